@@ -855,7 +855,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
 void Animator::FireEvents()
 {
     RuntimeAnimatorController* controller = m_Controller;
-    if (!m_FireEvents || controller == nullptr)
+    if (!m_FireEvents || controller == nullptr || m_Set->workspace->m_ClipInfoCount == 0)
         return;
     const std::vector<PPtr<AnimationClip>> clips = controller->GetAnimationClips();
     for (uint32_t i = 0; m_Set != nullptr && i < m_Set->workspace->m_ClipInfoCount; ++i)

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/KeptFrame.h"
+#include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Foundation/Logging/LogAssert.h"
@@ -103,15 +104,24 @@ struct RenderLoopScope
     bool m_Wireframe;
 };
 
-// A vertex-lit camera draws both lists per vertex; the deferred path is not built and draws through the
-// forward loop, whose objects without a forward subshader fall back to their vertex-lit one.
+// A vertex-lit camera draws both lists per vertex. A deferred camera lights its opaque objects through the
+// light buffer and hands those without a deferred subshader, and its transparent list, to the forward loop.
 void DrawList(RenderLoop& loop, int renderingPath, RenderObjectDataList& list, bool opaque, const ActiveLights* lights,
               bool linear, bool clearFirst)
 {
     if (renderingPath == kRenderPathVertexLit)
+    {
         DoForwardVertexRenderLoop(loop, list, opaque, lights, linear, clearFirst);
-    else
-        DoForwardShaderRenderLoop(loop, list, opaque, false, nullptr, lights, linear, clearFirst);
+        return;
+    }
+    if (renderingPath == kRenderPathPrePass && opaque)
+    {
+        RenderObjectDataList leftovers(kMemTempAlloc);
+        DoPrePassRenderLoop(loop, list, leftovers, lights, linear);
+        DoForwardShaderRenderLoop(loop, leftovers, true, false, nullptr, lights, linear, false);
+        return;
+    }
+    DoForwardShaderRenderLoop(loop, list, opaque, false, nullptr, lights, linear, clearFirst);
 }
 } // namespace
 
@@ -123,7 +133,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullRecord& cullRec
 
     const bool linear = IsActiveColorSpaceLinear();
     const ActiveLights* lights = &cullRecord.activeLights;
-    if (renderingPath != kRenderPathVertexLit && DrawThroughKeptFrame(loop, lights, linear))
+    if (renderingPath == kRenderPathForward && DrawThroughKeptFrame(loop, lights, linear))
         return;
 
     loop.queueStart = 0;

@@ -888,7 +888,8 @@ bool BuildSampleData(const std::string& folder, DataContent content)
                           {9002, "Internal-GUITexture.shader"},        {10101, "Font.shader"},
                           {10753, "Sprites-Default.shader"},          {10770, "UI-Default.shader"},
                           {10771, "UI-DefaultFont.shader"},
-                          {10620, "Camera-DepthTexture.shader"},      {10621, "Camera-DepthNormalTexture.shader"}};
+                          {10620, "Camera-DepthTexture.shader"},      {10621, "Camera-DepthNormalTexture.shader"},
+                          {63, "Internal-PrePassLighting.shader"}};
     bool read = true;
     Shader* spriteShader = nullptr;
     Shader* fontShader = nullptr;
@@ -918,6 +919,9 @@ bool BuildSampleData(const std::string& folder, DataContent content)
             mapper->AddShader(*shader, EngineString("Hidden/Camera-DepthTexture"));
         if (std::strcmp(entry.name, "Camera-DepthNormalTexture.shader") == 0)
             mapper->AddShader(*shader, EngineString("Hidden/Camera-DepthNormalTexture"));
+        // A deferred camera adds its lights to the light buffer with it.
+        if (std::strcmp(entry.name, "Internal-PrePassLighting.shader") == 0)
+            mapper->AddShader(*shader, EngineString("Hidden/Internal-PrePassLighting"));
     }
     // The terrain's shaders, found by name through the script mapper: the splat passes and base-map
     // shader (the first pass lists the other two as the dependencies it names, as a stored shader

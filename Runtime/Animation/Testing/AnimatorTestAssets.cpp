@@ -13,6 +13,11 @@ namespace AnimatorTesting
 {
 void FillMoveClip(AnimationClip& clip, const char* path, float from, float to)
 {
+    FillMoveClip(clip, std::vector<std::string>{path}, from, to);
+}
+
+void FillMoveClip(AnimationClip& clip, const std::vector<std::string>& paths, float from, float to)
+{
     clip.m_AnimationType = AnimationClip::kGeneric;
     clip.m_MuscleClipSize = 64;
     // A read gives the clip its muscle record.
@@ -20,15 +25,23 @@ void FillMoveClip(AnimationClip& clip, const char* path, float from, float to)
     ReadObjectBytes(clip, bytes.data(), bytes.size());
     ClipMuscleConstant* muscle = clip.GetMuscleClip();
     DenseClip& dense = muscle->m_Clip->m_DenseClip;
+    const uint32_t curves = uint32_t(paths.size()) * 3;
+    std::vector<float> samples(curves * 2, 0.0f);
+    for (size_t p = 0; p < paths.size(); ++p)
+    {
+        samples[p * 3] = from;
+        samples[curves + p * 3] = to;
+    }
     fixtures::Builder b{clip.GetAllocator()};
-    b.Array(dense.m_SampleArray, {from, 0.0f, 0.0f, to, 0.0f, 0.0f});
-    dense.m_CurveCount = 3;
+    b.Array(dense.m_SampleArray, samples);
+    dense.m_CurveCount = curves;
     dense.m_FrameCount = 2;
     dense.m_SampleRate = 1;
     muscle->m_StartTime = 0;
     muscle->m_StopTime = 1;
     muscle->m_LoopTime = true;
-    clip.m_ClipBindingConstant.genericBindings.push_back(GenericBinding{Crc32(path), 1, PPtr<Object>(), 4, 0, 0});
+    for (const std::string& path : paths)
+        clip.m_ClipBindingConstant.genericBindings.push_back(GenericBinding{Crc32(path), 1, PPtr<Object>(), 4, 0, 0});
 }
 
 void FillHumanClip(AnimationClip& clip, const std::vector<std::pair<int, std::vector<float>>>& channels)

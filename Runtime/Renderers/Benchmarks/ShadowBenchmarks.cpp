@@ -2,6 +2,8 @@
 
 #include "Runtime/Renderers/Benchmarks/RenderersBenchmarkEngine.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,9 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -24,7 +28,8 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 
 // 500 shadow-casting cubes over a floor under one directional light, the whole frame of one camera drawn
-// with the light's shadows and without, on the headless OpenGL ES 3 device, each frame finished on it.
+// with the light's shadows and without; and 500 cubes under eight point lights drawn forward and deferred;
+// on the headless OpenGL ES 3 device, each frame finished on it.
 
 namespace
 {
@@ -200,4 +205,142 @@ void BM_ShadowedFrame(benchmark::State& state)
     state.SetLabel(state.range(0) ? "with shadows" : "without shadows");
 }
 BENCHMARK(BM_ShadowedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+namespace
+{
+// The same cubes lit by eight point lights, drawn forward (one additive pass per light and object) and
+// deferred (the lights added once each to the light buffer).
+std::string LitPass(const char* lightMode, const char* state, const std::string& declarations, const std::string& shade)
+{
+    return std::string("Pass { Tags { \"LightMode\" = \"") + lightMode + "\" } " + state +
+           "\nProgram \"vp\" { SubProgram \"gles3 \" {\n\"!!GLES3\n#version 300 es\n#ifdef VERTEX\n"
+           "in highp vec4 _glesVertex;\nin mediump vec3 _glesNormal;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 _Object2World;\n"
+           "out highp vec3 worldPos;\nout highp vec3 worldNormal;\n"
+           "void main() {\n gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+           " worldPos = (_Object2World * _glesVertex).xyz;\n"
+           " worldNormal = (_Object2World * vec4(_glesNormal, 0.0)).xyz;\n}\n"
+           "#endif\n#ifdef FRAGMENT\nin highp vec3 worldPos;\nin highp vec3 worldNormal;\n"
+           "uniform highp vec4 _WorldSpaceLightPos0;\nuniform lowp vec4 _LightColor0;\nuniform highp vec4 _ScreenParams;\n" +
+           declarations + "out lowp vec4 _glesFragColor;\nvoid main() {\n highp vec3 n = normalize(worldNormal);\n" +
+           shade + "\n}\n#endif\n\"\n} } }\n";
+}
+
+const std::string kLightShade = " highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w);\n"
+                                " _glesFragColor = vec4(max(dot(n, l), 0.0) * _LightColor0.rgb, 1.0);";
+const std::string kBothPathsShader =
+    "Shader \"Bench/BothPaths\" { SubShader {\n" + LitPass("FORWARDBASE", "", "", kLightShade) +
+    LitPass("FORWARDADD", "ZWrite Off Blend One One", "", kLightShade) +
+    LitPass("PREPASSBASE", "", "", " _glesFragColor = vec4(n * 0.5 + 0.5, 1.0);") +
+    LitPass("PREPASSFINAL", "", "uniform lowp sampler2D _LightBuffer;\n",
+            " _glesFragColor = vec4(-log2(texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb), 1.0);") +
+    "} }";
+
+struct LightsScene
+{
+    GfxDeviceGLES30* device = nullptr;
+    Camera* camera = nullptr;
+    QualitySettings* quality = nullptr;
+    RenderSettings* renderSettings = nullptr;
+    ScriptMapper* mapper = nullptr;
+    std::vector<GameObject*> objects;
+
+    void SetShown(bool shown)
+    {
+        static Object* others[3] = {};
+        const int slots[3] = {ManagerContext::kQualitySettings, ManagerContext::kRenderSettings,
+                              ManagerContext::kScriptMapper};
+        Object* ours[3] = {quality, renderSettings, mapper};
+        for (int i = 0; i < 3; ++i)
+        {
+            if (shown)
+                others[i] = GetManagerPtrFromContext(slots[i]);
+            SetManagerPtrInContext(slots[i], shown ? ours[i] : others[i]);
+        }
+        for (GameObject* object : objects)
+            object->SetActive(shown);
+        Renderer::UpdatePendingRenderers();
+    }
+};
+
+LightsScene& GetLightsScene()
+{
+    static LightsScene scene = [] {
+        LightsScene s;
+        s.device = StartRenderersBenchmarkEngine();
+        if (s.device == nullptr)
+            return s;
+        s.quality = Make<QualitySettings>();
+        s.quality->Reset();
+        s.quality->m_QualitySettings[size_t(s.quality->GetCurrentIndex())].pixelLightCount = 8;
+        s.renderSettings = Make<RenderSettings>();
+        s.renderSettings->Reset();
+        s.mapper = Make<ScriptMapper>();
+        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Internal-PrePassLighting.shader", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        auto* lighting = Make<Shader>();
+        lighting->SetScriptText(EngineString(text.str().c_str()));
+        s.mapper->AddShader(*lighting, EngineString(lighting->GetName()));
+
+        auto* shader = Make<Shader>();
+        shader->SetScriptText(EngineString(kBothPathsShader.c_str()));
+        Material* material = Material::CreateMaterial(*shader, 0);
+        Mesh* mesh = Make<Mesh>();
+        FillCube(*mesh);
+        auto add = [&](const char* name, const Vector3f& position) -> GameObject& {
+            GameObject& go = CreateGameObjectWithHideFlags(name, 1, 0, "Transform", nullptr);
+            go.GetTransform().SetPosition(position);
+            s.objects.push_back(&go);
+            return go;
+        };
+        for (int i = 0; i < 500; ++i)
+        {
+            GameObject& go = add("cube", Vector3f(float(i % 25) * 2 - 24, 1.0f + float(i % 3), float(i / 25) * 2 - 19));
+            auto* filter = static_cast<MeshFilter*>(AddComponent(go, ClassID(MeshFilter), nullptr, nullptr));
+            filter->SetSharedMeshObject(mesh);
+            auto* renderer = static_cast<MeshRenderer*>(AddComponent(go, ClassID(MeshRenderer), nullptr, nullptr));
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(material, 0);
+        }
+        GameObject& cameraObject = add("camera", Vector3f(0, 30, -30));
+        cameraObject.GetTransform().SetLocalEulerAngles(Vector3f(45, 0, 0));
+        s.camera = static_cast<Camera*>(AddComponent(cameraObject, ClassID(Camera), nullptr, nullptr));
+        s.camera->SetClearFlags(Camera::kSolidColor);
+        s.camera->SetFar(200);
+        for (int i = 0; i < 8; ++i)
+        {
+            GameObject& go = add("lamp", Vector3f(float(i % 4) * 12 - 18, 4, float(i / 4) * 20 - 10));
+            auto* light = static_cast<Light*>(AddComponent(go, Light::kClassID, nullptr, nullptr));
+            light->m_Type = kPointLight;
+            light->m_Range = 14;
+            light->m_RenderMode = kLightRenderImportant;
+            light->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        }
+        s.SetShown(false);
+        return s;
+    }();
+    return scene;
+}
+
+void BM_EightPointLights(benchmark::State& state)
+{
+    LightsScene& scene = GetLightsScene();
+    if (scene.device == nullptr)
+    {
+        state.SkipWithError("no headless OpenGL ES 3 context");
+        return;
+    }
+    scene.SetShown(true);
+    scene.camera->SetRenderingPathSetting(state.range(0) ? kRenderPathPrePass : kRenderPathForward);
+    for (auto _ : state)
+    {
+        GetRenderManager().RenderCameras();
+        gGL.glFinish();
+    }
+    scene.SetShown(false);
+    state.SetLabel(state.range(0) ? "deferred" : "forward");
+}
+BENCHMARK(BM_EightPointLights)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

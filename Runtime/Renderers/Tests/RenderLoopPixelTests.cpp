@@ -958,3 +958,106 @@ TEST_F(ShadowPixels, NoMapIsMadeWithoutReceiversAndAMapWithoutCastersGoesBackToT
     pool.ReleaseTempBuffer(map);
     RenderTexture::SetActive(nullptr);
 }
+
+namespace
+{
+// Lit per fragment like the shadow test shader, in the forward passes and in the deferred base and final
+// passes; the final pass reads the light the buffer gathered (stored as 2^-light).
+std::string DeferredPass(const char* lightMode, const char* state, const std::string& declarations,
+                         const std::string& shade)
+{
+    return std::string("Pass { Tags { \"LightMode\" = \"") + lightMode + "\" } Cull Off " + state +
+           "\nProgram \"vp\" { SubProgram \"gles3 \" {\n\"!!GLES3\n#version 300 es\n#ifdef VERTEX\n"
+           "in highp vec4 _glesVertex;\nin mediump vec3 _glesNormal;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 _Object2World;\n"
+           "out highp vec3 worldPos;\nout highp vec3 worldNormal;\n"
+           "void main() {\n gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+           " worldPos = (_Object2World * _glesVertex).xyz;\n"
+           " worldNormal = (_Object2World * vec4(_glesNormal, 0.0)).xyz;\n}\n"
+           "#endif\n#ifdef FRAGMENT\nin highp vec3 worldPos;\nin highp vec3 worldNormal;\n"
+           "uniform highp vec4 _WorldSpaceLightPos0;\nuniform lowp vec4 _LightColor0;\n"
+           "uniform highp vec4 _ScreenParams;\n" +
+           declarations + "out lowp vec4 _glesFragColor;\nvoid main() {\n highp vec3 n = normalize(worldNormal);\n" +
+           shade + "\n}\n#endif\n\"\n} } }\n";
+}
+
+const std::string kForwardShade =
+    " highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w);\n"
+    " _glesFragColor = vec4(max(dot(n, l), 0.0) * _LightColor0.rgb, 1.0);";
+const std::string kDeferredShader =
+    "Shader \"Test/DeferredLit\" { SubShader {\n" + DeferredPass("FORWARDBASE", "", "", kForwardShade) +
+    DeferredPass("FORWARDADD", "ZWrite Off ZTest LEqual Blend One One", "", kForwardShade) +
+    DeferredPass("PREPASSBASE", "", "", " _glesFragColor = vec4(n * 0.5 + 0.5, 1.0);") +
+    DeferredPass("PREPASSFINAL", "", "uniform lowp sampler2D _LightBuffer;\n",
+                 " _glesFragColor = vec4(-log2(texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb), 1.0);") +
+    "} }";
+} // namespace
+
+namespace
+{
+std::vector<Pixel> gDrawnPicture;
+
+// The installed loop, keeping what the camera drew into its target before anything is copied on.
+void KeepDrawnPicture(Camera& camera, CameraCullRecord& record)
+{
+    gSceneLoop(camera, record);
+    std::vector<unsigned char> rgba(size_t(kTestWidth * kTestHeight * 4));
+    gGL.glReadPixels(0, 0, kTestWidth, kTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gDrawnPicture.clear();
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        gDrawnPicture.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+}
+} // namespace
+
+TEST_F(ShadowPixels, TheSceneDrawnDeferredMatchesItsForwardPictureAndForwardOnlyObjectsStillDraw)
+{
+    gSceneLoop = GetCameraRenderLoop();
+    SetCameraRenderLoop(&KeepDrawnPicture);
+    ScriptMapper* mapper = Make<ScriptMapper>();
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    Shader* lighting = Make<Shader>();
+    lighting->SetScriptText(EngineString(ShaderText("Internal-PrePassLighting.shader").c_str()));
+    ASSERT_TRUE(lighting->IsSupported());
+    mapper->AddShader(*lighting, EngineString(lighting->GetName()));
+
+    Material* deferred = MaterialFromText(kDeferredShader);
+    floorRenderer->SetMaterial(deferred, 0);
+    cubeRenderer->SetMaterial(deferred, 0);
+    // The forward-only shadow shader has no deferred subshader: the forward loop draws this one.
+    MakeMeshRenderer(material, Vector3f(2, 0.5f, -1.5f), Vector3f(0, 0, 0));
+    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
+    sun.m_Shadows.m_Type = 0;
+    sun.m_Intensity = 0.6f;
+    sun.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    Light& point = MakeShadowLight(kPointLight, Vector3f(-1.5f, 1.5f, -1.5f));
+    point.m_Shadows.m_Type = 0;
+    point.m_Color = ColorRGBAf(0.2f, 0.3f, 0.1f, 1);
+    point.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+
+    Render();
+    const std::vector<Pixel> forward = gDrawnPicture;
+    camera->SetRenderingPathSetting(kRenderPathPrePass);
+    const bool deferredCamera = camera->GetRenderingPath() == int(kRenderPathPrePass);
+    Render();
+    const std::vector<Pixel> prePass = gDrawnPicture;
+    SetCameraRenderLoop(gSceneLoop);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    ASSERT_TRUE(deferredCamera);
+
+    ASSERT_EQ(forward.size(), prePass.size());
+    int differing = 0, lit = 0;
+    for (size_t i = 0; i < forward.size(); ++i)
+    {
+        lit += Brightness(forward[i]) > 60 ? 1 : 0;
+        const int d = std::max({std::abs(forward[i].r - prePass[i].r), std::abs(forward[i].g - prePass[i].g),
+                                std::abs(forward[i].b - prePass[i].b)});
+        differing += d > 12 ? 1 : 0;
+    }
+    EXPECT_GT(lit, int(forward.size()) / 2) << "the floor, the cube and the forward-only cube are lit";
+    // Edges where a pixel's depth and normal came from different objects may differ.
+    EXPECT_LT(differing, int(forward.size()) / 50);
+    // The forward-only cube, on the right below the middle, is lit in both pictures.
+    const Pixel forwardOnly = prePass[size_t(19 * kTestWidth + 52)];
+    EXPECT_GT(Brightness(forwardOnly), 60) << "the forward leftover is drawn";
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u) << "every texture of the path went back";
+}

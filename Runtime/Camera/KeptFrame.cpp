@@ -47,8 +47,9 @@ struct KeptItem
 // and for how many frames it does.
 constexpr int kBusyFramesBeforeRest = 3;
 constexpr int kRestFrames = 60;
-// More rectangles than this are merged: each costs a pass over the objects it touches.
-constexpr size_t kMaxRects = 6;
+// More rectangles than this are merged: each costs a pass over the objects it touches, but a union of
+// far-apart sparkles redraws every layer stacked between them, which costs far more.
+constexpr size_t kMaxRects = 16;
 
 struct Hash
 {

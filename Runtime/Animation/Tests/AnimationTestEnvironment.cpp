@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Tests/AnimationTestEnvironment.h"
 
 #include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Threads/JobScheduler.h"
 #include "Foundation/Utilities/EngineModules.h"
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Foundation/Utilities/FramePhase.h"
@@ -34,6 +35,9 @@ void StartAnimationTests()
         &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kTextModule,     &kLightingModule,
         &kCameraModule,     &kRenderersModule,   &kAnimationModule};
     StartEngineForTests(kModules);
+    // The animators' jobs run on workers, as in the player (and under the thread sanitizer).
+    if (GetJobScheduler() == nullptr)
+        CreateJobScheduler(2);
     if (GetTimeManagerPtr() == nullptr)
     {
         auto* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));

@@ -108,6 +108,11 @@ void RegisterRenderingApi(Script::Image* image)
         c.Method<static_cast<int32_t (Material::*)(int32_t)>(&Material::GetInt)>("GetInt");
         c.Method<static_cast<void (Material::*)(int32_t, Color)>(&Material::SetColor)>("SetColor");
     });
+    // After the material it draws with.
+    Script::RegisterClass<Graphics>(image, [](ClassBuilder<Graphics>& c) {
+        c.Name("ZanthEngine", "Graphics").Sealed();
+        ZANTH_NATIVE_METHODS();
+    });
     Script::RegisterClass<Camera>(image, [](ClassBuilder<Camera>& c) {
         c.Name("ZanthEngine", "Camera").Parent<Behaviour>().Sealed();
         ZANTH_NATIVE_METHODS();

@@ -121,6 +121,14 @@ struct Shader : Object
     static int32_t PropertyToID(System::String* name);
 };
 
+// Drawing outside the renderers.
+struct Graphics
+{
+    // source through mat into dest (null: the screen): every pass for pass -1, else that one.
+    static void Blit(Texture* source, RenderTexture* dest, Material* mat, int32_t pass);
+    static void Blit(Texture* source, RenderTexture* dest, Material* mat) { Blit(source, dest, mat, -1); }
+};
+
 struct Material : Object
 {
     // A copy of the source's shader, name and saved properties.

@@ -7,6 +7,7 @@
 #include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Foundation/Memory/MemoryManager.h"
@@ -209,6 +210,14 @@ void MaterialPropertyBlock_DestroyBlock(Ref self)
     // Cleared first, so a second call (Dispose, then the finalizer) releases nothing more.
     block->m_Ptr = nullptr;
     shared->Release();
+}
+
+void Graphics_Blit(Ref source, Ref destination, Ref material, int32_t pass)
+{
+    Material* through = ScriptingObjectTo<Material>(material);
+    if (through == nullptr)
+        RaiseScriptingException("System", "ArgumentNullException", "mat");
+    Blit(ScriptingObjectTo<Texture>(source), ScriptingObjectTo<RenderTexture>(destination), through, pass, true);
 }
 
 int32_t Shader_PropertyToID(ScriptingStringPtr name)
@@ -435,6 +444,9 @@ ZANTH_NATIVE(Renderer, set_sortingOrder, (int32_t), &Renderer_set_sortingOrder);
 ZANTH_MANAGED_CLASS_NAME(MaterialPropertyBlock, "ZanthEngine.MaterialPropertyBlock");
 ZANTH_NATIVE(MaterialPropertyBlock, DestroyBlock, (), &MaterialPropertyBlock_DestroyBlock);
 
+ZANTH_MANAGED_CLASS_NAME(Graphics, "ZanthEngine.Graphics");
+ZANTH_STATIC_NATIVE(Graphics, Blit, (Texture*, RenderTexture*, Material*, int32_t), &Graphics_Blit);
+
 ZANTH_MANAGED_CLASS_NAME(Shader, "ZanthEngine.Shader");
 ZANTH_STATIC_NATIVE(Shader, PropertyToID, (System::String*), &Shader_PropertyToID);
 
@@ -481,6 +493,7 @@ void RegisterRenderingInternalCalls()
     Script::RegisterNativeMembers<ZanthEngine::MeshFilter>();
     Script::RegisterNativeMembers<ZanthEngine::Renderer>();
     Script::RegisterNativeMembers<ZanthEngine::MaterialPropertyBlock>();
+    Script::RegisterNativeMembers<ZanthEngine::Graphics>();
     Script::RegisterNativeMembers<ZanthEngine::Shader>();
     Script::RegisterNativeMembers<ZanthEngine::Material>();
     Script::RegisterNativeMembers<ZanthEngine::Camera>();

@@ -26,6 +26,7 @@
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Lighting/LightDecorations.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 #include "Runtime/PlatformLayer/PlatformScreenManager.h"
@@ -79,6 +80,8 @@ struct PlayerDoor
 const PlayerDoor kPlayerDoors[] = {
     {"IRendering", Opener::kInstalled, "Camera", &IsOpenDoor<IRendering, GetIRendering>},
     {"IBatchRendering", Opener::kInstalled, "Camera", &IsOpenDoor<IBatchRendering, GetIBatchRendering>},
+    // Lights' halos and flares are drawn by the cameras.
+    {"ILightDecorations", Opener::kInstalled, "Camera", &IsOpenDoor<ILightDecorations, GetILightDecorations>},
     // The GUI layer's elements are drawn over each camera.
     {"ICameraOverlay", Opener::kInstalled, "GUILayer", &IsOpenDoor<ICameraOverlay, GetICameraOverlay>},
     {"IColorSpace", Opener::kInstalled, "Player", &IsOpenDoor<IColorSpace, GetIColorSpace>},

@@ -18,6 +18,9 @@
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/WindZone.h"
+#include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/Projector.h"
 #include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Input/InputManager.h"
@@ -155,6 +158,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Renderer, true),          BUILT(Camera, false),            BUILT(LODGroup, false),
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),    BUILT(WindZone, false),
+    BUILT(Projector, false), BUILT(Flare, false), BUILT(Halo, false), BUILT(LensFlare, false), BUILT(FlareLayer, false),
+    BUILT(HaloLayer, false), BUILT(HaloManager, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
     BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
     BUILT(TextMesh, false),         BUILT(ParticleSystem, false),    BUILT(ParticleSystemRenderer, false),

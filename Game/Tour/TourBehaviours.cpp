@@ -116,6 +116,18 @@ ZANTH_REGISTER(Seeker)
     ZANTH_METHOD(Start);
 }
 
+void ColorFilter::OnRenderImage(ZanthEngine::RenderTexture* source, ZanthEngine::RenderTexture* destination)
+{
+    ZanthEngine::Graphics::Blit(source, destination, material);
+}
+
+ZANTH_REGISTER(ColorFilter)
+{
+    c.Name("Tour", "ColorFilter").Parent<ZanthEngine::ScriptBehaviour>();
+    ZANTH_FIELD(material);
+    ZANTH_METHOD(OnRenderImage);
+}
+
 void CameraScreen::Start()
 {
     m_Camera = ZanthEngine::WebCamTexture::New();
@@ -143,6 +155,7 @@ void RegisterTourClasses()
     Script::RegisterClass<Flight>(image);
     Script::RegisterClass<RayProbe>(image);
     Script::RegisterClass<Seeker>(image);
+    Script::RegisterClass<ColorFilter>(image);
     Script::RegisterClass<CameraScreen>(image);
 }
 } // namespace Tour

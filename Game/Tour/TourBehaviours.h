@@ -8,6 +8,8 @@
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextureApi.h"
 #include "ScriptApi/Vectors.h"
 
 namespace ZanthEngine
@@ -76,6 +78,16 @@ struct Seeker : ZanthEngine::ScriptBehaviour
     void Start();
 
     ZANTH_MANAGED_CLASS(Seeker);
+};
+
+// Tints the camera's image through its material: an image filter at the end of the camera's drawing.
+struct ColorFilter : ZanthEngine::ScriptBehaviour
+{
+    ZanthEngine::Material* material;
+
+    void OnRenderImage(ZanthEngine::RenderTexture* source, ZanthEngine::RenderTexture* destination);
+
+    ZANTH_MANAGED_CLASS(ColorFilter);
 };
 
 // Shows the first camera on its object's renderer: a camera texture made and played when it starts.

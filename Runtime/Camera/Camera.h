@@ -198,6 +198,8 @@ private:
     void RenderDepthTexture(CameraCullRecord& record, RenderTexture*& slot, int format, const char* shaderName,
                             const ColorRGBAf& clearColor, const char* property);
     void ReleaseDepthTextures();
+    // The lens flares of an enabled flare layer (the scripts' OnRenderObject is not called here).
+    void RenderPostSceneLayers();
     void MarkMatricesDirty();
 
     uint32_t m_ClearFlags = kSkybox;

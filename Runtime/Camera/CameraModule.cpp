@@ -16,6 +16,11 @@
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/WindZone.h"
+#include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Lighting/LightDecorations.h"
+#include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/RawDrawing.h"
@@ -39,6 +44,13 @@ void RegisterCameraClasses()
     RegisterModuleClass<Pipeline>();
     RegisterModuleClass<Skybox>();
     RegisterModuleClass<WindZone>();
+    RegisterModuleClass<Projector>(&Projector::InitializeClass);
+    RegisterModuleClass<Flare>();
+    RegisterModuleClass<Halo>(&Halo::InitializeClass);
+    RegisterModuleClass<LensFlare>(&LensFlare::InitializeClass);
+    RegisterModuleClass<FlareLayer>();
+    RegisterModuleClass<HaloLayer>();
+    RegisterModuleClass<HaloManager>();
     RegisterModuleClass<Camera>(&Camera::InitializeClass);
     RegisterModuleClass<GraphicsSettings>(&GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass);
 }
@@ -113,6 +125,37 @@ public:
 };
 CameraRendering gCameraRendering;
 
+// Lights' halos go to the scene's halo manager, their flares to the flare manager.
+class CameraLightDecorations : public ILightDecorations
+{
+public:
+    int AddHalo() override
+    {
+        HaloManager* manager = GetHaloManagerPtr();
+        return manager != nullptr ? manager->AddHalo() : 0;
+    }
+    void UpdateHalo(int handle, const Vector3f& position, ColorRGBA32 color, float size, uint32_t layers) override
+    {
+        if (HaloManager* manager = GetHaloManagerPtr())
+            manager->UpdateHalo(handle, position, color, size, layers);
+    }
+    void DeleteHalo(int handle) override
+    {
+        if (HaloManager* manager = GetHaloManagerPtr())
+            manager->DeleteHalo(handle);
+    }
+    bool IsFlare(int32_t flare) override { return static_cast<Flare*>(PPtr<Flare>(flare)) != nullptr; }
+    int AddFlare() override { return GetFlareManager().AddFlare(); }
+    void UpdateFlare(int index, int32_t flare, const Vector3f& position, bool directional, float brightness,
+                     const ColorRGBAf& color, float fadeSpeed, uint32_t layers, uint32_t ignoreLayers) override
+    {
+        GetFlareManager().UpdateFlare(index, flare, position, directional, brightness, color, fadeSpeed, layers,
+                                      ignoreLayers);
+    }
+    void DeleteFlare(int index) override { GetFlareManager().DeleteFlare(index); }
+};
+CameraLightDecorations gLightDecorations;
+
 // Every camera draws through its own render loop, by the camera's rendering path.
 void RenderCameraThroughLoop(Camera& camera, CameraCullRecord& record)
 {
@@ -127,6 +170,7 @@ void StartupCamera()
     CreateLODGroupManager();
     InitializeIntermediateRenderers();
     SetIRendering(&gCameraRendering);
+    SetILightDecorations(&gLightDecorations);
     SetIBatchRendering(&GetRendererBatching());
     SetCameraRenderLoop(&RenderCameraThroughLoop);
     SetCameraSkyboxRenderer(&DrawCameraSky);
@@ -138,6 +182,9 @@ void ShutdownCamera()
     SetCameraRenderLoop(nullptr);
     SetCameraSkyboxRenderer(nullptr);
     SetIRendering(nullptr);
+    SetILightDecorations(nullptr);
+    ReleaseHaloMaterial();
+    ReleaseFlareMaterial();
     CleanupIntermediateRenderers();
     CleanupLODGroupManager();
 }

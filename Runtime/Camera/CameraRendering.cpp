@@ -7,6 +7,7 @@
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -125,7 +126,11 @@ void Camera::Render(CameraCullRecord& record, int flags)
     SetupRender(flags | kRenderFlagPrepareImageFilters);
     DoRender(record, nullptr, flags);
     if ((flags & kRenderFlagExplicitShaderReplace) || GetEnabled())
+    {
+        if (record.replacement.replacementShader == nullptr)
+            RenderPostSceneLayers();
         RenderImageFilters(*m_RenderLoop, GetTargetTexture(), false);
+    }
     m_CurrentTargetTexture = GetTargetTexture();
     if (((flags & kRenderFlagExplicitShaderReplace) || GetEnabled()) && !(flags & kRenderFlagDontSendMessages))
         GetICameraOverlay().RenderOverlay(*this);
@@ -149,6 +154,14 @@ int SoftParticlesKeyword()
     return keyword;
 }
 } // namespace
+
+void Camera::RenderPostSceneLayers()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Behaviour* layer = gameObject != nullptr ? static_cast<Behaviour*>(gameObject->FindComponentExactClassID(ClassID(FlareLayer))) : nullptr;
+    if (layer != nullptr && layer->GetEnabled())
+        GetFlareManager().RenderFlares();
+}
 
 void Camera::UpdateDepthTextures(CameraCullRecord& record)
 {

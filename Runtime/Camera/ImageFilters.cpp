@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -162,6 +163,15 @@ void ImageFilters::ReleaseTextures()
     m_First = m_Second = nullptr;
 }
 
+// Binding a target resets the viewport to the whole of it; a camera covering part of the screen keeps
+// its own rect, and the blit that follows draws into the target as bound.
+void ImageFilters::ActivateTarget(RenderTexture* target, RenderTexture* source)
+{
+    ActivateForOverwrite(target, source);
+    if (m_TargetViewport.width > 0 && m_TargetViewport.height > 0)
+        GetGfxDevice().SetViewport(m_TargetViewport.x, m_TargetViewport.y, m_TargetViewport.width, m_TargetViewport.height);
+}
+
 void ImageFilters::Render(RenderTexture* target, bool needsTexture, bool opaqueStage, bool direct, bool hdr)
 {
     if (!CanUseImageFilters())
@@ -221,7 +231,10 @@ void ImageFilters::Render(RenderTexture* target, bool needsTexture, bool opaqueS
             switchedToLDR = true;
         }
 
-        ActivateForOverwrite(into, source);
+        if (into == target)
+            ActivateTarget(into, source);
+        else
+            ActivateForOverwrite(into, source);
         // While the filter draws, binding the stage's destination keeps the scene's depth.
         const bool sameSize = destination != nullptr && stageSource != nullptr &&
                               destination->GetWidth() == stageSource->GetWidth() &&
@@ -252,8 +265,11 @@ void ImageFilters::Render(RenderTexture* target, bool needsTexture, bool opaqueS
     }
 
     bool copied = false;
-    if (!opaqueStage && needsTexture && count == 0)
+    if (!opaqueStage && needsTexture && count == 0 && stageSource != nullptr)
+    {
+        ActivateTarget(target, stageSource);
         copied = BlitCopy(stageSource, target);
+    }
     if (count > 0 || copied)
         m_CurrentTarget = destination;
 
@@ -298,10 +314,13 @@ bool Blit(Texture* source, RenderTexture* destination, Material* material, int p
         device.BeginFrame();
 
     RenderTexture* previous = RenderTexture::GetActive();
-    if (setTarget || (previous != nullptr && previous->GetAntiAliasing() > 1))
+    const bool antiAliased = previous != nullptr && previous->GetAntiAliasing() > 1;
+    // A destination already bound keeps the viewport its caller set (flag 1).
+    const bool bound = destination == previous &&
+                       (destination != nullptr || device.GetActiveRenderColorSurface(0) == device.GetBackBufferColorSurface());
+    if (setTarget || antiAliased)
     {
-        const uint32_t flags = previous != nullptr && previous->GetAntiAliasing() > 1 ? 2u : 0u;
-        RenderTexture::SetActive(destination, 0, -1, flags);
+        RenderTexture::SetActive(destination, 0, -1, (antiAliased ? 2u : 0u) | (bound ? 1u : 0u));
         RenderTexture::SetSRGBWrite(destination);
     }
 
@@ -392,6 +411,10 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueStag
             RenderTexture::CorrectVerticalTexelSize(grab, true);
         }
     }
+    RectInt viewport = target == nullptr ? GetRenderManager().GetCurrentViewport() : RectfToRectInt(camera.GetCameraRect(true));
+    if (target == nullptr)
+        FlipScreenRectIfNeeded(viewport);
+    filters.SetTargetViewport(viewport);
     filters.Render(target, needsTexture, opaqueStage, direct, camera.GetUsingHDR());
     if (opaqueStage && !direct)
         camera.SetCurrentRenderTarget(filters.GetStageTexture(needsTexture, false));

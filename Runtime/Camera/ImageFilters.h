@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 
 // A camera's post-processing chain: the filters of the opaque stage (after the opaque objects and the
@@ -39,6 +40,8 @@ public:
     // Runs one stage into target (null: the back buffer). direct: the camera drew into the back buffer
     // and its image was grabbed into the stage texture.
     void Render(RenderTexture* target, bool needsTexture, bool opaqueStage, bool direct, bool hdr);
+    // The device viewport of the camera on its target: what a stage writing the target draws within.
+    void SetTargetViewport(const RectInt& viewport) { m_TargetViewport = viewport; }
     // Gives the first and second texture back (the end of the final stage does; a camera whose final
     // stage did not run calls it after rendering).
     void ReleaseTextures();
@@ -46,12 +49,14 @@ public:
 private:
     RenderTexture* GetTemporaryTexture(bool depth, bool hdr, int antiAliasing);
     void ReleaseTemporary(RenderTexture* texture);
+    void ActivateTarget(RenderTexture* target, RenderTexture* source);
 
     DynamicArray<ImageFilter> m_Opaque;
     DynamicArray<ImageFilter> m_Final;
     RenderTexture* m_First = nullptr;
     RenderTexture* m_Second = nullptr;
     RenderTexture* m_CurrentTarget = nullptr;
+    RectInt m_TargetViewport{0, 0, 0, 0};
 };
 
 // Whether this device can run image filters at all (render textures of any size).

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/KeptFrame.h"
+#include "Runtime/Camera/RenderManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,7 +150,9 @@ namespace
 bool Qualifies(RenderLoop& loop, bool linear, int& width, int& height)
 {
     Camera& camera = *loop.camera;
+    // Camera renderables (projectors, halos) draw outside the kept items.
     if (!HasGfxDevice() || linear || loop.hasReplacementShader || loop.skipCameraRenderables ||
+        !GetRenderManager().GetRenderables().empty() ||
         !loop.opaqueObjects.empty() || camera.GetClearFlags() != Camera::kSolidColor ||
         camera.GetTargetTexture() != nullptr || camera.GetCurrentRenderTarget() != nullptr ||
         RenderTexture::GetActive() != nullptr)

@@ -1,5 +1,8 @@
 #include "Runtime/Lighting/Light.h"
 
+#include "Foundation/Utilities/DoorSlot.h"
+#include "Runtime/Lighting/LightDecorations.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -173,16 +176,81 @@ void Light::AddToManager()
 {
     RefreshTransform();
     GetLightManager().AddLight(*this);
+    UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::RemoveFromManager()
 {
     if (m_ListNode.IsInList())
         m_ListNode.RemoveFromList();
-    // Halos and flares are not drawn by this engine, so no handle is ever taken.
+    if (m_HaloHandle != 0)
+        GetILightDecorations().DeleteHalo(m_HaloHandle);
+    if (m_FlareHandle != -1)
+        GetILightDecorations().DeleteFlare(m_FlareHandle);
     m_HaloHandle = 0;
     m_FlareHandle = -1;
 }
+
+namespace
+{
+uint8_t ToByte(float v) { return v < 0.0f ? 0 : v > 1.0f ? 255 : uint8_t(v * 255.0f + 0.5f); }
+} // namespace
+
+void Light::UpdateHalo()
+{
+    ILightDecorations& decorations = GetILightDecorations();
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+    if (m_DrawHalo && transform != nullptr && IsActive() && GetEnabled())
+    {
+        if (m_HaloHandle == 0 && (m_HaloHandle = decorations.AddHalo()) == 0)
+            return;
+        RenderSettings* settings = GetRenderSettingsPtr();
+        const float strength = settings != nullptr ? settings->m_HaloStrength : 0.5f;
+        const float k = m_Color.a * m_Intensity * strength;
+        const ColorRGBA32 color(ToByte(m_Color.r * k), ToByte(m_Color.g * k), ToByte(m_Color.b * k), ToByte(m_Color.a * k));
+        decorations.UpdateHalo(m_HaloHandle, transform->GetPosition(), color, strength * m_Range,
+                               1u << gameObject->GetLayer());
+    }
+    else if (m_HaloHandle != 0)
+    {
+        decorations.DeleteHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+    }
+}
+
+void Light::UpdateFlare()
+{
+    ILightDecorations& decorations = GetILightDecorations();
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+    const int32_t flare = m_Flare.GetInstanceID();
+    if (transform != nullptr && decorations.IsFlare(flare) && IsActive() && GetEnabled())
+    {
+        if (m_FlareHandle == -1 && (m_FlareHandle = decorations.AddFlare()) == -1)
+            return;
+        const bool directional = m_Type == kDirectionalLight;
+        const Vector3f position = directional ? transform->TransformDirection(Vector3f(0, 0, 1)) : transform->GetPosition();
+        RenderSettings* settings = GetRenderSettingsPtr();
+        decorations.UpdateFlare(m_FlareHandle, flare, position, directional, settings != nullptr ? settings->m_FlareStrength : 1.0f,
+                                m_FinalColor, settings != nullptr ? settings->m_FlareFadeSpeed : 3.0f,
+                                1u << gameObject->GetLayer(), 6u);
+    }
+    else if (m_FlareHandle != -1)
+    {
+        decorations.DeleteFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
+}
+
+namespace
+{
+DoorSlot<ILightDecorations> gDecorations;
+} // namespace
+
+ILightDecorations& GetILightDecorations() { return gDecorations.Get(); }
+void SetILightDecorations(ILightDecorations* decorations) { gDecorations.Set(decorations); }
 
 void Light::TransformChanged()
 {
@@ -271,6 +339,8 @@ void Light::Precalc()
     const float a = m_SpotAngle * 0.5f / 360.0f * 2.0f * 3.1415927f;
     m_CotanHalfSpotAngle = std::cos(a) / std::sin(a);
     m_InvCosHalfSpotAngle = 1.0f / std::cos(a);
+    UpdateHalo();
+    UpdateFlare();
 }
 
 bool Light::IsValidToRender() const

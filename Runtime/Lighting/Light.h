@@ -63,7 +63,7 @@ struct ShadowSettings
     void Transfer(TransferFunction& transfer);
 };
 
-// The lens-flare asset a light names. Flares are not drawn here, so only the reference is kept.
+// The lens-flare asset a light names; the cameras' flares resolve it (ILightDecorations).
 struct FlareAssetTag
 {
     static constexpr int kClassID = 121;
@@ -126,6 +126,12 @@ public:
     void SetWorldTransform(const Vector3f& position, const struct Quaternionf& rotation);
 
     ListNodeOf<Light>& GetListNode() { return m_ListNode; }
+
+    // The light's halo and lens flare follow its settings, its transform and whether it is on.
+    void UpdateHalo();
+    void UpdateFlare();
+    int GetHaloHandle() const { return m_HaloHandle; }
+    int GetFlareHandle() const { return m_FlareHandle; }
 
     int32_t m_Type = kPointLight;
     ColorRGBAf m_Color = ColorRGBAf(1, 1, 1, 1);

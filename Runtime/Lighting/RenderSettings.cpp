@@ -95,7 +95,17 @@ void RenderSettings::AwakeFromLoad(AwakeFromLoadMode mode)
     ApplyFogParams();
     ApplyHaloTexture();
     GetGfxDevice().DisableLights(0);
-    // Lights would refresh their halos and flares here; neither is drawn by this engine.
+    // Edited halo and flare settings reach the lights.
+    if ((mode & 1) == 0)
+    {
+        DynamicArray<Object*, alignof(Object*)> lights(kMemTempAlloc);
+        Object::FindObjectsOfType(Light::kClassID, &lights, false);
+        for (Object* object : lights)
+        {
+            static_cast<Light*>(object)->UpdateHalo();
+            static_cast<Light*>(object)->UpdateFlare();
+        }
+    }
 }
 
 void RenderSettings::SetupAmbient() const

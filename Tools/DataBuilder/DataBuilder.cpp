@@ -889,6 +889,7 @@ bool BuildSampleData(const std::string& folder, DataContent content)
                           {10753, "Sprites-Default.shader"},          {10770, "UI-Default.shader"},
                           {10771, "UI-DefaultFont.shader"},
                           {10620, "Camera-DepthTexture.shader"},      {10621, "Camera-DepthNormalTexture.shader"},
+                          {102, "Internal-Flare.shader"},             {105, "Internal-Halo.shader"},
                           {63, "Internal-PrePassLighting.shader"}};
     bool read = true;
     Shader* spriteShader = nullptr;
@@ -919,6 +920,11 @@ bool BuildSampleData(const std::string& folder, DataContent content)
             mapper->AddShader(*shader, EngineString("Hidden/Camera-DepthTexture"));
         if (std::strcmp(entry.name, "Camera-DepthNormalTexture.shader") == 0)
             mapper->AddShader(*shader, EngineString("Hidden/Camera-DepthNormalTexture"));
+        // Halos and lens flares draw with shaders found by name.
+        if (std::strcmp(entry.name, "Internal-Halo.shader") == 0)
+            mapper->AddShader(*shader, EngineString("Hidden/Internal-Halo"));
+        if (std::strcmp(entry.name, "Internal-Flare.shader") == 0)
+            mapper->AddShader(*shader, EngineString("Hidden/Internal-Flare"));
         // A deferred camera adds its lights to the light buffer with it.
         if (std::strcmp(entry.name, "Internal-PrePassLighting.shader") == 0)
             mapper->AddShader(*shader, EngineString("Hidden/Internal-PrePassLighting"));

@@ -34,7 +34,7 @@ public:
     std::function<void(const std::string& message)> react;
 };
 
-// A renderer with a settable local box that draws nothing.
+// A renderer with a settable local box that draws what the test gives it.
 class TestRenderer : public Renderer
 {
     ZANTH_DECLARE_OBJECT_CLASS(TestRenderer, Renderer)
@@ -43,9 +43,15 @@ public:
         : Renderer(kRendererMesh, label, mode)
     {
     }
-    void Render(int, const ChannelBindings&) override {}
+    void Render(int, const ChannelBindings&) override
+    {
+        if (draw != nullptr)
+            draw();
+    }
     void UpdateLocalAABB() override { m_TransformInfo.localAABB = localBox; }
     AABB localBox{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)};
+    // Draws the renderer with the bound pass (nothing by default).
+    void (*draw)() = nullptr;
 };
 
 void StartCameraTests();

@@ -160,7 +160,10 @@ protected:
         CameraRenderFunction* installed = GetCameraRenderLoop();
         if (loop != nullptr)
             SetCameraRenderLoop(loop);
+        // Inside a frame, as the player renders: a blit outside one begins its own.
+        GetGfxDevice().BeginFrame();
         GetRenderManager().RenderCameras();
+        GetGfxDevice().EndFrame();
         SetCameraRenderLoop(installed);
         (void)camera;
     }
@@ -213,7 +216,8 @@ TEST_F(ImageFilterPixels, FinalFiltersPingPongThroughOneTemporaryTexture)
             EXPECT_EQ(gCalls[1].destination, gCalls[0].source);
             EXPECT_EQ(gCalls[2].source, gCalls[0].source);
         }
-        EXPECT_NEAR(ReadTestPixel(30, 30).r, 204, 2);
+        const Pixel p = ReadTestPixel(30, 30);
+        EXPECT_NEAR(p.r, 204, 2) << int(p.g) << " " << int(p.b);
         EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
         DestroyObjectImmediate(&gameObject);
     }
@@ -256,6 +260,23 @@ TEST_F(ImageFilterPixels, TheOpaqueStageRunsBetweenOpaqueAndTransparentQueues)
     EXPECT_EQ(MessageLog(), (std::vector<std::string>{"opaque", "filter", "transparent"}));
     ASSERT_EQ(gCalls.size(), 1u);
     EXPECT_NEAR(ReadTestPixel(30, 30).b, 51, 2);
+}
+
+// A filtered camera over half the screen leaves the other half to the camera drawn before it.
+TEST_F(ImageFilterPixels, AFilteredHalfScreenCameraKeepsTheOtherHalf)
+{
+    GameObject& back = MakeObject("back");
+    MakeCamera(back, ColorRGBAf(1, 0, 0, 1)).SetDepth(-1);
+    GameObject& front = MakeObject("front");
+    Camera& camera = MakeCamera(front, ColorRGBAf(0.2f, 0.4f, 0.8f, 1));
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    camera.GetRenderLoop().imageFilters.AddImageFilter({&camera, &InvertFilter, false, false});
+    Render(camera, &ClearOnly);
+    const Pixel left = ReadTestPixel(kTestWidth / 4, kTestHeight / 2), right = ReadTestPixel(3 * kTestWidth / 4, kTestHeight / 2);
+    EXPECT_NEAR(left.r, 204, 2);
+    EXPECT_NEAR(left.b, 51, 2);
+    EXPECT_EQ(right.r, 255);
+    EXPECT_EQ(right.b, 0);
 }
 
 TEST_F(ImageFilterPixels, BlitDrawsEveryPassOrTheOneAsked)

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Player/TimeManager.h"
+
 #include <limits>
 #include <thread>
 
@@ -76,6 +81,35 @@ TEST_F(RayRow, AZeroDirectionASkippedLayerAndAnUnhitTriggerGiveNothing)
     boxes[0]->SetIsTrigger(false);
     ASSERT_TRUE(ZanthEngine::Physics::Raycast(ZanthEngine::Vector3(0, 0, 0), ZanthEngine::Vector3(0, 0, 1), hit, 100, -1));
     EXPECT_EQ(ScriptingObjectToObject(hit.m_Collider), boxes[0]) << "a trigger turned solid is hit again";
+}
+
+// A lens flare seen past the boxes fades in; one behind them stays dark, as the raycast door answers.
+TEST_F(RayRow, ALensFlareBehindABoxStaysDarkWhileOneBesideItFadesIn)
+{
+    GetRenderManager().SetWindowRect(Rectf(0, 0, 64, 64));
+    GameObject& eye = MakeObject("eye");
+    Camera& camera = Add<Camera>(eye);
+    Add<FlareLayer>(eye);
+    auto* flare = static_cast<Flare*>(Object::Produce(ClassID(Flare), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(flare);
+    flare->Reset();
+    LensFlare* sources[2] = {};
+    const Vector3f places[2] = {Vector3f(0, 0, 20), Vector3f(3, 0, 20)};
+    for (int i = 0; i < 2; ++i)
+    {
+        sources[i] = &Add<LensFlare>(MakeObject("source", places[i]));
+        sources[i]->m_Flare = flare;
+        sources[i]->UpdateFlare();
+    }
+    for (int frame = 1; frame <= 30; ++frame)
+    {
+        GetTimeManager().SetTime(frame / 60.0);
+        GetFlareManager().UpdateFades(camera);
+    }
+    const std::vector<float>& fades = *GetFlareManager().GetFades(camera);
+    EXPECT_EQ(fades[size_t(sources[0]->GetHandle())], 0.0f);
+    EXPECT_EQ(fades[size_t(sources[1]->GetHandle())], 1.0f);
+    Object::DestroyObject(flare);
 }
 
 TEST_F(RayRow, TheRaycastDoorAnswersSingleRaysAndBatchesFromAWorker)

@@ -1,0 +1,68 @@
+// The tour's colour filter: the camera's image multiplied by "_Color".
+Shader "Tour/Tint" {
+Properties {
+    _MainTex ("Image", 2D) = "white" {}
+    _Color ("Tint", Color) = (1, 1, 1, 1)
+}
+SubShader {
+    Tags { "RenderType" = "Opaque" }
+    Cull Off
+    ZWrite Off
+    ZTest Always
+    Pass {
+        Program "vp" {
+            SubProgram "gles3 " {
+"!!GLES3
+#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+out highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+in highp vec2 xlv_TEXCOORD0;
+out lowp vec4 _glesFragColor;
+void main()
+{
+    _glesFragColor = vec4(texture(_MainTex, xlv_TEXCOORD0).rgb * _Color.rgb, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+varying highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+varying highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_FragColor = vec4(texture2D(_MainTex, xlv_TEXCOORD0).rgb * _Color.rgb, 1.0);
+}
+#endif
+"
+            }
+        }
+    }
+}
+Fallback Off
+}

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <semaphore>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Threads/MainThread.h"
 #include "Platform/ProceduralKit/Testing/SamplePackages.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
@@ -231,6 +236,58 @@ TEST_F(ProceduralMaterials, TexturesAndMaterialsGoInEitherOrder)
     second.archive = nullptr;
     second.Destroy(); // its textures after their material
     sample = first;
+}
+
+namespace
+{
+// Holds the worker inside a generation: the generation of a material with an input of a type the kit
+// cannot take logs on the worker, and this log callback keeps it there until released.
+struct WorkerHold
+{
+    std::binary_semaphore entered{0};
+    std::binary_semaphore release{0};
+};
+WorkerHold* gWorkerHold = nullptr;
+void HoldTheWorker(const char* message, const char*, LogType)
+{
+    if (gWorkerHold && std::strstr(message, "unsupported substance input type") && !CurrentThreadIsMainThread())
+    {
+        gWorkerHold->entered.release();
+        gWorkerHold->release.acquire();
+    }
+}
+} // namespace
+
+TEST_F(ProceduralMaterials, RemovingAMaterialWaitsWhileTheWorkerGeneratesIt)
+{
+    sample = MakeSampleMaterial({.wake = false});
+    SubstanceInput odd = *sample.material->FindInput("contrast");
+    odd.name = "odd";
+    odd.internalType = 6; // the kit's index of "contrast", a type the step does not push
+    sample.material->GetInputs().push_back(odd);
+    WorkerHold hold;
+    gWorkerHold = &hold;
+    bool threaded = false;
+    LogCallback previous = GetLogCallback(&threaded);
+    SetLogCallback(&HoldTheWorker, true);
+    sample.material->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    TestSystem().Update(false);
+    hold.entered.acquire(); // the worker is generating the material now
+
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        TestSystem().RemoveMaterial(sample.material);
+        removed.store(true);
+    });
+    // The remover cannot be done before the generation it waits for ends.
+    EXPECT_FALSE(removed.load());
+    hold.release.release();
+    remover.join();
+    EXPECT_TRUE(removed.load());
+    EXPECT_TRUE(sample.material->HasFlag(ProceduralMaterial::kFlagRemoved));
+    EXPECT_EQ(TestSystem().GetFinishedCount(), 0u); // the generation's result went with it
+    SetLogCallback(previous, threaded);
+    gWorkerHold = nullptr;
 }
 
 TEST_F(ProceduralMaterials, DestroyingMaterialsWhileTheWorkerGeneratesLeavesNothingBehind)

@@ -56,16 +56,7 @@ protected:
         device = StartHeadlessFrames();
         if (device == nullptr)
             GTEST_SKIP() << "no headless OpenGL ES 3 context";
-        previousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        time = Make<TimeManager>();
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-        time->ResetTime();
-    }
-    void TearDown() override
-    {
-        RenderingApiTest::TearDown();
-        if (time != nullptr)
-            SetManagerPtrInContext(ManagerContext::kTimeManager, previousTime);
+        time = UseTestClock();
     }
 
     // A strip along each limb and the spine, and a square head, each on the bone it starts at.
@@ -220,7 +211,6 @@ protected:
 
     memory::KinovelAllocator allocator{kMemAnimation};
     GfxDeviceGLES30* device = nullptr;
-    Object* previousTime = nullptr;
     TimeManager* time = nullptr;
 };
 } // namespace

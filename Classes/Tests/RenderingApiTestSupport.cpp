@@ -10,7 +10,9 @@
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 #include "Runtime/Camera/RenderManager.h"
@@ -107,6 +109,20 @@ void RenderingApiTest::TearDown()
     }
     Object::DestroyObject(manager);
     ScriptingGCCollect();
+    if (m_ClockSwapped)
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousClock);
+    m_ClockSwapped = false;
+}
+
+TimeManager* RenderingApiTest::UseTestClock()
+{
+    if (!m_ClockSwapped)
+        m_PreviousClock = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    m_ClockSwapped = true;
+    auto* clock = Make<TimeManager>();
+    SetManagerPtrInContext(ManagerContext::kTimeManager, clock);
+    clock->ResetTime();
+    return clock;
 }
 
 GameObject& RenderingApiTest::MakeGameObject(const char* name)

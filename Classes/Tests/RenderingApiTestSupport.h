@@ -26,6 +26,7 @@ struct Vector3;
 
 class GfxDeviceGLES30;
 class Material;
+class TimeManager;
 class ScriptClassManager;
 
 namespace RenderingApiTesting
@@ -97,6 +98,8 @@ protected:
     ZanthEngine::Material* ColouredMaterial(float r, float g, float b);
     // A main camera 4 units tall over the frame's 64 pixels, 10 in front of the origin, clearing to black.
     GameObject& MakeMainCamera();
+    // A clock the test sets: a new time manager in the manager context until the test ends.
+    TimeManager* UseTestClock();
 
     // Images besides the engine API's that the script manager lists; set before SetUp.
     std::vector<const char*> extraAssemblies;
@@ -110,5 +113,7 @@ private:
     ZanthEngine::Texture2D* m_White = nullptr;
     Component* AddComponentOfClass(GameObject& gameObject, int classID);
     std::vector<InstanceID> m_Made;
+    Object* m_PreviousClock = nullptr;
+    bool m_ClockSwapped = false;
 };
 } // namespace RenderingApiTesting

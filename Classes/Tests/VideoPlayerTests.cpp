@@ -176,6 +176,26 @@ TEST_F(VideoPlayers, APlayerShowsTheFrameOfItsClockSeeksAndReportsTheEndOnce)
     EXPECT_NE(player.CurFrameTexture(), 0);
 }
 
+TEST_F(VideoPlayers, AViewShowsThePlayersFrameFittedAndTheVolumeWaitsForReadiness)
+{
+    VideoPlayer player(&clock);
+    VideoPlayerView view;
+    EXPECT_FALSE(player.PlayToView(view));
+    EXPECT_FALSE(player.SetAudioVolume(0.5f));
+    ASSERT_TRUE(player.LoadVideo(movie));
+    WaitForLoading(player);
+    ASSERT_TRUE(player.PlayToView(view));
+    EXPECT_EQ(view.GetPlayer(), &player);
+    EXPECT_TRUE(player.SetAudioVolume(0.5f));
+    EXPECT_FLOAT_EQ(player.AudioVolume(), 0.5f);
+    clock.now += 0.35;
+    ASSERT_TRUE(view.Draw(GetMainFramebufferName(), kTestWidth, kTestHeight));
+    // 64 x 48 fitted into 64 x 64: bars of 8 rows above and below.
+    const Pixel centre = ReadTestPixel(32, 32), bar = ReadTestPixel(32, 3);
+    EXPECT_TRUE(NearRGB(uint32_t(centre.r) << 16 | uint32_t(centre.g) << 8 | uint32_t(centre.b), kColors[3]));
+    EXPECT_LT(bar.r + bar.g + bar.b, 10);
+}
+
 TEST_F(VideoPlayers, ARouteChangeResumesOnlyAMovieThatWasPlayingAndOnlyOnce)
 {
     VideoPlayer player(&clock);

@@ -1,8 +1,10 @@
 #include "Classes/Video/VideoPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
+#include "Classes/Video/VideoDrawing.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Platform/VideoKit/VideoKit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -105,6 +107,36 @@ void VideoPlayer::PrepareAsset()
     m_PlayerReady = true;
     if (delegate != nullptr)
         delegate->OnPlayerReady();
+}
+
+bool VideoPlayerView::Draw(unsigned framebuffer, int width, int height)
+{
+    const float black[4] = {0, 0, 0, 1};
+    const intptr_t texture = m_Player != nullptr ? m_Player->CurFrameTexture() : 0;
+    return DrawVideoFrame(texture, m_Player != nullptr ? m_Player->VideoWidth() : 0,
+                          m_Player != nullptr ? m_Player->VideoHeight() : 0, framebuffer, width, height, black, 1);
+}
+
+bool VideoPlayer::PlayToView(VideoPlayerView& view)
+{
+    Update();
+    if (!m_PlayerReady)
+        return false;
+    view.SetPlayer(this);
+    // The view draws its frames from the reader too: there is no system layer to do it.
+    PrepareReader();
+    m_LastFrameTime = -1.0;
+    m_CurTime = -1.0;
+    m_Player->Play();
+    return true;
+}
+
+bool VideoPlayer::SetAudioVolume(float volume)
+{
+    if (!m_PlayerReady)
+        return false;
+    m_Volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+    return true;
 }
 
 bool VideoPlayer::PlayToTexture()
@@ -270,6 +302,7 @@ void VideoPlayer::UnloadPlayer()
     m_CurTime = m_LastFrameTime = -1.0;
     m_PlayerReady = false;
     m_ResumeAfterRouteChange = false;
+    m_Volume = 1.0f;
 }
 
 const std::vector<int16_t>& VideoPlayer::SoundSamples() const { return m_SoundHolder.samples; }

@@ -17,7 +17,22 @@ public:
     virtual void OnPlayerDidFinishPlayingVideo() {}
 };
 
-// Plays a movie from a URL in step with its clock: into a texture, whose frame is read off the decoder
+class VideoPlayer;
+
+// A view that shows a player's movie: each draw the frame at the player's clock, fitted into the view.
+class VideoPlayerView
+{
+public:
+    void SetPlayer(VideoPlayer* player) { m_Player = player; }
+    VideoPlayer* GetPlayer() const { return m_Player; }
+    // False, with the view black, when the player has no frame.
+    bool Draw(unsigned framebuffer, int width, int height);
+
+private:
+    VideoPlayer* m_Player = nullptr;
+};
+
+// Plays a movie from a URL in step with its clock: into a view or a texture, whose frame is read off the decoder
 // thread at the clock's time and sampled once a frame. Loading opens the movie on a thread of its own;
 // its result, the readiness and the end reach the delegate on the caller's thread from Update (and
 // CurFrameTexture, which runs it). Main thread only.
@@ -36,6 +51,7 @@ public:
     // Delivers what the loading and the clock have for the delegate.
     void Update();
     bool PlayToTexture();
+    bool PlayToView(VideoPlayerView& view);
     // The texture (a GL name) of the frame shown at the clock's time; 0 when there is none.
     intptr_t CurFrameTexture();
     bool IsPlaying() const;
@@ -45,6 +61,9 @@ public:
     void SeekTo(double seconds);
     // An audio route changed (headphones unplugged): a playing movie goes on playing.
     void AudioRouteChanged();
+    // The sound's volume for whoever plays it (0 to 1); false before the player is ready.
+    bool SetAudioVolume(float volume);
+    float AudioVolume() const { return m_Volume; }
     bool ReadyToPlay() const { return m_PlayerReady; }
     int VideoWidth() const { return m_VideoWidth; }
     int VideoHeight() const { return m_VideoHeight; }
@@ -85,4 +104,5 @@ private:
     bool m_ResumeAfterRouteChange = false;
     std::string m_LastError;
     VideoKit::Sound m_SoundHolder;
+    float m_Volume = 1.0f;
 };

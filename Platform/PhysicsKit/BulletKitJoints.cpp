@@ -118,6 +118,17 @@ void ApplyDrive(btGeneric6DofSpring2Constraint& c, int index, const KitDriveDesc
         c.setMaxMotorForce(index, std::min(drive.forceLimit, 1e12f));
     }
 }
+
+// The drive orientation (the connected frame seen from the own frame) as the constraint's angles, in its
+// rotation order, so that the angular springs pull towards it rather than towards no rotation.
+btVector3 AngularTargets(const KitQuat& orientation)
+{
+    const btQuaternion q = ToBt(orientation);
+    btVector3 angles(0, 0, 0);
+    if (q.length2() > 1e-12f)
+        btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(q.normalized()), angles);
+    return angles;
+}
 } // namespace
 
 KitJointDesc KitJointDesc::Revolute()
@@ -228,9 +239,10 @@ bool BulletJoint::Build()
         ApplyDrive(*d6, 1, m_Desc.yDrive, m_Desc.drivePosition.y, m_Desc.driveLinearVelocity.y);
         ApplyDrive(*d6, 2, m_Desc.zDrive, m_Desc.drivePosition.z, m_Desc.driveLinearVelocity.z);
         const bool slerp = (m_Desc.d6Flags & kD6SlerpDrive) != 0;
-        ApplyDrive(*d6, 3, slerp ? m_Desc.slerpDrive : m_Desc.twistDrive, 0, m_Desc.driveAngularVelocity.x);
-        ApplyDrive(*d6, 4, slerp ? m_Desc.slerpDrive : m_Desc.swingDrive, 0, m_Desc.driveAngularVelocity.y);
-        ApplyDrive(*d6, 5, slerp ? m_Desc.slerpDrive : m_Desc.swingDrive, 0, m_Desc.driveAngularVelocity.z);
+        const btVector3 angles = AngularTargets(m_Desc.driveOrientation);
+        ApplyDrive(*d6, 3, slerp ? m_Desc.slerpDrive : m_Desc.twistDrive, float(angles.x()), m_Desc.driveAngularVelocity.x);
+        ApplyDrive(*d6, 4, slerp ? m_Desc.slerpDrive : m_Desc.swingDrive, float(angles.y()), m_Desc.driveAngularVelocity.y);
+        ApplyDrive(*d6, 5, slerp ? m_Desc.slerpDrive : m_Desc.swingDrive, float(angles.z()), m_Desc.driveAngularVelocity.z);
         m_Constraint = std::move(d6);
         break;
     }
@@ -320,8 +332,15 @@ void BulletJoint::BeforeStep(float dt)
         break;
     }
     case KitJointType::kD6:
-        static_cast<btGeneric6DofSpring2Constraint&>(*m_Constraint).setFrames(FrameOf(0, true), FrameOf(1, true));
+    {
+        auto& d6 = static_cast<btGeneric6DofSpring2Constraint&>(*m_Constraint);
+        d6.setFrames(FrameOf(0, true), FrameOf(1, true));
+        // The orientation may have been set since the build.
+        const btVector3 angles = AngularTargets(m_Desc.driveOrientation);
+        for (int i = 0; i < 3; ++i)
+            d6.setEquilibriumPoint(3 + i, angles[i]);
         break;
+    }
     }
 }
 

@@ -95,6 +95,51 @@ TEST_F(Joints, ASpringKeepsItsRangeAndAFixedJointHoldsThePose)
     EXPECT_NEAR(AngleAboutZ(held.GetTransform().GetRotation()), startAngle, 0.02f);
 }
 
+TEST_F(Joints, AngularPositionDrivesTurnTheBodyToTheTargetRotation)
+{
+    manager->SetGravity(Vector3f(0, 0, 0));
+    const float s = std::sin(20 * kDegree), c = std::cos(20 * kDegree);
+    struct Case
+    {
+        const char* name;
+        int rotationDriveMode;
+        Quaternionf target; // 40 degrees about one axis
+    };
+    const Case cases[] = {
+        {"twist drive", 0, Quaternionf(s, 0, 0, c)},
+        {"swing drive", 0, Quaternionf(0, 0, s, c)},
+        {"slerp drive", 1, Quaternionf(0, s, 0, c)},
+    };
+    float x = 0;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        GameObject& held = MakeObject(test.name, Vector3f(x += 4, 0, 0));
+        AddBody(held);
+        AddBox(held);
+        ConfigurableJoint& joint = Add<ConfigurableJoint>(held);
+        joint.Reset();
+        joint.m_XMotion = joint.m_YMotion = joint.m_ZMotion = 0;
+        JointDrive drive;
+        drive.mode = 1;
+        drive.positionSpring = 200;
+        drive.positionDamper = 20;
+        joint.m_AngularXDrive = joint.m_AngularYZDrive = joint.m_SlerpDrive = drive;
+        joint.m_RotationDriveMode = test.rotationDriveMode;
+        joint.m_TargetRotation = test.target;
+        joint.Create();
+        ASSERT_NE(joint.GetKitJoint(), nullptr);
+        for (int i = 0; i < 200; ++i)
+            Step();
+        // The target is the world's frame seen from the body's: the body turns the other way.
+        const Quaternionf q = held.GetTransform().GetRotation();
+        const Quaternionf want = Conjugate(test.target);
+        const float dot = q.x * want.x + q.y * want.y + q.z * want.z + q.w * want.w;
+        EXPECT_GT(std::fabs(dot), std::cos(1.5f * kDegree)) << q.x << " " << q.y << " " << q.z << " " << q.w;
+        EXPECT_LT(Magnitude(held.GetTransform().GetPosition() - Vector3f(x, 0, 0)), 0.02f) << "its position is locked";
+    }
+}
+
 TEST_F(Joints, AJointWithoutABodyOnItsObjectSaysSoAndMakesNoKitJoint)
 {
     GameObject& lone = MakeObject("lone");

@@ -38,6 +38,8 @@
 #include "Runtime/Renderers/Tests/RenderersTestEnvironment.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -1060,4 +1062,22 @@ TEST_F(ShadowPixels, TheSceneDrawnDeferredMatchesItsForwardPictureAndForwardOnly
     const Pixel forwardOnly = prePass[size_t(19 * kTestWidth + 52)];
     EXPECT_GT(Brightness(forwardOnly), 60) << "the forward leftover is drawn";
     EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u) << "every texture of the path went back";
+
+    // Without a light on screen the final pass still reads a light buffer: a white 16 x 16 one, no light.
+    sun.SetEnabled(false);
+    point.SetEnabled(false);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    Render();
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    const TexEnv* entry = GetGlobalProperties().GetTexEnv(FastPropertyName().Init("_LightBuffer"));
+    ASSERT_NE(entry, nullptr);
+    auto* buffer = dynamic_cast<RenderTexture*>(static_cast<Texture*>(entry->m_Texture));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetWidth(), 16);
+    EXPECT_EQ(buffer->GetHeight(), 16);
+    RenderTexture::SetActive(buffer);
+    unsigned char rgba[4] = {};
+    gGL.glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(rgba[0] + rgba[1] + rgba[2], 3 * 255);
 }

@@ -724,6 +724,7 @@ void ZanthAppController::GetDisplayRenderingBuffers(int display, void** color, v
 
 void ZanthAppController::ShowSplashScreen()
 {
+    GfxDeviceOwnershipScope ownership;
     // A desktop window is a large screen: its splash turns with it, and it never uses the phones' launch
     // interface file.
     LaunchScreenDevice device;
@@ -787,6 +788,7 @@ void ZanthAppController::ShowSplashScreen()
 
 void ZanthAppController::DrawActivityIndicator()
 {
+    GfxDeviceOwnershipScope ownership;
     ActivityIndicatorDot dots[8];
     const int count = ActivityIndicatorDots(m_Indicator, m_SurfaceWidth, m_SurfaceHeight, dots, 8);
     if (count == 0)

@@ -264,6 +264,7 @@ SurfaceRebuild DecideSurfaceRebuild(ZanthDisplaySurfaceBase& surface, const Rend
 SurfaceRebuild RecreateSurfaceGLES(ZanthDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params,
                                    float screenWidth, float screenHeight)
 {
+    GfxDeviceOwnershipScope ownership;
     SurfaceRebuild rebuild =
         DecideSurfaceRebuild(surface, params, screenWidth, screenHeight, !HasSystemSurfaceGLES(surface));
     // A request of 16-bit colour or depth moves the system buffer off the screen's frame buffer, and back
@@ -292,6 +293,7 @@ SurfaceRebuild RecreateSurfaceGLES(ZanthDisplaySurfaceGLES& surface, const Rende
 
 void DestroySurfaceGLES(ZanthDisplaySurfaceGLES& surface)
 {
+    GfxDeviceOwnershipScope ownership;
     DestroyEngineBuffers(surface);
     DestroySystemSurface(surface);
     DestroyTargetSurface(surface);
@@ -320,6 +322,7 @@ void PrepareFrameGLES(const ZanthDisplaySurfaceGLES& surface)
 
 void PreparePresentGLES(ZanthDisplaySurfaceGLES& surface, void (*screenshot)(void*), void* user)
 {
+    GfxDeviceOwnershipScope ownership;
     const GLint width = GLint(surface.targetWidth), height = GLint(surface.targetHeight);
     GLint previousRead = 0, previousDraw = 0;
     gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
@@ -387,6 +390,7 @@ void PreparePresentGLES(ZanthDisplaySurfaceGLES& surface, void (*screenshot)(voi
 
 void PresentGLES(const ZanthDisplaySurfaceGLES& surface, unsigned screenFramebuffer, int screenWidth, int screenHeight)
 {
+    GfxDeviceOwnershipScope ownership;
     if (surface.systemFB == 0 || surface.systemFB == screenFramebuffer)
         return;
     GLint previousRead = 0, previousDraw = 0;
@@ -403,6 +407,7 @@ void PresentGLES(const ZanthDisplaySurfaceGLES& surface, unsigned screenFramebuf
 
 void ReadSystemBufferGLES(const ZanthDisplaySurfaceGLES& surface, uint8_t* rgba)
 {
+    GfxDeviceOwnershipScope ownership;
     GLint previous = 0;
     gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.systemFB);

@@ -33,6 +33,7 @@ const Switch kSwitches[] = {
     {"userdata", Kind::kText, 0, 0},          {"screenshot", Kind::kText, 0, 0},
     {"screens", Kind::kText, 0, 0},           {"renderingAPI", Kind::kNumber, 2, 3},
     {"untilLevel", Kind::kText, 0, 0},        {"movieCamera", Kind::kText, 0, 0},
+    {"threadedRendering", Kind::kFlag, 0, 0},
 };
 
 const Switch* FindSwitch(const char* name)
@@ -88,6 +89,8 @@ void Store(PlayerArguments& out, const char* name, const char* text, int number)
         out.batchMode = true;
     else if (strcasecmp(name, "automated") == 0)
         out.automated = true;
+    else if (strcasecmp(name, "threadedRendering") == 0)
+        out.threadedRendering = true;
     else if (strcasecmp(name, "frames") == 0)
         out.frames = number;
     else if (strcasecmp(name, "width") == 0)
@@ -187,6 +190,7 @@ const char* PlayerUsage()
            "  -userdata FOLDER       the folder for preferences and the player's own files\n"
            "  -screens WxH,...       external screens beside the main one (at most 4)\n"
            "  -renderingAPI N        render with OpenGL ES N (2 or 3) at the most\n"
+           "  -threadedRendering     run the graphics device on a render thread\n"
            "  -untilLevel NAME,...   end three seconds of game time after a level of these names has loaded\n"
            "                         (-frames stays the bound; not reached: exit code 1)\n"
            "  -movieCamera FILE      show the movie file as the first camera, one frame a frame\n"

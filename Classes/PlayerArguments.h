@@ -23,6 +23,7 @@ struct PlayerArguments
     std::vector<std::pair<int, int>> screens;
     bool batchMode = false;
     bool automated = false;
+    bool threadedRendering = false; // the device runs on a render thread
     std::vector<std::string> warnings; // one line each, for switches that are not the player's
 };
 

@@ -1,7 +1,7 @@
 // Process entry of the player: set up the process, start the engine on the data folder, open the
 // rendering context, run frames, clean up.
 //   corlith [dataFolder] [-batchmode] [-automated] [-frames N] [-userdata folder] [-width W] [-height H]
-//           [-screenshot file.png] [-captureFramerate N] [-untilLevel NAME]
+//           [-screenshot file.png] [-captureFramerate N] [-untilLevel NAME] [-threadedRendering]
 // In batch mode or without a display it renders headless and runs its frames (1 by default); with a
 // display it opens a window and runs until the window is closed or its frames are done. With
 // -captureFramerate the game clock advances 1/N seconds a frame whatever the real time, so that a run
@@ -29,6 +29,7 @@
 #include "Foundation/Utilities/CommandLine.h"
 #include "Foundation/Utilities/FilePreferenceStore.h"
 #include "Foundation/Utilities/PlatformServices.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -144,6 +145,9 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
     EngineString screenshot = AbsolutePath(arguments.screenshot.c_str());
     if (!CheckScreenshotFolder(screenshot))
         return 1;
+    // The shell's present draws through the engine, so a render thread hands the device back for it.
+    if (arguments.threadedRendering)
+        SetGfxDeviceCreationFlags(kGfxCreateThreaded | kGfxCreatePresentOnMainThread);
     // A movie as a camera, named by whoever runs the player (a test); none by default.
     if (!arguments.movieCamera.empty())
         VideoKit::AddMovieCamera("Movie Camera", AbsolutePath(arguments.movieCamera.c_str()).c_str(), false);

@@ -290,6 +290,26 @@ TEST_F(SampleRun, TheTenthFrameOnOpenGLES2MatchesTheSameReference)
     EXPECT_LE(CountDifferent(frame, expected, 8), 40) << output;
 }
 
+// The render thread draws what the main thread would: the same pixels, on both interfaces, at the reference
+// frame and once the maze with its sparks has loaded.
+TEST_F(SampleRun, ThreadedRenderingDrawsTheSamePixelsAsDirect)
+{
+    for (const char* api : {"", " -renderingAPI 2"})
+        for (int frames : {10, 60})
+        {
+            SCOPED_TRACE(std::string("frames ") + std::to_string(frames) + api);
+            std::string directOutput, threadedOutput;
+            const Picture direct = Frame(frames, &directOutput, api);
+            const Picture threaded = Frame(frames, &threadedOutput, std::string(api) + " -threadedRendering");
+            EXPECT_TRUE(Contains(threadedOutput, "creating device client; threaded=1")) << threadedOutput;
+            ASSERT_EQ(threaded.width, direct.width) << threadedOutput;
+            ASSERT_EQ(threaded.height, direct.height);
+            EXPECT_EQ(CountDifferent(threaded, direct, 0), 0) << threadedOutput;
+            if (frames == 10)
+                ExpectReference(threaded, frames, "sample-frame10.png", threadedOutput);
+        }
+}
+
 TEST_F(SampleRun, TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
 {
     std::string early, later, maze;

@@ -37,6 +37,7 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/PlatformLayer/PlatformLayer.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Utilities/AppFolders.h"
 #include "Foundation/Utilities/CommandLine.h"
@@ -436,6 +437,12 @@ int RunSession(const std::string& data, const RunRequest& request)
 
 int main(int argc, char** argv)
 {
+    // A last "-threadedRendering" runs the device on a render thread, as the player's switch does.
+    if (argc > 1 && std::strcmp(argv[argc - 1], "-threadedRendering") == 0)
+    {
+        SetGfxDeviceCreationFlags(kGfxCreateThreaded | kGfxCreatePresentOnMainThread);
+        --argc;
+    }
     RunRequest request;
     if (argc == 5 && std::strcmp(argv[3], "frames") == 0)
         request.frames = std::atoi(argv[4]);
@@ -456,7 +463,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: corlith_playsession <data folder> <user folder> <part> <frames folder>\n"
                              "       corlith_playsession <data folder> <user folder> frames <count>\n"
                              "       corlith_playsession <data folder> <user folder> screen <name> <width> <height> "
-                             "headless|window <frames>\n");
+                             "headless|window <frames>\n"
+                             "       (any of them with -threadedRendering last)\n");
         return 2;
     }
     if (request.part.empty() && request.frames <= 0)

@@ -344,20 +344,26 @@ struct PartRun
 class PlaySession : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Prepare(); }
+
+    // The program and its data against a new server with an empty store (the data names the server).
+    void Prepare()
     {
+        if (m_Server)
+            m_Server->Stop();
+        m_Server.reset();
         // Laid out as the player ships: the program beside the Data folder with the built-in resources.
-        const std::string app = m_Folder.Path("app");
+        const std::string app = m_Folder.Path(("app" + m_Run).c_str());
         m_Program = app + "/corlith_playsession";
         m_Data = app + "/Data";
-        ChildRun laidOut = RunCommand("mkdir -p " + app + " " + m_Folder.Path("frames") + " && (ln " +
+        ChildRun laidOut = RunCommand("mkdir -p " + app + " " + m_Folder.Path(("frames" + m_Run).c_str()) + " && (ln " +
                                       ZANTH_PLAYSESSION + " " + m_Program + " || cp " + ZANTH_PLAYSESSION + " " +
                                       m_Program + ")");
         ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
 
         BackendServer::Options options;
         options.secret = "play-session-secret";
-        options.databaseFile = m_Folder.Path("backend.sqlite");
+        options.databaseFile = m_Folder.Path(("backend" + m_Run + ".sqlite").c_str());
         options.log = [](const std::string&) {};
         options.record = true;
         options.clock = [] { return PlaySessionScript::kEpochSeconds; };
@@ -386,8 +392,8 @@ protected:
     {
         PartRun run;
         ChildRun child = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + m_Program + " " + m_Data + " " +
-                                    m_Folder.Path(user.c_str()) + " " + std::string(part) + " " +
-                                    m_Folder.Path("frames"));
+                                    m_Folder.Path((user + m_Run).c_str()) + " " + std::string(part) + " " +
+                                    m_Folder.Path(("frames" + m_Run).c_str()) + m_Switches);
         run.exitCode = child.exitCode;
         run.output = child.output;
 
@@ -440,6 +446,9 @@ protected:
     }
 
     TemporaryFolder m_Folder;
+    // A second run of the session keeps its own folders; its switches follow the program's arguments.
+    std::string m_Run;
+    std::string m_Switches;
     std::string m_Program;
     std::string m_Data;
     std::unique_ptr<BackendServer> m_Server;
@@ -523,5 +532,40 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
         RecordProperty("blocked", blockedAt);
         std::cout << "The play session stops at part " << blockedAt << "\n";
     }
+}
+} // namespace
+
+namespace
+{
+// The whole session again with the device on a render thread: every part reaches the same steps and every
+// step's frame is the direct run's, pixel for pixel.
+TEST_F(PlaySession, ThreadedRenderingDrawsEveryFrameOfTheSessionAsDirect)
+{
+    const std::string users[] = {"userA", "userB", "userA", "userA"};
+    std::vector<std::vector<std::string>> steps[2];
+    for (const char* run : {"", "-threaded"})
+    {
+        m_Run = run;
+        m_Switches = m_Run.empty() ? "" : " -threadedRendering";
+        if (!m_Run.empty())
+            Prepare();
+        for (std::size_t i = 0; i < std::size(PlaySessionScript::kParts); ++i)
+        {
+            SCOPED_TRACE("part " + std::string(PlaySessionScript::kParts[i]) + run);
+            const PartRun part = RunPart(PlaySessionScript::kParts[i], users[i]);
+            EXPECT_EQ(part.steps, kReachedSteps[i]) << part.output;
+            steps[m_Run.empty() ? 0 : 1].push_back(part.steps);
+        }
+    }
+    ASSERT_EQ(steps[1], steps[0]);
+    for (const std::vector<std::string>& part : steps[0])
+        for (const std::string& step : part)
+        {
+            SCOPED_TRACE("step " + step);
+            const Picture direct = ReadPNG(m_Folder.Path(("frames/" + step + ".png").c_str()));
+            const Picture threaded = ReadPNG(m_Folder.Path(("frames-threaded/" + step + ".png").c_str()));
+            ASSERT_EQ(direct.width, PlaySessionScript::kWidth);
+            EXPECT_EQ(CountDifferent(threaded, direct, 0), 0);
+        }
 }
 } // namespace

@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+#include "Foundation/Strings/EngineString.h"
+#include "Runtime/GfxDevice/ChannelBindings.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/VBO.h"
+
 // The fixed blocks of the command stream, laid out for this process: both threads share one address
 // space, so records travel by address and a pointer takes 8 bytes. Blocks holding only 32-bit words keep
 // their sizes on any target; blocks with pointers grow with them.
@@ -152,3 +157,119 @@ struct GfxCmdTextureSizeAlignment
     int32_t* result;
 };
 static_assert(sizeof(GfxCmdTextureSizeAlignment) == 32);
+
+// --- Programs, combiners and property blocks ---
+class CreateGpuProgramOutput;
+class GpuProgram;
+class GpuProgramFogVariants;
+class GpuProgramParameters;
+class ImageReference;
+class VBO;
+struct TextureStageBinding;
+
+// The program's source and the caller's output stay the caller's while it waits for the answer.
+struct GfxCmdCreateGpuProgram
+{
+    const EngineString* source;
+    CreateGpuProgramOutput* output;
+    GpuProgram** result;
+};
+
+struct GfxCmdCreateShaderParameters
+{
+    GpuProgramFogVariants* program;
+    int32_t fogMode;
+};
+
+// Per shader type the program, its parameters for the fog variant and the size of the values that follow
+// (72 bytes with 32-bit addresses; 120 here).
+struct GfxCmdSetShaders
+{
+    GpuProgram* programs[6];
+    const GpuProgramParameters* params[6];
+    int32_t valueSizes[6];
+};
+static_assert(sizeof(GfxCmdSetShaders) == 120);
+
+// The client's record of texture combiners: the real handle the render thread stores, and the stages.
+struct GfxClientCombiners
+{
+    TextureCombinersHandle real = nullptr;
+    TextureStageBinding* stages = nullptr;
+    int32_t count = 0;
+    uint8_t hasVertexColorOrLighting = 0;
+    uint8_t usesAddSpecular = 0;
+};
+
+struct GfxCmdReadbackImage
+{
+    ImageReference* image;
+    int32_t left, bottom, width, height, destX, destY;
+    bool* result;
+};
+
+struct GfxCmdUploadTextureCube
+{
+    int32_t texture, dataSize, faceDataSize, size, format, mipCount;
+    uint32_t uploadFlags;
+    int32_t colorSpace;
+};
+static_assert(sizeof(GfxCmdUploadTextureCube) == 32);
+
+struct GfxCmdUploadTexture3D
+{
+    int32_t texture, dataSize, width, height, depth, format, mipCount;
+    uint32_t uploadFlags;
+};
+static_assert(sizeof(GfxCmdUploadTexture3D) == 32);
+
+struct GfxCmdUploadTextureData
+{
+    int32_t a, b, c, d, dataSize, e;
+};
+static_assert(sizeof(GfxCmdUploadTextureData) == 24);
+
+// --- Threaded vertex buffers ---
+// The cell's address, then the record (84 bytes with 32-bit addresses; 88 here).
+static_assert(sizeof(VertexBufferData) == 88);
+
+struct GfxCmdVBOUpdateIndexData
+{
+    VBO** cell;
+    int32_t count;
+    uint32_t reserved;
+};
+
+// 64 bytes with 32-bit addresses; 72 here.
+struct GfxCmdVBODraw
+{
+    VBO** cell;
+    ChannelBindings channels;
+    uint32_t firstIndexByte, indexCount;
+    int32_t topology;
+    uint32_t firstVertex, vertexCount;
+};
+static_assert(sizeof(GfxCmdVBODraw) == 72);
+
+struct GfxCmdVBODrawCustomIndexed
+{
+    VBO** cell;
+    ChannelBindings channels;
+    uint32_t indexCount;
+    int32_t topology;
+    uint32_t rangeBegin, rangeEnd, drawVertexCount;
+};
+static_assert(sizeof(GfxCmdVBODrawCustomIndexed) == 72);
+
+struct GfxCmdVBOStream
+{
+    VBO** cell;
+    int32_t stream, value;
+};
+
+struct GfxCmdDynamicChunk
+{
+    uint32_t channelMask, stride, vertexCount, indexCount;
+    int32_t renderMode;
+};
+static_assert(sizeof(GfxCmdDynamicChunk) == 20);

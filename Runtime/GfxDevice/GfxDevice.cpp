@@ -13,6 +13,7 @@
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Threads/JobScheduler.h"
 #include "Foundation/Utilities/DoorSlot.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -34,6 +35,7 @@ GfxDevice* gRealDevice = nullptr;
 std::thread::id gRenderThread;
 int gThreadingMode = 0;
 int gSelectedRenderingAPI = 0;
+uint32_t gCreationFlags = kGfxCreateDirect;
 int gSurfaceWidth = 0;
 int gSurfaceHeight = 0;
 DoorSlot<IGfxSkinning> gSkinning;
@@ -550,10 +552,20 @@ int GetGfxSurfaceHeight()
     return gSurfaceHeight;
 }
 
+void SetGfxDeviceCreationFlags(uint32_t flags)
+{
+    gCreationFlags = flags;
+}
+
+uint32_t GetGfxDeviceCreationFlags()
+{
+    return gCreationFlags;
+}
+
 bool InitializeGfxDevice()
 {
-    // Creation flags: bit 2 (create the real device directly) is always set, so no client and no render
-    // thread are made and every device call is a direct call on this thread.
+    // The creation flags ask for the real device directly unless threaded rendering was switched on: then
+    // a client records every call for the render thread.
     GfxDeviceRenderer kind;
     switch (gSelectedRenderingAPI)
     {
@@ -562,7 +574,7 @@ bool InitializeGfxDevice()
     case 4: kind = kGfxRendererMetal; break;
     default: kind = kGfxRendererNull; break;
     }
-    GfxDevice* device = CreateRealGfxDevice(kind, false);
+    GfxDevice* device = CreateGfxDeviceClient(kind, gCreationFlags);
     SetGfxDevice(device);
     return device != nullptr;
 }

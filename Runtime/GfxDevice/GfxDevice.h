@@ -521,6 +521,28 @@ void DestroyRealGfxDevice();
 void SetGfxThreadingMode(int mode);
 int GetGfxThreadingMode();
 
+// Takes the device over for GL calls of the caller's own while a render thread runs it, and hands it back
+// at the end of the scope; nothing happens on a device driven directly. Scopes nest.
+class GfxDeviceOwnershipScope
+{
+public:
+    GfxDeviceOwnershipScope() : m_Taken(GetGfxThreadingMode() == 1)
+    {
+        if (m_Taken)
+            GetGfxDevice().AcquireThreadOwnership();
+    }
+    ~GfxDeviceOwnershipScope()
+    {
+        if (m_Taken)
+            GetGfxDevice().ReleaseThreadOwnership();
+    }
+    GfxDeviceOwnershipScope(const GfxDeviceOwnershipScope&) = delete;
+    GfxDeviceOwnershipScope& operator=(const GfxDeviceOwnershipScope&) = delete;
+
+private:
+    bool m_Taken;
+};
+
 // --- Creation ---
 // The device of a kind (8, 11, 16): each back end registers its maker; other kinds and missing makers
 // give null.
@@ -537,7 +559,11 @@ int GetSelectedRenderingAPI();
 void SetGfxSurfaceSize(int width, int height);
 int GetGfxSurfaceWidth();
 int GetGfxSurfaceHeight();
-// Creates the device for the chosen interface directly on this thread and installs it; false when none.
+// The creation flags InitializeGfxDevice passes (GfxDeviceClient.h): the direct bit by default; the
+// threaded bit makes a client over a render thread.
+void SetGfxDeviceCreationFlags(uint32_t flags);
+uint32_t GetGfxDeviceCreationFlags();
+// Creates the device for the chosen interface by the creation flags and installs it; false when none.
 bool InitializeGfxDevice();
 // Destroys the current device (the player's shut-down).
 void DestroyGfxDevice();

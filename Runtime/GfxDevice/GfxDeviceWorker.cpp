@@ -6,6 +6,11 @@
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/GfxCommandStream.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramFogVariants.h"
 
 namespace
 {
@@ -23,9 +28,213 @@ T* ReadGfxMutablePointer(CommandStreamBuffer& stream)
 }
 } // namespace
 
-ThreadedDisplayList::ThreadedDisplayList(const void* data, uint32_t size)
-    : m_Data(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size)
+void GfxStreamContext::Reset()
 {
+    notRecordable = false;
+    shadersSet = false;
+    std::memset(activeTypes, 0, sizeof(activeTypes));
+    fogOffset = -1;
+    if (stream.GetMode() == CommandStreamBuffer::kModeGrowable)
+        stream.ResetGrowable();
+    patches.Clear();
+}
+
+ThreadedDisplayList::ThreadedDisplayList(const void* data, uint32_t size)
+{
+    m_Recorded.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+}
+
+ThreadedDisplayList::ThreadedDisplayList(const void* data, uint32_t size, const GfxStreamContext& context)
+    : ThreadedDisplayList(data, size)
+{
+    const GfxPatchInfo& patches = context.patches;
+    m_Recorded.patches.floatPatches.assign(patches.floatPatches.begin(), patches.floatPatches.end());
+    m_Recorded.patches.vectorPatches.assign(patches.vectorPatches.begin(), patches.vectorPatches.end());
+    m_Recorded.patches.arrayPatches.assign(patches.arrayPatches.begin(), patches.arrayPatches.end());
+    m_Recorded.patches.bufferPatches.assign(patches.bufferPatches.begin(), patches.bufferPatches.end());
+    m_Recorded.patches.texturePatches.assign(patches.texturePatches.begin(), patches.texturePatches.end());
+    m_ShadersSet = context.shadersSet;
+    std::memcpy(m_ActiveTypes, context.activeTypes, sizeof(m_ActiveTypes));
+    m_FogOffset = context.fogOffset;
+    if (m_FogOffset < 0 || uint32_t(m_FogOffset) + sizeof(GfxFogParams) > size)
+        return;
+    // The fog block is read back by the client after each play: it keeps a copy with its own patches.
+    const uint32_t begin = uint32_t(m_FogOffset);
+    const uint32_t end = begin + uint32_t(sizeof(GfxFogParams));
+    m_Extra.bytes.assign(GetData() + begin, GetData() + end);
+    auto rebase = [&](const DynamicArray<GfxPatch>& from, DynamicArray<GfxPatch>& to) {
+        for (GfxPatch patch : from)
+            if (patch.patchOffset >= begin && patch.patchOffset < end)
+            {
+                patch.patchOffset -= begin;
+                to.push_back(patch);
+            }
+    };
+    rebase(patches.floatPatches, m_Extra.patches.floatPatches);
+    rebase(patches.vectorPatches, m_Extra.patches.vectorPatches);
+    rebase(patches.arrayPatches, m_Extra.patches.arrayPatches);
+    rebase(patches.bufferPatches, m_Extra.patches.bufferPatches);
+    m_FogOffset = 0;
+}
+
+namespace
+{
+// The current values of patched properties are looked up by id: a stored address into a sheet would not
+// survive the sheet growing between plays.
+const float* PatchFloat(const GfxPatch& patch)
+{
+    return Prismol::PropertySheet::FindFloat(nullptr, patch.nameIndex, nullptr);
+}
+const float* PatchVector(const GfxPatch& patch)
+{
+    return &Prismol::PropertySheet::FindVector(nullptr, patch.nameIndex, nullptr)->x;
+}
+// A matrix missing or shorter than 16 values is the identity.
+const float* PatchMatrix(const GfxPatch& patch)
+{
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int count = 0;
+    PropertySource source = kPropertySourceDefault;
+    const float* values = Prismol::PropertySheet::FindMatrix(nullptr, patch.nameIndex, 16, &count, &source);
+    return values && count >= 16 && source != kPropertySourceDefault ? values : kIdentity;
+}
+const uint32_t* PatchBuffer(const GfxPatch& patch)
+{
+    return Prismol::PropertySheet::FindBuffer(nullptr, patch.nameIndex, nullptr);
+}
+void PatchTexture(const GfxTexturePatch& patch, TexEnvData& data)
+{
+    TexEnv* env = Prismol::PropertySheet::FindTexEnv(nullptr, patch.nameIndex, patch.dim, nullptr);
+    std::memset(&data, 0, sizeof(data));
+    if (env)
+        env->PrepareData(patch.nameIndex, patch.matrixName, nullptr, data);
+}
+// Matrices sit behind their value count in the packed values.
+constexpr uint32_t kMatrixValuesOffset = 4;
+
+bool Fits(const std::vector<uint8_t>& bytes, uint32_t offset, uint32_t size)
+{
+    return uint64_t(offset) + size <= bytes.size();
+}
+} // namespace
+
+void ThreadedDisplayList::Refresh(GfxPatchedData& data)
+{
+    std::vector<uint8_t>& bytes = data.bytes;
+    const GfxPatchInfo& p = data.patches;
+    for (const GfxPatch& patch : p.floatPatches)
+        if (Fits(bytes, patch.patchOffset, 4))
+            std::memcpy(&bytes[patch.patchOffset], PatchFloat(patch), 4);
+    for (const GfxPatch& patch : p.vectorPatches)
+        if (Fits(bytes, patch.patchOffset, 16))
+            std::memcpy(&bytes[patch.patchOffset], PatchVector(patch), 16);
+    for (const GfxPatch& patch : p.arrayPatches)
+        if (Fits(bytes, patch.patchOffset + kMatrixValuesOffset, 64))
+            std::memcpy(&bytes[patch.patchOffset + kMatrixValuesOffset], PatchMatrix(patch), 64);
+    for (const GfxTexturePatch& patch : p.texturePatches)
+    {
+        TexEnvData env;
+        PatchTexture(patch, env);
+        if ((patch.patchFlags & 1) && Fits(bytes, patch.patchOffset, 16))
+            std::memcpy(&bytes[patch.patchOffset], &env, 16);
+        if ((patch.patchFlags & 2) && Fits(bytes, patch.patchOffset + 16, 64))
+            std::memcpy(&bytes[patch.patchOffset + 16], env.matrix, 64);
+    }
+    for (const GfxPatch& patch : p.bufferPatches)
+        if (Fits(bytes, patch.patchOffset, 4))
+            std::memcpy(&bytes[patch.patchOffset], PatchBuffer(patch), 4);
+}
+
+void ThreadedDisplayList::WritePatchValues(CommandStreamBuffer& stream) const
+{
+    const GfxPatchInfo& p = m_Recorded.patches;
+    for (const GfxPatch& patch : p.floatPatches)
+        WriteGfxValue(stream, *PatchFloat(patch));
+    for (const GfxPatch& patch : p.vectorPatches)
+        WriteGfxValue(stream, *reinterpret_cast<const GfxVectorBlock*>(PatchVector(patch)));
+    for (const GfxPatch& patch : p.arrayPatches)
+        WriteGfxValue(stream, *reinterpret_cast<const GfxMatrixBlock*>(PatchMatrix(patch)));
+    for (const GfxTexturePatch& patch : p.texturePatches)
+    {
+        TexEnvData env;
+        PatchTexture(patch, env);
+        if (patch.patchFlags & 1)
+            WriteGfxValue(stream, *reinterpret_cast<const GfxWords<4>*>(&env));
+        if (patch.patchFlags & 2)
+            WriteGfxValue(stream, *reinterpret_cast<const GfxMatrixBlock*>(env.matrix));
+    }
+    for (const GfxPatch& patch : p.bufferPatches)
+        WriteGfxValue(stream, *PatchBuffer(patch));
+}
+
+void ThreadedDisplayList::ReadPatchValues(CommandStreamBuffer& stream)
+{
+    std::vector<uint8_t>& bytes = m_Recorded.bytes;
+    const GfxPatchInfo& p = m_Recorded.patches;
+    auto read = [&](uint32_t offset, uint32_t size) {
+        const void* value = stream.GetReadDataPointer(size, kGfxStreamAlignment);
+        if (value && Fits(bytes, offset, size))
+            std::memcpy(&bytes[offset], value, size);
+    };
+    for (const GfxPatch& patch : p.floatPatches)
+        read(patch.patchOffset, 4);
+    for (const GfxPatch& patch : p.vectorPatches)
+        read(patch.patchOffset, 16);
+    for (const GfxPatch& patch : p.arrayPatches)
+        read(patch.patchOffset + kMatrixValuesOffset, 64);
+    for (const GfxTexturePatch& patch : p.texturePatches)
+    {
+        if (patch.patchFlags & 1)
+            read(patch.patchOffset, 16);
+        if (patch.patchFlags & 2)
+            read(patch.patchOffset + 16, 64);
+    }
+    for (const GfxPatch& patch : p.bufferPatches)
+        read(patch.patchOffset, 4);
+}
+
+void ThreadedDisplayList::Call()
+{
+    auto* client = dynamic_cast<GfxDeviceClient*>(&GetGfxDevice());
+    if (client == nullptr)
+    {
+        LogErrorAt(0, "A display list plays only on the device that recorded it");
+        return;
+    }
+    if (client->IsSerializing())
+    {
+        CommandStreamBuffer& stream = client->GetCurrentStream();
+        // The reader's reference: it drops it at the list's end. A call recorded into another list is
+        // played as often as that list, and each of those plays takes its own.
+        if (client->GetRecordingDepth() == 0)
+            AddRef();
+        WriteGfxCommand(stream, kGfxCmd_CallDisplayList);
+        WriteGfxValue<uintptr_t>(stream, reinterpret_cast<uintptr_t>(this));
+        WritePatchValues(stream);
+    }
+    else
+    {
+        Refresh(m_Recorded);
+        client->GetWorker()->PlayDisplayList(*this);
+    }
+    UpdateClient();
+}
+
+void ThreadedDisplayList::UpdateClient() const
+{
+    auto* client = static_cast<GfxDeviceClient*>(&GetGfxDevice());
+    if (m_FogOffset == -2)
+        client->SetFogFromList(nullptr);
+    else if (m_FogOffset >= 0 && m_Extra.bytes.size() >= sizeof(GfxFogParams))
+    {
+        GfxPatchedData extra = m_Extra;
+        Refresh(extra);
+        GfxFogParams fog;
+        std::memcpy(&fog, extra.bytes.data(), sizeof(fog));
+        client->SetFogFromList(&fog);
+    }
+    if (m_ShadersSet)
+        client->SetActiveTypesFromList(m_ActiveTypes);
 }
 
 GfxDeviceWorker::GfxDeviceWorker(int maxCallDepth, CommandStreamBuffer* queue)
@@ -482,6 +691,7 @@ bool GfxDeviceWorker::Execute(int id, CommandStreamBuffer& stream)
         auto* list = ReadGfxMutablePointer<ThreadedDisplayList>(stream);
         if (list == nullptr)
             break;
+        list->ReadPatchValues(stream);
         // From the queue the writer's reference comes along; a call recorded inside a list is played as
         // often as that list, so each play takes a reference of its own.
         if (m_CallDepth > 0)
@@ -502,7 +712,9 @@ bool GfxDeviceWorker::Execute(int id, CommandStreamBuffer& stream)
     case kGfxCmd_RunNativeRenderCallbacks: device.RunNativeRenderCallbacks(ReadGfxValue<int32_t>(stream)); break;
     case kGfxCmd_SetOptionA: device.SetOptionA(ReadGfxValue<int32_t>(stream)); break;
     case kGfxCmd_SetOptionB: device.SetOptionB(ReadGfxValue<int32_t>(stream)); break;
-    default: return ExecuteSurfaceCommand(id, stream) || ExecuteComputeCommand(id, stream);
+    default:
+        return ExecuteSurfaceCommand(id, stream) || ExecuteComputeCommand(id, stream) ||
+               ExecuteProgramCommand(id, stream) || ExecuteBufferCommand(id, stream);
     }
     return true;
 }
@@ -762,6 +974,282 @@ bool GfxDeviceWorker::ExecuteComputeCommand(int id, CommandStreamBuffer& stream)
         const auto words = ReadGfxValue<GfxWords<3>>(stream);
         device.DrawNullGeometryIndirect(GfxPrimitiveType(words.v[0]), ComputeBufferID{uint32_t(words.v[1])},
                                         uint32_t(words.v[2]));
+        break;
+    }
+    default: return false;
+    }
+    return true;
+}
+
+bool GfxDeviceWorker::ExecuteProgramCommand(int id, CommandStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    auto* threadable = device.IsThreadable() ? static_cast<GfxThreadableDevice*>(&device) : nullptr;
+    switch (id)
+    {
+    case kGfxCmd_CreateGpuProgram:
+    {
+        const GfxCmdCreateGpuProgram c = ReadGfxValue<GfxCmdCreateGpuProgram>(stream);
+        GpuProgram* program = device.CreateGpuProgram(*c.source, *c.output);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        *c.result = program;
+        SignalReply();
+        break;
+    }
+    case kGfxCmd_CreateShaderParameters:
+    {
+        const GfxCmdCreateShaderParameters c = ReadGfxValue<GfxCmdCreateShaderParameters>(stream);
+        if (threadable)
+            threadable->CreateShaderParameters(c.program, FogMode(c.fogMode));
+        SignalReply();
+        break;
+    }
+    case kGfxCmd_DestroySubProgram:
+        device.DestroySubProgram(ReadGfxMutablePointer<GpuProgramFogVariants>(stream));
+        SignalReply();
+        break;
+    case kGfxCmd_SetShadersMainThread:
+    {
+        // Copied out first: reading the values may give the block's bytes back to the writer.
+        const GfxCmdSetShaders table = ReadGfxValue<GfxCmdSetShaders>(stream);
+        GpuProgram* programs[kShaderTypeCount];
+        const GpuProgramParameters* params[kShaderTypeCount];
+        const uint8_t* buffers[kShaderTypeCount] = {};
+        for (int slot = 0; slot < kShaderTypeCount; ++slot)
+        {
+            programs[slot] = table.programs[slot];
+            params[slot] = table.params[slot];
+            if (table.valueSizes[slot] > 0)
+                buffers[slot] = ReadGfxBytes(stream, uint32_t(table.valueSizes[slot]));
+        }
+        if (threadable)
+            threadable->SetShadersThreadable(0, programs, params, buffers);
+        break;
+    }
+    case kGfxCmd_CreateTextureCombiners:
+    {
+        auto* record = ReadGfxMutablePointer<GfxClientCombiners>(stream);
+        record->real = device.CreateTextureCombiners(record->count, record->stages, nullptr,
+                                                     record->hasVertexColorOrLighting != 0,
+                                                     record->usesAddSpecular != 0);
+        break;
+    }
+    case kGfxCmd_DeleteTextureCombiners:
+    {
+        auto* record = ReadGfxMutablePointer<GfxClientCombiners>(stream);
+        if (record == nullptr)
+            break;
+        device.DeleteTextureCombiners(record->real);
+        delete[] record->stages;
+        delete record;
+        break;
+    }
+    case kGfxCmd_SetTextureCombiners:
+    {
+        const auto* record = ReadGfxPointer<GfxClientCombiners>(stream);
+        const int count = ReadGfxValue<int32_t>(stream);
+        if (count < 0 || count > 8)
+        {
+            LogErrorFormatAt(0, "Texture combiners of %d stages cannot be read", count);
+            return false;
+        }
+        TexEnvData data[8];
+        float colors[8][4];
+        for (int i = 0; i < count; ++i)
+            data[i] = ReadGfxValue<TexEnvData>(stream);
+        for (int i = 0; i < count; ++i)
+        {
+            const GfxVectorBlock color = ReadGfxValue<GfxVectorBlock>(stream);
+            std::memcpy(colors[i], color.v, 16);
+        }
+        // A combiner the device refused has no handle: its stages are read and nothing is bound.
+        if (threadable && record && record->real)
+            threadable->SetTextureCombinersThreadable(record->real, data, colors);
+        break;
+    }
+    case kGfxCmd_SetMaterialProperties:
+    {
+        const auto counts = ReadGfxValue<GfxWords<2>>(stream);
+        const uint32_t propertyCount = uint32_t(counts.v[0]);
+        const uint32_t valueCount = uint32_t(counts.v[1]);
+        const uint32_t propertyBytes = propertyCount * uint32_t(sizeof(MaterialPropertyBlock::Property));
+        std::vector<uint8_t> properties;
+        if (const uint8_t* bytes = ReadBulkData(stream, propertyBytes))
+            properties.assign(bytes, bytes + propertyBytes);
+        std::vector<uint8_t> values;
+        if (const uint8_t* bytes = ReadBulkData(stream, valueCount * 4))
+            values.assign(bytes, bytes + valueCount * 4);
+        properties.resize(propertyBytes);
+        values.resize(size_t(valueCount) * 4);
+        MaterialPropertyBlock block(reinterpret_cast<MaterialPropertyBlock::Property*>(properties.data()),
+                                    propertyCount, reinterpret_cast<uint32_t*>(values.data()), valueCount);
+        device.SetMaterialProperties(block);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_UploadTextureCube:
+    {
+        const GfxCmdUploadTextureCube u = ReadGfxValue<GfxCmdUploadTextureCube>(stream);
+        const uint8_t* data = u.dataSize > 0 ? ReadBulkData(stream, uint32_t(u.dataSize)) : nullptr;
+        device.UploadTextureCube(TextureID(uint32_t(u.texture)), data, u.dataSize, u.faceDataSize, u.size,
+                                 TextureFormat(u.format), u.mipCount, u.uploadFlags, u.colorSpace);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_UploadTexture3D:
+    {
+        const GfxCmdUploadTexture3D u = ReadGfxValue<GfxCmdUploadTexture3D>(stream);
+        const uint8_t* data = u.dataSize > 0 ? ReadBulkData(stream, uint32_t(u.dataSize)) : nullptr;
+        device.UploadTexture3D(TextureID(uint32_t(u.texture)), data, u.dataSize, u.width, u.height, u.depth,
+                               TextureFormat(u.format), u.mipCount, u.uploadFlags);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_UploadTextureData:
+    {
+        const GfxCmdUploadTextureData u = ReadGfxValue<GfxCmdUploadTextureData>(stream);
+        const uint8_t* data = u.dataSize > 0 ? ReadBulkData(stream, uint32_t(u.dataSize)) : nullptr;
+        device.UploadTextureData(u.a, u.b, u.c, u.d, data, u.dataSize, u.e);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_ReadbackImage:
+    {
+        const GfxCmdReadbackImage r = ReadGfxValue<GfxCmdReadbackImage>(stream);
+        const bool done = device.ReadbackImage(*r.image, r.left, r.bottom, r.width, r.height, r.destX, r.destY);
+        if (r.result)
+            *r.result = done;
+        SignalReply();
+        break;
+    }
+    default: return false;
+    }
+    return true;
+}
+
+bool GfxDeviceWorker::ExecuteBufferCommand(int id, CommandStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    switch (id)
+    {
+    case kGfxCmd_VBOCreate:
+        *ReadGfxMutablePointer<VBO*>(stream) = device.CreateVBO();
+        break;
+    case kGfxCmd_VBODelete:
+    {
+        VBO** cell = ReadGfxMutablePointer<VBO*>(stream);
+        if (cell == nullptr)
+            break;
+        device.DeleteVBO(*cell);
+        delete cell;
+        break;
+    }
+    case kGfxCmd_VBOUpdateVertexData:
+    {
+        VBO** cell = ReadGfxMutablePointer<VBO*>(stream);
+        VertexBufferData data = ReadGfxValue<VertexBufferData>(stream);
+        if (data.buffer)
+            data.buffer = const_cast<uint8_t*>(ReadBulkData(stream, data.bufferSize));
+        if (cell && *cell)
+            (*cell)->UpdateVertexData(data);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_VBOUpdateIndexData:
+    {
+        const GfxCmdVBOUpdateIndexData u = ReadGfxValue<GfxCmdVBOUpdateIndexData>(stream);
+        const uint32_t count = u.count > 0 ? uint32_t(u.count) : 0;
+        IndexBufferData data;
+        data.indices = reinterpret_cast<const uint16_t*>(ReadBulkData(stream, count * 2));
+        data.count = count;
+        data.reserved = u.reserved;
+        if (u.cell && *u.cell)
+            (*u.cell)->UpdateIndexData(data);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_VBODrawVBO:
+    {
+        const GfxCmdVBODraw d = ReadGfxValue<GfxCmdVBODraw>(stream);
+        if (d.cell && *d.cell)
+            (*d.cell)->DrawVBO(d.channels, d.firstIndexByte, d.indexCount, GfxPrimitiveType(d.topology),
+                               d.firstVertex, d.vertexCount);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_VBODrawCustomIndexed:
+    {
+        const GfxCmdVBODrawCustomIndexed d = ReadGfxValue<GfxCmdVBODrawCustomIndexed>(stream);
+        m_ScratchData.resize(size_t(d.indexCount) * 2);
+        stream.ReadStreamingData(m_ScratchData.data(), d.indexCount * 2, kGfxStreamAlignment, kGfxStreamChunkSize);
+        if (d.cell && *d.cell)
+            (*d.cell)->DrawCustomIndexed(d.channels, reinterpret_cast<const uint16_t*>(m_ScratchData.data()),
+                                         d.indexCount, GfxPrimitiveType(d.topology), d.rangeBegin, d.rangeEnd,
+                                         d.drawVertexCount);
+        break;
+    }
+    case kGfxCmd_VBORecreate:
+        if (VBO** cell = ReadGfxMutablePointer<VBO*>(stream); cell && *cell)
+            (*cell)->Recreate();
+        break;
+    case kGfxCmd_VBOUnmapVertexStream:
+    {
+        stream.ReadReleaseData();
+        const GfxCmdVBOStream u = ReadGfxValue<GfxCmdVBOStream>(stream);
+        const uint32_t size = u.value > 0 ? uint32_t(u.value) : 0;
+        VBO* vbo = u.cell ? *u.cell : nullptr;
+        const unsigned index = unsigned(u.stream) < kMaxVertexStreams ? unsigned(u.stream) : 0;
+        VertexStreamData mapped;
+        const bool ok = vbo && device.IsValidState() && vbo->MapVertexStream(mapped, index);
+        if (vbo && device.IsValidState() && !ok)
+            LogErrorAt(0, "Failed to map vertex stream!");
+        // Whatever happens to the data, it is read: the stream stays in step.
+        stream.ReadStreamingData(ok ? mapped.buffer : nullptr, size, kGfxStreamAlignment, kGfxStreamChunkSize);
+        if (ok && mapped.buffer)
+            vbo->UnmapVertexStream(index);
+        break;
+    }
+    case kGfxCmd_VBOSetVertexStreamMode:
+    {
+        const GfxCmdVBOStream u = ReadGfxValue<GfxCmdVBOStream>(stream);
+        if (u.cell && *u.cell && unsigned(u.stream) < kMaxVertexStreams)
+            (*u.cell)->SetVertexStreamMode(unsigned(u.stream), VBO::StreamMode(u.value));
+        break;
+    }
+    case kGfxCmd_VBOSetIndicesDynamic:
+    {
+        const GfxCmdVBOStream u = ReadGfxValue<GfxCmdVBOStream>(stream);
+        if (u.cell && *u.cell)
+            (*u.cell)->SetIndicesDynamic(u.stream != 0);
+        break;
+    }
+    case kGfxCmd_VBOMarkAsGPUSkinningTarget:
+        if (VBO** cell = ReadGfxMutablePointer<VBO*>(stream); cell && *cell)
+            (*cell)->MarkAsGPUSkinningTarget();
+        break;
+    case kGfxCmd_DynVBOReleaseChunk:
+    {
+        const GfxCmdDynamicChunk c = ReadGfxValue<GfxCmdDynamicChunk>(stream);
+        DynamicVBO& vbo = device.GetDynamicVBO();
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        const bool ok = vbo.GetChunk(c.channelMask, c.vertexCount, c.indexCount, DynamicVBO::RenderMode(c.renderMode),
+                                     &vertices, c.indexCount > 0 ? &indices : nullptr);
+        if (!ok)
+            vertices = indices = nullptr;
+        stream.ReadStreamingData(vertices, c.vertexCount * c.stride, kGfxStreamAlignment, kGfxStreamChunkSize);
+        if (c.indexCount > 0)
+            stream.ReadStreamingData(indices, c.indexCount * 2, kGfxStreamAlignment, kGfxStreamChunkSize);
+        if (ok)
+            vbo.ReleaseChunk(c.vertexCount, c.indexCount);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DynVBODrawChunk:
+    {
+        const ChannelBindings channels = ReadGfxValue<ChannelBindings>(stream);
+        device.GetDynamicVBO().DrawChunk(channels);
+        stream.ReadReleaseData();
         break;
     }
     default: return false;

@@ -11,27 +11,78 @@
 #include "Foundation/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 class GfxDevice;
 
-// A recorded run of commands, ending with DisplayListEnd, played by the worker from its own bytes. Held by
-// both threads: the player of the list adds a reference the worker drops at the list's end.
-class ThreadedDisplayList : public ThreadSharedObject
+// A recorded run of device commands played again by GfxDisplayList::Call.
+class GfxDisplayList : public ThreadSharedObject
 {
 public:
+    virtual void Call() = 0;
+};
+
+// One command stream the client writes into, with what recording it notes: the values to refresh at
+// each play, whether the recording can be played again, the shader types bound and where fog was set.
+struct GfxStreamContext
+{
+    CommandStreamBuffer stream;
+    GfxPatchInfo patches;
+    bool notRecordable = false;
+    bool shadersSet = false;
+    uint8_t activeTypes[kShaderTypeCount] = {};
+    int32_t fogOffset = -1; // -1 no fog recorded, -2 disabled, else the fog block's offset
+
+    void Reset();
+};
+
+// Bytes with the patches that name values inside them.
+struct GfxPatchedData
+{
+    std::vector<uint8_t> bytes;
+    GfxPatchInfo patches;
+};
+
+// A recorded run of commands, ending with DisplayListEnd, played by the worker from its own bytes. Held by
+// both threads: each play adds a reference that the worker drops at the list's end. Values that may change
+// between plays (global properties, built-in values) are refreshed from their patches at every play.
+class ThreadedDisplayList : public GfxDisplayList
+{
+public:
+    // A list of bare commands (no patches).
     ThreadedDisplayList(const void* data, uint32_t size);
-    const uint8_t* GetData() const { return m_Data.data(); }
-    uint32_t GetSize() const { return uint32_t(m_Data.size()); }
+    ThreadedDisplayList(const void* data, uint32_t size, const GfxStreamContext& context);
+    void Call() override;
+
+    const uint8_t* GetData() const { return m_Recorded.bytes.data(); }
+    uint32_t GetSize() const { return uint32_t(m_Recorded.bytes.size()); }
+    const GfxPatchInfo& GetPatches() const { return m_Recorded.patches; }
+    int GetFogOffset() const { return m_FogOffset; }
+
+    // The writer's side of CallDisplayList: the current value of every patch, in patch order.
+    void WritePatchValues(CommandStreamBuffer& stream) const;
+    // The reader's side: the values written into the recorded bytes.
+    void ReadPatchValues(CommandStreamBuffer& stream);
 
 private:
-    std::vector<uint8_t> m_Data;
+    // Refreshes every patch of the data in place from the current values.
+    static void Refresh(GfxPatchedData& data);
+    // What the client reads back after a play: fog and the bound shader types.
+    void UpdateClient() const;
+
+    GfxPatchedData m_Recorded;
+    GfxPatchedData m_Extra;
+    bool m_ShadersSet = false;
+    uint8_t m_ActiveTypes[kShaderTypeCount] = {};
+    int32_t m_FogOffset = -1;
 };
 
 // What the client keeps for one interned state description: the description, and the real device's state
 // the render thread stores once it made it.
-template<class Description, class Real>
+template<class D, class Real>
 struct GfxClientStateRecord
 {
+    using Description = D;
     Description description;
     const Real* real = nullptr;
 };
@@ -108,6 +159,8 @@ private:
     bool Execute(int id, CommandStreamBuffer& stream);
     bool ExecuteSurfaceCommand(int id, CommandStreamBuffer& stream);
     bool ExecuteComputeCommand(int id, CommandStreamBuffer& stream);
+    bool ExecuteProgramCommand(int id, CommandStreamBuffer& stream);
+    bool ExecuteBufferCommand(int id, CommandStreamBuffer& stream);
 
     int m_CallDepth = 0;
     int m_MaxCallDepth;

@@ -403,7 +403,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const EngineString& text, CreateGpuProgra
     ReflectGLSLUniforms(m_Programs[0], params, output.m_PropertyUsage, true);
     params.MakeReady();
     for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
-        GetGfxDevice().SetConstantBufferInfo(buffer.m_Name, buffer.m_Size);
+        GetRealGfxDevice().SetConstantBufferInfo(buffer.m_Name, buffer.m_Size);
     m_Caches[0].Create(params, -1, -1);
     if (int(params.GetTextureParams().size()) > gGraphicsCaps.maxTexImageUnits)
     {

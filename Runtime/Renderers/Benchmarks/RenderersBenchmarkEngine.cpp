@@ -1,10 +1,13 @@
 #include "Runtime/Renderers/Benchmarks/RenderersBenchmarkEngine.h"
 
+#include <cstdlib>
+
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
@@ -19,9 +22,11 @@
 #include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 
-GfxDeviceGLES30* StartRenderersBenchmarkEngine()
+namespace
 {
-    static GfxDeviceGLES30* device = [] () -> GfxDeviceGLES30* {
+GfxDevice* StartEngineDevice()
+{
+    static GfxDevice* device = []() -> GfxDevice* {
         EGLContextSettings context;
         context.width = 256;
         context.height = 256;
@@ -33,10 +38,24 @@ GfxDeviceGLES30* StartRenderersBenchmarkEngine()
             &kCameraModule,     &kRenderersModule};
         StartEngineForTests(kModules);
         SetSelectedRenderingAPI(3);
+        if (std::getenv("ZANTH_BENCHMARK_THREADED_RENDERING") != nullptr)
+            SetGfxDeviceCreationFlags(kGfxCreateThreaded);
         LogCapture quiet;
         if (!InitializeGfxDevice())
             return nullptr;
-        return static_cast<GfxDeviceGLES30*>(&GetGfxDevice());
+        return &GetGfxDevice();
     }();
     return device;
+}
+} // namespace
+
+GfxDeviceGLES30* StartRenderersBenchmarkEngine()
+{
+    GfxDevice* device = StartEngineDevice();
+    return device && GetGfxThreadingMode() == 0 ? static_cast<GfxDeviceGLES30*>(device) : nullptr;
+}
+
+GfxDevice* GetRenderersBenchmarkDevice()
+{
+    return StartEngineDevice();
 }

@@ -62,7 +62,7 @@ struct RawVertex
 
 struct Scene
 {
-    GfxDeviceGLES30* device = nullptr;
+    GfxDevice* device = nullptr;
     // The raw program's objects.
     GLuint program = 0, vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, texture = 0;
     GLint mvpLocation = -1;
@@ -90,6 +90,8 @@ Vector3f SpritePosition(int i) { return Vector3f(-4.8f + 0.096f * float(i % 100)
 
 void BuildRaw(Scene& s, const std::vector<Sprite*>& sprites, const std::vector<ColorRGBAf>& tints)
 {
+    // The raw program's own GL calls need the context on this thread.
+    GfxDeviceOwnershipScope ownership;
     s.program = gGL.glCreateProgram();
     gGL.glAttachShader(s.program, Compile(GL_VERTEX_SHADER, kRawVertex));
     gGL.glAttachShader(s.program, Compile(GL_FRAGMENT_SHADER, kRawFragment));
@@ -135,6 +137,7 @@ void BuildRaw(Scene& s, const std::vector<Sprite*>& sprites, const std::vector<C
 
 std::vector<unsigned char> ReadPicture()
 {
+    GfxDeviceOwnershipScope ownership;
     std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
     gGL.glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
@@ -169,7 +172,7 @@ Scene& GetBenchScene()
 {
     static Scene scene = [] {
         Scene s;
-        s.device = StartRenderersBenchmarkEngine();
+        s.device = GetRenderersBenchmarkDevice();
         if (s.device == nullptr)
             return s;
         s.device->SetViewport(0, 0, kSize, kSize);
@@ -286,6 +289,7 @@ const std::vector<unsigned char>& RawPicture(Scene& scene)
     static std::vector<unsigned char> picture;
     if (picture.empty())
     {
+        GfxDeviceOwnershipScope ownership;
         DrawRawFrame(scene, false);
         picture = ReadPicture();
         // The engine's device caches GL state: it must look at the context afresh afterwards.
@@ -303,6 +307,9 @@ void BM_TenThousandSpritesThroughTheRenderLoop(benchmark::State& state)
         return;
     }
     int batches = 0;
+    // Through a render thread the frames overlap as the player's do: a frame waits only for the present
+    // before last, so the main thread's time (the CPU column) is what the frame costs it.
+    const bool threaded = GetGfxThreadingMode() == 1;
     for (auto _ : state)
     {
         // A frame as the player brackets it: the device recycles its dynamic buffers at the frame's end.
@@ -310,9 +317,15 @@ void BM_TenThousandSpritesThroughTheRenderLoop(benchmark::State& state)
         scene.device->BeginFrame();
         GetRenderManager().RenderCameras();
         scene.device->EndFrame();
-        scene.device->FinishRendering();
-        batches = scene.device->GetFrameStats().GetBatch().batches;
+        if (threaded)
+            scene.device->PresentFrame();
+        else
+        {
+            scene.device->FinishRendering();
+            batches = scene.device->GetFrameStats().GetBatch().batches;
+        }
     }
+    scene.device->FinishRendering();
     state.counters["batches"] = batches;
     EnginePicture() = ReadPicture();
     state.counters["pictureSum"] = PictureSum(EnginePicture());
@@ -329,6 +342,7 @@ void RunRawProgram(benchmark::State& state, bool writeEachFrame, bool inBatchRun
         state.SkipWithError("no OpenGL ES 3 device");
         return;
     }
+    GfxDeviceOwnershipScope ownership;
     for (auto _ : state)
         DrawRawFrame(scene, writeEachFrame, inBatchRuns);
     const std::vector<unsigned char> picture = ReadPicture();

@@ -1,5 +1,6 @@
 #include "Runtime/UI/Tests/UITestEnvironment.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GUILayer/GUILayerModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/Lighting/LightingModule.h"
@@ -245,8 +247,19 @@ UIPixels::UIPixels(int width, int height) : m_Width(width), m_Height(height)
         if (!EnsureTestGLContext())
             return nullptr;
         SetSelectedRenderingAPI(3);
+        // The threaded copies of the pixel tests draw through a render thread.
+        const bool threaded = std::getenv("ZANTH_TEST_THREADED_RENDERING") != nullptr;
+        if (threaded)
+            SetGfxDeviceCreationFlags(kGfxCreateThreaded);
         LogCapture quiet;
-        return InitializeGfxDevice() ? &GetGfxDevice() : nullptr;
+        // A threaded copy that got no render thread would test nothing new.
+        if (!InitializeGfxDevice() || threaded != (GetGfxThreadingMode() == 1))
+            return nullptr;
+        // The render thread stops before the process's own objects go at exit.
+        static GfxDevice* made = &GetGfxDevice();
+        if (threaded)
+            std::atexit([] { delete made; });
+        return made;
     }();
     if (device == nullptr)
         return;
@@ -280,6 +293,7 @@ UIPixels::~UIPixels()
 void UIPixels::Read()
 {
     m_Pixels.assign(size_t(m_Width * m_Height * 4), 0);
+    GfxDeviceOwnershipScope ownership;
     gGL.glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, m_Pixels.data());
 }
 

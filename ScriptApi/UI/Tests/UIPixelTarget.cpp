@@ -1,5 +1,6 @@
 #include "ScriptApi/UI/Tests/UIPixelTarget.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -37,12 +39,21 @@ GfxDevice* TestDevice()
         if (!EnsureTestGLContext())
             return nullptr;
         SetSelectedRenderingAPI(3);
+        // The threaded copies of the pixel tests draw through a render thread.
+        const bool threaded = std::getenv("ZANTH_TEST_THREADED_RENDERING") != nullptr;
+        if (threaded)
+            SetGfxDeviceCreationFlags(kGfxCreateThreaded);
         LogCapture quiet;
-        if (!InitializeGfxDevice())
+        // A threaded copy that got no render thread would test nothing new.
+        if (!InitializeGfxDevice() || threaded != (GetGfxThreadingMode() == 1))
             return nullptr;
+        // The render thread stops before the process's own objects go at exit.
+        static GfxDevice* made = &GetGfxDevice();
+        if (threaded)
+            std::atexit([] { delete made; });
         // The engine made its built-in textures (the UI's white one among them) before there was a device.
         InitBuiltinTextures();
-        return &GetGfxDevice();
+        return made;
     }();
     return device;
 }
@@ -143,6 +154,7 @@ void UIPixelTarget::Render()
     ZanthEngine::Canvas::ForceUpdateCanvases();
     GetCanvasManager().RenderOverlays();
     m_Pixels.assign(size_t(m_Width * m_Height * 4), 0);
+    GfxDeviceOwnershipScope ownership;
     gGL.glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, m_Pixels.data());
 }
 

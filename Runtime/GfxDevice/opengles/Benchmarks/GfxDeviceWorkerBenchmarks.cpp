@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/GfxCommandStream.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
@@ -121,7 +122,37 @@ void BM_ImmediateQuadThreaded(benchmark::State& state)
     bench.Finish();
 }
 
+// The same quad called on the threaded client: what the main thread pays for a draw through the interface.
+void BM_ImmediateQuadThroughTheClient(benchmark::State& state)
+{
+    EnsureEngineMemoryInitialized();
+    static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxGLESModule};
+    if (!AreEngineModulesStarted())
+        StartEngineModules(kModules, 2);
+    SetGfxSurfaceSize(256, 256);
+    GfxDevice* client = nullptr;
+    {
+        LogCapture quiet;
+        client = CreateGfxDeviceClient(kGfxRendererOpenGLES30, kGfxCreateThreaded);
+    }
+    if (client == nullptr)
+        return state.SkipWithError("no OpenGL ES 3 device");
+    int draws = 0;
+    for (auto _ : state)
+    {
+        client->ImmediateBegin(kPrimitiveQuads);
+        for (const auto& corner : kCorners)
+            client->ImmediateVertex(corner[0], corner[1], corner[2]);
+        client->ImmediateEnd();
+        if (++draws % 256 == 0)
+            client->FinishRendering();
+    }
+    client->FinishRendering();
+    delete client;
+}
+
 BENCHMARK(BM_ImmediateQuadDirect)->UseRealTime();
+BENCHMARK(BM_ImmediateQuadThroughTheClient)->UseRealTime();
 BENCHMARK(BM_ImmediateQuadRecorded);
 BENCHMARK(BM_ImmediateQuadThreaded)->UseRealTime();
 } // namespace

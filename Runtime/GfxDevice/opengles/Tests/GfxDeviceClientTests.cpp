@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Foundation/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/ChannelBindings.h"
+#include "Runtime/GfxDevice/GfxCommandStream.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderSystemGlobals.h"
+
+namespace ClientTesting
+{
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+struct ColoredVertex
+{
+    float x, y, z;
+    uint8_t rgba[4];
+};
+
+void SetUpScene(GfxDevice& device)
+{
+    device.InvalidateState();
+    device.SetViewport(0, 0, kTestWidth, kTestHeight);
+    device.SetProjectionMatrix(kIdentity);
+    device.SetViewMatrix(kIdentity);
+    device.SetWorldMatrix(kIdentity);
+    device.DisableFog();
+    GfxRasterState noCulling;
+    noCulling.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(noCulling));
+    device.SetBlendState(device.CreateBlendState(GfxBlendState()), 0.0f);
+    GfxDepthState noDepth;
+    noDepth.depthFunc = kFuncAlways;
+    noDepth.depthWrite = false;
+    device.SetDepthState(device.CreateDepthState(noDepth));
+}
+
+void ImmediateQuad(GfxDevice& device, float x0, float x1)
+{
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateVertex(x0, -1, 0);
+    device.ImmediateVertex(x0, 1, 0);
+    device.ImmediateVertex(x1, 1, 0);
+    device.ImmediateVertex(x1, -1, 0);
+    device.ImmediateEnd();
+}
+
+// Every way of drawing the client carries: immediate quads through a scissor, a vertex buffer with its own
+// indices and with caller indices, and a chunk of the dynamic buffer.
+void DrawScene(GfxDevice& device)
+{
+    SetUpScene(device);
+    TextureCombinersHandle untextured = device.CreateTextureCombiners(0, nullptr, nullptr, false, false);
+    device.SetTextureCombiners(untextured, nullptr);
+    const float clear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    device.Clear(kGfxClearAll, clear, 1.0f, 0);
+    device.SetScissorRect(8, 16, 24, 20);
+    const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    device.SetColor(orange);
+    ImmediateQuad(device, -1, 1);
+    device.DisableScissor();
+    const float white[4] = {1, 1, 1, 1};
+    device.SetColor(white);
+
+    ChannelBindings bindings;
+    bindings.Bind(kShaderChannelVertex, kVertexCompVertex);
+    bindings.Bind(kShaderChannelColor, kVertexCompColor);
+    const std::vector<ColoredVertex> vertices = {{-1.0f, -1, 0, {255, 0, 0, 255}},
+                                                 {-1.0f, 0, 0, {0, 255, 0, 255}},
+                                                 {-0.5f, 0, 0, {0, 0, 255, 255}},
+                                                 {-0.5f, -1, 0, {255, 255, 0, 255}}};
+    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    VBO* vbo = device.CreateVBO();
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    data.channels[kShaderChannelColor] = {0, 12, kChannelFormatColor, 1};
+    data.streams[0].channelMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    data.streams[0].stride = sizeof(ColoredVertex);
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(vertices.data()),
+                               reinterpret_cast<const uint8_t*>(vertices.data() + vertices.size()));
+    data.buffer = bytes.data();
+    data.bufferSize = uint32_t(bytes.size());
+    data.vertexCount = uint32_t(vertices.size());
+    vbo->UpdateVertexData(data);
+    IndexBufferData index;
+    index.indices = indices.data();
+    index.count = uint32_t(indices.size());
+    vbo->UpdateIndexData(index);
+    // The caller's memory may be reused at once.
+    std::fill(bytes.begin(), bytes.end(), 0);
+    vbo->DrawVBO(bindings, 0, 6, kPrimitiveTriangles, 0, 4);
+    const float offset[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.75f, 1.0f, 0, 1};
+    device.SetWorldMatrix(offset);
+    const uint16_t custom[3] = {0, 1, 2};
+    vbo->DrawCustomIndexed(bindings, custom, 3, kPrimitiveTriangles, 0, 3, 3);
+    device.SetWorldMatrix(kIdentity);
+
+    DynamicVBO& dynamic = device.GetDynamicVBO();
+    void* chunkVertices = nullptr;
+    void* chunkIndices = nullptr;
+    const uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    ASSERT_TRUE(dynamic.GetChunk(mask, 4, 6, DynamicVBO::kDrawIndexedTriangles, &chunkVertices, &chunkIndices));
+    const ColoredVertex corners[4] = {{0.5f, -1, 0, {0, 255, 255, 255}},
+                                      {0.5f, -0.5f, 0, {0, 255, 255, 255}},
+                                      {1.0f, -0.5f, 0, {255, 0, 255, 255}},
+                                      {1.0f, -1, 0, {255, 0, 255, 255}}};
+    std::memcpy(chunkVertices, corners, sizeof(corners));
+    std::memcpy(chunkIndices, indices.data(), 12);
+    dynamic.ReleaseChunk(4, 6);
+    dynamic.DrawChunk(bindings);
+    device.DeleteVBO(vbo);
+    device.DeleteTextureCombiners(untextured);
+}
+
+std::vector<uint8_t> Capture(GfxDevice& device)
+{
+    std::vector<uint8_t> pixels(kTestWidth * kTestHeight * 4);
+    EXPECT_TRUE(device.CaptureScreenshot(0, 0, kTestWidth, kTestHeight, pixels.data()));
+    return pixels;
+}
+
+const uint8_t* PixelAt(const std::vector<uint8_t>& pixels, int x, int y)
+{
+    return &pixels[size_t(y * kTestWidth + x) * 4];
+}
+
+// A client over its own OpenGL ES 3 device on a render thread, installed as the current device.
+class GfxDeviceClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(UseGLESTestDevice(3), nullptr);
+        LogCapture quiet;
+        Create(kGfxCreateThreaded);
+    }
+    void TearDown() override
+    {
+        Destroy();
+        UseGLESTestDevice(3);
+    }
+    void Create(uint32_t flags)
+    {
+        client = static_cast<GfxDeviceClient*>(CreateGfxDeviceClient(kGfxRendererOpenGLES30, flags));
+        ASSERT_NE(client, nullptr);
+        SetGfxDevice(client);
+    }
+    void Destroy()
+    {
+        if (client)
+        {
+            SetGfxDevice(nullptr);
+            delete client;
+            client = nullptr;
+        }
+    }
+    uint32_t QueuePosition() { return client->GetMainQueue()->GetWriterPosition().position; }
+
+    GfxDeviceClient* client = nullptr;
+};
+
+TEST_F(GfxDeviceClientTest, TheRenderThreadDrawsThePixelsOfTheDirectDevice)
+{
+    ASSERT_TRUE(client->IsThreaded());
+    DrawScene(*client);
+    const std::vector<uint8_t> threaded = Capture(*client);
+    Destroy();
+
+    GfxDeviceGLES* direct = UseGLESTestDevice(3);
+    DrawScene(*direct);
+    const std::vector<uint8_t> reference = Capture(*direct);
+    ASSERT_EQ(threaded.size(), reference.size());
+    EXPECT_EQ(std::memcmp(threaded.data(), reference.data(), reference.size()), 0);
+    // The scene has what each draw adds: the clear colour, the scissored quad, the buffer's corner colours
+    // and the chunk's.
+    EXPECT_NEAR(PixelAt(threaded, 60, 60)[2], 191, 1);
+    EXPECT_EQ(PixelAt(threaded, 30, 34)[0], 255);
+    EXPECT_EQ(PixelAt(threaded, 30, 34)[2], 0);
+    EXPECT_GT(PixelAt(threaded, 2, 2)[0], 200);
+    EXPECT_GT(PixelAt(threaded, 62, 2)[2], 128);
+}
+
+TEST_F(GfxDeviceClientTest, ADynamicChunkOfQuadsDrawsAndAnIndexedOneReleasedEmptyDoesNot)
+{
+    SetUpScene(*client);
+    TextureCombinersHandle untextured = client->CreateTextureCombiners(0, nullptr, nullptr, false, false);
+    client->SetTextureCombiners(untextured, nullptr);
+    const float black[4] = {0, 0, 0, 1};
+    client->Clear(kGfxClearAll, black, 1.0f, 0);
+    ChannelBindings bindings;
+    bindings.Bind(kShaderChannelVertex, kVertexCompVertex);
+    bindings.Bind(kShaderChannelColor, kVertexCompColor);
+    const uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    DynamicVBO& dynamic = client->GetDynamicVBO();
+    // Quads ask for an index pointer and no indices (as particles do): the chunk is drawn from its vertices.
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(dynamic.GetChunk(mask, 4, 0, DynamicVBO::kDrawQuads, &vertices, &indices));
+    const ColoredVertex quad[4] = {{-1, -1, 0, {0, 255, 0, 255}},
+                                   {-1, 1, 0, {0, 255, 0, 255}},
+                                   {0, 1, 0, {0, 255, 0, 255}},
+                                   {0, -1, 0, {0, 255, 0, 255}}};
+    std::memcpy(vertices, quad, sizeof(quad));
+    dynamic.ReleaseChunk(4, 0);
+    dynamic.DrawChunk(bindings);
+    // An indexed chunk released without indices draws nothing.
+    ASSERT_TRUE(dynamic.GetChunk(mask, 4, 6, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices));
+    ColoredVertex red[4];
+    std::memcpy(red, quad, sizeof(quad));
+    for (ColoredVertex& v : red)
+        v.x += 1.0f, v.rgba[0] = 255, v.rgba[1] = 0;
+    std::memcpy(vertices, red, sizeof(red));
+    dynamic.ReleaseChunk(4, 0);
+    dynamic.DrawChunk(bindings);
+    const std::vector<uint8_t> pixels = Capture(*client);
+    EXPECT_EQ(PixelAt(pixels, 10, 30)[1], 255);
+    EXPECT_EQ(PixelAt(pixels, 50, 30)[0], 0);
+    client->DeleteTextureCombiners(untextured);
+}
+
+TEST_F(GfxDeviceClientTest, GettersAnswerFromTheClientsCopies)
+{
+    const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
+    const float world[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+    client->SetWorldMatrix(world);
+    client->SetViewMatrix(view);
+    // The view resets the world.
+    float worldView[16];
+    client->GetMatrix(worldView);
+    EXPECT_EQ(std::memcmp(worldView, view, sizeof(view)), 0);
+    client->SetViewport(1, 2, 30, 40);
+    int viewport[4];
+    client->GetViewport(viewport);
+    EXPECT_EQ(viewport[2], 30);
+    EXPECT_FALSE(client->IsScissorEnabled());
+    client->SetScissorRect(0, 0, 5, 5);
+    EXPECT_TRUE(client->IsScissorEnabled());
+    // Equal descriptions are one record.
+    GfxBlendState blend;
+    EXPECT_EQ(client->CreateBlendState(blend), client->CreateBlendState(blend));
+    // Texture generation is known per unit without asking the render thread.
+    client->SetTextureTransform(3, kTexDim2D, 2, true, kIdentity);
+    EXPECT_TRUE(client->IsPositionRequiredForTexGen(3));
+    EXPECT_FALSE(client->IsPositionRequiredForTexGen(2));
+    // A depth surface alone leaves the target at the back buffer's size.
+    RenderSurfaceHandle depth = client->CreateRenderDepthSurface(TextureID(), 16, 8, 1, kTexDim2D, DepthBufferFormat(1), 0);
+    client->SetRenderTargets(0, nullptr, depth, 0, 0);
+    EXPECT_EQ(client->GetCurrentTargetWidth(), client->GetBackBufferColorSurface()->width);
+    RenderSurfaceHandle back[1] = {client->GetBackBufferColorSurface()};
+    client->SetRenderTargets(1, back, client->GetBackBufferDepthSurface(), 0, 0);
+    client->DestroyRenderSurface(depth);
+    EXPECT_EQ(depth, nullptr);
+    // A buffer told the mode it has already sends nothing.
+    VBO* vbo = client->CreateVBO();
+    const uint32_t before = QueuePosition();
+    vbo->SetVertexStreamMode(0, VBO::kStreamModeStatic);
+    EXPECT_EQ(QueuePosition(), before);
+    vbo->SetVertexStreamMode(0, VBO::kStreamModeDynamic);
+    EXPECT_GT(QueuePosition(), before);
+    client->DeleteVBO(vbo);
+    client->FinishRendering();
+}
+
+TEST_F(GfxDeviceClientTest, NestedOwnershipSendsOneCommandEachWay)
+{
+    const uint32_t start = QueuePosition();
+    client->AcquireThreadOwnership();
+    const uint32_t afterFirst = QueuePosition();
+    EXPECT_EQ(afterFirst, start + 4);
+    EXPECT_FALSE(client->IsSerializing());
+    client->AcquireThreadOwnership();
+    client->ReleaseThreadOwnership();
+    EXPECT_EQ(QueuePosition(), afterFirst);
+    // With the device on this thread, calls go to it directly: nothing is queued.
+    const float black[4] = {0, 0, 0, 1};
+    client->Clear(kGfxClearAll, black, 1.0f, 0);
+    EXPECT_EQ(QueuePosition(), afterFirst);
+    client->ReleaseThreadOwnership();
+    EXPECT_EQ(QueuePosition(), afterFirst + 4);
+    EXPECT_TRUE(client->IsSerializing());
+}
+
+TEST_F(GfxDeviceClientTest, BeginFrameAfterTwoPresentsWaitsOnce)
+{
+    // The first present asks for the signal, the second (one outstanding) does not: the frame's one wait
+    // is matched, and so is the next frame's.
+    client->BeginFrame();
+    client->EndFrame();
+    client->PresentFrame();
+    client->PresentFrame();
+    client->BeginFrame();
+    client->EndFrame();
+    client->PresentFrame();
+    client->BeginFrame();
+    client->EndFrame();
+    client->FinishRendering();
+    EXPECT_FALSE(client->GetWorker()->IsStopped());
+}
+
+TEST_F(GfxDeviceClientTest, FencesPassOnTheRenderThreadAndANewerFenceIsRefused)
+{
+    EXPECT_EQ(client->GetNextCPUFence(), 1u);
+    const uint32_t fence = client->InsertCPUFence();
+    EXPECT_EQ(fence, 1u);
+    client->WaitOnCPUFence(fence);
+    EXPECT_GE(client->GetWorker()->GetPassedFenceCount(), 1);
+    LogCapture log;
+    client->WaitOnCPUFence(fence + 5);
+    EXPECT_TRUE(log.Contains("CPU fence is invalid or very old!"));
+}
+
+TEST_F(GfxDeviceClientTest, AListPlaysAGlobalPropertysNewValue)
+{
+    const int colorID = FastPropertyName().Init("_ClientListColor");
+    Prismol::PropertySheet& globals = GetGlobalProperties();
+    globals.SetFloat(colorID, 1.0f);
+    SetUpScene(*client);
+    TextureCombinersHandle untextured = client->CreateTextureCombiners(0, nullptr, nullptr, false, false);
+    client->SetTextureCombiners(untextured, nullptr);
+    const float black[4] = {0, 0, 0, 1};
+    client->Clear(kGfxClearAll, black, 1.0f, 0);
+
+    ASSERT_TRUE(client->BeginRecording());
+    GfxRecordedValue color[4];
+    for (GfxRecordedValue& c : color)
+        c.propertyID = -1;
+    color[0].propertyID = colorID;
+    color[1].value = 0.0f;
+    color[2].value = 0.0f;
+    color[3].value = 1.0f;
+    // Red from the global property, the rest literal.
+    client->RecordSetColor(color, nullptr);
+    ImmediateQuad(*client, -1, 1);
+    GfxDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndRecording(&list));
+    ASSERT_NE(list, nullptr);
+    // Ending the recording played it once.
+    std::vector<uint8_t> first = Capture(*client);
+    EXPECT_EQ(PixelAt(first, 30, 30)[0], 255);
+    EXPECT_EQ(PixelAt(first, 30, 30)[2], 0);
+
+    globals.SetFloat(colorID, 0.25f);
+    list->Call();
+    std::vector<uint8_t> second = Capture(*client);
+    EXPECT_NEAR(PixelAt(second, 30, 30)[0], 63, 1);
+    // The list lives on with the creator's reference after the render thread let go of its own.
+    list->Release();
+    client->DeleteTextureCombiners(untextured);
+}
+
+TEST_F(GfxDeviceClientTest, AListAroundATextureUploadIsRefusedButTookEffectOnce)
+{
+    const TextureID texture = GfxDevice::CreateTextureID();
+    std::vector<uint8_t> rgba(4 * 4 * 4, 200);
+    ASSERT_TRUE(client->BeginRecording());
+    client->UploadTexture2D(texture, kTexDim2D, rgba.data(), int(rgba.size()), 4, 4, TextureFormat(4), 1, 0, 0, 0,
+                            0);
+    GfxDisplayList* list = reinterpret_cast<GfxDisplayList*>(1);
+    EXPECT_FALSE(client->EndRecording(&list));
+    EXPECT_EQ(list, nullptr);
+    // The upload reached the device.
+    EXPECT_NE(client->GetNativeTextureID(texture), 0);
+    client->DeleteTexture(texture);
+    // Recordings do not nest.
+    ASSERT_TRUE(client->BeginRecording());
+    {
+        LogCapture log;
+        EXPECT_FALSE(client->BeginRecording());
+    }
+    EXPECT_TRUE(client->EndRecording(&list));
+    ASSERT_NE(list, nullptr);
+    list->Release();
+}
+
+TEST_F(GfxDeviceClientTest, WithoutARenderThreadTheClientForwardsAndPlaysListsAtOnce)
+{
+    Destroy();
+    Create(0);
+    EXPECT_FALSE(client->IsThreaded());
+    EXPECT_EQ(GetGfxThreadingMode(), 2);
+    DrawScene(*client);
+    const std::vector<uint8_t> forwarded = Capture(*client);
+    ASSERT_TRUE(client->BeginRecording());
+    const float green[4] = {0, 1, 0, 1};
+    client->Clear(kGfxClearColor, green, 1.0f, 0);
+    GfxDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndRecording(&list));
+    EXPECT_EQ(PixelAt(Capture(*client), 5, 5)[1], 255);
+    list->Call();
+    list->Release();
+    Destroy();
+
+    GfxDeviceGLES* direct = UseGLESTestDevice(3);
+    DrawScene(*direct);
+    const std::vector<uint8_t> reference = Capture(*direct);
+    EXPECT_EQ(std::memcmp(forwarded.data(), reference.data(), reference.size()), 0);
+}
+} // namespace ClientTesting

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/HiddenMaterial.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -34,26 +35,9 @@ struct HaloVertex
 static_assert(sizeof(HaloVertex) == 24, "position, colour and uv0 as the dynamic buffer lays them out");
 } // namespace
 
-Material* GetHaloMaterial()
-{
-    if (Material* material = gHaloMaterial)
-        return material;
-    ScriptMapper* mapper = GetScriptMapperPtr();
-    Shader* shader = mapper != nullptr ? mapper->FindShader(EngineString("Hidden/Internal-Halo")) : nullptr;
-    if (shader == nullptr)
-        return nullptr;
-    // Kept for the run, never saved.
-    Material* material = Material::CreateMaterial(*shader, 13);
-    gHaloMaterial = material;
-    return material;
-}
+Material* GetHaloMaterial() { return GetHiddenMaterial(gHaloMaterial, "Hidden/Internal-Halo"); }
 
-void ReleaseHaloMaterial()
-{
-    if (Material* material = gHaloMaterial)
-        Object::DestroyObject(material);
-    gHaloMaterial = PPtr<Material>();
-}
+void ReleaseHaloMaterial() { ReleaseHiddenMaterial(gHaloMaterial); }
 
 void Halo::RegisterClass() { RegisterObjectClass<Halo>(kConcreteClass); }
 

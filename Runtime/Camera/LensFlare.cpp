@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/HiddenMaterial.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -48,26 +49,9 @@ int FlareTextureID()
 }
 } // namespace
 
-Material* GetFlareMaterial()
-{
-    if (Material* material = gFlareMaterial)
-        return material;
-    ScriptMapper* mapper = GetScriptMapperPtr();
-    Shader* shader = mapper != nullptr ? mapper->FindShader(EngineString("Hidden/Internal-Flare")) : nullptr;
-    if (shader == nullptr)
-        return nullptr;
-    // Kept for the run, never saved.
-    Material* material = Material::CreateMaterial(*shader, 13);
-    gFlareMaterial = material;
-    return material;
-}
+Material* GetFlareMaterial() { return GetHiddenMaterial(gFlareMaterial, "Hidden/Internal-Flare"); }
 
-void ReleaseFlareMaterial()
-{
-    if (Material* material = gFlareMaterial)
-        Object::DestroyObject(material);
-    gFlareMaterial = PPtr<Material>();
-}
+void ReleaseFlareMaterial() { ReleaseHiddenMaterial(gFlareMaterial); }
 
 // ----- the asset -----
 

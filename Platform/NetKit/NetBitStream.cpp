@@ -16,6 +16,9 @@ void NetBitStream::SetDataBits(const uint8_t* data, size_t bitCount)
 {
     const size_t bytes = (bitCount + 7) / 8;
     m_Data.assign(data, data + bytes);
+    // Writes after these bits OR into the last byte: its unused bits must be zero.
+    if (bitCount % 8 != 0)
+        m_Data.back() &= uint8_t(0xFFu << (8 - bitCount % 8));
     m_BitsUsed = bitCount;
     m_ReadBit = 0;
 }
@@ -28,42 +31,49 @@ bool NetBitStream::IgnoreBits(size_t bits)
     return true;
 }
 
-void NetBitStream::WriteBit(bool bit)
-{
-    if (m_BitsUsed % 8 == 0)
-        m_Data.push_back(0);
-    if (bit)
-        m_Data[m_BitsUsed / 8] |= uint8_t(0x80u >> (m_BitsUsed % 8));
-    ++m_BitsUsed;
-}
-
 void NetBitStream::WriteBits(const uint8_t* data, size_t bitCount, bool rightAligned)
 {
-    // Whole bytes on a byte boundary go in one copy; the rest bit by bit.
-    if (m_BitsUsed % 8 == 0 && bitCount >= 8)
-    {
-        const size_t whole = bitCount / 8;
+    if (bitCount == 0)
+        return;
+    const size_t whole = bitCount / 8;
+    const size_t rest = bitCount % 8;
+    const unsigned offset = unsigned(m_BitsUsed % 8);
+    if (offset == 0)
         m_Data.insert(m_Data.end(), data, data + whole);
-        m_BitsUsed += whole * 8;
-        data += whole;
-        bitCount -= whole * 8;
-    }
-    for (size_t i = 0; i < bitCount; ++i)
+    else
     {
-        const size_t byte = i / 8;
-        const size_t bitsInByte = (byte == bitCount / 8) ? bitCount % 8 : 8;
-        const size_t bit = i % 8;
-        const int shift = rightAligned && bitsInByte < 8 ? int(bitsInByte - 1 - bit) : int(7 - bit);
-        WriteBit((data[byte] >> shift) & 1);
+        // Each byte straddles two: its top goes into the open byte, its bottom starts the next. The
+        // bits past the end are always zero, so OR is enough.
+        m_Data.reserve(m_Data.size() + whole + 1);
+        for (size_t i = 0; i < whole; ++i)
+        {
+            m_Data.back() |= uint8_t(data[i] >> offset);
+            m_Data.push_back(uint8_t(data[i] << (8 - offset)));
+        }
     }
+    m_BitsUsed += whole * 8;
+    if (rest == 0)
+        return;
+    uint8_t last = rightAligned ? uint8_t(data[whole] << (8 - rest)) : data[whole];
+    last &= uint8_t(0xFFu << (8 - rest));
+    if (offset == 0)
+        m_Data.push_back(last);
+    else
+    {
+        m_Data.back() |= uint8_t(last >> offset);
+        if (offset + rest > 8)
+            m_Data.push_back(uint8_t(last << (8 - offset)));
+    }
+    m_BitsUsed += rest;
 }
 
 void NetBitStream::WriteUnreadBitsOf(const NetBitStream& other)
 {
     NetBitStream copy = other;
-    bool bit = false;
-    while (copy.ReadBit(bit))
-        WriteBit(bit);
+    std::vector<uint8_t> bits((copy.GetNumberOfUnreadBits() + 7) / 8);
+    const size_t count = copy.GetNumberOfUnreadBits();
+    if (count > 0 && copy.ReadBits(bits.data(), count, false))
+        WriteBits(bits.data(), count, false);
 }
 
 void NetBitStream::Write(uint16_t value)
@@ -72,23 +82,10 @@ void NetBitStream::Write(uint16_t value)
     WriteBits(b, 16);
 }
 
-void NetBitStream::Write(uint32_t value)
-{
-    const uint8_t b[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
-    WriteBits(b, 32);
-}
-
 void NetBitStream::Write(uint64_t value)
 {
     Write(uint32_t(value >> 32));
     Write(uint32_t(value));
-}
-
-void NetBitStream::Write(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    Write(bits);
 }
 
 void NetBitStream::Write(double value)
@@ -139,23 +136,25 @@ bool NetBitStream::ReadBits(uint8_t* out, size_t bitCount, bool rightAligned)
         return false;
     if (bitCount == 0)
         return true; // an empty field may come with no buffer at all
-    if (m_ReadBit % 8 == 0 && bitCount % 8 == 0)
+    const size_t whole = bitCount / 8;
+    const size_t rest = bitCount % 8;
+    const unsigned offset = unsigned(m_ReadBit % 8);
+    const uint8_t* in = m_Data.data() + m_ReadBit / 8;
+    if (offset == 0)
+        std::memcpy(out, in, whole);
+    else
+        for (size_t i = 0; i < whole; ++i)
+            out[i] = uint8_t((in[i] << offset) | (in[i + 1] >> (8 - offset)));
+    if (rest != 0)
     {
-        std::memcpy(out, m_Data.data() + m_ReadBit / 8, bitCount / 8);
-        m_ReadBit += bitCount;
-        return true;
+        // The rest's bits start in byte `whole` and reach the next one only when they cross it.
+        unsigned bits = unsigned(in[whole] << offset) & 0xFFu;
+        if (offset + rest > 8)
+            bits |= in[whole + 1] >> (8 - offset);
+        bits &= 0xFFu << (8 - rest);
+        out[whole] = rightAligned ? uint8_t(bits >> (8 - rest)) : uint8_t(bits);
     }
-    std::memset(out, 0, (bitCount + 7) / 8);
-    for (size_t i = 0; i < bitCount; ++i)
-    {
-        bool bit = false;
-        ReadBit(bit);
-        const size_t byte = i / 8;
-        const size_t bitsInByte = (byte == bitCount / 8) ? bitCount % 8 : 8;
-        const int shift = rightAligned && bitsInByte < 8 ? int(bitsInByte - 1 - i % 8) : int(7 - i % 8);
-        if (bit)
-            out[byte] |= uint8_t(1u << shift);
-    }
+    m_ReadBit += bitCount;
     return true;
 }
 

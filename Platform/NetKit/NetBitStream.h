@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // A bit-packed stream: fields follow one another with no alignment, multi-byte values big-endian. Every
@@ -31,7 +32,14 @@ public:
     // Skips bits; false (nothing skipped) when fewer are left.
     bool IgnoreBits(size_t bits);
 
-    void WriteBit(bool bit);
+    void WriteBit(bool bit)
+    {
+        if (m_BitsUsed % 8 == 0)
+            m_Data.push_back(0);
+        if (bit)
+            m_Data.back() |= uint8_t(0x80u >> (m_BitsUsed % 8));
+        ++m_BitsUsed;
+    }
     // bitCount bits of the bytes, each byte most significant bit first; with rightAligned the last
     // partial byte gives its low bits.
     void WriteBits(const uint8_t* data, size_t bitCount, bool rightAligned = true);
@@ -43,11 +51,30 @@ public:
     void Write(bool value) { WriteBit(value); }
     void Write(uint16_t value);
     void Write(int16_t value) { Write(uint16_t(value)); }
-    void Write(uint32_t value);
+    void Write(uint32_t value)
+    {
+        // The four bytes big-endian, straddling two bytes each when the stream is not on a byte.
+        const unsigned offset = unsigned(m_BitsUsed % 8);
+        const uint8_t b[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+        if (offset == 0)
+            m_Data.insert(m_Data.end(), b, b + 4);
+        else
+            for (uint8_t byte : b)
+            {
+                m_Data.back() |= uint8_t(byte >> offset);
+                m_Data.push_back(uint8_t(byte << (8 - offset)));
+            }
+        m_BitsUsed += 32;
+    }
     void Write(int32_t value) { Write(uint32_t(value)); }
     void Write(uint64_t value);
     void Write(int64_t value) { Write(uint64_t(value)); }
-    void Write(float value);
+    void Write(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        Write(bits);
+    }
     void Write(double value);
     // A field of bitCount (at most 32) bits of the value, least significant byte first, each whole byte
     // most significant bit first and of the last byte its low bits.

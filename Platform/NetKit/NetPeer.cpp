@@ -149,6 +149,16 @@ struct NetPeer::Impl
     std::vector<std::string> bans;
     std::vector<std::unique_ptr<Connection>> connections;
     std::deque<NetPacket*> incoming;
+    // Given-back packets keep their buffers for the next ones.
+    std::vector<NetPacket*> spare;
+    NetPacket* NewPacket()
+    {
+        if (spare.empty())
+            return new NetPacket;
+        NetPacket* p = spare.back();
+        spare.pop_back();
+        return p;
+    }
     std::map<std::string, NetRPCHandler> rpcs;
     std::vector<NetPlugin*> plugins;
     struct Queued
@@ -185,10 +195,10 @@ struct NetPeer::Impl
     }
     void Event(uint8_t id, const Connection& c, const uint8_t* extra = nullptr, size_t extraLength = 0)
     {
-        auto* p = new NetPacket;
+        NetPacket* p = NewPacket();
         p->systemAddress = c.address;
         p->guid = c.guid;
-        p->bytes.push_back(id);
+        p->bytes.assign(1, id);
         if (extraLength)
             p->bytes.insert(p->bytes.end(), extra, extra + extraLength);
         incoming.push_back(p);
@@ -370,16 +380,17 @@ void NetPeer::Impl::OnReceive(ENetEvent& e)
             OnInternal(*c, e.packet->data, e.packet->dataLength);
         else if (c->state == Connection::kConnected)
         {
-            auto* p = new NetPacket;
+            NetPacket* p = NewPacket();
             p->systemAddress = c->address;
             p->guid = c->guid;
             p->bytes.assign(e.packet->data, e.packet->data + e.packet->dataLength);
             bool consumed = false;
-            for (NetPlugin* plugin : std::vector<NetPlugin*>(plugins))
-                if (!consumed)
-                    consumed = plugin->OnReceive(*self, *p);
+            if (!plugins.empty())
+                for (NetPlugin* plugin : std::vector<NetPlugin*>(plugins))
+                    if (!consumed)
+                        consumed = plugin->OnReceive(*self, *p);
             if (consumed)
-                delete p;
+                self->DeallocatePacket(p);
             else
                 incoming.push_back(p);
         }
@@ -446,6 +457,8 @@ NetPeer::~NetPeer()
     for (NetPlugin* plugin : std::vector<NetPlugin*>(m_Impl->plugins))
         DetachPlugin(plugin);
     for (NetPacket* p : m_Impl->incoming)
+        delete p;
+    for (NetPacket* p : m_Impl->spare)
         delete p;
     PeersByGuid().erase(m_Impl->guid.g);
     delete m_Impl;
@@ -618,6 +631,15 @@ bool NetPeer::Send(const uint8_t* data, size_t length, NetPriority priority, Net
     return sent;
 }
 
+void NetPeer::Flush()
+{
+    Impl& d = *m_Impl;
+    if (d.host == nullptr)
+        return;
+    d.FlushQueued();
+    enet_host_flush(d.host);
+}
+
 NetPacket* NetPeer::Receive()
 {
     Impl& d = *m_Impl;
@@ -636,7 +658,16 @@ NetPacket* NetPeer::Receive()
     return p;
 }
 
-void NetPeer::DeallocatePacket(NetPacket* packet) { delete packet; }
+void NetPeer::DeallocatePacket(NetPacket* packet)
+{
+    if (packet == nullptr)
+        return;
+    // A few spares cover a frame's burst; a packet grown past the usual size is not kept.
+    if (m_Impl->spare.size() < 256 && packet->bytes.capacity() <= 4096)
+        m_Impl->spare.push_back(packet);
+    else
+        delete packet;
+}
 void NetPeer::PushPacket(NetPacket* packet) { m_Impl->incoming.push_back(packet); }
 
 void NetPeer::RegisterRPC(const char* name, NetRPCHandler handler)

@@ -89,6 +89,8 @@ public:
               const SystemAddress& target, bool broadcast);
     bool Send(const uint8_t* data, size_t length, NetPriority priority, NetReliability reliability, uint8_t channel,
               const SystemAddress& target, bool broadcast);
+    // Puts every send made so far on the wire (sends otherwise leave with the next Receive).
+    void Flush();
     // The next message or event, or null; give it back with DeallocatePacket.
     NetPacket* Receive();
     void DeallocatePacket(NetPacket* packet);

@@ -89,9 +89,9 @@ uint64_t NetGetTimeMs()
 
 void NetSleep(unsigned milliseconds)
 {
-    if (milliseconds == 0)
-        std::this_thread::yield();
-    else
+    // The kit keeps no thread of its own (the caller's frame drives the socket), so a sleep of 0 has
+    // nothing to yield to.
+    if (milliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

@@ -90,7 +90,8 @@ struct NetGUID
 
 // Milliseconds of a monotonic clock.
 uint64_t NetGetTimeMs();
-// Gives up the thread for at least the milliseconds (0: just yields).
+// Gives up the thread for at least the milliseconds (0: returns at once; the kit runs no thread of its
+// own that a yield would let run).
 void NetSleep(unsigned milliseconds);
 // Resolves a host name or dotted text to an IPv4 address; false when it cannot.
 bool NetResolveHost(const char* hostName, SystemAddress& address);

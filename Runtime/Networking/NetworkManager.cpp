@@ -277,6 +277,8 @@ void NetworkManager::ManagerUpdate()
     if (!m_Peer->IsActive())
         return;
     SendStates();
+    // What this frame's handlers and views sent leaves now, not with the next frame's receive.
+    m_Peer->Flush();
     NetSleep(0);
 }
 
@@ -300,6 +302,7 @@ void NetworkManager::SendStates()
     if (m_Sendrate <= 0 || now <= m_LastSendTime + 1.0 / m_Sendrate || m_Players.empty())
         return;
     const SystemAddress own = m_Peer->GetInternalID();
+    m_StateTimeStamp = GetNetworkTimeMs();
     for (NetworkView* view : std::vector<NetworkView*>(m_SyncViews))
     {
         const uint32_t group = view->GetGroup() & 0xFF;
@@ -313,6 +316,7 @@ void NetworkManager::SendStates()
         else if (IsServer())
             view->SendToAllButOwner();
     }
+    m_StateTimeStamp = 0;
     m_LastSendTime = now;
 }
 
@@ -628,7 +632,8 @@ NetworkViewID NetworkManager::ValidateSceneViewID(NetworkView& view, const Netwo
 void NetworkManager::ProcessPacket(uint8_t id)
 {
     const SystemAddress sender = m_Packet->systemAddress;
-    const std::string from = sender.ToString();
+    // Only the lines that name the sender format it.
+    auto from = [&sender] { return sender.ToString(); };
     switch (id)
     {
     case kNetInternalPing: break;
@@ -638,11 +643,11 @@ void NetworkManager::ProcessPacket(uint8_t id)
         break;
     case kNetConnectionRequestAccepted: OnConnectionAccepted(sender); break;
     case kNetConnectionAttemptFailed:
-        ZANTH_LOG_ERROR("The connection request to %s failed. Are you sure the server can be connected to?", from.c_str());
+        ZANTH_LOG_ERROR("The connection request to %s failed. Are you sure the server can be connected to?", from().c_str());
         Notify(kOnFailedToConnect, kNetConnectionAttemptFailed);
         break;
     case kNetAlreadyConnected:
-        NetworkError(nullptr, "Failed to connect to %s because this system is already connected. This can occur when the network connection is disconnected too quickly for the remote system to receive the disconnect notification, for example when using Network.Disconnect(0).", from.c_str());
+        NetworkError(nullptr, "Failed to connect to %s because this system is already connected. This can occur when the network connection is disconnected too quickly for the remote system to receive the disconnect notification, for example when using Network.Disconnect(0).", from().c_str());
         Notify(kOnFailedToConnect, kNetAlreadyConnected);
         break;
     case kNetNewIncomingConnection:
@@ -652,7 +657,7 @@ void NetworkManager::ProcessPacket(uint8_t id)
             m_ConnectionTester->ReachedFromOutside();
         }
         else if (IsServer())
-            NetworkLog(nullptr, "New connection established (%s)", from.c_str());
+            NetworkLog(nullptr, "New connection established (%s)", from().c_str());
         else
         {
             m_Peer->CloseConnection(sender, true, 0, kNetLowPriority);
@@ -682,7 +687,7 @@ void NetworkManager::ProcessPacket(uint8_t id)
         break;
     case kNetModifiedPacket: ZANTH_LOG_ERROR("A packet has been tampered with in transit."); break;
     case kNetPong:
-        LogMessage(Format("Received pong from %s", from.c_str()).c_str(), 0, __FILE__, __LINE__, kLogModeLog);
+        LogMessage(Format("Received pong from %s", from().c_str()).c_str(), 0, __FILE__, __LINE__, kLogModeLog);
         // Only an address of the NAT target may take the pending connect.
         if (m_PendingNatConnect &&
             std::find(m_NATTargetAddresses.begin(), m_NATTargetAddresses.end(), sender) != m_NATTargetAddresses.end())
@@ -700,7 +705,7 @@ void NetworkManager::ProcessPacket(uint8_t id)
         NetGUID target;
         in.Read(target.g);
         if (id == kNetNatTargetNotConnected)
-            ZANTH_LOG_ERROR("NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(), from.c_str());
+            ZANTH_LOG_ERROR("NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(), from().c_str());
         else
             ZANTH_LOG_ERROR("Connection to target %s lost\n", target.ToString().c_str());
         Notify(kOnFailedToConnect, id);
@@ -726,14 +731,14 @@ void NetworkManager::ProcessPacket(uint8_t id)
         const bool initiated = m_Packet->length() > 1 && m_Packet->data()[1] != 0;
         if (initiated)
         {
-            NetworkLog(nullptr, "Successfully performed NAT punchthrough to %s\n", from.c_str());
+            NetworkLog(nullptr, "Successfully performed NAT punchthrough to %s\n", from().c_str());
             m_ServerAddress = sender;
             if (!m_Peer->Connect(sender.ToString(false).c_str(), sender.port, m_ConnectPassword.c_str(),
                                  int(m_ConnectPassword.size()), 0, kConnectAttempts, kConnectIntervalMs))
                 ZANTH_LOG_ERROR("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
         }
         else
-            NetworkLog(nullptr, "Successfully accepted NAT punchthrough connection from %s\n", from.c_str());
+            NetworkLog(nullptr, "Successfully accepted NAT punchthrough connection from %s\n", from().c_str());
         break;
     }
     case kMsgStateUpdate:
@@ -750,7 +755,7 @@ void NetworkManager::ProcessPacket(uint8_t id)
         break;
     case kMsgRelayed: ProcessRelayedMessage(); break;
     case kMsgProxyInit: ProcessProxyReply(); break;
-    default: NetworkError(nullptr, "Unhandled message %d from %s", int(m_Packet->data()[0]), from.c_str()); break;
+    default: NetworkError(nullptr, "Unhandled message %d from %s", int(m_Packet->data()[0]), from().c_str()); break;
     }
 }
 

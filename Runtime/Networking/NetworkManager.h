@@ -35,6 +35,9 @@ enum NetworkPeerType
     kNetworkClient = 2,
 };
 
+// The kit's clock in milliseconds (time stamps on the wire).
+uint64_t GetNetworkTimeMs();
+
 // One connected player as the manager keeps it.
 struct NetworkPlayerEntry
 {
@@ -224,6 +227,8 @@ public:
     void ProcessReceivedPacket(NetPacket& packet);
     void ProcessPacket(uint8_t id);
     void ProcessStateUpdate(const SystemAddress& sender);
+    // The time stamp of a state sent now: one for all of a frame's state sends, in milliseconds.
+    uint64_t GetStateTimeStamp() const { return m_StateTimeStamp != 0 ? m_StateTimeStamp : GetNetworkTimeMs(); }
     // The packet being handled (null outside the loop).
     NetPacket* GetCurrentPacket() { return m_Packet; }
     NetBitStream& GetWorkStream() { return m_BitStream; }
@@ -286,6 +291,7 @@ private:
     bool m_UseProxy = false;
     std::string m_ProxyPassword;
     uint16_t m_RelayPort = 0;
+    uint64_t m_StateTimeStamp = 0; // set while the frame's states are sent
     std::map<NetworkGUID, PPtr<GameObject>> m_AssetToPrefab;
     std::map<int, NetworkGUID> m_PrefabToAsset;
 };
@@ -299,5 +305,3 @@ void NetworkError(const Object* context, const char* format, ...) __attribute__(
 void NetworkLog(const Object* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void NetworkLogFull(const Object* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// The kit's clock in milliseconds (time stamps on the wire).
-uint64_t GetNetworkTimeMs();

@@ -346,7 +346,9 @@ void NetworkView::RPCReceived(NetRPCParameters* p)
         NetworkError(nullptr, "Received a malformed RPC '%s'", p->functionName);
         return;
     }
-    NetworkLogFull(nullptr, "Received RPC '%s'- mode %d - sender %s", p->functionName, int(mode & 3), p->sender.ToString().c_str());
+    if (manager->GetDebugLevel() >= 2)
+        NetworkLogFull(nullptr, "Received RPC '%s'- mode %d - sender %s", p->functionName, int(mode & 3),
+                       p->sender.ToString().c_str());
     // The view and its group are checked before anything is relayed.
     NetworkView* view = manager->FindView(viewID);
     if (view == nullptr)
@@ -360,7 +362,6 @@ void NetworkView::RPCReceived(NetRPCParameters* p)
         NetworkLog(nullptr, "RPC %s is ignored since the group of the network view is disabled.", p->functionName);
         return;
     }
-    const size_t afterHeader = stream.GetReadOffset();
     if ((mode & 3) == kRPCPlayer)
     {
         bool relay = false;
@@ -381,10 +382,8 @@ void NetworkView::RPCReceived(NetRPCParameters* p)
             return;
         }
     }
-    NetBitStream received;
-    received.SetDataBits(p->input, p->numberOfBitsOfData);
-    manager->RelayRPC(p->functionName, int(mode), viewID, view->GetGroup(), p->remoteTimestamp, p->sender, received);
-    (void)afterHeader;
+    // Relaying sends the whole call as received; the read position does not matter to it.
+    manager->RelayRPC(p->functionName, int(mode), viewID, view->GetGroup(), p->remoteTimestamp, p->sender, stream);
     if (GameObject* gameObject = view->GetGameObjectPtr())
         InvokeRPCOnScripts(*gameObject, p->functionName, stream, p->sender, viewID, p->remoteTimestamp, *view);
 }
@@ -394,7 +393,8 @@ void NetworkView::RPCReceived(NetRPCParameters* p)
 void NetworkManager::RelayRPC(const char* name, int mode, const NetworkViewID& viewID, uint32_t group, uint64_t timeStamp,
                               const SystemAddress& sender, const NetBitStream& stream)
 {
-    NetworkLogFull(nullptr, "Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str());
+    if (m_DebugLevel >= 2)
+        NetworkLogFull(nullptr, "Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str());
     if (!IsServer())
         return;
     if ((mode & 3) == kRPCOthers || (mode & 3) == kRPCAll)

@@ -54,8 +54,10 @@ void DeltaStatePacker::Record(const T& value)
 {
     if (m_NewState == nullptr)
         return;
+    // Byte by byte: the buffer keeps its capacity between sends, so this stays on the inline path.
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
-    m_NewState->insert(m_NewState->end(), bytes, bytes + sizeof(T));
+    for (size_t i = 0; i < sizeof(T); ++i)
+        m_NewState->push_back(bytes[i]);
 }
 
 void DeltaStatePacker::Serialize(bool& value)
@@ -172,19 +174,49 @@ void DeltaStatePacker::Serialize(float& value, float maxDelta) { ZANTH_DELTA_SER
 void DeltaStatePacker::Serialize(NetworkViewID& value) { ZANTH_DELTA_SERIALIZE(NetworkViewID, 0.0f) }
 #undef ZANTH_DELTA_SERIALIZE
 
+void DeltaStatePacker::SerializeFloats(float* values, size_t count, float maxDelta)
+{
+    if (m_NewState == nullptr || m_Reading)
+    {
+        for (size_t i = 0; i < count; ++i)
+            Serialize(values[i], maxDelta);
+        return;
+    }
+    // Writing against the previous state: the new state grows once for the whole run.
+    const size_t at = m_NewState->size();
+    m_NewState->resize(at + count * sizeof(float));
+    uint8_t* recorded = m_NewState->data() + at;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float previous = Previous<float>();
+        float value = values[i];
+        if (DifferentEnough(value, previous, maxDelta))
+        {
+            m_Stream.WriteBit(true);
+            m_Stream.Write(value);
+            m_Written = true;
+        }
+        else
+        {
+            m_Stream.WriteBit(false);
+            value = previous;
+        }
+        std::memcpy(recorded + i * sizeof(float), &value, sizeof(float));
+    }
+}
+
 void DeltaStatePacker::Serialize(Vector3f& value, float maxDelta)
 {
-    Serialize(value.x, maxDelta);
-    Serialize(value.y, maxDelta);
-    Serialize(value.z, maxDelta);
+    float v[3] = {value.x, value.y, value.z};
+    SerializeFloats(v, 3, maxDelta);
+    value = Vector3f(v[0], v[1], v[2]);
 }
 
 void DeltaStatePacker::Serialize(Quaternionf& value, float maxDelta)
 {
-    Serialize(value.x, maxDelta);
-    Serialize(value.y, maxDelta);
-    Serialize(value.z, maxDelta);
-    Serialize(value.w, maxDelta);
+    float v[4] = {value.x, value.y, value.z, value.w};
+    SerializeFloats(v, 4, maxDelta);
+    value.x = v[0], value.y = v[1], value.z = v[2], value.w = v[3];
 }
 
 void DeltaStatePacker::Serialize(uint8_t* bytes, size_t length)
@@ -496,7 +528,7 @@ bool NetworkView::Pack(NetBitStream& stream, std::vector<uint8_t>* newState, con
     if (manager != nullptr && manager->IsClient() && manager->GetUseProxy())
         stream.Write(kMsgClientProxyPrefix);
     stream.Write(uint8_t(kNetTimestamp));
-    stream.Write(GetNetworkTimeMs());
+    stream.Write(manager != nullptr ? manager->GetStateTimeStamp() : GetNetworkTimeMs());
     stream.Write(id);
     // An id no form can carry would shift every later field: such a state is not sent.
     if (!m_ViewID.Write(stream))
@@ -536,21 +568,11 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
     // Sending changes no player entry, so the table is read in place.
     const std::vector<NetworkPlayerEntry>& players = manager->GetPlayers();
     const bool detailed = manager->GetDebugLevel() >= 2;
-    std::vector<const NetworkPlayerEntry*> updates, initials;
-    for (const NetworkPlayerEntry& e : players)
-    {
-        const bool selected =
-            manager->IsClient() || (manager->MaySend(e.address, m_Group) && (broadcast ? e.address != address : e.address == address));
-        if (!selected || !IsInScope(uint32_t(e.scopeIndex)))
-            continue;
-        if (m_InitialStateSent.Test(uint32_t(e.scopeIndex)))
-            updates.push_back(&e);
-        else
-        {
-            initials.push_back(&e);
-            SetInitialStateSent(uint32_t(e.scopeIndex), true);
-        }
-    }
+    auto selected = [&](const NetworkPlayerEntry& e) {
+        return (manager->IsClient() ||
+                (manager->MaySend(e.address, m_Group) && (broadcast ? e.address != address : e.address == address))) &&
+               IsInScope(uint32_t(e.scopeIndex));
+    };
     NetBitStream& stream = manager->GetWorkStream();
     auto sendTo = [&](const NetworkPlayerEntry& e, NetReliability reliability, const char* failure,
                       const char* relayFailure) {
@@ -566,43 +588,61 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
         else if (!peer.Send(stream, kNetHighPriority, reliability, 0, e.address, false))
             NetworkError(this, "%s", failure);
     };
-    if (!updates.empty())
+    // Players that have the first state get the update, packed once for all of them (and only when
+    // one needs it); then the others get the first state. Two passes keep the frame free of lists.
+    const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    int packed = 0; // 0 not yet, 1 packed with something to send, -1 nothing to send
+    for (const NetworkPlayerEntry& e : players)
     {
-        // The previous buffer is reused for the next state, so steady sends allocate nothing.
-        std::vector<uint8_t>& newState = m_NextSentState;
-        newState.clear();
-        const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
-        if (delta)
-            newState.reserve(m_LastSentState.size());
-        if (Pack(stream, delta ? &newState : nullptr, delta ? m_LastSentState.data() : nullptr,
-                 delta ? m_LastSentState.size() : 0, kMsgStateUpdate))
+        if (!selected(e) || !m_InitialStateSent.Test(uint32_t(e.scopeIndex)))
+            continue;
+        if (packed == 0)
         {
-            for (const NetworkPlayerEntry* e : updates)
-                sendTo(*e, delta ? kNetReliableOrdered : kNetUnreliableSequenced, "Failed to send state update",
-                       "Failed to send relayed state update");
-            if (detailed)
-                NetworkLogFull(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                               m_ViewID.ToString().c_str());
+            // The previous buffer is reused for the next state, so steady sends allocate nothing.
+            m_NextSentState.clear();
             if (delta)
-                m_LastSentState.swap(newState);
+                m_NextSentState.reserve(m_LastSentState.size());
+            packed = Pack(stream, delta ? &m_NextSentState : nullptr, delta ? m_LastSentState.data() : nullptr,
+                          delta ? m_LastSentState.size() : 0, kMsgStateUpdate)
+                         ? 1
+                         : -1;
         }
+        if (packed < 0)
+            break;
+        sendTo(e, delta ? kNetReliableOrdered : kNetUnreliableSequenced, "Failed to send state update",
+               "Failed to send relayed state update");
     }
-    if (!initials.empty())
+    if (packed > 0)
     {
-        std::vector<uint8_t> newState;
-        const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
-        Pack(stream, delta ? &newState : nullptr, nullptr, 0, kMsgInitialState);
+        if (detailed)
+            NetworkLogFull(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                           m_ViewID.ToString().c_str());
+        if (delta)
+            m_LastSentState.swap(m_NextSentState);
+    }
+    bool initialPacked = false;
+    std::vector<uint8_t> initialState;
+    for (const NetworkPlayerEntry& e : players)
+    {
+        if (!selected(e) || m_InitialStateSent.Test(uint32_t(e.scopeIndex)))
+            continue;
+        SetInitialStateSent(uint32_t(e.scopeIndex), true);
+        if (!initialPacked)
+        {
+            Pack(stream, delta ? &initialState : nullptr, nullptr, 0, kMsgInitialState);
+            initialPacked = true;
+        }
         // The first state goes out whole, even when every value is zero.
         if (stream.GetNumberOfBitsUsed() > 0)
-        {
-            for (const NetworkPlayerEntry* e : initials)
-                sendTo(*e, kNetReliableOrdered, "Failed to send initial update", "Failed to send relayed initial update");
-            if (detailed)
-                NetworkLogFull(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
-                               broadcast ? "on" : "off", m_ViewID.ToString().c_str());
-            if (delta)
-                m_LastSentState.swap(newState);
-        }
+            sendTo(e, kNetReliableOrdered, "Failed to send initial update", "Failed to send relayed initial update");
+    }
+    if (initialPacked && stream.GetNumberOfBitsUsed() > 0)
+    {
+        if (detailed)
+            NetworkLogFull(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                           broadcast ? "on" : "off", m_ViewID.ToString().c_str());
+        if (delta)
+            m_LastSentState.swap(initialState);
     }
 }
 

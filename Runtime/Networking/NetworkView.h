@@ -55,6 +55,8 @@ public:
     void Serialize(Quaternionf& value, float maxDelta = 0.0f);
     // Plain mode only: the bytes as they are.
     void Serialize(uint8_t* bytes, size_t length);
+    // count floats in a row, as Serialize(float) does each.
+    void SerializeFloats(float* values, size_t count, float maxDelta = 0.0f);
 
 private:
     template<class T>

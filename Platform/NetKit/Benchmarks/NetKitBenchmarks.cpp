@@ -46,13 +46,16 @@ struct PlainPair
         enet_host_destroy(client);
         enet_host_destroy(server);
     }
-    // Services the host until count packets arrived; their bytes.
-    static size_t Receive(ENetHost* host, int count, ENetPeer** from = nullptr)
+    // Services the host until count packets arrived; their bytes. A wait that finds nothing services the
+    // sending host too, or a datagram lost under load would never be sent again.
+    static size_t Receive(ENetHost* host, ENetHost* sender, int count, ENetPeer** from = nullptr)
     {
         size_t bytes = 0;
         ENetEvent e;
         while (count > 0)
-            if (enet_host_service(host, &e, 1) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE)
+        {
+            const int got = enet_host_service(host, &e, 1);
+            if (got > 0 && e.type == ENET_EVENT_TYPE_RECEIVE)
             {
                 bytes += e.packet->dataLength;
                 if (from)
@@ -60,6 +63,10 @@ struct PlainPair
                 enet_packet_destroy(e.packet);
                 --count;
             }
+            // Only a wait that found nothing costs the sender's service, so the usual path is unchanged.
+            if (got == 0 && enet_host_service(sender, &e, 0) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(e.packet);
+        }
         return bytes;
     }
 };
@@ -78,7 +85,7 @@ void BM_PlainTransformsUnpacked(benchmark::State& state)
             enet_peer_send(pair.toClient, 0, enet_packet_create(values, sizeof(values), ENET_PACKET_FLAG_RELIABLE));
         }
         enet_host_flush(pair.server);
-        bytes += PlainPair::Receive(pair.client, kBenchViews);
+        bytes += PlainPair::Receive(pair.client, pair.server, kBenchViews);
         ++frames;
         ENetEvent e;
         enet_host_service(pair.server, &e, 0);
@@ -96,10 +103,10 @@ void BM_PlainRoundTrip(benchmark::State& state)
         enet_peer_send(pair.toServer, 0, enet_packet_create(&word, 4, ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(pair.client);
         ENetPeer* from = nullptr;
-        PlainPair::Receive(pair.server, 1, &from);
+        PlainPair::Receive(pair.server, pair.client, 1, &from);
         enet_peer_send(from, 0, enet_packet_create(&word, 4, ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(pair.server);
-        PlainPair::Receive(pair.client, 1);
+        PlainPair::Receive(pair.client, pair.server, 1);
     }
 }
 BENCHMARK(BM_PlainRoundTrip)->Unit(benchmark::kMicrosecond);

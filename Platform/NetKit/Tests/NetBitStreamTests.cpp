@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Platform/NetKit/NetBitStream.h"
 #include "Platform/NetKit/NetTypes.h"
@@ -30,6 +31,58 @@ TEST(NetBitStream, FieldsFollowOneAnotherUnalignedAndBigEndian)
     EXPECT_EQ(c, 1.5f);
     EXPECT_EQ(d, 0x1122334455667788ull);
     EXPECT_EQ(s.GetNumberOfUnreadBits(), 0u);
+}
+
+// Whole-byte and partial writes and reads at every bit offset agree with a plain bit-by-bit model.
+TEST(NetBitStream, BitRunsAtEveryOffsetMatchABitByBitModel)
+{
+    const uint8_t pattern[6] = {0xA5, 0x3C, 0xF0, 0x0F, 0x96, 0x7E};
+    for (bool rightAligned : {true, false})
+        for (size_t offset = 0; offset < 8; ++offset)
+            for (size_t count = 0; count <= 40; ++count)
+            {
+                // The model: the bits in stream order, the last partial byte's low or high bits.
+                std::vector<bool> bits(offset, true);
+                for (size_t i = 0; i < count; ++i)
+                {
+                    const size_t byte = i / 8, inByte = byte == count / 8 ? count % 8 : 8;
+                    const size_t shift = rightAligned && inByte < 8 ? inByte - 1 - i % 8 : 7 - i % 8;
+                    bits.push_back((pattern[byte] >> shift) & 1);
+                }
+                NetBitStream s;
+                for (size_t i = 0; i < offset; ++i)
+                    s.WriteBit(true);
+                s.WriteBits(pattern, count, rightAligned);
+                ASSERT_EQ(s.GetNumberOfBitsUsed(), bits.size());
+                for (size_t i = 0; i < bits.size(); ++i)
+                    ASSERT_EQ(bool((s.GetData()[i / 8] >> (7 - i % 8)) & 1), bits[i]) << offset << "+" << count << " bit " << i;
+                if (bits.size() % 8)
+                {
+                    EXPECT_EQ(s.GetData()[bits.size() / 8] & (0xFF >> (bits.size() % 8)), 0) << "bits past the end stay zero";
+                }
+
+                uint8_t back[6] = {};
+                ASSERT_TRUE(s.IgnoreBits(offset));
+                ASSERT_TRUE(s.ReadBits(back, count, rightAligned));
+                for (size_t i = 0; i < count / 8; ++i)
+                    EXPECT_EQ(back[i], pattern[i]);
+                if (count % 8)
+                {
+                    const uint8_t mask = rightAligned ? uint8_t(0xFF >> (8 - count % 8)) : uint8_t(0xFF << (8 - count % 8));
+                    EXPECT_EQ(back[count / 8], pattern[count / 8] & mask) << offset << "+" << count;
+                }
+
+                // The unread bits of one stream appended to another at another offset.
+                NetBitStream source;
+                source.WriteBits(pattern, count, rightAligned);
+                NetBitStream joined;
+                joined.WriteBit(false);
+                joined.WriteUnreadBitsOf(source);
+                ASSERT_EQ(joined.GetNumberOfBitsUsed(), count + 1);
+                uint8_t again[6] = {};
+                ASSERT_TRUE(joined.IgnoreBits(1) && joined.ReadBits(again, count, rightAligned));
+                EXPECT_EQ(std::memcmp(again, back, (count + 7) / 8), 0) << count;
+            }
 }
 
 TEST(NetBitStream, AShortReadFailsAndConsumesNothing)

@@ -29,22 +29,31 @@ void BM_ViewsSynchroniseTransforms(benchmark::State& state)
     world.JoinAsClient(client);
     world.AllowStateSend();
     world.RunUntil([&] { return client.Of(128).size() == kBenchViews; }, {&client});
-    size_t bytes = 0, frames = 0;
+    size_t bytes = 0, frames = 0, engineFrames = 0;
     float step = 0;
     for (auto _ : state)
     {
         step += 1;
         for (GameObject* o : objects)
             o->GetTransform().SetLocalTRS(Quaternionf(0, 0, 0, 1), Vector3f(step, 0, 0), Vector3f(1, 1, 1));
-        client.got.clear();
-        // A frame whose clock has not moved sends nothing, so frames run until every view arrived.
-        while (client.got.size() < kBenchViews)
-            world.Frame(), client.Drain();
-        for (const auto& m : client.got)
-            bytes += m.size();
+        // A frame whose clock has not moved sends nothing, so frames run until every view arrived. The
+        // client counts what arrives and keeps nothing, as the plain program does.
+        int arrived = 0;
+        while (arrived < kBenchViews)
+        {
+            world.Frame();
+            ++engineFrames;
+            while (NetPacket* p = client.peer->Receive())
+            {
+                bytes += p->length();
+                arrived += p->length() > 0 && (p->data()[0] == kNetTimestamp || p->data()[0] == 127);
+                client.peer->DeallocatePacket(p);
+            }
+        }
         ++frames;
     }
     state.counters["bytes_per_frame"] = double(bytes) / double(frames ? frames : 1);
+    state.counters["engine_frames_per_frame"] = double(engineFrames) / double(frames ? frames : 1);
 }
 BENCHMARK(BM_ViewsSynchroniseTransforms)->Unit(benchmark::kMicrosecond);
 

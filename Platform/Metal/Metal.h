@@ -318,7 +318,8 @@ public:
     virtual MTLRef<NSString> label() const = 0;
 };
 
-class MTLTexture : public NSObject
+// Shared from itself, so a raw pointer handed through the engine can be retained again.
+class MTLTexture : public NSObject, public std::enable_shared_from_this<MTLTexture>
 {
 public:
     virtual MTLTextureType textureType() const = 0;

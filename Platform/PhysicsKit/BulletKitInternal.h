@@ -503,6 +503,9 @@ public:
     void Detach();
     // Frames from the bodies' current mass frames, springs and motors of the step.
     void BeforeStep(float dt);
+    // After the step: a six-degree joint whose error passed its projection distance (or, in mode 2,
+    // angle) puts its moving body back where its motions allow.
+    void Project();
     // The force over the step above a limit: the joint breaks (true, with the force).
     bool CheckBreak(float dt, float& force);
     void MarkBroken();
@@ -516,6 +519,9 @@ private:
     int m_State = kJointSimulating;
     std::unique_ptr<btTypedConstraint> m_Constraint;
     btJointFeedback m_Feedback;
+    // The shared distance limit of two or three limited linear axes.
+    std::unique_ptr<btTypedConstraint> m_SphereLimit;
+    btJointFeedback m_SphereFeedback;
 };
 
 class BulletController final : public KitController

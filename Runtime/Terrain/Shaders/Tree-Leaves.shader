@@ -178,6 +178,44 @@ void main()
 #endif
 "
             }
+            SubProgram "gles " {
+                Keywords { "SHADOWS_DEPTH" }
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _TerrainEngineBendTree;
+uniform highp vec4 _Scale;
+uniform highp vec4 _SquashPlaneNormal;
+uniform highp float _SquashAmount;
+uniform highp vec4 zanth_LightShadowBias;
+varying highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    highp vec4 v = vec4(_glesVertex.xyz * _Scale.xyz, 1.0);
+    v = _TerrainEngineBendTree * v;
+    highp vec3 planePoint = v.xyz - (dot(_SquashPlaneNormal.xyz, v.xyz) + _SquashPlaneNormal.w) * _SquashPlaneNormal.xyz;
+    v.xyz = mix(planePoint, v.xyz, _SquashAmount);
+    gl_Position = glstate_matrix_mvp * v;
+    gl_Position.z += zanth_LightShadowBias.x * mix(1.0, gl_Position.w, zanth_LightShadowBias.y);
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp float _Cutoff;
+varying highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    lowp vec4 c = texture2D(_MainTex, xlv_TEXCOORD0);
+    if (c.a < _Cutoff)
+        discard;
+    gl_FragColor = vec4(0.0);
+}
+#endif
+"
+            }
         }
     }
 }

@@ -99,6 +99,27 @@ void main()
 #endif
 "
             }
+            SubProgram "gles " {
+                Keywords { "SHADOWS_DEPTH" }
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 zanth_LightShadowBias;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    gl_Position.z += zanth_LightShadowBias.x * mix(1.0, gl_Position.w, zanth_LightShadowBias.y);
+}
+#endif
+#ifdef FRAGMENT
+void main()
+{
+    gl_FragColor = vec4(0.0);
+}
+#endif
+"
+            }
         }
     }
 }

@@ -47,8 +47,10 @@ ZANTH_NATIVE_BY_NAME(NetworkView, Internal_SetScope, (NetworkPlayer, bool));
 ZANTH_STATIC_NATIVE_BY_NAME(NetworkView, Find, (NetworkViewID));
 
 ZANTH_MANAGED_CLASS_NAME(Network, "ZanthEngine.Network");
-ZANTH_STATIC_NATIVE_BY_NAME(Network, Internal_InitializeServer, (int32_t, int32_t));
+ZANTH_STATIC_NATIVE_BY_NAME(Network, Internal_InitializeServer, (int32_t, int32_t, bool));
 ZANTH_STATIC_NATIVE_BY_NAME(Network, Internal_Connect, (System::String*, int32_t, System::String*));
+ZANTH_STATIC_NATIVE_BY_NAME(Network, Internal_ConnectToGUID, (System::String*, System::String*));
+ZANTH_STATIC_NATIVE_BY_NAME(Network, Internal_CloseConnection, (int32_t, bool));
 ZANTH_STATIC_NATIVE_BY_NAME(Network, Internal_Disconnect, (int32_t));
 ZANTH_STATIC_NATIVE_BY_NAME(Network, get_connections, ());
 ZANTH_STATIC_NATIVE_BY_NAME(Network, Internal_GetPlayer, ());
@@ -80,6 +82,18 @@ ZANTH_STATIC_NATIVE_BY_NAME(Network, get_connectionTesterIP, ());
 ZANTH_STATIC_NATIVE_BY_NAME(Network, set_connectionTesterIP, (System::String*));
 ZANTH_STATIC_NATIVE_BY_NAME(Network, get_connectionTesterPort, ());
 ZANTH_STATIC_NATIVE_BY_NAME(Network, set_connectionTesterPort, (int32_t));
+ZANTH_STATIC_NATIVE_BY_NAME(Network, get_proxyIP, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Network, set_proxyIP, (System::String*));
+ZANTH_STATIC_NATIVE_BY_NAME(Network, get_proxyPort, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Network, set_proxyPort, (int32_t));
+ZANTH_STATIC_NATIVE_BY_NAME(Network, get_useProxy, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Network, set_useProxy, (bool));
+ZANTH_STATIC_NATIVE_BY_NAME(Network, get_proxyPassword, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Network, set_proxyPassword, (System::String*));
+ZANTH_STATIC_NATIVE_BY_NAME(Network, get_natFacilitatorIP, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Network, set_natFacilitatorIP, (System::String*));
+ZANTH_STATIC_NATIVE_BY_NAME(Network, get_natFacilitatorPort, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Network, set_natFacilitatorPort, (int32_t));
 
 ZANTH_MANAGED_CLASS_NAME(MasterServer, "ZanthEngine.MasterServer");
 ZANTH_STATIC_NATIVE_BY_NAME(MasterServer, get_ipAddress, ());
@@ -198,9 +212,13 @@ void RegisterNetworkApi(Script::Image* image)
     });
     Script::RegisterClass<Network>(image, [](ClassBuilder<Network>& c) {
         c.Name("ZanthEngine", "Network").Sealed();
-        ZANTH_METHOD(InitializeServer);
+        c.Method<static_cast<NetworkConnectionError (*)(int32_t, int32_t)>(&Network::InitializeServer)>("InitializeServer");
+        c.Method<static_cast<NetworkConnectionError (*)(int32_t, int32_t, bool)>(&Network::InitializeServer)>(
+            "InitializeServer");
         c.Method<static_cast<NetworkConnectionError (*)(System::String*, int32_t, System::String*)>(&Network::Connect)>(
             "Connect");
+        c.Method<static_cast<NetworkConnectionError (*)(System::String*, System::String*)>(&Network::Connect)>("Connect");
+        ZANTH_METHOD(CloseConnection);
         c.Method<static_cast<NetworkConnectionError (*)(System::String*, int32_t)>(&Network::Connect)>("Connect");
         c.Method<static_cast<void (*)(int32_t)>(&Network::Disconnect)>("Disconnect");
         c.Method<static_cast<void (*)()>(&Network::Disconnect)>("Disconnect");

@@ -245,7 +245,12 @@ struct Network : System::Object
     // A server for up to connections players on the port (0: any free one).
     static NetworkConnectionError InitializeServer(int32_t connections, int32_t listenPort)
     {
-        return NetworkConnectionError(Internal_InitializeServer(connections, listenPort));
+        return NetworkConnectionError(Internal_InitializeServer(connections, listenPort, false));
+    }
+    // With useNat the server stays reachable through the NAT facilitator (natFacilitatorIP and Port).
+    static NetworkConnectionError InitializeServer(int32_t connections, int32_t listenPort, bool useNat)
+    {
+        return NetworkConnectionError(Internal_InitializeServer(connections, listenPort, useNat));
     }
     static NetworkConnectionError Connect(System::String* ip, int32_t remotePort, System::String* password)
     {
@@ -254,6 +259,16 @@ struct Network : System::Object
     static NetworkConnectionError Connect(System::String* ip, int32_t remotePort)
     {
         return Connect(ip, remotePort, Script::EmptyString());
+    }
+    // To a server behind NAT, by the GUID its host data gives, through the NAT facilitator.
+    static NetworkConnectionError Connect(System::String* guid, System::String* password)
+    {
+        return NetworkConnectionError(Internal_ConnectToGUID(guid, password));
+    }
+    // Ends the connection to one player (a client's only player is the server).
+    static void CloseConnection(NetworkPlayer target, bool sendDisconnectionNotification)
+    {
+        Internal_CloseConnection(target.m_Index, sendDisconnectionNotification);
     }
     static void Disconnect(int32_t timeout) { Internal_Disconnect(timeout); }
     static void Disconnect() { Internal_Disconnect(200); }
@@ -314,8 +329,24 @@ struct Network : System::Object
     static int32_t get_connectionTesterPort();
     static void set_connectionTesterPort(int32_t value);
 
-    static int32_t Internal_InitializeServer(int32_t connections, int32_t listenPort);
+    // The proxy a server is reached through and a client connects through while useProxy is on.
+    static System::String* get_proxyIP();
+    static void set_proxyIP(System::String* value);
+    static int32_t get_proxyPort();
+    static void set_proxyPort(int32_t value);
+    static bool get_useProxy();
+    static void set_useProxy(bool value);
+    static System::String* get_proxyPassword();
+    static void set_proxyPassword(System::String* value);
+    static System::String* get_natFacilitatorIP();
+    static void set_natFacilitatorIP(System::String* value);
+    static int32_t get_natFacilitatorPort();
+    static void set_natFacilitatorPort(int32_t value);
+
+    static int32_t Internal_InitializeServer(int32_t connections, int32_t listenPort, bool useNat);
     static int32_t Internal_Connect(System::String* ip, int32_t remotePort, System::String* password);
+    static int32_t Internal_ConnectToGUID(System::String* guid, System::String* password);
+    static void Internal_CloseConnection(int32_t player, bool sendNotice);
     static void Internal_Disconnect(int32_t timeout);
     static int32_t Internal_GetPlayer();
     static int32_t Internal_GetPeerType();

@@ -5,6 +5,7 @@
 // must sit beside a Data folder with the built-in resources, as the player does.
 //   corlith_tour <data folder> <user folder> <level> <frames folder> <name>=<frame> ...
 //   corlith_tour <data folder> <user folder> <level> time <frames> <width> <height>
+// (either with -threadedRendering last, which runs the device on a render thread as the player's switch does)
 // The level is loaded at the start (0 is the first, in mainData); its frames are counted from the frame
 // that shows it, and frame N is written to <frames folder>/<name>.png, one line "frame <name>" each.
 // "time" runs that many of the level's frames at that size instead and prints one line "time ..." of
@@ -30,6 +31,7 @@
 #include "Foundation/Utilities/CommandLine.h"
 #include "Foundation/Utilities/FilePreferenceStore.h"
 #include "Foundation/Utilities/PlatformServices.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PreloadOperations.h"
@@ -156,6 +158,11 @@ int PlayLevel(ZanthAppController& controller, const Request& request)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[argc - 1], "-threadedRendering") == 0)
+    {
+        SetGfxDeviceCreationFlags(kGfxCreateThreaded | kGfxCreatePresentOnMainThread);
+        --argc;
+    }
     Request request;
     request.level = argc > 3 ? std::atoi(argv[3]) : -1;
     bool valid = argc >= 6 && request.level >= 0;
@@ -182,7 +189,8 @@ int main(int argc, char** argv)
     if (!valid)
     {
         std::fprintf(stderr, "usage: corlith_tour <data folder> <user folder> <level> <frames folder> <name>=<frame> ...\n"
-                             "       corlith_tour <data folder> <user folder> <level> time <frames> <width> <height>\n");
+                             "       corlith_tour <data folder> <user folder> <level> time <frames> <width> <height>\n"
+                             "       (either with -threadedRendering last)\n");
         return 2;
     }
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))

@@ -36,7 +36,7 @@ void PrintTo(const TourLevelFrames& level, std::ostream* out) { *out << level.sc
 // A level's frames at its start, on the way and near its end (the director moves on at 120 frames).
 const TourLevelFrames kTourFrames[] = {
     {0, "Terrain", {{"terrain-start", 2}, {"terrain-flight", 60}, {"terrain-end", 115}}},
-    {1, "Character", {{"character-start", 2}, {"character-round", 45}, {"character-targets", 115}}},
+    {1, "Character", {{"character-start", 2}, {"character-round", 45}, {"character-wave", 80}, {"character-targets", 115}}},
     {2, "Physics", {{"physics-drop", 10}, {"physics-tumble", 45}, {"physics-rest", 115}}},
     {3, "Legacy", {{"legacy-left", 2}, {"legacy-middle", 15}, {"legacy-right", 30}}},
     {4, "Procedural", {{"procedural-start", 2}, {"procedural-end", 115}}},
@@ -68,12 +68,13 @@ class TourRun : public ::testing::TestWithParam<TourLevelFrames>, protected Tour
 protected:
     void SetUp() override { LayOut(ZANTH_TOUR, "corlith_tour"); }
     // Plays the level into the folder; the run's output.
-    std::string Play(const TourLevelFrames& level, const std::string& folder)
+    std::string Play(const TourLevelFrames& level, const std::string& folder, const char* switches = "")
     {
         std::string command = "mkdir -p " + folder + " && env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + m_Player + " " + m_Data +
                               " " + m_Folder.Path("user") + " " + std::to_string(level.level) + " " + folder;
         for (const NamedFrame& frame : level.frames)
             command += " " + std::string(frame.name) + "=" + std::to_string(frame.frame);
+        command += switches;
         ChildRun run = RunCommand(command);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         return run.output;
@@ -108,6 +109,24 @@ TEST_P(TourRun, EveryNamedFrameOfTheLevelIsItsReferenceOnEveryRun)
         ASSERT_EQ(expected.width, 320) << "no reference picture at " << reference;
         EXPECT_EQ(CountDifferent(shown, expected, 0), 0) << name << " differs from " << reference << " (the run's frame: "
                                                          << first << "/" << name << ")";
+    }
+}
+
+// With the device on a render thread every named frame is the direct run's reference, pixel for pixel.
+TEST_P(TourRun, ThreadedRenderingDrawsEveryNamedFrameAsDirect)
+{
+    const TourLevelFrames& level = GetParam();
+    const std::string folder = m_Folder.Path("threaded");
+    const std::string output = Play(level, folder, " -threadedRendering");
+    for (const NamedFrame& frame : level.frames)
+    {
+        const std::string name = std::string(frame.name) + ".png";
+        const Picture shown = ReadPNG(folder + "/" + name);
+        ASSERT_EQ(shown.width, 320) << name << ": " << output;
+        const Picture expected = ReadPNG(std::string(ZANTH_TEST_DATA_DIR) + "/tour/" + name);
+        ASSERT_EQ(expected.width, 320) << name;
+        EXPECT_EQ(CountDifferent(shown, expected, 0), 0) << name << " differs from the direct reference (the threaded frame: "
+                                                         << folder << "/" << name << ")";
     }
 }
 

@@ -29,6 +29,7 @@ enum InternalMessage : uint8_t
 };
 constexpr size_t kNonceBytes = 16;
 constexpr size_t kDigestBytes = 32;
+constexpr size_t kSignatureBytes = 64;
 // The data word of an ENet disconnect: a notice, or the reason a connection was refused.
 constexpr uint32_t kNoticeWord = kNetDisconnectionNotification;
 constexpr uint32_t kConnectMagic = 0x5A4E4554u;
@@ -47,8 +48,48 @@ struct Connection
     State state = kConnecting;
     bool outgoing = false;
     std::string password; // outgoing: what we prove we know
-    uint8_t nonce[kNonceBytes] = {};
+    uint8_t nonce[kNonceBytes] = {};       // the server's challenge
+    uint8_t clientNonce[kNonceBytes] = {}; // what the server signs to prove its key
 };
+
+struct KeyDeleter
+{
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using KeyPointer = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+
+// What a secure server signs: both nonces and both identities, so a proof fits one handshake only.
+void SignedMessage(const Connection& c, uint64_t clientGuid, uint64_t serverGuid, uint8_t out[2 * kNonceBytes + 16])
+{
+    std::memcpy(out, c.clientNonce, kNonceBytes);
+    std::memcpy(out + kNonceBytes, c.nonce, kNonceBytes);
+    for (int i = 0; i < 8; ++i)
+    {
+        out[2 * kNonceBytes + i] = uint8_t(clientGuid >> (56 - 8 * i));
+        out[2 * kNonceBytes + 8 + i] = uint8_t(serverGuid >> (56 - 8 * i));
+    }
+}
+
+bool Sign(EVP_PKEY* key, const uint8_t* message, size_t length, uint8_t signature[kSignatureBytes])
+{
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    size_t size = kSignatureBytes;
+    const bool ok = ctx != nullptr && EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key) == 1 &&
+                    EVP_DigestSign(ctx, signature, &size, message, length) == 1 && size == kSignatureBytes;
+    EVP_MD_CTX_free(ctx);
+    return ok;
+}
+
+bool Verify(const std::vector<uint8_t>& publicKey, const uint8_t* message, size_t length,
+            const uint8_t signature[kSignatureBytes])
+{
+    KeyPointer key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()));
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    const bool ok = key && ctx != nullptr && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, key.get()) == 1 &&
+                    EVP_DigestVerify(ctx, signature, kSignatureBytes, message, length) == 1;
+    EVP_MD_CTX_free(ctx);
+    return ok;
+}
 
 SystemAddress ToSystemAddress(const ENetAddress& a)
 {
@@ -102,6 +143,9 @@ struct NetPeer::Impl
     unsigned maxConnections = 0;
     unsigned maxIncoming = 0xFFFFFFFFu;
     std::string incomingPassword;
+    KeyPointer key;                     // this peer's own, with security on
+    std::vector<uint8_t> publicKey;     // of key
+    std::vector<uint8_t> expectedKey;   // what the peers this one connects to must prove
     std::vector<std::string> bans;
     std::vector<std::unique_ptr<Connection>> connections;
     std::deque<NetPacket*> incoming;
@@ -160,6 +204,12 @@ struct NetPeer::Impl
         c.state = Connection::kClosing;
         enet_peer_disconnect(c.peer, reason);
     }
+    // Our own connect given up because the other side is not who we expect.
+    void KeyMismatch(Connection& c)
+    {
+        Event(kNetRSAPublicKeyMismatch, c);
+        Refuse(c, kNoticeWord);
+    }
     void FlushQueued()
     {
         for (auto& q : queued)
@@ -211,6 +261,9 @@ void NetPeer::Impl::OnConnect(ENetEvent& e)
     s.Write(uint8_t(kChallenge));
     s.WriteBytes(c->nonce, kNonceBytes);
     s.Write(guid.g);
+    s.WriteBit(!publicKey.empty());
+    if (!publicKey.empty())
+        s.WriteBytes(publicKey.data(), publicKey.size());
     SendInternal(e.peer, s);
 }
 
@@ -226,19 +279,29 @@ void NetPeer::Impl::OnInternal(Connection& c, const uint8_t* data, size_t length
         if (!in.ReadBytes(nonce, kNonceBytes) || !in.Read(serverGuid))
             return;
         c.guid.g = serverGuid;
+        bool hasKey = false;
+        std::vector<uint8_t> presented(NetPeer::kKeyBytes);
+        if (!in.ReadBit(hasKey) || (hasKey && !in.ReadBytes(presented.data(), presented.size())))
+            hasKey = false;
+        // Nothing of the password goes to a peer that is not the one expected.
+        if (!expectedKey.empty() && (!hasKey || presented != expectedKey))
+            return KeyMismatch(c);
+        std::memcpy(c.nonce, nonce, kNonceBytes);
+        RAND_bytes(c.clientNonce, kNonceBytes);
         uint8_t digest[kDigestBytes];
         KeyedHash(c.password, nonce, guid.g, digest);
         NetBitStream out;
         out.Write(uint8_t(kAnswer));
         out.Write(guid.g);
         out.WriteBytes(digest, kDigestBytes);
+        out.WriteBytes(c.clientNonce, kNonceBytes);
         SendInternal(c.peer, out);
     }
     else if (type == kAnswer && !c.outgoing && c.state == Connection::kConnecting)
     {
         uint64_t clientGuid = 0;
         uint8_t digest[kDigestBytes];
-        if (!in.Read(clientGuid) || !in.ReadBytes(digest, kDigestBytes))
+        if (!in.Read(clientGuid) || !in.ReadBytes(digest, kDigestBytes) || !in.ReadBytes(c.clientNonce, kNonceBytes))
             return Refuse(c, kNetModifiedPacket);
         uint8_t expected[kDigestBytes];
         KeyedHash(incomingPassword, c.nonce, clientGuid, expected);
@@ -251,11 +314,28 @@ void NetPeer::Impl::OnInternal(Connection& c, const uint8_t* data, size_t length
         c.state = Connection::kConnected;
         NetBitStream out;
         out.Write(uint8_t(kAccepted));
+        uint8_t message[2 * kNonceBytes + 16];
+        SignedMessage(c, clientGuid, guid.g, message);
+        uint8_t signature[kSignatureBytes];
+        const bool signed_ = key && Sign(key.get(), message, sizeof message, signature);
+        out.WriteBit(signed_);
+        if (signed_)
+            out.WriteBytes(signature, kSignatureBytes);
         SendInternal(c.peer, out);
         Event(kNetNewIncomingConnection, c);
     }
     else if (type == kAccepted && c.outgoing && c.state == Connection::kConnecting)
     {
+        if (!expectedKey.empty())
+        {
+            bool hasSignature = false;
+            uint8_t signature[kSignatureBytes];
+            uint8_t message[2 * kNonceBytes + 16];
+            SignedMessage(c, guid.g, c.guid.g, message);
+            if (!in.ReadBit(hasSignature) || !hasSignature || !in.ReadBytes(signature, kSignatureBytes) ||
+                !Verify(expectedKey, message, sizeof message, signature))
+                return KeyMismatch(c);
+        }
         c.state = Connection::kConnected;
         Event(kNetConnectionRequestAccepted, c);
     }
@@ -652,6 +732,44 @@ void NetPeer::SetIncomingPassword(const char* password, int length)
     m_Impl->incomingPassword.assign(password ? password : "", password && length > 0 ? size_t(length) : 0);
 }
 std::string NetPeer::GetIncomingPassword() const { return m_Impl->incomingPassword; }
+bool NetPeer::InitializeSecurity(const uint8_t* privateKey)
+{
+    KeyPointer key;
+    if (privateKey != nullptr)
+        key.reset(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, privateKey, kKeyBytes));
+    else
+    {
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EVP_PKEY* made = nullptr;
+        if (ctx != nullptr && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_keygen(ctx, &made) == 1)
+            key.reset(made);
+        EVP_PKEY_CTX_free(ctx);
+    }
+    std::vector<uint8_t> publicKey(kKeyBytes);
+    size_t size = publicKey.size();
+    if (!key || EVP_PKEY_get_raw_public_key(key.get(), publicKey.data(), &size) != 1 || size != kKeyBytes)
+        return false;
+    m_Impl->key = std::move(key);
+    m_Impl->publicKey = std::move(publicKey);
+    return true;
+}
+
+void NetPeer::DisableSecurity()
+{
+    m_Impl->key.reset();
+    m_Impl->publicKey.clear();
+}
+
+std::vector<uint8_t> NetPeer::GetPublicKey() const { return m_Impl->publicKey; }
+
+void NetPeer::SetRemotePublicKey(const uint8_t* publicKey)
+{
+    if (publicKey != nullptr)
+        m_Impl->expectedKey.assign(publicKey, publicKey + kKeyBytes);
+    else
+        m_Impl->expectedKey.clear();
+}
+
 void NetPeer::AddToBanList(const char* address) { m_Impl->bans.emplace_back(address ? address : ""); }
 void NetPeer::ClearBanList() { m_Impl->bans.clear(); }
 void NetPeer::SetOccasionalPing(bool on) { (void)on; } // the transport keeps its round-trip time anyway

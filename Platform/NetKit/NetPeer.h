@@ -57,6 +57,7 @@ class NetPeer
 public:
     static constexpr int kChannelCount = 32;
     static constexpr size_t kMaximumPacketBytes = 1u << 20;
+    static constexpr size_t kKeyBytes = 32;
 
     static NetPeer* Create();
     static void Destroy(NetPeer* peer);
@@ -117,6 +118,15 @@ public:
     // The password incoming connections must prove they know (empty: none).
     void SetIncomingPassword(const char* password, int length);
     std::string GetIncomingPassword() const;
+    // Makes this peer prove who it is to the peers that connect to it: with the private key given
+    // (kKeyBytes), or a fresh one when null; false when the key cannot be made.
+    bool InitializeSecurity(const uint8_t* privateKey = nullptr);
+    void DisableSecurity();
+    // This peer's public key (kKeyBytes), empty without security.
+    std::vector<uint8_t> GetPublicKey() const;
+    // The public key a peer this one connects to must present and prove (kKeyBytes); another key, none,
+    // or a failed proof ends the connect with event 21. Null: any peer is accepted.
+    void SetRemotePublicKey(const uint8_t* publicKey);
     // Refuses incoming connections from a dotted address (event 22 on the other side).
     void AddToBanList(const char* address);
     void ClearBanList();

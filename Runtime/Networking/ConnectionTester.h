@@ -13,8 +13,10 @@
 
 class NetPeer;
 
-// The default hosts of the proxy and the master server: settings, resolved only when no address is set.
+// The default hosts of the proxy, the NAT facilitator and the master server: settings, resolved only
+// when no address is set.
 inline constexpr const char* kDefaultProxyHost = "proxy.corlith.invalid";
+inline constexpr const char* kDefaultFacilitatorHost = "facilitator.corlith.invalid";
 inline constexpr const char* kDefaultMasterServerHost = "master.corlith.invalid";
 
 // Asks a connection-tester server whether this host is reachable from outside and what NAT it is behind.

@@ -37,14 +37,39 @@ std::string Text(ScriptingStringPtr s) { return ScriptingStringToUTF8(s).c_str()
 
 // ----- Network -----
 
-int32_t Network_InitializeServer(int32_t connections, int32_t listenPort)
+int32_t Network_InitializeServer(int32_t connections, int32_t listenPort, bool useNat)
 {
     NetworkManager* m = Manager();
     if (m == nullptr || connections < 0 || listenPort < 0 || listenPort > 65535)
         return kIncorrectParameters;
     if (m->GetPeerType() != kNetworkDisconnected)
         return kAlreadyConnectedToAnotherServer;
-    return m->InitializeServer(connections, uint16_t(listenPort)) ? kNoError : kCreateSocketOrThreadFailure;
+    return m->InitializeServer(connections, uint16_t(listenPort), nullptr, useNat) ? kNoError : kCreateSocketOrThreadFailure;
+}
+
+int32_t Network_ConnectToGUID(ScriptingStringPtr guid, ScriptingStringPtr password)
+{
+    NetworkManager* m = Manager();
+    const std::string text = Text(guid);
+    NetGUID target;
+    if (m == nullptr)
+        return kIncorrectParameters;
+    if (text.empty())
+        return kEmptyConnectTarget;
+    if (!target.FromString(text.c_str()))
+    {
+        NetworkError(nullptr, "'%s' is not a GUID to connect to", text.c_str());
+        return kIncorrectParameters;
+    }
+    if (m->GetPeerType() != kNetworkDisconnected)
+        return kAlreadyConnectedToAnotherServer;
+    return m->ConnectThroughNAT(target, Text(password).c_str());
+}
+
+void Network_CloseConnection(int32_t player, bool sendNotice)
+{
+    if (NetworkManager* m = Manager())
+        m->CloseConnection(player, sendNotice);
 }
 
 int32_t Network_Connect(ScriptingStringPtr host, int32_t port, ScriptingStringPtr password)
@@ -234,6 +259,17 @@ int32_t Network_TestConnection(bool forceTest, bool natType)
     return m->GetConnectionTesterStatus();
 }
 
+// A host setting: the dotted address (resolved from a name) and the port of an address kept by the manager.
+ScriptingStringPtr HostText(const SystemAddress& address) { return ScriptingStringNew(address.ToString(false).c_str()); }
+bool ResolveHostSetting(ScriptingStringPtr value, SystemAddress& address, const char* what)
+{
+    if (NetResolveHost(Text(value).c_str(), address))
+        return true;
+    NetworkError(nullptr, "Cannot resolve the %s address '%s'", what, Text(value).c_str());
+    return false;
+}
+bool ValidPort(int32_t port) { return port > 0 && port <= 65535; }
+
 ScriptingStringPtr Network_get_connectionTesterIP()
 {
     NetworkManager* m = Manager();
@@ -245,12 +281,8 @@ void Network_set_connectionTesterIP(ScriptingStringPtr value)
     if (m == nullptr)
         return;
     SystemAddress address = m->GetConnectionTesterAddress();
-    if (!NetResolveHost(Text(value).c_str(), address))
-    {
-        NetworkError(nullptr, "Cannot resolve the connection tester's address '%s'", Text(value).c_str());
-        return;
-    }
-    m->SetConnectionTesterAddress(address);
+    if (ResolveHostSetting(value, address, "connection tester"))
+        m->SetConnectionTesterAddress(address);
 }
 int32_t Network_get_connectionTesterPort()
 {
@@ -260,11 +292,85 @@ int32_t Network_get_connectionTesterPort()
 void Network_set_connectionTesterPort(int32_t port)
 {
     NetworkManager* m = Manager();
-    if (m == nullptr || port <= 0 || port > 65535)
+    if (m == nullptr || !ValidPort(port))
         return;
     SystemAddress address = m->GetConnectionTesterAddress();
     address.port = uint16_t(port);
     m->SetConnectionTesterAddress(address);
+}
+
+
+ScriptingStringPtr Network_get_proxyIP()
+{
+    NetworkManager* m = Manager();
+    return m != nullptr ? HostText(m->GetProxyAddress()) : ScriptingStringNew("");
+}
+void Network_set_proxyIP(ScriptingStringPtr value)
+{
+    NetworkManager* m = Manager();
+    SystemAddress address = m != nullptr ? m->GetProxyAddress() : SystemAddress{};
+    if (m != nullptr && ResolveHostSetting(value, address, "proxy"))
+        m->SetProxyAddress(address);
+}
+int32_t Network_get_proxyPort()
+{
+    NetworkManager* m = Manager();
+    return m != nullptr ? m->GetProxyAddress().port : 0;
+}
+void Network_set_proxyPort(int32_t port)
+{
+    NetworkManager* m = Manager();
+    if (m == nullptr || !ValidPort(port))
+        return;
+    SystemAddress address = m->GetProxyAddress();
+    address.port = uint16_t(port);
+    m->SetProxyAddress(address);
+}
+bool Network_get_useProxy()
+{
+    NetworkManager* m = Manager();
+    return m != nullptr && m->GetUseProxy();
+}
+void Network_set_useProxy(bool value)
+{
+    if (NetworkManager* m = Manager())
+        m->SetUseProxy(value);
+}
+ScriptingStringPtr Network_get_proxyPassword()
+{
+    NetworkManager* m = Manager();
+    return ScriptingStringNew(m != nullptr ? m->GetProxyPassword().c_str() : "");
+}
+void Network_set_proxyPassword(ScriptingStringPtr value)
+{
+    if (NetworkManager* m = Manager())
+        m->SetProxyPassword(Text(value));
+}
+ScriptingStringPtr Network_get_natFacilitatorIP()
+{
+    NetworkManager* m = Manager();
+    return m != nullptr ? HostText(m->GetFacilitatorAddress()) : ScriptingStringNew("");
+}
+void Network_set_natFacilitatorIP(ScriptingStringPtr value)
+{
+    NetworkManager* m = Manager();
+    SystemAddress address = m != nullptr ? m->GetFacilitatorAddress() : SystemAddress{};
+    if (m != nullptr && ResolveHostSetting(value, address, "NAT facilitator"))
+        m->SetFacilitatorAddress(address);
+}
+int32_t Network_get_natFacilitatorPort()
+{
+    NetworkManager* m = Manager();
+    return m != nullptr ? m->GetFacilitatorAddress().port : 0;
+}
+void Network_set_natFacilitatorPort(int32_t port)
+{
+    NetworkManager* m = Manager();
+    if (m == nullptr || !ValidPort(port))
+        return;
+    SystemAddress address = m->GetFacilitatorAddress();
+    address.port = uint16_t(port);
+    m->SetFacilitatorAddress(address);
 }
 
 // ----- NetworkPlayer -----
@@ -351,6 +457,24 @@ bool PackRPCArguments(ScriptingArrayPtr args, const char* name, NetBitStream& ou
             continue;
         }
         ScriptingClassPtr elementClass = ScriptingTypeGetClassOrElementClass(ScriptingClassGetType(klass));
+        if (elementClass != nullptr && elementClass == common.systemString)
+        {
+            // Arrays of strings travel as a count and the strings one by one.
+            auto* array = reinterpret_cast<ScriptingArrayPtr>(value);
+            const int n = ScriptingArrayLength(array);
+            out.Write(int32_t(n));
+            for (int k = 0; k < n; ++k)
+            {
+                auto* text = reinterpret_cast<ScriptingStringPtr>(ScriptingArrayGetElement(array, k));
+                if (text == nullptr)
+                {
+                    NetworkError(nullptr, "Can't send RPC function '%s': argument %d holds a null string", name, i);
+                    return false;
+                }
+                out.WriteCompressedString(ScriptingStringToUTF8(text).c_str());
+            }
+            continue;
+        }
         if (elementClass != nullptr && elementClass != klass)
         {
             // One-dimensional arrays of plain values travel as a count and their bytes.
@@ -645,6 +769,8 @@ void RegisterNetworkingBindings()
 {
     RegisterInternalCall("ZanthEngine.Network::Internal_InitializeServer", &Network_InitializeServer);
     RegisterInternalCall("ZanthEngine.Network::Internal_Connect", &Network_Connect);
+    RegisterInternalCall("ZanthEngine.Network::Internal_ConnectToGUID", &Network_ConnectToGUID);
+    RegisterInternalCall("ZanthEngine.Network::Internal_CloseConnection", &Network_CloseConnection);
     RegisterInternalCall("ZanthEngine.Network::Internal_Disconnect", &Network_Disconnect);
     RegisterInternalCall("ZanthEngine.Network::get_connections", &Network_get_connections);
     RegisterInternalCall("ZanthEngine.Network::Internal_GetPlayer", &Network_get_player);
@@ -676,6 +802,18 @@ void RegisterNetworkingBindings()
     RegisterInternalCall("ZanthEngine.Network::set_connectionTesterIP", &Network_set_connectionTesterIP);
     RegisterInternalCall("ZanthEngine.Network::get_connectionTesterPort", &Network_get_connectionTesterPort);
     RegisterInternalCall("ZanthEngine.Network::set_connectionTesterPort", &Network_set_connectionTesterPort);
+    RegisterInternalCall("ZanthEngine.Network::get_proxyIP", &Network_get_proxyIP);
+    RegisterInternalCall("ZanthEngine.Network::set_proxyIP", &Network_set_proxyIP);
+    RegisterInternalCall("ZanthEngine.Network::get_proxyPort", &Network_get_proxyPort);
+    RegisterInternalCall("ZanthEngine.Network::set_proxyPort", &Network_set_proxyPort);
+    RegisterInternalCall("ZanthEngine.Network::get_useProxy", &Network_get_useProxy);
+    RegisterInternalCall("ZanthEngine.Network::set_useProxy", &Network_set_useProxy);
+    RegisterInternalCall("ZanthEngine.Network::get_proxyPassword", &Network_get_proxyPassword);
+    RegisterInternalCall("ZanthEngine.Network::set_proxyPassword", &Network_set_proxyPassword);
+    RegisterInternalCall("ZanthEngine.Network::get_natFacilitatorIP", &Network_get_natFacilitatorIP);
+    RegisterInternalCall("ZanthEngine.Network::set_natFacilitatorIP", &Network_set_natFacilitatorIP);
+    RegisterInternalCall("ZanthEngine.Network::get_natFacilitatorPort", &Network_get_natFacilitatorPort);
+    RegisterInternalCall("ZanthEngine.Network::set_natFacilitatorPort", &Network_set_natFacilitatorPort);
 
     RegisterInternalCall("ZanthEngine.NetworkPlayer::Internal_GetIPAddress", &NetworkPlayer_Internal_GetIPAddress);
     RegisterInternalCall("ZanthEngine.NetworkPlayer::Internal_GetPort", &NetworkPlayer_Internal_GetPort);

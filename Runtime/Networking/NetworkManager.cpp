@@ -316,11 +316,12 @@ void NetworkManager::SendStates()
     m_LastSendTime = now;
 }
 
-bool NetworkManager::InitializeServer(int connections, uint16_t port, const char* bindHost)
+bool NetworkManager::InitializeServer(int connections, uint16_t port, const char* bindHost, bool useNat)
 {
     if (m_Peer->IsActive() || connections < 0)
         return false;
-    if (!m_Peer->Startup(unsigned(connections) + 1, 0, port, bindHost))
+    // Beyond the players: the facilitator, the proxy and a spare for a pending close.
+    if (!m_Peer->Startup(unsigned(connections) + 3, 0, port, bindHost))
     {
         ZANTH_LOG_ERROR("Failed to initialize network interface. Is the listen port already in use?");
         return false;
@@ -334,7 +335,75 @@ bool NetworkManager::InitializeServer(int connections, uint16_t port, const char
     // The server's own ids: the first batch, id 0 left out.
     m_Allocator.AddFreeRange(m_Allocator.AssignBatch(0) * m_Allocator.GetBatchSize(), m_Allocator.GetBatchSize());
     NetworkLog(nullptr, "Running as server. Player ID is 0.");
+    if (useNat)
+    {
+        m_UseNat = true;
+        m_Peer->AttachPlugin(&m_NatPunchthrough);
+        ResolveDefaultHost(m_FacilitatorAddress, kDefaultFacilitatorHost,
+                           "Cannot resolve facilitator address, make sure you are connected to the internet before starting a server.");
+        if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, "", 0, 0,
+                             kConnectAttempts, kConnectIntervalMs))
+            ZANTH_LOG_ERROR("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str());
+    }
+    if (m_UseProxy)
+    {
+        ResolveDefaultHost(m_ProxyAddress, kDefaultProxyHost,
+                           "Cannot resolve proxy address, make sure you are connected to the internet before starting a server.");
+        if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                             int(m_ProxyPassword.size()), 0, kConnectAttempts, kConnectIntervalMs))
+            ZANTH_LOG_ERROR("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
+    }
     Notify(kOnServerInitialized, 0);
+    return true;
+}
+
+int NetworkManager::ConnectThroughNAT(const NetGUID& server, const char* password)
+{
+    if (!m_Peer->IsActive() && !m_Peer->Startup(2, 0, 0))
+        return -3;
+    ResolveDefaultHost(m_FacilitatorAddress, kDefaultFacilitatorHost,
+                       "Cannot resolve facilitator address, make sure you are connected to the internet before connecting to a server.");
+    if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, "", 0, 0,
+                         kConnectAttempts, kConnectIntervalMs) &&
+        !m_Peer->IsConnected(m_FacilitatorAddress, true))
+    {
+        ZANTH_LOG_ERROR("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str());
+        return -3;
+    }
+    if (!m_UseNat)
+        m_Peer->AttachPlugin(&m_NatPunchthrough);
+    m_UseNat = true;
+    m_NATTargetGUID = server;
+    m_ConnectPassword = password ? password : "";
+    // Already connected to the facilitator: punch through at once.
+    if (m_Peer->IsConnected(m_FacilitatorAddress))
+        m_NatPunchthrough.OpenNAT(m_NATTargetGUID, m_FacilitatorAddress);
+    NetworkLog(nullptr, "Running as client. No player ID set yet.");
+    return 0;
+}
+
+bool NetworkManager::CloseConnection(int32_t playerID, bool sendNotice)
+{
+    if (IsClient() && playerID == 0)
+    {
+        m_Peer->CloseConnection(ServerOrProxy(), sendNotice, 0, kNetLowPriority);
+        Notify(kOnDisconnectedFromServer, kNetDisconnectionNotification);
+        m_PeerType = kNetworkDisconnected;
+        m_Players.clear();
+        return true;
+    }
+    const NetworkPlayerEntry* entry = IsServer() ? FindPlayerByID(playerID) : nullptr;
+    if (entry == nullptr)
+    {
+        NetworkError(nullptr, "Couldn't close the connection because the player %d is not connected", int(playerID));
+        return false;
+    }
+    const SystemAddress address = entry->address;
+    // A relayed player's connection is the proxy's, shared with others: only the entry goes.
+    if (!entry->relayed)
+        m_Peer->CloseConnection(address, sendNotice, 0, kNetLowPriority);
+    NetworkLog(nullptr, "Closed the connection to player %d, IP %s", int(playerID), address.ToString().c_str());
+    ClientDisconnected(address);
     return true;
 }
 

@@ -99,8 +99,15 @@ public:
     void Disconnect(int timeoutMs, bool resetSettings = true);
     // 0, or -2 when the proxy connect cannot start, -3 when the direct one cannot.
     int Connect(const char* host, uint16_t port, const char* password);
-    // Starts a server on the port (0: any) of bindHost (null: every interface): own player id 0.
-    bool InitializeServer(int connections, uint16_t port, const char* bindHost = nullptr);
+    // Starts a server on the port (0: any) of bindHost (null: every interface): own player id 0. With
+    // useNat it stays connected to the NAT facilitator for clients punching through; with the proxy
+    // setting it asks the proxy for a relay port.
+    bool InitializeServer(int connections, uint16_t port, const char* bindHost = nullptr, bool useNat = false);
+    // Connects through the NAT facilitator to the server of that GUID: 0, or -3 when the facilitator
+    // connect cannot start.
+    int ConnectThroughNAT(const NetGUID& server, const char* password);
+    // Ends the connection to a player (a client: to the server, player 0); false when it is not connected.
+    bool CloseConnection(int32_t playerID, bool sendNotice);
     void SetIncomingPassword(const std::string& password);
     void ChangeFacilitator(const SystemAddress& address);
     // The addresses a pending NAT-assisted connect may reach (what a pong may answer from).
@@ -133,6 +140,8 @@ public:
     bool GetUseProxy() const { return m_UseProxy; }
     void SetProxyAddress(const SystemAddress& address) { m_ProxyAddress = address; }
     const SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
     uint16_t GetRelayPort() const { return m_RelayPort; }
     void SetMessageQueueRunning(bool on) { m_MessageQueueRunning = on; }
     bool IsMessageQueueRunning() const { return m_MessageQueueRunning; }

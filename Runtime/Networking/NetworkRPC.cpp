@@ -68,6 +68,23 @@ bool ReadRPCArgument(NetBitStream& s, RPCParameterKind kind, int elementSize, RP
         out.arrayBytes.resize(size_t(count) * size_t(elementSize));
         return out.arrayBytes.empty() || s.ReadBytes(out.arrayBytes.data(), out.arrayBytes.size());
     }
+    case kRPCStringArray:
+    {
+        int32_t count = 0;
+        // The shortest string is its 16-bit length and one bit.
+        if (!s.Read(count) || count < 0 || uint64_t(count) * 17 > s.GetNumberOfUnreadBits())
+            return false;
+        out.arrayCount = uint32_t(count);
+        out.texts.assign(size_t(count), std::string());
+        std::vector<char> buffer(kRPCStringBuffer);
+        for (std::string& text : out.texts)
+        {
+            if (!s.ReadCompressedString(buffer.data(), buffer.size()))
+                return false;
+            text = buffer.data();
+        }
+        return true;
+    }
     default: return false;
     }
 }
@@ -89,6 +106,11 @@ void WriteRPCArgument(NetBitStream& s, const RPCArgument& a, int elementSize)
         s.Write(int32_t(elementSize > 0 ? a.arrayBytes.size() / size_t(elementSize) : 0));
         if (!a.arrayBytes.empty())
             s.WriteBytes(a.arrayBytes.data(), a.arrayBytes.size());
+        break;
+    case kRPCStringArray:
+        s.Write(int32_t(a.texts.size()));
+        for (const std::string& text : a.texts)
+            s.WriteCompressedString(text.c_str());
         break;
     default: break;
     }
@@ -149,7 +171,9 @@ RPCParameterKind KindOfParameter(ScriptingTypePtr type, int& elementSize, Script
         const int elementCode = elementClass ? ScriptingTypeGetType(ScriptingClassGetType(elementClass)) : 0;
         int unused = 0;
         const RPCParameterKind element = KindOfClass(elementClass, elementCode, unused);
-        if (element == kRPCString || element == kRPCMessageInfo || element == kRPCUnsupported)
+        if (element == kRPCString)
+            return kRPCStringArray;
+        if (element == kRPCMessageInfo || element == kRPCUnsupported)
             return kRPCUnsupported;
         elementSize = ScriptingClassArrayElementSize(elementClass);
         return kRPCArray;
@@ -234,6 +258,15 @@ bool InvokeRPCMethod(ScriptBehaviour& behaviour, ScriptingMethodPtr method, NetB
             ScriptingArrayPtr array = ScriptingArrayNew(elementClass, elementSize, int(a.arrayCount));
             if (a.arrayCount > 0)
                 std::memcpy(ScriptingArrayElementAddress(array, 0, elementSize), a.arrayBytes.data(), a.arrayBytes.size());
+            invocation.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(array));
+            break;
+        }
+        case kRPCStringArray:
+        {
+            ScriptingArrayPtr array =
+                ScriptingArrayNew(GetCommonScriptingClasses().systemString, int(sizeof(void*)), int(a.texts.size()));
+            for (size_t k = 0; k < a.texts.size(); ++k)
+                ScriptingArraySetElement(array, int(k), reinterpret_cast<uintptr_t>(ScriptingStringNew(a.texts[k].c_str())));
             invocation.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(array));
             break;
         }

@@ -24,6 +24,7 @@ enum RPCParameterKind
     kRPCQuaternion,
     kRPCMessageInfo,
     kRPCArray,
+    kRPCStringArray,
     kRPCUnsupported,
 };
 
@@ -40,10 +41,12 @@ struct RPCArgument
     Quaternionf rotation{0, 0, 0, 1};
     uint32_t arrayCount = 0;
     std::vector<uint8_t> arrayBytes;
+    std::vector<std::string> texts;
 };
 
-// Reads one argument of the kind (arrays: an int32 count then count x elementSize raw bytes, the count
-// checked against what is left). False when the data runs out.
+// Reads one argument of the kind (arrays: an int32 count then count x elementSize raw bytes; arrays of
+// strings: an int32 count then that many compressed strings; counts checked against what is left).
+// False when the data runs out.
 bool ReadRPCArgument(NetBitStream& stream, RPCParameterKind kind, int elementSize, RPCArgument& out);
 // Writes one argument the way ReadRPCArgument reads it.
 void WriteRPCArgument(NetBitStream& stream, const RPCArgument& argument, int elementSize = 0);

@@ -19,6 +19,11 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Testing/AnimatorTestAssets.h"
+#include "Runtime/Kinovel/HumanClipEvaluation.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/LensFlare.h"
@@ -36,6 +41,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joints.h"
@@ -132,6 +138,7 @@ public:
     ScriptAsset* flight = nullptr;
     ScriptAsset* rayProbe = nullptr;
     ScriptAsset* seeker = nullptr;
+    ScriptAsset* greeter = nullptr;
     ScriptAsset* terrain = nullptr;
     ScriptAsset* colorFilter = nullptr;
     Shader* tintShader = nullptr;
@@ -538,9 +545,79 @@ bool AddSeeker(TourBuild& build, DataFile& level, GameObject& object, float base
     }) != nullptr;
 }
 
-// Level 2: a skinned figure walking its clip through the legacy animation component and three agents of
-// the navigation mesh walking from one side of a block to the other, round the hole the block carves in
-// the mesh. (The animator and the character controller join this level.)
+// A muscle clip of the humanoid: a looping second through the channels' values (muscle indices, or the
+// body's channels from kRootTChannel), the body at its rest height.
+AnimationClip* MakeHumanClip(TourBuild& build, const char* name, std::vector<std::pair<int, std::vector<float>>> channels)
+{
+    AnimationClip* clip = Make<AnimationClip>();
+    clip->SetName(name);
+    clip->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    channels.push_back({kinovel::kRootTChannel + 1, std::vector<float>(channels.front().second.size(), 0.95f)});
+    AnimatorTesting::FillHumanClip(*clip, channels);
+    return build.Asset(clip);
+}
+
+// A humanoid on an animator, walking until its greeter sets the trigger "Wave" and the controller
+// cross-fades to waving; its head turns toward the object named by lookAt, its root motion goes to the
+// character controller.
+bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, float yaw, const char* lookAt)
+{
+    using kinovel::kMuscleChannel;
+    // Muscles: 19/27 upper legs in-out, 21/29 lower legs stretch, 34/43 shoulders and 36/45 arms down-up,
+    // 38 left arm twist, 48 right forearm stretch (the humanoid's joint frames are all the identity, so the
+    // muscles of the two sides turn them alike).
+    AnimationClip* walk = MakeHumanClip(build, "HumanWalk",
+                                        {{kMuscleChannel + 19, {0.5f, 0, -0.5f, 0, 0.5f}},
+                                         {kMuscleChannel + 27, {-0.5f, 0, 0.5f, 0, -0.5f}},
+                                         {kMuscleChannel + 21, {-0.1f, -0.1f, -0.1f, -0.7f, -0.1f}},
+                                         {kMuscleChannel + 29, {-0.1f, -0.7f, -0.1f, -0.1f, -0.1f}},
+                                         {kMuscleChannel + 36, {1, 1, 1, 1, 1}},
+                                         {kMuscleChannel + 45, {-1, -1, -1, -1, -1}},
+                                         {kMuscleChannel + 38, {-0.4f, 0, 0.4f, 0, -0.4f}},
+                                         {kMuscleChannel + 43, {-1, -1, -1, -1, -1}},
+                                         {kMuscleChannel + 34, {1, 1, 1, 1, 1}}});
+    AnimationClip* wave = MakeHumanClip(build, "HumanWave",
+                                        {{kMuscleChannel + 34, {1, 1, 1, 1, 1}},
+                                         {kMuscleChannel + 36, {1, 1, 1, 1, 1}},
+                                         {kMuscleChannel + 45, {1, 1, 1, 1, 1}},
+                                         {kMuscleChannel + 48, {0.8f, 0.1f, 0.8f, 0.1f, 0.8f}}});
+    AnimatorController* controller = Make<AnimatorController>();
+    controller->SetName("Greeter");
+    AnimatorTesting::FillTwoStateController(*controller, *walk, *wave, "Wave", 0.5f);
+    build.Asset(controller);
+    Avatar* avatar = Make<Avatar>();
+    avatar->SetName("Humanoid");
+    AnimatorTesting::FillTestHumanoid(*avatar);
+    build.Asset(avatar);
+    Mesh* figure = build.Asset(&AnimatorTesting::MakeStickFigure(*avatar->GetAsset(), 0.08f));
+    figure->SetName("StickFigure");
+
+    GameObject& object = AddObject(build, level, "Greeter", position, Vector3f(0, yaw, 0));
+    SkinnedMeshRenderer& skinned = build.scene.AddComponent<SkinnedMeshRenderer>(level, object);
+    skinned.m_Quality = 1;
+    skinned.m_UpdateWhenOffscreen = true;
+    skinned.SetMesh(figure);
+    skinned.SetMaterialCount(1);
+    skinned.SetMaterial(build.Lit("Greeter", ColorRGBAf(0.95f, 0.9f, 0.8f, 1)), 0);
+    // The skeleton has no transforms of its own: the skin maps its bones through the animator.
+    Animator& animator = build.scene.AddComponent<Animator>(level, object);
+    animator.m_Avatar = PPtr<Avatar>(avatar);
+    animator.m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    animator.m_HasTransformHierarchy = false;
+    CharacterController& body = build.scene.AddComponent<CharacterController>(level, object);
+    body.m_Height = 1.8f;
+    body.m_Radius = 0.3f;
+    body.m_Center = Vector3f(0, 0.9f, 0);
+    return AddBehaviour(level, object, *build.greeter, [&](ScriptingObjectPtr instance) {
+        auto* greeter = static_cast<Tour::Greeter*>(instance);
+        greeter->seconds = 2.0f;
+        greeter->lookAt = Script::NewString(lookAt);
+    }) != nullptr;
+}
+
+// Level 2: a skinned figure walking its clip through the legacy animation component, three agents of the
+// navigation mesh walking from one side of a block to the other, round the hole the block carves in the
+// mesh, and a humanoid on an animator walking, then waving on its trigger, its head turned to the camera.
 bool BuildCharacterLevel(TourBuild& build, DataFile& level)
 {
     Mesh* figure = MakeFigure(build);
@@ -604,6 +681,8 @@ bool BuildCharacterLevel(TourBuild& build, DataFile& level)
         if (!AddSeeker(build, level, object, kBodyHeight / 2.0f, agent.to))
             return false;
     }
+    if (!AddGreeter(build, level, Vector3f(4.0f, 0, 2.2f), 45.0f, "Main Camera"))
+        return false;
     AddCamera(build, level, Vector3f(8.5f, 7.5f, 0), Vector3f(42, -90, 0), ColorRGBAf(0.75f, 0.8f, 0.9f, 1));
     return nullptr != AddLevelBasics(build, level, Vector3f(40, -60, 0), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0.35f, 0.35f, 0.4f, 1));
 }
@@ -1139,9 +1218,10 @@ bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& re
     build.flight = build.Script(Script::ClassOf<Tour::Flight>());
     build.rayProbe = build.Script(Script::ClassOf<Tour::RayProbe>());
     build.seeker = build.Script(Script::ClassOf<Tour::Seeker>());
+    build.greeter = build.Script(Script::ClassOf<Tour::Greeter>());
     build.terrain = build.Script(Script::ClassOf<ZanthEngine::Terrain>());
     build.colorFilter = build.Script(Script::ClassOf<Tour::ColorFilter>());
-    if (build.director == nullptr || build.flight == nullptr || build.rayProbe == nullptr || build.seeker == nullptr ||
+    if (build.director == nullptr || build.flight == nullptr || build.rayProbe == nullptr || build.seeker == nullptr || build.greeter == nullptr ||
         build.terrain == nullptr || build.colorFilter == nullptr)
         return false;
 

@@ -102,6 +102,57 @@ TEST(NetPeer, TheHandshakeChecksThePasswordWithoutSendingIt)
     }
 }
 
+// A client that expects a server's key gives up with 21 on any other (or none), before it answers.
+TEST(NetPeer, AServerPresentingAnotherKeyEndsTheConnectWith21)
+{
+    uint8_t privateKey[NetPeer::kKeyBytes];
+    for (size_t i = 0; i < sizeof privateKey; ++i)
+        privateKey[i] = uint8_t(i * 7 + 1);
+    NetPeer* keyHolder = NetPeer::Create();
+    ASSERT_TRUE(keyHolder->InitializeSecurity(privateKey));
+    const std::vector<uint8_t> known = keyHolder->GetPublicKey();
+    ASSERT_EQ(known.size(), NetPeer::kKeyBytes);
+    ASSERT_TRUE(keyHolder->InitializeSecurity(privateKey));
+    EXPECT_EQ(keyHolder->GetPublicKey(), known) << "a stored key gives the same identity";
+    NetPeer::Destroy(keyHolder);
+
+    enum ServerKey { kNone, kKnown, kFresh };
+    struct Case
+    {
+        ServerKey serverKey;
+        bool clientExpects;
+        uint8_t clientEvent;
+    } cases[] = {{kKnown, true, kNetConnectionRequestAccepted},
+                 {kKnown, false, kNetConnectionRequestAccepted},
+                 {kFresh, true, kNetRSAPublicKeyMismatch},
+                 {kNone, true, kNetRSAPublicKeyMismatch},
+                 {kNone, false, kNetConnectionRequestAccepted}};
+    for (const Case& c : cases)
+    {
+        PeerPair pair;
+        if (c.serverKey != kNone)
+        {
+            ASSERT_TRUE(pair.server->InitializeSecurity(c.serverKey == kKnown ? privateKey : nullptr));
+        }
+        if (c.clientExpects)
+            pair.client->SetRemotePublicKey(known.data());
+        pair.server->SetIncomingPassword("secret", 6);
+        ASSERT_TRUE(pair.Connect("secret"));
+        ASSERT_TRUE(pair.PumpUntil([&] { return !pair.clientGot.empty(); }));
+        EXPECT_EQ(pair.clientGot[0][0], c.clientEvent) << int(c.serverKey) << "/" << c.clientExpects;
+        const bool accepted = c.clientEvent == kNetConnectionRequestAccepted;
+        if (!accepted)
+        {
+            // The refused server never counts the connection, and the client keeps none.
+            for (int i = 0; i < 50; ++i)
+                pair.PumpUntil([] { return true; }), NetSleep(2);
+            EXPECT_FALSE(PeerPair::Has(pair.serverGot, kNetNewIncomingConnection));
+            EXPECT_EQ(pair.client->NumberOfConnections(), 0u);
+        }
+        EXPECT_EQ(pair.clientGot.size(), 1u);
+    }
+}
+
 TEST(NetPeer, BannedAndFullServersRefuseAndAFailedConnectIsReported)
 {
     {

@@ -54,6 +54,13 @@ struct Colour : ScriptBehaviour
             line += (i ? "," : "") + std::to_string(numbers->At<int32_t>(i));
         NetworkScriptLog().push_back(line);
     }
+    void Names(System::Array* names)
+    {
+        std::string line = "Names:";
+        for (int32_t i = 0; names != nullptr && i < names->get_Length(); ++i)
+            line += (i ? "," : "") + Utf8(names->At<System::String*>(i));
+        NetworkScriptLog().push_back(line);
+    }
 };
 
 struct Packer : ScriptBehaviour
@@ -98,6 +105,7 @@ void RegisterNetworkTestScripts()
         ZANTH_METHOD(Thanks).Attribute(Script::New<RPC>());
         ZANTH_METHOD(OnPlayerConnected);
         ZANTH_METHOD(Values).Attribute(Script::New<RPC>()).ParameterClass(7, Script::GetArrayClass(Script::ClassOf<int32_t>()));
+        ZANTH_METHOD(Names).Attribute(Script::New<RPC>()).ParameterClass(0, Script::GetArrayClass(Script::ClassOf<System::String>()));
     });
     Script::RegisterClass<Packer>(image, [](ClassBuilder<Packer>& c) {
         c.Name("NetworkTests", "Packer").Parent<ScriptBehaviour>();

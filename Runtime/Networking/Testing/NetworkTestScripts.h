@@ -5,6 +5,7 @@
 //   on a client, answers the server with [RPC] Ack(colour * 2), which logs "Ack:<value>" and thanks the
 //   caller with [RPC] Thanks(), which logs "Thanks";
 //   [RPC] Values(bool, float, string, Vector3, Quaternion, NetworkViewID, NetworkPlayer, int[]) logs them;
+//   [RPC] Names(string[]) logs "Names:<a>,<b>,...";
 //   OnPlayerConnected(NetworkPlayer) logs "OnPlayerConnected:<player>".
 // - NetworkTests.Packer: OnSerializeNetworkView packs its value (float) and count (int) through the
 //   BitStream; reading logs "Read:<value>:<count>".

@@ -20,6 +20,8 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Platform/NetKit/NetPlugins.h"
+#include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/NetworkApi.h"
 
 namespace NetworkApiTests
@@ -82,6 +84,124 @@ TEST(NetworkApi, ScriptsHearConnectionMessagesWithTheirPlayer)
     EXPECT_TRUE(std::count(NetworkScriptLog().begin(), NetworkScriptLog().end(), "OnPlayerConnected:1") == 1);
     ASSERT_EQ(ZanthEngine::Network::get_connections()->get_Length(), 1);
     EXPECT_EQ(ZanthEngine::Network::get_connections()->At<int32_t>(0), 1);
+}
+
+System::String* S(const char* text) { return Script::NewString(text); }
+std::string Utf8(System::String* s) { return Script::ToUTF8(s).c_str(); }
+
+// The proxy and facilitator settings take dotted or resolvable hosts and valid ports, and keep their
+// value otherwise.
+TEST(NetworkApi, ProxyAndFacilitatorSettingsKeepTheirValueOnBadInput)
+{
+    using ZanthEngine::Network;
+    NetworkTestWorld world;
+    LogCapture log;
+    Network::set_proxyIP(S("127.0.0.2"));
+    Network::set_proxyIP(S("no such host.invalid"));
+    EXPECT_EQ(Utf8(Network::get_proxyIP()), "127.0.0.2");
+    EXPECT_TRUE(log.Contains("Cannot resolve the proxy address"));
+    for (int32_t port : {4000, 0, 70000})
+        Network::set_proxyPort(port);
+    EXPECT_EQ(Network::get_proxyPort(), 4000);
+    Network::set_useProxy(true);
+    EXPECT_TRUE(Network::get_useProxy());
+    Network::set_proxyPassword(S("relay"));
+    EXPECT_EQ(Utf8(Network::get_proxyPassword()), "relay");
+    EXPECT_EQ(Network::get_natFacilitatorPort(), 50005);
+    Network::set_natFacilitatorIP(S("127.0.0.3"));
+    Network::set_natFacilitatorPort(-1);
+    Network::set_natFacilitatorPort(6000);
+    EXPECT_EQ(Utf8(Network::get_natFacilitatorIP()), "127.0.0.3");
+    EXPECT_EQ(Network::get_natFacilitatorPort(), 6000);
+    EXPECT_EQ(Network::Connect(S("not a guid"), S("")), ZanthEngine::NetworkConnectionError::IncorrectParameters);
+}
+
+// A script's NAT server keeps a connection to the facilitator; a client punches through to it by GUID.
+TEST(NetworkApi, AScriptsNatServerIsReachedThroughTheFacilitator)
+{
+    using ZanthEngine::Network;
+    NetworkTestWorld world;
+    world.manager.SetDebugLevel(1);
+    RawPeer facilitator;
+    Network::set_natFacilitatorIP(S("127.0.0.1"));
+    Network::set_natFacilitatorPort(facilitator.Address().port);
+    LogCapture log;
+    ASSERT_EQ(Network::InitializeServer(4, 0, true), ZanthEngine::NetworkConnectionError::NoError);
+    EXPECT_TRUE(world.manager.GetUseNat());
+    ASSERT_TRUE(world.RunUntil([&] { return log.Contains("Connected to facilitator at"); }, {&facilitator}));
+
+    RawPeer client;
+    NatPunchthroughClient punch;
+    client.peer->AttachPlugin(&punch);
+    ASSERT_TRUE(client.peer->Connect("127.0.0.1", facilitator.Address().port, "", 0));
+    ASSERT_TRUE(world.RunUntil([&] { return client.Has(kNetConnectionRequestAccepted); }, {&client, &facilitator}));
+    ASSERT_TRUE(punch.OpenNAT(world.manager.GetPeer().GetMyGUID(), facilitator.Address()));
+    ASSERT_TRUE(world.RunUntil([&] { return log.Contains("Successfully accepted NAT punchthrough connection"); }, {&client}));
+    ASSERT_TRUE(client.Has(kNetNatPunchthroughSucceeded));
+    client.got.clear();
+    ASSERT_TRUE(world.JoinAsClient(client));
+    EXPECT_EQ(world.manager.GetPlayerCount(), 1);
+
+    // The facilitator going away is answered by connecting again.
+    facilitator.peer->CloseConnection(world.manager.GetPeer().GetInternalID(), true);
+    ASSERT_TRUE(world.RunUntil([&] { return log.Contains("Connection lost to NAT facilitator, reconnecting."); },
+                               {&facilitator, &client}));
+    client.peer->DetachPlugin(&punch);
+}
+
+TEST(NetworkApi, AScriptConnectsByGUIDThroughTheFacilitatorToTheServer)
+{
+    using ZanthEngine::Network;
+    NetworkTestWorld world;
+    RawPeer facilitator, server;
+    server.peer->SetIncomingPassword("maze", 4);
+    Network::set_natFacilitatorIP(S("127.0.0.1"));
+    Network::set_natFacilitatorPort(facilitator.Address().port);
+    const std::string guid = server.peer->GetMyGUID().ToString();
+    ASSERT_EQ(Network::Connect(S(guid.c_str()), S("maze")), ZanthEngine::NetworkConnectionError::NoError);
+    ASSERT_TRUE(world.RunUntil([&] { return server.Has(131); }, {&facilitator, &server}));
+    EXPECT_EQ(world.manager.GetServerAddress(), server.Address());
+}
+
+// Closing one player's connection: the server forgets it at once and the player hears a notice; a
+// client closing its server's connection is disconnected.
+TEST(NetworkApi, CloseConnectionEndsOnePlayersConnection)
+{
+    using ZanthEngine::Network;
+    {
+        NetworkTestWorld world;
+        ASSERT_TRUE(world.manager.InitializeServer(4, 0, "127.0.0.1"));
+        RawPeer first, second;
+        ASSERT_TRUE(world.JoinAsClient(first));
+        ASSERT_TRUE(world.JoinAsClient(second));
+        Network::CloseConnection(ZanthEngine::NetworkPlayer{1}, true);
+        EXPECT_TRUE(std::count(NetworkMessageLog().begin(), NetworkMessageLog().end(), "OnPlayerDisconnected:1") == 1);
+        EXPECT_EQ(world.manager.GetPlayerCount(), 1);
+        ASSERT_TRUE(world.RunUntil([&] { return first.Has(kNetDisconnectionNotification); }, {&first, &second}));
+        EXPECT_FALSE(second.Has(kNetDisconnectionNotification));
+        LogCapture log;
+        Network::CloseConnection(ZanthEngine::NetworkPlayer{9}, true);
+        EXPECT_TRUE(log.Contains("the player 9 is not connected"));
+    }
+    {
+        NetworkTestWorld world;
+        RawPeer server;
+        ASSERT_EQ(world.manager.Connect("127.0.0.1", server.Address().port, ""), 0);
+        ASSERT_TRUE(world.RunUntil([&] { return server.Has(131); }, {&server}));
+        NetBitStream init;
+        init.Write(uint8_t(129));
+        for (int32_t v : {1, 0, 7})
+            init.Write(v);
+        init.Write(uint32_t(50));
+        init.Write(uint32_t(0));
+        server.target = world.manager.GetPeer().GetInternalID();
+        server.Send(init);
+        ASSERT_TRUE(world.RunUntil([&] { return world.manager.IsClient(); }, {&server}));
+        Network::CloseConnection(ZanthEngine::NetworkPlayer{0}, true);
+        EXPECT_EQ(world.manager.GetPeerType(), kNetworkDisconnected);
+        EXPECT_TRUE(std::count(NetworkMessageLog().begin(), NetworkMessageLog().end(), "OnDisconnectedFromServer:19") == 1);
+        ASSERT_TRUE(world.RunUntil([&] { return server.Has(kNetDisconnectionNotification); }, {&server}));
+    }
 }
 
 struct PrefabServer

@@ -161,6 +161,31 @@ TEST(NetworkManagerHandshake, AWrongPasswordIsRefused)
     EXPECT_EQ(quiet.CountContaining("did not set the correct password"), 1u);
 }
 
+// A client that expects the server's key hears 21 from a server presenting another, and sends it nothing.
+TEST(NetworkManagerHandshake, AServerPresentingAnotherKeyFailsTheConnectWith21)
+{
+    NetworkTestWorld world;
+    RawPeer server;
+    ASSERT_TRUE(server.peer->InitializeSecurity());
+    RawPeer expected;
+    ASSERT_TRUE(expected.peer->InitializeSecurity());
+    world.manager.GetPeer().SetRemotePublicKey(expected.peer->GetPublicKey().data());
+    LogCapture quiet;
+    ASSERT_EQ(world.manager.Connect("127.0.0.1", server.Address().port, ""), 0);
+    ASSERT_TRUE(world.RunUntil([] { return Logged("OnFailedToConnect:21"); }, {&server}));
+    EXPECT_EQ(quiet.CountContaining("We preset an RSA public key which does not match"), 1u);
+    EXPECT_FALSE(server.Has(kNetNewIncomingConnection));
+    EXPECT_EQ(world.manager.GetPeerType(), kNetworkDisconnected);
+
+    // The key it expects lets it in.
+    world.manager.Disconnect(0);
+    RawPeer trusted;
+    ASSERT_TRUE(trusted.peer->InitializeSecurity());
+    world.manager.GetPeer().SetRemotePublicKey(trusted.peer->GetPublicKey().data());
+    ASSERT_EQ(world.manager.Connect("127.0.0.1", trusted.Address().port, ""), 0);
+    ASSERT_TRUE(world.RunUntil([&] { return trusted.Has(131); }, {&trusted}));
+}
+
 TEST(NetworkManagerHandshake, OnlyTheServerInitialisesAClient)
 {
     NetworkTestWorld world;
@@ -223,12 +248,22 @@ TEST(NetworkManagerHandshake, TheConfiguredProxyRegistersRelayedClientsAndReport
 {
     NetworkTestWorld world;
     RawPeer proxy;
+    proxy.peer->SetIncomingPassword("relay", 5);
     world.manager.SetUseProxy(true);
     world.manager.SetProxyAddress(proxy.Address());
+    world.manager.SetProxyPassword("relay");
+    // The server connects to its proxy and asks it for a relay port.
     ASSERT_TRUE(world.manager.InitializeServer(4, 0, "127.0.0.1"));
     proxy.target = world.manager.GetPeer().GetInternalID();
-    ASSERT_TRUE(proxy.peer->Connect("127.0.0.1", proxy.target.port, "", 0));
-    ASSERT_TRUE(world.RunUntil([&] { return proxy.Has(kNetConnectionRequestAccepted); }, {&proxy}));
+    ASSERT_TRUE(world.RunUntil([&] { return proxy.Has(136); }, {&proxy}));
+    {
+        const auto request = proxy.Of(136).front();
+        NetBitStream in(request.data(), request.size());
+        int32_t one = 0;
+        in.IgnoreBits(8);
+        ASSERT_TRUE(in.Read(one));
+        EXPECT_EQ(one, 1);
+    }
 
     SystemAddress source;
     source.SetBinaryAddress("10.1.2.3");

@@ -97,6 +97,40 @@ TEST(NetworkScripts, ACallWhoseDataDoesNotMatchTheParametersInvokesNothing)
     EXPECT_TRUE(NetworkScriptLog().empty());
 }
 
+// Arrays of strings go string by string; a count the data cannot hold invokes nothing.
+TEST(NetworkScripts, ArraysOfStringsTravelAndADamagedCountInvokesNothing)
+{
+    ScriptServer s({"Colour"});
+    s.client.peer->RegisterRPC("Names", [](NetRPCParameters*) {});
+    System::Array* names = Script::NewArray(Script::ClassOf<System::String>(), 3);
+    names->At<System::String*>(0) = Script::NewString("red");
+    names->At<System::String*>(1) = Script::NewString("");
+    names->At<System::String*>(2) = Script::NewString("gr\xc3\xbcn");
+    Managed(*s.view)->RPC("Names", RPCMode::All, names);
+    EXPECT_TRUE(Logged("Names:red,,gr\xc3\xbcn"));
+    ASSERT_TRUE(s.world.RunUntil([&] { return s.client.Has(kNetRPC); }, {&s.client}));
+
+    NetBitStream sent;
+    sent.Write(int32_t(2));
+    sent.WriteCompressedString("north");
+    sent.WriteCompressedString("south");
+    s.Call("Names", sent);
+    ASSERT_TRUE(s.world.RunUntil([] { return Logged("Names:north,south"); }, {&s.client}));
+
+    LogCapture log;
+    NetBitStream damaged;
+    damaged.Write(int32_t(1 << 30));
+    damaged.WriteCompressedString("x");
+    s.Call("Names", damaged);
+    ASSERT_TRUE(s.world.RunUntil([&] { return log.Contains("parameters didn't match the function declaration"); }, {&s.client}));
+    // A null element cannot be sent.
+    names->At<System::String*>(1) = nullptr;
+    NetworkScriptLog().clear();
+    Managed(*s.view)->RPC("Names", RPCMode::All, names);
+    EXPECT_TRUE(log.Contains("holds a null string"));
+    EXPECT_TRUE(NetworkScriptLog().empty());
+}
+
 // A script before the receiver whose method of that name lacks the attribute stops the search.
 TEST(NetworkScripts, AMethodWithoutTheAttributeIsNeverCalledAndStopsTheSearch)
 {

@@ -1021,10 +1021,15 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     TimeManager* time = scene.Keep(Make<TimeManager>());
     DelayedCallManager* delayed = scene.Keep(Make<DelayedCallManager>());
     QualitySettings* quality = scene.Keep(Make<QualitySettings>());
-    // The tour's objects are lit per pixel by their level's sun.
+    // The tour's objects are lit per pixel by their level's sun; a sun that casts shadows casts hard
+    // ones over the near ground.
     if (tour)
         for (auto& level : quality->m_QualitySettings)
+        {
             level.pixelLightCount = 2;
+            level.shadows = 1;
+            level.shadowDistance = 40.0f;
+        }
     for (Object* manager : std::initializer_list<Object*>{player, time, build, quality, scene.Keep(Make<TagManager>()),
                                                           resourceManager, delayed,
                                                           mapper, scripts,
@@ -1041,7 +1046,7 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     if (!AddGlyphKitSprites(scene, shared0, *resourceManager))
         return false;
     if (tour)
-        return read && WriteTourLevels(scene, folder, resources, mainData, shared0, *preload0);
+        return read && WriteTourLevels(scene, folder, resources, mainData, shared0, *preload0, *terrainShaderAt[10508]);
     if (video)
         return read && WriteVideoLevels(scene, folder, resources, mainData, shared0, *preload0, *spriteShader) &&
                WriteVideoCameraMovie(folder + "/Camera.mp4");

@@ -9,6 +9,7 @@
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
+#include "ScriptApi/InternalCallValues.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
@@ -128,6 +129,11 @@ void Animator_ResetTriggerString(Ref self, System::String* name)
     ::Animator& animator = AnimatorOf(self);
     ReportSetResult(animator.ResetTrigger(uint32_t(HashOf(name))), name);
 }
+void Animator_SetLookAtPosition(Ref self, Vector3f& position) { AnimatorOf(self).SetLookAtPosition(position); }
+void Animator_SetLookAtWeight(Ref self, float weight, float body, float head, float eyes, float clamp)
+{
+    AnimatorOf(self).SetLookAtWeight(weight, body, head, eyes, clamp);
+}
 } // namespace
 
 namespace ZanthEngine
@@ -161,6 +167,8 @@ ZANTH_NATIVE(Animator, get_runtimeAnimatorController, (), &Animator_get_runtimeA
 ZANTH_STATIC_NATIVE(Animator, StringToHash, (System::String*), &Animator_StringToHash);
 ZANTH_NATIVE(Animator, SetTriggerString, (System::String*), &Animator_SetTriggerString);
 ZANTH_NATIVE(Animator, ResetTriggerString, (System::String*), &Animator_ResetTriggerString);
+ZANTH_STATIC_NATIVE(Animator, INTERNAL_CALL_SetLookAtPosition, (Animator*, Vector3&), &Animator_SetLookAtPosition);
+ZANTH_NATIVE(Animator, SetLookAtWeight, (float, float, float, float, float), &Animator_SetLookAtWeight);
 
 bool AnimatorStateInfo::IsName(System::String* name) const
 {
@@ -261,6 +269,7 @@ void RegisterAnimationApi(Script::Image* image)
         c.Name("ZanthEngine", "Animator").Parent<Behaviour>().Sealed();
         ZANTH_METHOD(SetTrigger);
         ZANTH_METHOD(ResetTrigger);
+        ZANTH_METHOD(SetLookAtPosition);
         ZANTH_NATIVE_METHODS();
     });
 }

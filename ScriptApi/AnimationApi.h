@@ -9,6 +9,7 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/Object.h"
 #include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/Vectors.h"
 
 namespace Script
 {
@@ -126,6 +127,12 @@ struct Animator : Behaviour
 
     void SetTriggerString(System::String* name);
     void ResetTriggerString(System::String* name);
+
+    // A human avatar's look-at goal for the animator's next update (set it every frame: each update
+    // spends it); weights 0-1, the clamp limiting how far the look turns. Ignored without a human avatar.
+    void SetLookAtPosition(Vector3 position) { INTERNAL_CALL_SetLookAtPosition(this, position); }
+    void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
+    static void INTERNAL_CALL_SetLookAtPosition(Animator* self, Vector3& position);
 };
 
 void RegisterAnimationApi(Script::Image* image);

@@ -11,6 +11,7 @@
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GUILayer/GUILayerModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/metal/GfxMetalModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputModule.h"
@@ -51,6 +52,7 @@ const EngineModule* const kPlayerModules[] = {
     &kGfxDeviceModule,
     &kTexturesModule,
     &kGfxGLESModule,
+    &kGfxMetalModule,
     &kSpritesModule,
     &kMeshesModule,
     &kPlayerModule,

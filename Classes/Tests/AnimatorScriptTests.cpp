@@ -1,6 +1,7 @@
 // The animator as scripts drive it: every call goes through the managed member and the internal-call
 // table, and a trigger set by script moves the state machine in the next frames.
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Testing/AnimatorTestAssets.h"
 #include "Runtime/Kinovel/ClipBindings.h"
+#include "Runtime/Kinovel/Human.h"
+#include "Runtime/Kinovel/HumanClipEvaluation.h"
+#include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -352,4 +356,48 @@ TEST_F(AnimatorScript, RootMotionMovesTheObjectUnlessAScriptOrABodyTakesIt)
     }
     SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousPhysics);
     Object::DestroyObject(physics);
+}
+
+TEST_F(AnimatorScript, ALookAtSetByScriptTurnsAHumanoidsHeadForOneUpdate)
+{
+    Avatar& avatar = *Make<Avatar>();
+    AnimatorTesting::FillTestHumanoid(avatar);
+    AnimationClip& still = *Make<AnimationClip>();
+    still.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    AnimatorTesting::FillHumanClip(still, {{kRootTChannel + 1, {0.95f, 0.95f}}});
+    auto* controller = Make<AnimatorController>();
+    AnimatorTesting::FillTwoStateController(*controller, still, still);
+    GameObject& character = MakeGameObject("character");
+    auto* native = AddComponentTo<::Animator>(character);
+    native->m_HasTransformHierarchy = false;
+    native->m_Avatar = PPtr<Avatar>(&avatar);
+    native->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    native->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    auto* animator = Wrap<ZE::Animator>(native);
+    const uint32_t head = uint32_t(avatar.GetAsset()->m_Human->m_HumanBoneIndex[human::kHead]);
+    auto headRotation = [&] {
+        const SkeletonPose* pose = native->GetSkeletonPose();
+        return pose != nullptr ? pose->m_X[head].q : float4{0, 0, 0, 0};
+    };
+
+    LogCapture log;
+    Frame(0.1);
+    const float4 ahead = headRotation();
+    ASSERT_NEAR(Dot4(ahead, ahead), 1.0f, 1e-4f);
+    animator->SetLookAtPosition(ZE::Vector3(3, 3, 2));
+    animator->SetLookAtWeight(1, 0.4f, 1, 0, 0.5f);
+    Frame(0.2);
+    const float4 turned = headRotation();
+    EXPECT_LT(std::fabs(Dot4(ahead, turned)), 0.995f) << "the head did not turn toward the goal";
+    // The update spent the goal: unset, the head looks ahead again.
+    Frame(0.3);
+    EXPECT_GT(std::fabs(Dot4(ahead, headRotation())), 0.99999f);
+
+    // Without a human avatar the goal has nothing to turn and is ignored quietly.
+    GameObject& root = MakeGameObject("root");
+    auto* generic = Wrap<ZE::Animator>(&PlayingAnimator(root));
+    generic->SetLookAtPosition(ZE::Vector3(1, 1, 1));
+    generic->SetLookAtWeight(1, 1, 1, 1, 1);
+    Frame(0.4);
+    EXPECT_EQ(log.Entries().size(), 0u);
 }

@@ -3,6 +3,7 @@
 // and every pixel of the frame is compared with the frame the bodies' poses should give.
 
 #include <cmath>
+#include <vector>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,10 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Foundation/Utilities/EngineModules.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
@@ -222,5 +227,114 @@ TEST_F(PhysicsLevelPixels, AClothHangingFromABarIsDrawnWhereItHangs)
     EXPECT_EQ(strays, 0) << "the background elsewhere";
     EXPECT_EQ(renderer.GetUploadedChannels() & ClothRenderer::kPosition, ClothRenderer::kPosition);
     EXPECT_NEAR(renderer.GetClothBounds().m_Center.x, 0, 0.05f);
+}
+// A skinned square of 9 x 9 vertices on one bone, its character turned a quarter about z, with a skinned
+// cloth that lets every vertex fall half a unit below its skinned place: the renderer hands its skinned
+// vertices over, the cloth steps and writes back, and the frame shows the square half a unit lower.
+TEST_F(PhysicsLevelPixels, ASkinnedClothSagsBelowItsSkinnedMeshInTheFrames)
+{
+    TimeManager& clock = *UseTestClock();
+    clock.SetCaptureFrameRate(50);
+    MakeMainCamera();
+    ::Mesh& mesh = *Make<::Mesh>();
+    mesh.Clear(false);
+    constexpr int n = 9;
+    std::vector<Vector3f> positions, normals;
+    std::vector<ColorRGBA32> colours;
+    std::vector<::Vector2f> uvs;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const float u = float(x) / (n - 1), v = float(y) / (n - 1);
+            positions.emplace_back(u * 2 - 1, v * 2 - 1, 0.0f);
+            normals.emplace_back(0.0f, 0.0f, -1.0f);
+            colours.emplace_back(255, 255, 255, 255);
+            uvs.emplace_back(u, v);
+        }
+    std::vector<uint16_t> triangles;
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x)
+        {
+            const uint16_t a = uint16_t(y * n + x), b = uint16_t(a + 1), c = uint16_t(a + n), d = uint16_t(c + 1);
+            triangles.insert(triangles.end(), {a, c, b, b, c, d});
+        }
+    mesh.GetSkin().resize(positions.size());
+    for (BoneInfluence& influence : mesh.GetSkin())
+        influence.boneIndex[0] = 0, influence.weight[0] = 1;
+    Matrix4x4f bind;
+    bind.SetIdentity();
+    mesh.GetBindPose() = {bind};
+    mesh.SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh.SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh.SetColors32(colours.data(), uint32_t(colours.size()));
+    mesh.SetUv(0, uvs.data(), uint32_t(uvs.size()));
+    mesh.SetIndices(triangles.data(), uint32_t(triangles.size()), 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+
+    GameObject& character = MakeGameObject("character");
+    GameObject& bone = MakeGameObject("bone");
+    bone.GetTransform().SetParent(&character.GetTransform());
+    // The square turned onto itself: a write-back left turned with the world would sag sideways.
+    character.GetTransform().SetRotation(Quaternionf(0, 0, std::sin(0.7853982f), std::cos(0.7853982f)));
+    auto& renderer = *AddComponentTo<SkinnedMeshRenderer>(character);
+    renderer.m_Quality = 1;
+    renderer.m_Bones.push_back(PPtr<Transform>(&bone.GetTransform()));
+    renderer.SetMesh(&mesh);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<::Material>(static_cast<::Material*>(ScriptingObjectToObject(ColouredMaterial(0, 0, 1)))), 0);
+    renderer.m_UpdateWhenOffscreen = true;
+    renderer.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    SkinnedCloth& cloth = *AddComponentTo<SkinnedCloth>(character);
+    ASSERT_NE(cloth.GetKitCloth(), nullptr);
+    EXPECT_EQ(renderer.GetSkinnedCloth(), &cloth);
+    ASSERT_EQ(cloth.m_Coefficients.size(), size_t(n * n));
+    for (ClothConstrainCoefficients& c : cloth.m_Coefficients)
+        c.maxDistance = 0.5f;
+
+    // The player's order: late update, the cloth, skinning, the cameras, the visibility changes.
+    const auto frame = [&](auto&& look) {
+        clock.Update();
+        cloth.LateUpdate();
+        RunFramePhase(FramePhase::kCloth);
+        Renderer::UpdatePendingRenderers();
+        device->BeginFrame();
+        RunFramePhase(FramePhase::kSkinning);
+        GetRenderManager().RenderCameras();
+        look();
+        device->EndFrame();
+        RunFramePhase(FramePhase::kVisibilityChanges);
+    };
+    int blueAtRest = 0;
+    frame([&] { blueAtRest = ReadTestPixel(32, 44).b; });
+    EXPECT_GT(blueAtRest, 200) << "the skinned square before the cloth has stepped";
+    for (int i = 0; i < 40; ++i)
+        frame([] {});
+    EXPECT_FLOAT_EQ(cloth.GetCoefficientScale(), 1.0f);
+
+    int sagged = 0, below = 0, vacated = 0, above = 0, strays = 0;
+    frame([&] {
+        for (int py = 0; py < kTestHeight; ++py)
+            for (int px = 0; px < kTestWidth; ++px)
+            {
+                const float x = (float(px) + 0.5f - 32) / 16, y = (float(py) + 0.5f - 32) / 16;
+                const Pixel p = ReadTestPixel(px, py);
+                const bool blue = p.b > 200 && p.r < 40 && p.g < 40;
+                if (std::fabs(x) < 0.9f && y > -1.4f && y < -1.1f)
+                    ++below, sagged += blue;
+                else if (std::fabs(x) < 0.9f && y > 0.6f && y < 0.9f)
+                    ++above, vacated += !blue;
+                else if (std::fabs(x) > 1.1f)
+                    strays += blue;
+            }
+    });
+    EXPECT_EQ(sagged, below) << "the cloth hangs half a unit below the skinned square";
+    EXPECT_EQ(vacated, above) << "and has left its top";
+    EXPECT_EQ(strays, 0) << "straight down, not sideways";
+
+    // Disabled, the cloth lets go of the renderer, which draws the skinned square again.
+    cloth.SetEnabled(false);
+    EXPECT_EQ(renderer.GetSkinnedCloth(), nullptr);
+    int blueAtTop = 0;
+    frame([&] { blueAtTop = ReadTestPixel(32, 44).b; });
+    EXPECT_GT(blueAtTop, 200);
 }
 } // namespace

@@ -125,7 +125,7 @@ const PlayerDoor kPlayerDoors[] = {
     {"IPhysics", Opener::kInstalled, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},
     {"IRaycast", Opener::kInstalled, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
     {"ITerrainManager", Opener::kInstalled, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
-    {"IMetalProgramBuilder", Opener::kNotYet, "GfxMetal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},
+    {"IMetalProgramBuilder", Opener::kInstalled, "GfxDevice.metal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},
     // The skeleton services of skinned meshes: the animator's module.
     {"IAnimation", Opener::kInstalled, "Animation", &IsOpenDoor<IAnimation, GetIAnimation>},
     // The CPU skinning of skinned meshes: the renderers, with their skinned mesh renderer.

@@ -36,7 +36,7 @@ void PrintTo(const TourLevelFrames& level, std::ostream* out) { *out << level.sc
 // A level's frames at its start, on the way and near its end (the director moves on at 120 frames).
 const TourLevelFrames kTourFrames[] = {
     {0, "Terrain", {{"terrain-start", 2}, {"terrain-flight", 60}, {"terrain-end", 115}}},
-    {1, "Character", {{"character-start", 2}, {"character-round", 45}, {"character-targets", 115}}},
+    {1, "Character", {{"character-start", 2}, {"character-round", 45}, {"character-wave", 80}, {"character-targets", 115}}},
     {2, "Physics", {{"physics-drop", 10}, {"physics-tumble", 45}, {"physics-rest", 115}}},
     {3, "Legacy", {{"legacy-left", 2}, {"legacy-middle", 15}, {"legacy-right", 30}}},
     {4, "Procedural", {{"procedural-start", 2}, {"procedural-end", 115}}},

@@ -1,6 +1,7 @@
 #include "Game/Tour/TourBehaviours.h"
 
 #include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/AnimationApi.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/NavigationBindings.h"
 #include "ScriptApi/PhysicsQueries.h"
@@ -116,6 +117,50 @@ ZANTH_REGISTER(Seeker)
     ZANTH_METHOD(Start);
 }
 
+void Greeter::Ctor()
+{
+    trigger = Script::NewString("Wave");
+    seconds = 2.0f;
+}
+
+void Greeter::Update()
+{
+    if (m_Animator == nullptr)
+    {
+        m_Animator = GetComponent<ZanthEngine::Animator>();
+        if (m_Animator == nullptr)
+            return;
+    }
+    if (!m_Cued && ZanthEngine::Time::get_timeSinceLevelLoad() >= seconds)
+    {
+        m_Animator->SetTrigger(trigger);
+        m_Cued = true;
+    }
+    if (m_Target == nullptr && lookAt != nullptr)
+    {
+        ZanthEngine::GameObject* found = ZanthEngine::GameObject::Find(lookAt);
+        m_Target = found != nullptr ? found->get_transform() : nullptr;
+    }
+    if (m_Target != nullptr)
+    {
+        m_Animator->SetLookAtPosition(m_Target->get_position());
+        m_Animator->SetLookAtWeight(1.0f, 0.3f, 1.0f, 0.0f, 0.5f);
+    }
+}
+
+ZANTH_REGISTER(Greeter)
+{
+    c.Name("Tour", "Greeter").Parent<ZanthEngine::ScriptBehaviour>();
+    ZANTH_FIELD(trigger);
+    ZANTH_FIELD(seconds);
+    ZANTH_FIELD(lookAt);
+    ZANTH_PRIVATE_FIELD(m_Animator);
+    ZANTH_PRIVATE_FIELD(m_Target);
+    ZANTH_PRIVATE_FIELD(m_Cued);
+    ZANTH_METHOD_AS(".ctor", &Greeter::Ctor);
+    ZANTH_METHOD(Update);
+}
+
 void ColorFilter::OnRenderImage(ZanthEngine::RenderTexture* source, ZanthEngine::RenderTexture* destination)
 {
     ZanthEngine::Graphics::Blit(source, destination, material);
@@ -155,6 +200,7 @@ void RegisterTourClasses()
     Script::RegisterClass<Flight>(image);
     Script::RegisterClass<RayProbe>(image);
     Script::RegisterClass<Seeker>(image);
+    Script::RegisterClass<Greeter>(image);
     Script::RegisterClass<ColorFilter>(image);
     Script::RegisterClass<CameraScreen>(image);
 }

@@ -14,6 +14,7 @@
 
 namespace ZanthEngine
 {
+struct Animator;
 struct WebCamTexture;
 }
 
@@ -78,6 +79,25 @@ struct Seeker : ZanthEngine::ScriptBehaviour
     void Start();
 
     ZANTH_MANAGED_CLASS(Seeker);
+};
+
+// Greets on cue: its animator's trigger is set once the level has run the seconds, and every frame the
+// head (and a little of the body) turns toward the object named by "lookAt".
+struct Greeter : ZanthEngine::ScriptBehaviour
+{
+    System::String* trigger;
+    float seconds;
+    System::String* lookAt;
+
+    void Ctor();
+    void Update();
+
+    ZANTH_MANAGED_CLASS(Greeter);
+
+private:
+    ZanthEngine::Animator* m_Animator;
+    ZanthEngine::Transform* m_Target;
+    bool m_Cued;
 };
 
 // Tints the camera's image through its material: an image filter at the end of the camera's drawing.

@@ -79,8 +79,9 @@ BulletCloth::BulletCloth(BulletScene& scene, const KitClothDesc& desc) : m_Scene
     m_Body->m_cfg.piterations = 4;
     m_Body->m_cfg.collisions = btSoftBody::fCollision::SDF_RS;
     m_Parents.resize(size_t(m_Body->m_nodes.size()));
+    m_Rest.resize(m_Parents.size());
     for (size_t i = 0; i < m_Parents.size(); ++i)
-        m_Parents[i] = int(i);
+        m_Parents[i] = int(i), m_Rest[i] = m_Body->m_nodes[int(i)].m_x;
     ApplyMaterial();
     SetFlags(desc.flags);
     scene.GetWorld().addSoftBody(m_Body.get());
@@ -161,7 +162,7 @@ void BulletCloth::PutToSleep()
 
 bool BulletCloth::IsSleeping() const { return m_Sleeping; }
 
-void BulletCloth::AttachToShape(KitShape& shape, uint32_t)
+void BulletCloth::AttachToShape(KitShape& shape, uint32_t flags)
 {
     auto& bullet = static_cast<BulletShape&>(shape);
     const btTransform inverse = bullet.GetWorldTransform().inverse();
@@ -172,8 +173,11 @@ void BulletCloth::AttachToShape(KitShape& shape, uint32_t)
             continue;
         if (std::any_of(m_Attachments.begin(), m_Attachments.end(), [&](const Attachment& a) { return a.node == i; }))
             continue;
-        m_Attachments.push_back(Attachment{&bullet, i, inverse * x});
+        const float im = float(m_Body->m_nodes[i].m_im);
+        m_Attachments.push_back(Attachment{&bullet, i, inverse * x, flags, im > 0 ? 1.0f / im : 0.0f});
         m_Body->setMass(i, 0);
+        // The held vertex rides its shape and takes no contacts from it.
+        m_Body->m_nodes[i].m_battach = 1;
     }
 }
 
@@ -183,11 +187,129 @@ void BulletCloth::DropAttachments(const BulletShape& shape)
     for (auto it = m_Attachments.begin(); it != m_Attachments.end();)
         if (it->shape == &shape)
         {
-            m_Body->setMass(it->node, mass);
+            m_Body->setMass(it->node, it->mass > 0 ? it->mass : mass);
+            m_Body->m_nodes[it->node].m_battach = 0;
             it = m_Attachments.erase(it);
         }
         else
             ++it;
+}
+
+void BulletCloth::PullAttachments()
+{
+    const bool pulls = std::any_of(m_Attachments.begin(), m_Attachments.end(), [](const Attachment& a) {
+        return (a.flags & (kClothAttachmentTwoWay | kClothAttachmentTearable)) != 0;
+    });
+    if (!pulls || !(m_StepTime > 0))
+        return;
+    const int nodes = m_Body->m_nodes.size();
+    m_AttachmentOf.assign(size_t(nodes), -1);
+    for (size_t a = 0; a < m_Attachments.size(); ++a)
+        m_AttachmentOf[size_t(m_Attachments[a].node)] = int(a);
+    // The step's pull on each held vertex: its free neighbours' motion before the solver holds them
+    // back, as the stretch of their links and the momentum over it; and its most stretched link.
+    const btVector3 gravity = m_Scene.GetSoftBodyInfo().m_gravity * m_StepTime;
+    std::vector<btVector3> pull(m_Attachments.size(), btVector3(0, 0, 0));
+    std::vector<float> stretch(m_Attachments.size(), 0.0f);
+    btSoftBody::Node* first = &m_Body->m_nodes[0];
+    for (int l = 0; l < m_Body->m_links.size(); ++l)
+    {
+        const btSoftBody::Link& link = m_Body->m_links[l];
+        if (link.m_material != m_Body->m_materials[0] || link.m_rl <= 0)
+            continue;
+        for (int end = 0; end < 2; ++end)
+        {
+            const int a = m_AttachmentOf[size_t(link.m_n[end] - first)];
+            const btSoftBody::Node& other = *link.m_n[1 - end];
+            if (a < 0 || other.m_im <= 0)
+                continue;
+            const btVector3 towards = other.m_x + (other.m_v + gravity) * m_StepTime - link.m_n[end]->m_x;
+            const float length = float(towards.length());
+            stretch[size_t(a)] = std::max(stretch[size_t(a)], length / float(link.m_rl));
+            if (length > float(link.m_rl))
+                pull[size_t(a)] += towards * ((length - float(link.m_rl)) / (length * float(other.m_im)));
+        }
+    }
+    const float mass = m_Body->getTotalMass() / float(std::max(1, nodes));
+    std::vector<Attachment> kept;
+    kept.reserve(m_Attachments.size());
+    for (size_t a = 0; a < m_Attachments.size(); ++a)
+    {
+        const Attachment& attachment = m_Attachments[a];
+        if ((attachment.flags & kClothAttachmentTearable) && stretch[a] > m_Desc.attachmentTearFactor)
+        {
+            m_Body->setMass(attachment.node, attachment.mass > 0 ? attachment.mass : mass);
+            m_Body->m_nodes[attachment.node].m_battach = 0;
+            continue;
+        }
+        kept.push_back(attachment);
+        btRigidBody* body = static_cast<BulletActor&>(attachment.shape->GetActor()).GetBody();
+        if (!(attachment.flags & kClothAttachmentTwoWay) || body == nullptr || body->getInvMass() <= 0)
+            continue;
+        const btVector3 impulse = pull[a] * (m_Desc.attachmentResponseCoefficient / m_StepTime);
+        body->applyImpulse(impulse, m_Body->m_nodes[attachment.node].m_x - body->getCenterOfMassPosition());
+        body->activate(true);
+    }
+    m_Attachments.swap(kept);
+}
+
+void BulletCloth::SelfCollide()
+{
+    const float d = m_Desc.selfCollisionThickness > 0 ? m_Desc.selfCollisionThickness : m_Desc.thickness;
+    if (!(m_Desc.flags & kClothSelfCollision) || !Finite(d) || !(d > 0))
+        return;
+    const int nodes = m_Body->m_nodes.size();
+    // Grid cells of the thickness, 21 bits an axis; far-off particles share the edge cells.
+    const auto cell = [d](const btVector3& x, int k) {
+        const float c = std::floor(float(x[k]) / d);
+        return int64_t(std::clamp(Finite(c) ? c : 0.0f, -1048575.0f, 1048575.0f)) + 1048576;
+    };
+    const auto key = [](int64_t x, int64_t y, int64_t z) { return uint64_t(x) << 42 | uint64_t(y) << 21 | uint64_t(z); };
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        m_Cells.resize(size_t(nodes));
+        for (int i = 0; i < nodes; ++i)
+        {
+            const btVector3& x = m_Body->m_nodes[i].m_x;
+            m_Cells[size_t(i)] = {key(cell(x, 0), cell(x, 1), cell(x, 2)), i};
+        }
+        std::sort(m_Cells.begin(), m_Cells.end());
+        for (int i = 0; i < nodes; ++i)
+        {
+            btSoftBody::Node& a = m_Body->m_nodes[i];
+            const int64_t cx = cell(a.m_x, 0), cy = cell(a.m_x, 1), cz = cell(a.m_x, 2);
+            for (int64_t dx = -1; dx <= 1; ++dx)
+                for (int64_t dy = -1; dy <= 1; ++dy)
+                    for (int64_t dz = -1; dz <= 1; ++dz)
+                    {
+                        const uint64_t k = key(cx + dx, cy + dy, cz + dz);
+                        auto it = std::lower_bound(m_Cells.begin(), m_Cells.end(), std::make_pair(k, 0));
+                        for (; it != m_Cells.end() && it->first == k; ++it)
+                        {
+                            const int j = it->second;
+                            if (j <= i || (m_Rest[size_t(i)] - m_Rest[size_t(j)]).length2() < btScalar(d) * d)
+                                continue;
+                            btSoftBody::Node& b = m_Body->m_nodes[j];
+                            const btScalar wa = a.m_im, wb = b.m_im;
+                            const btVector3 delta = b.m_x - a.m_x;
+                            const btScalar distance = delta.length();
+                            if (distance >= d || distance < 1e-6f || wa + wb <= 0)
+                                continue;
+                            const btVector3 n = delta / distance;
+                            const btVector3 push = n * (btScalar(d) - distance);
+                            a.m_x -= push * (wa / (wa + wb));
+                            b.m_x += push * (wb / (wa + wb));
+                            // Their closing speed goes too.
+                            const btScalar closing = (b.m_v - a.m_v).dot(n);
+                            if (closing < 0)
+                            {
+                                a.m_v += n * (closing * wa / (wa + wb));
+                                b.m_v -= n * (closing * wb / (wa + wb));
+                            }
+                        }
+                    }
+        }
+    }
 }
 
 void BulletScene::DetachCloth(const BulletShape& shape)
@@ -238,6 +360,7 @@ void BulletCloth::SetConstrainPositions(const KitVec3* positions, uint32_t count
 
 void BulletCloth::BeforeStep(float dt)
 {
+    m_StepTime = dt;
     if (m_Sleeping || dt <= 0)
         return;
     // The world's gravity reaches every soft body: a cloth without gravity takes it back out.
@@ -255,6 +378,7 @@ void BulletCloth::BeforeStep(float dt)
         node.m_v = (target - node.m_x) / dt;
         node.m_x = node.m_q = target;
     }
+    PullAttachments();
 }
 
 void BulletCloth::AfterStep()
@@ -270,7 +394,11 @@ void BulletCloth::AfterStep()
                 node.m_x = m_ConstrainPositions[size_t(i)] + (distance > 0 ? offset * (limit / distance) : btVector3(0, 0, 0));
         }
     if (!m_Sleeping)
+    {
+        if (m_StepTime > 0)
+            SelfCollide();
         Tear();
+    }
     WriteMeshData();
 }
 
@@ -300,6 +428,8 @@ void BulletCloth::Tear()
         // The two new vertices come from the edge's ends, and weigh what those weigh.
         m_Parents.push_back(n0);
         m_Parents.push_back(n1);
+        m_Rest.push_back(m_Rest[size_t(n0)]);
+        m_Rest.push_back(m_Rest[size_t(n1)]);
         m_Body->m_nodes[before].m_im = im0 > 0 ? im0 : im1;
         m_Body->m_nodes[before + 1].m_im = im1 > 0 ? im1 : im0;
         for (int k = 0; k < m_Body->m_links.size(); ++k)

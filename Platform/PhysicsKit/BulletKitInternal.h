@@ -503,6 +503,9 @@ public:
     void Detach();
     // Frames from the bodies' current mass frames, springs and motors of the step.
     void BeforeStep(float dt);
+    // After the step: a six-degree joint whose error passed its projection distance (or, in mode 2,
+    // angle) puts its moving body back where its motions allow.
+    void Project();
     // The force over the step above a limit: the joint breaks (true, with the force).
     bool CheckBreak(float dt, float& force);
     void MarkBroken();
@@ -516,6 +519,9 @@ private:
     int m_State = kJointSimulating;
     std::unique_ptr<btTypedConstraint> m_Constraint;
     btJointFeedback m_Feedback;
+    // The shared distance limit of two or three limited linear axes.
+    std::unique_ptr<btTypedConstraint> m_SphereLimit;
+    btJointFeedback m_SphereFeedback;
 };
 
 class BulletController final : public KitController
@@ -607,6 +613,11 @@ private:
     void ApplyMaterial();
     void WriteMeshData();
     void Tear();
+    // Before the step: two-way attachments pull their bodies; tearable ones let go once the step would
+    // stretch a link of theirs past the attachment tear factor.
+    void PullAttachments();
+    // Particles closer than the self-collision thickness that were not that close at rest are pushed apart.
+    void SelfCollide();
 
     BulletScene& m_Scene;
     KitClothDesc m_Desc;
@@ -618,8 +629,14 @@ private:
         const BulletShape* shape;
         int node;
         btVector3 local; // the node's point in the shape's frame
+        uint32_t flags;  // two-way, tearable
+        float mass;      // the node's mass before it was pinned
     };
     std::vector<Attachment> m_Attachments;
+    std::vector<btVector3> m_Rest;     // each node's place at creation (a torn node its parent's)
+    std::vector<int> m_AttachmentOf;   // scratch: each node's attachment, -1 for none
+    std::vector<std::pair<uint64_t, int>> m_Cells; // scratch: the nodes sorted by their grid cell
+    float m_StepTime = 0;
     std::vector<float> m_Constrain;    // 4 floats a node
     std::vector<btVector3> m_ConstrainPositions;
     bool m_Sleeping = false;

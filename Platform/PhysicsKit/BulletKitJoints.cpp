@@ -28,13 +28,25 @@ public:
     }
 
     void SetPivots(const btVector3& a, const btVector3& b) { m_PivotA = a, m_PivotB = b; }
+    // Measures only along the axes of the mask (bits 0-2), taken from a basis in A's space: a limit on
+    // the sphere (or circle) of those axes.
+    void SetAxes(uint32_t mask, const btMatrix3x3& basisA) { m_Axes = mask, m_BasisA = basisA; }
 
     // Distance, direction from B to A, and the anchors' offsets from the centres of mass.
     btScalar Measure(btVector3& n, btVector3& rA, btVector3& rB) const
     {
         rA = m_rbA.getCenterOfMassTransform().getBasis() * m_PivotA;
         rB = m_rbB.getCenterOfMassTransform().getBasis() * m_PivotB;
-        const btVector3 d = (m_rbA.getCenterOfMassPosition() + rA) - (m_rbB.getCenterOfMassPosition() + rB);
+        btVector3 d = (m_rbA.getCenterOfMassPosition() + rA) - (m_rbB.getCenterOfMassPosition() + rB);
+        if (m_Axes != 0)
+        {
+            const btMatrix3x3 basis = m_rbA.getCenterOfMassTransform().getBasis() * m_BasisA;
+            btVector3 along(0, 0, 0);
+            for (int k = 0; k < 3; ++k)
+                if (m_Axes & (1u << k))
+                    along += basis.getColumn(k) * basis.getColumn(k).dot(d);
+            d = along;
+        }
         const btScalar length = d.length();
         n = length > 1e-6f ? d / length : btVector3(0, 1, 0);
         return length;
@@ -88,8 +100,35 @@ public:
 
 private:
     btVector3 m_PivotA, m_PivotB;
+    uint32_t m_Axes = 0;
+    btMatrix3x3 m_BasisA = btMatrix3x3::getIdentity();
     bool m_Rows[2] = {false, false};
 };
+
+// The linear axes of a six-degree joint that are limited, as a mask.
+uint32_t LimitedLinearAxes(const KitJointDesc& desc)
+{
+    return uint32_t(desc.xMotion == kMotionLimited) | uint32_t(desc.yMotion == kMotionLimited) << 1 |
+           uint32_t(desc.zMotion == kMotionLimited) << 2;
+}
+
+// The angle range an angular axis of a six-degree joint allows (as built: the middle axis of the
+// rotation order at most a quarter turn); free gives an empty range.
+void AngularRange(const KitJointDesc& desc, int axis, float& low, float& high)
+{
+    const int motion = axis == 0 ? desc.twistMotion : axis == 1 ? desc.swing1Motion : desc.swing2Motion;
+    if (motion == kMotionLocked)
+        low = high = 0;
+    else if (motion == kMotionFree)
+        low = 1, high = -1;
+    else if (axis == 0)
+        low = desc.twistLimitLow.value, high = desc.twistLimitHigh.value;
+    else
+    {
+        const float limit = axis == 1 ? std::min(std::fabs(desc.swing1Limit.value), kPi * 0.5f - 1e-3f) : std::fabs(desc.swing2Limit.value);
+        low = -limit, high = limit;
+    }
+}
 
 void ApplyMotion(btGeneric6DofSpring2Constraint& c, int index, int motion, float limit)
 {
@@ -225,9 +264,23 @@ bool BulletJoint::Build()
     {
         auto d6 = std::make_unique<btGeneric6DofSpring2Constraint>(A, B, FrameOf(0, true), FrameOf(1, true), RO_XYZ);
         const float linear = m_Desc.linearLimit.value;
-        ApplyMotion(*d6, 0, m_Desc.xMotion, linear);
-        ApplyMotion(*d6, 1, m_Desc.yMotion, linear);
-        ApplyMotion(*d6, 2, m_Desc.zMotion, linear);
+        // Two or three limited axes share one limit, a distance: the constraint leaves them free and a
+        // limit row of our own keeps the anchors within that distance over them.
+        const uint32_t limited = LimitedLinearAxes(m_Desc);
+        const bool sphere = (limited & (limited - 1)) != 0;
+        ApplyMotion(*d6, 0, sphere && (limited & 1) ? kMotionFree : m_Desc.xMotion, linear);
+        ApplyMotion(*d6, 1, sphere && (limited & 2) ? kMotionFree : m_Desc.yMotion, linear);
+        ApplyMotion(*d6, 2, sphere && (limited & 4) ? kMotionFree : m_Desc.zMotion, linear);
+        if (sphere)
+        {
+            KitJointDesc limit = m_Desc;
+            limit.maxDistance = std::fabs(linear);
+            limit.distanceFlags = kDistanceMaxEnabled;
+            const btTransform frame0 = FrameOf(0, true);
+            auto limitRow = std::make_unique<DistanceConstraint>(A, B, frame0.getOrigin(), FrameOf(1, true).getOrigin(), limit);
+            limitRow->SetAxes(limited, frame0.getBasis());
+            m_SphereLimit = std::move(limitRow);
+        }
         if (m_Desc.twistMotion == kMotionLimited)
             d6->setLimit(3, m_Desc.twistLimitLow.value, m_Desc.twistLimitHigh.value);
         else
@@ -250,6 +303,12 @@ bool BulletJoint::Build()
     m_Constraint->setJointFeedback(&m_Feedback);
     m_Constraint->enableFeedback(true);
     m_Scene.GetWorld().addConstraint(m_Constraint.get(), (m_Desc.jointFlags & kJointCollisionEnabled) == 0);
+    if (m_SphereLimit)
+    {
+        m_SphereLimit->setJointFeedback(&m_SphereFeedback);
+        m_SphereLimit->enableFeedback(true);
+        m_Scene.GetWorld().addConstraint(m_SphereLimit.get(), (m_Desc.jointFlags & kJointCollisionEnabled) == 0);
+    }
     A.activate(true);
     B.activate(true);
     return true;
@@ -257,6 +316,11 @@ bool BulletJoint::Build()
 
 void BulletJoint::Destroy()
 {
+    if (m_SphereLimit)
+    {
+        m_Scene.GetWorld().removeConstraint(m_SphereLimit.get());
+        m_SphereLimit.reset();
+    }
     if (!m_Constraint)
         return;
     m_Scene.GetWorld().removeConstraint(m_Constraint.get());
@@ -287,6 +351,7 @@ void BulletJoint::LoadFromDesc(const KitJointDesc& desc)
 void BulletJoint::BeforeStep(float dt)
 {
     m_Feedback = btJointFeedback();
+    m_SphereFeedback = btJointFeedback();
     if (!m_Constraint)
         return;
     switch (m_Desc.type)
@@ -334,7 +399,14 @@ void BulletJoint::BeforeStep(float dt)
     case KitJointType::kD6:
     {
         auto& d6 = static_cast<btGeneric6DofSpring2Constraint&>(*m_Constraint);
-        d6.setFrames(FrameOf(0, true), FrameOf(1, true));
+        const btTransform frame0 = FrameOf(0, true);
+        d6.setFrames(frame0, FrameOf(1, true));
+        if (m_SphereLimit)
+        {
+            auto& limitRow = static_cast<DistanceConstraint&>(*m_SphereLimit);
+            limitRow.SetPivots(frame0.getOrigin(), FrameOf(1, true).getOrigin());
+            limitRow.SetAxes(LimitedLinearAxes(m_Desc), frame0.getBasis());
+        }
         // The orientation may have been set since the build.
         const btVector3 angles = AngularTargets(m_Desc.driveOrientation);
         for (int i = 0; i < 3; ++i)
@@ -344,14 +416,86 @@ void BulletJoint::BeforeStep(float dt)
     }
 }
 
+void BulletJoint::Project()
+{
+    if (!m_Constraint || m_Desc.type != KitJointType::kD6 || m_Desc.projectionMode == 0)
+        return;
+    // The second actor's body is moved, else the first's; a body the kit does not move stays.
+    const auto movable = [this](int slot) {
+        auto* actor = static_cast<BulletActor*>(m_Desc.actors[slot]);
+        return actor != nullptr && actor->GetBody() != nullptr && !actor->IsKinematic();
+    };
+    const int moved = movable(1) ? 1 : movable(0) ? 0 : -1;
+    if (moved < 0)
+        return;
+    btRigidBody& A = BodyOf(0);
+    btRigidBody& B = BodyOf(1);
+    const btTransform frame0 = FrameOf(0, true), frame1 = FrameOf(1, true);
+    const btTransform world0 = A.getCenterOfMassTransform() * frame0;
+    const btTransform world1 = B.getCenterOfMassTransform() * frame1;
+    const btTransform relative = world0.inverse() * world1;
+
+    // The nearest offset the linear motions allow.
+    const btVector3 offset = relative.getOrigin();
+    btVector3 allowed = offset;
+    const int motions[3] = {m_Desc.xMotion, m_Desc.yMotion, m_Desc.zMotion};
+    const uint32_t limited = LimitedLinearAxes(m_Desc);
+    const float radius = std::fabs(m_Desc.linearLimit.value);
+    btScalar shared = 0;
+    for (int k = 0; k < 3; ++k)
+        if (motions[k] == kMotionLocked)
+            allowed[k] = 0;
+        else if (motions[k] == kMotionLimited)
+            shared += offset[k] * offset[k];
+    if (shared > btScalar(radius) * radius)
+    {
+        const btScalar scale = radius / std::sqrt(shared);
+        for (int k = 0; k < 3; ++k)
+            if (limited & (1u << k))
+                allowed[k] = offset[k] * scale;
+    }
+    const bool linearOff = (offset - allowed).length() > m_Desc.projectionDistance;
+
+    // Mode 2 also turns the body back within its angular motions.
+    btQuaternion turn = relative.getRotation();
+    bool angularOff = false;
+    if (m_Desc.projectionMode == 2)
+    {
+        btVector3 angles;
+        btGeneric6DofSpring2Constraint::matrixToEulerXYZ(relative.getBasis(), angles);
+        for (int k = 0; k < 3; ++k)
+        {
+            float low, high;
+            AngularRange(m_Desc, k, low, high);
+            if (low <= high)
+                angles[k] = std::clamp(float(angles[k]), low, high);
+        }
+        const btQuaternion target = btQuaternion(btVector3(1, 0, 0), angles.x()) * btQuaternion(btVector3(0, 1, 0), angles.y()) *
+                                    btQuaternion(btVector3(0, 0, 1), angles.z());
+        angularOff = float(turn.angleShortestPath(target)) > m_Desc.projectionAngle;
+        if (angularOff)
+            turn = target;
+    }
+    if (!linearOff && !angularOff)
+        return;
+    const btTransform wanted(turn, linearOff ? allowed : offset);
+    btRigidBody& body = moved == 1 ? B : A;
+    const btTransform pose = moved == 1 ? world0 * wanted * frame1.inverse() : world1 * wanted.inverse() * frame0.inverse();
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    body.activate(true);
+}
+
 bool BulletJoint::CheckBreak(float dt, float& force)
 {
     if (!m_Constraint || dt <= 0 || (m_Desc.maxForce >= kLargest && m_Desc.maxTorque >= kLargest))
         return false;
     const bool useA = m_Desc.actors[0] != nullptr && static_cast<BulletActor*>(m_Desc.actors[0])->GetBody() != nullptr;
     btRigidBody& body = BodyOf(useA ? 0 : 1);
-    const btVector3 f = useA ? m_Feedback.m_appliedForceBodyA : m_Feedback.m_appliedForceBodyB;
-    const btVector3 t = useA ? m_Feedback.m_appliedTorqueBodyA : m_Feedback.m_appliedTorqueBodyB;
+    const btVector3 f = useA ? m_Feedback.m_appliedForceBodyA + m_SphereFeedback.m_appliedForceBodyA
+                             : m_Feedback.m_appliedForceBodyB + m_SphereFeedback.m_appliedForceBodyB;
+    const btVector3 t = useA ? m_Feedback.m_appliedTorqueBodyA + m_SphereFeedback.m_appliedTorqueBodyA
+                             : m_Feedback.m_appliedTorqueBodyB + m_SphereFeedback.m_appliedTorqueBodyB;
     // The torque about the anchor: the linear rows' lever about the centre of mass taken out.
     const btVector3 anchor = body.getCenterOfMassTransform() * FrameOf(useA ? 0 : 1, true).getOrigin();
     const btVector3 lever = anchor - body.getCenterOfMassPosition();

@@ -465,6 +465,8 @@ void BulletScene::Simulate(float elapsedTime)
         m_World->stepSimulation(dt, 0);
     else
         m_World->performDiscreteCollisionDetection();
+    for (auto& joint : m_Joints)
+        joint->Project();
     for (auto& actor : m_Actors)
         actor->AfterStep();
     for (auto& cloth : m_Cloths)

@@ -603,6 +603,22 @@ bool Animator::SetLookAt(const Vector3f& position, float weight, float body, flo
     return true;
 }
 
+bool Animator::SetLookAtPosition(const Vector3f& position)
+{
+    if (!IsInitialized() || m_Set->human == nullptr)
+        return false;
+    m_Set->human->SetLookAtPosition({position.x, position.y, position.z, 0});
+    return true;
+}
+
+bool Animator::SetLookAtWeight(float weight, float body, float head, float eyes, float clamp)
+{
+    if (!IsInitialized() || m_Set->human == nullptr)
+        return false;
+    m_Set->human->SetLookAtWeight({clamp, body * weight, head * weight, eyes * weight});
+    return true;
+}
+
 void Animator::EvaluateStep(float deltaTime)
 {
     RuntimeSet& runtime = *m_Set;

@@ -82,6 +82,9 @@ public:
     // A human avatar's look-at for its next update: the target in world space and the weights (overall,
     // body, head, eyes, clamp, each 0-1). False without a human avatar.
     bool SetLookAt(const Vector3f& position, float weight, float body, float head, float eyes, float clamp);
+    // The same in two halves, as scripts set them.
+    bool SetLookAtPosition(const Vector3f& position);
+    bool SetLookAtWeight(float weight, float body, float head, float eyes, float clamp);
 
     // The avatar's constant while the runtime set exists, else null.
     const kinovel::AvatarConstant* GetAvatarConstant() const;

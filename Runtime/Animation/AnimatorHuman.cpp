@@ -78,7 +78,13 @@ void AnimatorHumanRecords::WriteTransforms() const
 
 void AnimatorHumanRecords::SetLookAt(const kinovel::float4& position, const kinovel::float4& weights)
 {
-    kinovel::HumanPose& pose = *output->m_HumanPoseOutput;
-    pose.m_LookAtPosition = {position.x, position.y, position.z, 0};
-    pose.m_LookAtWeight = weights;
+    SetLookAtPosition(position);
+    SetLookAtWeight(weights);
 }
+
+void AnimatorHumanRecords::SetLookAtPosition(const kinovel::float4& position)
+{
+    output->m_HumanPoseOutput->m_LookAtPosition = {position.x, position.y, position.z, 0};
+}
+
+void AnimatorHumanRecords::SetLookAtWeight(const kinovel::float4& weights) { output->m_HumanPoseOutput->m_LookAtWeight = weights; }

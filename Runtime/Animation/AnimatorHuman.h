@@ -36,4 +36,6 @@ struct AnimatorHumanRecords
     // Script goals: the look-at target (world space) and its weights (clamp, body, head, eyes), kept
     // until the next IK step spends them.
     void SetLookAt(const kinovel::float4& position, const kinovel::float4& weights);
+    void SetLookAtPosition(const kinovel::float4& position);
+    void SetLookAtWeight(const kinovel::float4& weights);
 };

@@ -332,6 +332,12 @@ const ObjectInfo* SerializedFile::Find(int32_t localID) const
 {
     const ObjectInfo* begin = m_Objects.begin();
     const ObjectInfo* end = m_Objects.end();
+    if (begin == end)
+        return nullptr;
+    // Most files number their objects densely from the first id: try the place that id would have.
+    const int64_t guess = int64_t(localID) - int64_t(begin->localIdentifierInFile);
+    if (guess >= 0 && guess < end - begin && begin[guess].localIdentifierInFile == localID)
+        return begin + guess;
     const ObjectInfo* found = std::lower_bound(
         begin, end, localID, [](const ObjectInfo& info, int32_t id) { return info.localIdentifierInFile < id; });
     return found != end && found->localIdentifierInFile == localID ? found : nullptr;

@@ -117,8 +117,9 @@ void DrawList(RenderLoop& loop, int renderingPath, RenderObjectDataList& list, b
     if (renderingPath == kRenderPathPrePass && opaque)
     {
         RenderObjectDataList leftovers(kMemTempAlloc);
-        DoPrePassRenderLoop(loop, list, leftovers, lights, linear);
-        DoForwardShaderRenderLoop(loop, leftovers, true, false, nullptr, lights, linear, false);
+        PrePassOutputs outputs;
+        DoPrePassRenderLoop(loop, list, leftovers, outputs, lights, linear);
+        DoForwardShaderRenderLoop(loop, leftovers, true, false, outputs.mainShadows, lights, linear, false);
         return;
     }
     DoForwardShaderRenderLoop(loop, list, opaque, false, nullptr, lights, linear, clearFirst);

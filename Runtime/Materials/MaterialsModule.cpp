@@ -3,6 +3,7 @@
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Pass.h"
+#include "Runtime/Materials/RawDrawing.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Foundation/Utilities/FramePhase.h"
@@ -26,6 +27,7 @@ public:
     void LoadErrorShader() override { Shader::LoadDefaultShaders(); }
     void CleanupShaders() override { Shader::UnloadDefaultParsedShader(); }
     void ReloadShaders() override { Shader::ReloadAllShaders(); }
+    void ClearWithQuad(uint32_t flags, const float color[4]) override { ::ClearWithQuad(flags, color); }
 };
 PlayerShaders gPlayerShaders;
 

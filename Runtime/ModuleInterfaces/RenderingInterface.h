@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // What the engine asks of the rendering modules outside the frame's phases: the cameras (window and
 // camera rectangles, screenshots, lightmaps of added levels), the project's colour space, the shader
 // state, the textures (uploads, the render-texture pool, procedural materials, reloads), the sprites and
@@ -94,6 +96,9 @@ public:
     virtual void CreateShaderGlobalState() {}
     virtual void LoadErrorShader() {}
     virtual void CleanupShaders() {}
+    // Clears the current target by drawing the clear shader's quad over the viewport (flags: 1 colour,
+    // 2 depth, 4 stencil); nothing without the shader system.
+    virtual void ClearWithQuad(uint32_t flags, const float color[4]) { (void)flags, (void)color; }
 };
 
 class ITextures

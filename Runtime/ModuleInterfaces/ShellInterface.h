@@ -1,6 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+class MTLDevice;
+class MTLCommandQueue;
+class NSBundle;
 
 // What the engine asks of the application shell that owns the process (its window, surfaces, pacing and
 // the device it runs on). The shell installs its own at start-up; until then, and in programs without a
@@ -31,6 +36,13 @@ public:
     }
     // 0 none yet, 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal.
     virtual int SelectedRenderingAPI() { return 0; }
+    // Metal: the system's device (none by default), the framework bundle its descriptor classes come
+    // from, the main display's command queue (read at every command buffer), and the start of a frame's
+    // rendering (the device calls it once per new frame).
+    virtual std::shared_ptr<MTLDevice> GetMetalDevice() { return nullptr; }
+    virtual const NSBundle* GetMetalBundle() { return nullptr; }
+    virtual std::shared_ptr<MTLCommandQueue> GetMainDisplayMetalCommandQueue() { return nullptr; }
+    virtual void StartFrameRendering() {}
     virtual void StartMotionSensors() {}
     virtual void UpdateMotionSensors() {}
     virtual void UpdateGameControllers() {}

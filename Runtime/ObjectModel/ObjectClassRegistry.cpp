@@ -31,6 +31,8 @@ struct ClassRegistry
     BitVector registered{kMemBaseObject};
     BitVector derivation{kMemBaseObject};
     BitVector tableRecords{kMemBaseObject}; // ids whose record is the class table's entry
+    // Records of the ids below the class list's limit, found without the map on every object made.
+    DynamicArray<const ClassRecord*> byID{kMemBaseObject};
 };
 
 // A class's callbacks, and whether they are the class table's entry (which any other set replaces).
@@ -87,6 +89,12 @@ void EnterClass(int classID, int baseClassID, const char* name, int size, Object
         registry.names.erase(record.name);
     record = {base, factory, classID, name, size, isAbstract};
     registry.names[record.name] = classID;
+    if (classID >= 0 && classID < kClassIDLimit)
+    {
+        if (registry.byID.size() < size_t(kClassIDLimit))
+            registry.byID.resize(size_t(kClassIDLimit), nullptr);
+        registry.byID[size_t(classID)] = &record;
+    }
     if (fromTable && classID < kClassIDLimit)
     {
         if (registry.tableRecords.size() < size_t(kClassIDLimit + 31) / 32)
@@ -225,6 +233,8 @@ const ClassRecord* Object::FindClassRecord(int classID)
 {
     if (gRegistry == nullptr)
         return nullptr;
+    if (size_t(classID) < gRegistry->byID.size())
+        return gRegistry->byID[size_t(classID)];
     ClassMap::const_iterator it = gRegistry->classes.find(classID);
     return it == gRegistry->classes.end() ? nullptr : &it->second;
 }

@@ -8,6 +8,7 @@
 #include "Foundation/Utilities/GlobalCallbacks.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -840,10 +841,22 @@ Vector3f SkinnedCloth::RootPosition() const
     return renderer != nullptr ? renderer->GetActualRootBone().GetPosition() : GetGameObject().GetTransform().GetPosition();
 }
 
+void SkinnedCloth::LinkRenderer(bool linked)
+{
+    SkinnedMeshRenderer* renderer = FindRenderer();
+    if (renderer == nullptr)
+        return;
+    if (linked)
+        renderer->SetSkinnedCloth(this);
+    else if (renderer->GetSkinnedCloth() == this)
+        renderer->SetSkinnedCloth(nullptr);
+}
+
 void SkinnedCloth::Release()
 {
     Cloth::Release();
     m_OutPositions = m_OutNormals = m_OutTangents = nullptr;
+    LinkRenderer(false);
 }
 
 void SkinnedCloth::Create()
@@ -856,6 +869,7 @@ void SkinnedCloth::Create()
         return;
     m_PreviousRootPosition = RootPosition();
     m_RootVelocity = Vector3f(0, 0, 0);
+    renderer->SetSkinnedCloth(this);
     m_Mesh = mesh;
     if (!SetupMeshData(false, true, 1))
         return;
@@ -900,6 +914,7 @@ void SkinnedCloth::HandOver(void* positions, void* normals, void* tangents, int 
         Create();
     if (m_Cloth == nullptr)
         return;
+    QuaternionToMatrix(Conjugate(renderer->GetActualRootBone().GetRotation()), m_InverseRootRotation);
     const size_t count = m_RenderToSimulation.size();
     auto* p = static_cast<uint8_t*>(positions);
     auto* n = static_cast<uint8_t*>(normals);
@@ -929,14 +944,31 @@ void SkinnedCloth::WriteBack()
 {
     if (m_OutPositions == nullptr || m_Cloth == nullptr)
         return;
-    // The kit wrote its positions and normals into the simulation arrays after the step; they are in
-    // the handed buffer's space.
+    // The kit wrote its positions and normals into the simulation arrays after the step, oriented as
+    // the world; the renderer draws them turned with its root bone.
+    const Matrix3x3f& m = m_InverseRootRotation;
+    const auto rotate = [&m](const Vector3f& v) {
+        return Vector3f(m[0] * v.x + m[3] * v.y + m[6] * v.z, m[1] * v.x + m[4] * v.y + m[7] * v.z,
+                        m[2] * v.x + m[5] * v.y + m[8] * v.z);
+    };
     for (size_t i = 0; i < m_RenderToSimulation.size(); ++i)
     {
         const uint16_t s = m_RenderToSimulation[i];
-        std::memcpy(m_OutPositions + i * size_t(m_OutStride), &m_Positions[s], sizeof(Vector3f));
+        const Vector3f position = rotate(m_Positions[s]);
+        std::memcpy(m_OutPositions + i * size_t(m_OutStride), &position, sizeof(Vector3f));
         if (m_OutNormals != nullptr)
-            std::memcpy(m_OutNormals + i * size_t(m_OutStride), &m_Normals[s], sizeof(Vector3f));
+        {
+            const Vector3f normal = rotate(m_Normals[s]);
+            std::memcpy(m_OutNormals + i * size_t(m_OutStride), &normal, sizeof(Vector3f));
+        }
+        if (m_OutTangents != nullptr)
+        {
+            Vector3f tangent;
+            uint8_t* at = m_OutTangents + i * size_t(m_OutStride);
+            std::memcpy(&tangent, at, sizeof(Vector3f));
+            tangent = rotate(tangent);
+            std::memcpy(at, &tangent, sizeof(Vector3f));
+        }
     }
 }
 
@@ -977,6 +1009,7 @@ void SkinnedCloth::SetEnabled(bool enabled)
     if (enabled == GetEnabled())
         return;
     Super::SetEnabled(enabled);
+    LinkRenderer(enabled);
     if (!enabled)
         return;
     // Fades in over 0.1 s from the skinned mesh.

@@ -5,6 +5,7 @@
 
 #include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
@@ -239,6 +240,8 @@ public:
 private:
     SkinnedMeshRenderer* FindRenderer() const;
     Vector3f RootPosition() const;
+    // Points the renderer's cloth reference here (or clears it when it points here).
+    void LinkRenderer(bool linked);
 
     float m_CoefficientScale = 0;
     float m_CoefficientScaleTarget = 1;
@@ -248,6 +251,7 @@ private:
     uint8_t* m_OutNormals = nullptr;
     uint8_t* m_OutTangents = nullptr;
     int m_OutStride = 0;
+    Matrix3x3f m_InverseRootRotation{};
     Vector3f m_PreviousRootPosition{0, 0, 0};
     Vector3f m_RootVelocity{0, 0, 0};
     ListNodeOf<SkinnedCloth> m_AllNode;

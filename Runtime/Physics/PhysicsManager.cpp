@@ -25,6 +25,7 @@
 #include "Runtime/Physics/PhysicsReports.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/Skinning.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 using namespace PhysicsKit;
@@ -604,6 +605,16 @@ int StepClothScene(void* data)
 } // namespace
 
 void PhysicsManager::UpdateSkinnedClothScenes()
+{
+    // The renderers that feed cloths skin into their processor copies and hand them over; the scenes
+    // step and write back into those copies, which then go to the renderers' vertex buffers.
+    std::vector<SkinnedMeshRenderer*> skinned;
+    UpdateAllSkinnedMeshes(0, &skinned);
+    StepSkinnedClothScenes();
+    UploadSkinnedVertices(skinned);
+}
+
+void PhysicsManager::StepSkinnedClothScenes()
 {
     TimeManager* time = GetTimeManagerPtr();
     const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;

@@ -105,7 +105,9 @@ public:
     void RecreateScenes();
     // A skinned-cloth scene for a new cloth: an empty one (made on demand) or the least loaded.
     PhysicsKit::KitScene* GetLeastLoadedClothScene();
-    // Once a frame: every skinned-cloth scene steps on a worker, its cloths written back there.
+    // Once a frame: the renderers feeding skinned cloths hand over their skinned vertices, every
+    // skinned-cloth scene steps on a worker, its cloths written back there, and the renderers take the
+    // results into their vertex buffers.
     void UpdateSkinnedClothScenes();
     // The skinned-cloth scene slots: 1 below 2 processors, else 4 a processor, at most 32.
     static int SkinnedClothSceneCount(int processors);
@@ -151,6 +153,7 @@ public:
     DynamicArray<uint32_t> m_LayerCollisionMatrix{kMemDynamicArray};
 
 private:
+    void StepSkinnedClothScenes();
     bool m_TransformNoticesEnabled = true;
     PhysicMaterial* m_CurrentDefaultMaterial = nullptr;
     std::vector<TriggerRecord> m_PendingTriggers;

@@ -513,8 +513,8 @@ bool SkinnedMeshRenderer::PrepareSkin(SkinMeshInfo& task, uint32_t requestedChan
             hasBlendShapes = m_BlendShapeChannelCount != 0;
     }
     const PlayerSettings* settings = GetPlayerSettingsPtr();
-    const bool onGPU = m_GPUSkin != nullptr && settings != nullptr && settings->gpuSkinning && (flags & 8) != 0 &&
-                       hasBones && !hasBlendShapes;
+    const bool onGPU = m_SkinnedClothID == 0 && m_GPUSkin != nullptr && settings != nullptr && settings->gpuSkinning &&
+                       (flags & 8) != 0 && hasBones && !hasBlendShapes;
     (void)requestedChannels;
     m_SourceChannels = mesh->GetAvailableChannels();
     if (!PrepareSkinnedVBO(hasBones, hasBlendShapes, onGPU))
@@ -659,15 +659,41 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const ChannelBindings& channel
                           submesh.firstVertex, submesh.vertexCount);
 }
 
-void UpdateAllSkinnedMeshes()
+void SkinnedMeshRenderer::PassSkinnedVerticesToCloth(const SkinMeshInfo& task)
+{
+    Object* cloth = GetSkinnedCloth();
+    if (cloth == nullptr || task.outVertices == nullptr)
+        return;
+    uint8_t* vertices = task.outVertices;
+    GetIPhysics().HandOverSkinnedCloth(cloth, vertices, task.normalOffset >= 0 ? vertices + task.normalOffset : nullptr,
+                                       task.tangentOffset >= 0 ? vertices + task.tangentOffset : nullptr, task.outStride);
+}
+
+void SkinnedMeshRenderer::UploadSkinnedVertices()
+{
+    if (m_SkinnedVertices.empty() || m_SkinnedVBO == nullptr)
+        return;
+    VertexStreamData stream;
+    if (!m_SkinnedVBO->MapVertexStream(stream, 0))
+        return;
+    std::memcpy(stream.buffer, m_SkinnedVertices.data(), m_SkinnedVertices.size());
+    m_SkinnedVBO->UnmapVertexStream(0);
+}
+
+void UpdateAllSkinnedMeshes() { UpdateAllSkinnedMeshes(1, nullptr); }
+
+void UpdateAllSkinnedMeshes(int mode, std::vector<SkinnedMeshRenderer*>* outRenderers)
 {
     ListNodeOf<SkinnedMeshRenderer>& head = SkinnedMeshRenderer::GetSkinnedRenderers();
     std::vector<SkinnedMeshRenderer*> renderers;
+    // The game always plays here: renderers that feed a cloth are skinned only by the cloth's pass.
     for (ListNodeOf<SkinnedMeshRenderer>* node = head.next; node != &head; node = node->next)
-        renderers.push_back(node->data);
+        if ((node->data->GetSkinnedCloth() != nullptr) == (mode == 0))
+            renderers.push_back(node->data);
     if (renderers.empty())
         return;
-    const int flags = 8;
+    // The cloth's pass skins into the processor copies, placed about the root bone by translation only.
+    const int flags = mode == 0 ? 6 : 8;
     std::vector<SkinMeshInfo> tasks(renderers.size());
     std::vector<SkinnedMeshRenderer*> prepared;
     int lastGPU = -1;
@@ -690,4 +716,16 @@ void UpdateAllSkinnedMeshes()
         prepared[i]->DispatchSkin(tasks[i], int(i) == lastGPU, fence, flags);
     device.EndSkinning();
     device.InsertCPUFence();
+    if (mode != 0)
+        return;
+    for (size_t i = 0; i < prepared.size(); ++i)
+        prepared[i]->PassSkinnedVerticesToCloth(tasks[i]);
+    if (outRenderers != nullptr)
+        *outRenderers = prepared;
+}
+
+void UploadSkinnedVertices(const std::vector<SkinnedMeshRenderer*>& renderers)
+{
+    for (SkinnedMeshRenderer* renderer : renderers)
+        renderer->UploadSkinnedVertices();
 }

@@ -66,6 +66,16 @@ public:
     bool IsSkinnedOnGPU() const { return m_LastSkinOnGPU; }
     VBO* GetSkinnedVBO() const { return m_SkinnedVBO; }
 
+    // The skinned cloth this renderer feeds (set and cleared by the cloth): while set, the renderer skins
+    // on the processor into its own copy, hands it to the cloth and draws what the cloth wrote back.
+    // Kept by instance id, so a cloth destroyed without its game object leaves no dangling link.
+    void SetSkinnedCloth(Object* cloth) { m_SkinnedClothID = cloth != nullptr ? cloth->GetInstanceID() : 0; }
+    Object* GetSkinnedCloth() const { return Object::IDToPointerNoLock(m_SkinnedClothID); }
+    // The processor copy of a prepared and dispatched task handed to the cloth through the physics door.
+    void PassSkinnedVerticesToCloth(const SkinMeshInfo& task);
+    // The processor copy (the cloth's result) into the vertex buffer's skinned stream.
+    void UploadSkinnedVertices();
+
     // The renderers seen by a camera, enabled and active: the skinning step's work.
     static ListNodeOf<SkinnedMeshRenderer>& GetSkinnedRenderers();
 
@@ -97,6 +107,7 @@ private:
     VBO* m_SkinnedVBO = nullptr;
     GPUSkinningInfo* m_GPUSkin = nullptr;
     std::vector<uint8_t> m_SkinnedVertices;
+    InstanceID m_SkinnedClothID = 0;
     uint32_t m_SourceChannels = 0;
     ListNodeOf<SkinnedMeshRenderer> m_SkinnedNode;
     Object* m_CachedAnimator = nullptr;

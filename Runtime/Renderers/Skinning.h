@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class GPUSkinningInfo;
 class Matrix4x4f;
+class SkinnedMeshRenderer;
 struct BlendShapeData;
 
 // One skinning task: the source stream, the destination, the skin matrices and the blend-shape weights.
@@ -36,6 +38,11 @@ struct SkinMeshInfo
 void DeformSkinnedMesh(SkinMeshInfo& task);
 // Runs the per-frame skinning of every skinned renderer that is visible (the Skinning phase).
 void UpdateAllSkinnedMeshes();
+// Mode 1 skins the visible renderers without a skinned cloth into their vertex buffers; mode 0 skins those
+// with one into their processor copies and hands these to their cloths, listing the renderers it skinned
+// in outRenderers (when given) for UploadSkinnedVertices after the cloth step.
+void UpdateAllSkinnedMeshes(int mode, std::vector<SkinnedMeshRenderer*>* outRenderers);
+void UploadSkinnedVertices(const std::vector<SkinnedMeshRenderer*>& renderers);
 // The skinning the device's job group runs for the processor path.
 void InstallSkinningJobs();
 void UninstallSkinningJobs();

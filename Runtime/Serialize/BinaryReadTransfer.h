@@ -119,7 +119,7 @@ public:
             else if (length > 0 && m_Cache.CheckAvailable(size_t(length)))
             {
                 data.resize(size_t(length));
-                m_Cache.Read(&data[0], size_t(length));
+                m_Cache.ReadInline(&data[0], size_t(length));
             }
             Align();
         }

@@ -34,13 +34,15 @@ bool FileCacherRead::FreeLeastRecentlyUsed()
     if (oldest == m_Blocks.end())
         return false;
     ZANTH_FREE(kMemFile, oldest->second.data);
+    if (oldest == m_Last)
+        m_Last = m_Blocks.end();
     m_Blocks.erase(oldest);
     return true;
 }
 
 void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
 {
-    BlockMap::iterator it = m_Blocks.find(block);
+    BlockMap::iterator it = m_Last != m_Blocks.end() && m_Last->first == block ? m_Last : m_Blocks.find(block);
     if (it == m_Blocks.end())
     {
         if (m_Blocks.size() >= m_MaxBlocks)
@@ -55,6 +57,7 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end
         }
         it = m_Blocks.emplace(block, cached).first;
     }
+    m_Last = it;
     it->second.lastUsed = ++m_UseCounter;
     ++it->second.lockCount;
     *begin = it->second.data;
@@ -63,7 +66,7 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end
 
 void FileCacherRead::UnlockCacheBlock(size_t block)
 {
-    BlockMap::iterator it = m_Blocks.find(block);
+    BlockMap::iterator it = m_Last != m_Blocks.end() && m_Last->first == block ? m_Last : m_Blocks.find(block);
     if (it == m_Blocks.end() || it->second.lockCount == 0)
         return;
     if (--it->second.lockCount == 0 && m_Blocks.size() > m_MaxBlocks)

@@ -48,6 +48,8 @@ private:
 
     typedef std::map<size_t, CacheBlock, std::less<size_t>, StlAllocator<std::pair<const size_t, CacheBlock>, kMemFile>> BlockMap;
     BlockMap m_Blocks;
+    // The block locked last: objects read one after another mostly lie in the same block.
+    BlockMap::iterator m_Last = m_Blocks.end();
     size_t m_BlockSize;
     size_t m_MaxBlocks;
     size_t m_FileSize = 0;

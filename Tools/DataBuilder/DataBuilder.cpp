@@ -26,6 +26,7 @@
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/LightVolumeMeshes.h"
 #include "Foundation/Files/File.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Strings/StringUtility.h"
@@ -882,15 +883,31 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     {
         int32_t fileID;
         const char* name;
-    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"},        {66, "Internal-BlitCopy.shader"},
-                          {68, "Internal-Clear.shader"},
-                          {9000, "Internal-GUITextureClip.shader"},    {9001, "Internal-GUITextureClipText.shader"},
-                          {9002, "Internal-GUITexture.shader"},        {10101, "Font.shader"},
-                          {10753, "Sprites-Default.shader"},          {10770, "UI-Default.shader"},
-                          {10771, "UI-DefaultFont.shader"},
-                          {10620, "Camera-DepthTexture.shader"},      {10621, "Camera-DepthNormalTexture.shader"},
-                          {102, "Internal-Flare.shader"},             {105, "Internal-Halo.shader"},
-                          {63, "Internal-PrePassLighting.shader"}};
+        const char* foundAs; // the name the engine finds it by through the script mapper, or null
+    } builtinShaders[] = {
+        {17, "Internal-ErrorShader.shader", nullptr},
+        // The displays' copy of a lower-resolution target.
+        {66, "Internal-BlitCopy.shader", "Hidden/BlitCopy"},
+        {68, "Internal-Clear.shader", nullptr},
+        {9000, "Internal-GUITextureClip.shader", nullptr},
+        {9001, "Internal-GUITextureClipText.shader", nullptr},
+        {9002, "Internal-GUITexture.shader", nullptr},
+        {10101, "Font.shader", nullptr},
+        {10753, "Sprites-Default.shader", nullptr},
+        {10770, "UI-Default.shader", "UI/Default"},
+        {10771, "UI-DefaultFont.shader", "UI/Default Font"},
+        // A camera asking for depth textures.
+        {61, "Camera-DepthTexture.shader", "Hidden/Camera-DepthTexture"},
+        {62, "Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture"},
+        // Halos and lens flares.
+        {102, "Internal-Flare.shader", "Hidden/Internal-Flare"},
+        {105, "Internal-Halo.shader", "Hidden/Internal-Halo"},
+        // A deferred camera's lights, its screen-space shadows and its depth-normals texture.
+        {63, "Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting"},
+        {64, "Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows"},
+        {65, "Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals"},
+        {60, "Shadow-ScreenBlur.shader", "Hidden/Shadow-ScreenBlur"},
+    };
     bool read = true;
     Shader* spriteShader = nullptr;
     Shader* fontShader = nullptr;
@@ -908,26 +925,20 @@ bool BuildSampleData(const std::string& folder, DataContent content)
             spriteShader = shader;
         if (std::strcmp(entry.name, "Font.shader") == 0)
             fontShader = shader;
-        // The displays' copy of a lower-resolution target finds its shader by name.
-        if (std::strcmp(entry.name, "Internal-BlitCopy.shader") == 0)
-            mapper->AddShader(*shader, EngineString("Hidden/BlitCopy"));
-        if (std::strcmp(entry.name, "UI-Default.shader") == 0)
-            mapper->AddShader(*shader, EngineString("UI/Default"));
-        if (std::strcmp(entry.name, "UI-DefaultFont.shader") == 0)
-            mapper->AddShader(*shader, EngineString("UI/Default Font"));
-        // A camera asking for depth textures finds their shaders by name.
-        if (std::strcmp(entry.name, "Camera-DepthTexture.shader") == 0)
-            mapper->AddShader(*shader, EngineString("Hidden/Camera-DepthTexture"));
-        if (std::strcmp(entry.name, "Camera-DepthNormalTexture.shader") == 0)
-            mapper->AddShader(*shader, EngineString("Hidden/Camera-DepthNormalTexture"));
-        // Halos and lens flares draw with shaders found by name.
-        if (std::strcmp(entry.name, "Internal-Halo.shader") == 0)
-            mapper->AddShader(*shader, EngineString("Hidden/Internal-Halo"));
-        if (std::strcmp(entry.name, "Internal-Flare.shader") == 0)
-            mapper->AddShader(*shader, EngineString("Hidden/Internal-Flare"));
-        // A deferred camera adds its lights to the light buffer with it.
-        if (std::strcmp(entry.name, "Internal-PrePassLighting.shader") == 0)
-            mapper->AddShader(*shader, EngineString("Hidden/Internal-PrePassLighting"));
+        if (entry.foundAs != nullptr)
+            mapper->AddShader(*shader, EngineString(entry.foundAs));
+    }
+    // The meshes a deferred camera draws its point and spot lights as.
+    const struct
+    {
+        int32_t fileID;
+        LightVolumeMesh kind;
+    } lightVolumes[] = {{10211, LightVolumeMesh::Icosphere}, {10212, LightVolumeMesh::Icosahedron}, {10213, LightVolumeMesh::Pyramid}};
+    for (const auto& entry : lightVolumes)
+    {
+        Mesh* mesh = scene.Keep(Make<Mesh>());
+        FillLightVolumeMesh(*mesh, entry.kind);
+        resources.AddAt(entry.fileID, *mesh);
     }
     // The terrain's shaders, found by name through the script mapper: the splat passes and base-map
     // shader (the first pass lists the other two as the dependencies it names, as a stored shader
@@ -1010,10 +1021,15 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     TimeManager* time = scene.Keep(Make<TimeManager>());
     DelayedCallManager* delayed = scene.Keep(Make<DelayedCallManager>());
     QualitySettings* quality = scene.Keep(Make<QualitySettings>());
-    // The tour's objects are lit per pixel by their level's sun.
+    // The tour's objects are lit per pixel by their level's sun; a sun that casts shadows casts hard
+    // ones over the near ground.
     if (tour)
         for (auto& level : quality->m_QualitySettings)
+        {
             level.pixelLightCount = 2;
+            level.shadows = 1;
+            level.shadowDistance = 40.0f;
+        }
     for (Object* manager : std::initializer_list<Object*>{player, time, build, quality, scene.Keep(Make<TagManager>()),
                                                           resourceManager, delayed,
                                                           mapper, scripts,
@@ -1030,7 +1046,7 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     if (!AddGlyphKitSprites(scene, shared0, *resourceManager))
         return false;
     if (tour)
-        return read && WriteTourLevels(scene, folder, resources, mainData, shared0, *preload0);
+        return read && WriteTourLevels(scene, folder, resources, mainData, shared0, *preload0, *terrainShaderAt[10508]);
     if (video)
         return read && WriteVideoLevels(scene, folder, resources, mainData, shared0, *preload0, *spriteShader) &&
                WriteVideoCameraMovie(folder + "/Camera.mp4");

@@ -66,10 +66,16 @@ GameObject& MakeTreePrefab(MadeObjects& scene, DataFile& file, Shader& leaves)
 
     Material* material = scene.Keep(Material::CreateMaterial(leaves, 0));
     material->SetName("Tree Leaves");
-    FastPropertyName name;
-    material->SetTexture(name.Init("_MainTex"), &picture);
-    material->SetFloat(name.Init("_Cutoff"), 0.3f);
-    material->SetColor(name.Init("_Color"), ColorRGBAf(1, 1, 1, 1));
+    // Straight into the saved properties: the builder never parses the shader, so the setters would
+    // find no property to change.
+    FastPropertyName mainTex, cutoff, colour;
+    mainTex.Init("_MainTex");
+    cutoff.Init("_Cutoff");
+    colour.Init("_Color");
+    ZanthPropertySheet& saved = material->GetSavedProperties();
+    saved.m_TexEnvs[mainTex].m_Texture = PPtr<Texture>(&picture);
+    saved.m_Floats[cutoff] = 0.3f;
+    saved.m_Colors[colour] = ColorRGBAf(1, 1, 1, 1);
     file.Add(*material);
 
     GameObject& tree = scene.AddGameObject(file, "Tree", Vector3f(0, 0, 0));

@@ -19,10 +19,16 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Testing/AnimatorTestAssets.h"
+#include "Runtime/Kinovel/HumanClipEvaluation.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Projector.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -36,6 +42,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joints.h"
@@ -59,6 +66,7 @@
 #include "Tools/DataBuilder/DataFile.h"
 #include "Tools/DataBuilder/NavigationData.h"
 #include "Tools/DataBuilder/ScriptBehaviourWriter.h"
+#include "Tools/DataBuilder/TerrainPrefabs.h"
 
 namespace
 {
@@ -90,6 +98,12 @@ public:
     T* Listed(T* object)
     {
         shared.Add(*object);
+        return Preloaded(object);
+    }
+    // An asset already in shared0, listed for preloading.
+    template<class T>
+    T* Preloaded(T* object)
+    {
         preload.m_Assets.push_back(PPtr<Object>(object));
         assets.push_back(object);
         return object;
@@ -132,10 +146,12 @@ public:
     ScriptAsset* flight = nullptr;
     ScriptAsset* rayProbe = nullptr;
     ScriptAsset* seeker = nullptr;
+    ScriptAsset* greeter = nullptr;
     ScriptAsset* terrain = nullptr;
     ScriptAsset* colorFilter = nullptr;
     Shader* tintShader = nullptr;
     Shader* projectorShader = nullptr;
+    Shader* treeLeaves = nullptr;
     ScriptAsset* cameraScreen = nullptr;
 };
 
@@ -295,16 +311,34 @@ bool AddFlight(TourBuild& build, DataFile& level, GameObject& object, const Vect
     }) != nullptr;
 }
 
+// A material of a tour shader with one colour.
+Material* Tinted(TourBuild& build, const char* name, Shader* shader, const ColorRGBAf& colour)
+{
+    Material* material = build.Asset(Make<Material>());
+    material->SetName(name);
+    material->SetShader(shader);
+    FastPropertyName property;
+    property.Init("_Color");
+    material->GetSavedProperties().m_Colors[property] = colour;
+    return material;
+}
+
 // The sun, the level's render settings (their ambient light; fog and the like for the caller to set) and
-// the director that moves on after the level's seconds. Null when the director could not be made.
+// the director that moves on after the level's seconds; the sun casts hard shadows if asked. Null when
+// the director could not be made.
 RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
-                               const ColorRGBAf& ambient)
+                               const ColorRGBAf& ambient, bool shadows = false)
 {
     GameObject& light = AddObject(build, level, "Sun", Vector3f(0, 10, 0), sunDegrees);
     Light& component = build.scene.AddComponent<Light>(level, light);
     component.m_Type = kDirectionalLight;
     component.m_Color = sun;
     component.m_Intensity = 1.0f;
+    if (shadows)
+    {
+        component.m_Shadows.m_Type = 1;
+        component.m_Shadows.m_Strength = 0.6f;
+    }
     RenderSettings* settings = build.scene.Keep(Make<RenderSettings>());
     settings->m_AmbientLight = ambient;
     level.Add(*settings);
@@ -379,11 +413,133 @@ TerrainData* MakeHills(TourBuild& build)
     return data;
 }
 
-// Level 1: hills of three splat layers under the sun, with lit cairns on them, seen through fog from a
-// camera flying over. (Trees, grass, wind, shadows and the image filter join this level.)
+// The cairns' places on the hills.
+Vector3f CairnPosition(int i)
+{
+    const float x = 12.0f + 8.0f * float(i), z = 14.0f + 6.0f * float(i % 3);
+    return Vector3f(x, kTerrainHeight * Hills(x, z), z);
+}
+constexpr int kCairnCount = 6;
+
+// The grassy slopes between the sand and the rock, where trees and grass grow.
+bool OnGrass(float x, float z)
+{
+    const float h = Hills(x, z);
+    return h > 0.26f && h < 0.41f;
+}
+
+// Trees in clumps over the grassy slopes, none on a cairn; the prefab's material and pictures join shared0.
+void PlantTrees(TourBuild& build, TerrainData& data)
+{
+    GameObject& tree = MakeTreePrefab(build.scene, build.shared, *build.treeLeaves);
+    build.Preloaded(&tree);
+    for (int i = 0; i < tree.GetComponentCount(); ++i)
+        build.Preloaded(tree.GetComponentPtrAtIndex(i));
+    auto* renderer = static_cast<MeshRenderer*>(tree.FindComponentDerivedFrom(ClassID(MeshRenderer)));
+    auto* filter = static_cast<MeshFilter*>(tree.FindComponentDerivedFrom(ClassID(MeshFilter)));
+    Material* leaves = renderer->GetMaterial(0);
+    build.Preloaded(static_cast<Mesh*>(filter->GetSharedMesh()));
+    build.Preloaded(leaves->GetTexture(FastPropertyName().Init("_MainTex")));
+    build.Preloaded(leaves);
+
+    TreeDatabase& trees = data.GetTreeDatabase();
+    TreePrototype prototype;
+    prototype.prefab = &tree;
+    prototype.bendFactor = 1.0f;
+    trees.GetTreePrototypes().push_back(prototype);
+    const float extent = float(kTerrainSamples - 1) * kTerrainSpacing;
+    // Clumps at hashed centres; a tree is kept where it stands on grass, clear of every cairn.
+    constexpr int kClumps = 40, kPerClump = 9;
+    for (int c = 0; c < kClumps; ++c)
+    {
+        const float cx = 4.0f + 56.0f * Hash01(c, 0, 11), cz = 4.0f + 56.0f * Hash01(c, 1, 11);
+        for (int k = 0; k < kPerClump; ++k)
+        {
+            const float x = cx + 7.0f * (Hash01(c, k, 12) - 0.5f), z = cz + 7.0f * (Hash01(c, k, 13) - 0.5f);
+            if (x < 1.0f || z < 1.0f || x > extent - 1.0f || z > extent - 1.0f || !OnGrass(x, z))
+                continue;
+            bool clear = true;
+            for (int i = 0; i < kCairnCount; ++i)
+            {
+                const Vector3f cairn = CairnPosition(i);
+                clear = clear && (cairn.x - x) * (cairn.x - x) + (cairn.z - z) * (cairn.z - z) > 4.0f;
+            }
+            if (!clear)
+                continue;
+            TreeInstance instance;
+            instance.position = Vector3f(x / extent, 0, z / extent);
+            instance.heightScale = 0.55f + 0.4f * Hash01(c, k, 14);
+            instance.widthScale = instance.heightScale * (0.85f + 0.3f * Hash01(c, k, 15));
+            const uint8_t shade = uint8_t(200 + 55.0f * Hash01(c, k, 16));
+            instance.color = ColorRGBA32(shade, 255, shade, 255);
+            trees.GetInstances().push_back(instance);
+        }
+    }
+    trees.RecalculateTreePositions();
+}
+
+// Grass tufts over the grassy slopes: one detail layer of waving quads, one or two a square metre.
+bool SowGrass(TourBuild& build, TerrainData& data)
+{
+    Texture2D& grass = MakeGrassTexture(build.scene, build.shared);
+    build.Preloaded(&grass);
+    DynamicArray<DetailPrototype> prototypes;
+    DetailPrototype tuft;
+    tuft.prototypeTexture = &grass;
+    tuft.renderMode = kDetailMeshGrass;
+    tuft.minWidth = 0.6f;
+    tuft.maxWidth = 1.0f;
+    tuft.minHeight = 0.4f;
+    tuft.maxHeight = 0.8f;
+    tuft.healthyColor = ColorRGBAf(0.85f, 1.0f, 0.8f, 1);
+    tuft.dryColor = ColorRGBAf(1.0f, 0.9f, 0.6f, 1);
+    prototypes.push_back(tuft);
+    // 8 x 8 patches of 8 x 8 texels, a texel a square metre.
+    constexpr int kPatches = 8, kSamples = 8;
+    const float texel = float(kTerrainSamples - 1) * kTerrainSpacing / float(kPatches * kSamples);
+    DynamicArray<DetailPatch> patches;
+    for (int py = 0; py < kPatches; ++py)
+        for (int px = 0; px < kPatches; ++px)
+        {
+            DetailPatch patch;
+            std::vector<uint8_t> counts(size_t(kSamples) * kSamples, 0);
+            bool any = false;
+            for (int y = 0; y < kSamples; ++y)
+                for (int x = 0; x < kSamples; ++x)
+                {
+                    const int tx = px * kSamples + x, ty = py * kSamples + y;
+                    if (!OnGrass((float(tx) + 0.5f) * texel, (float(ty) + 0.5f) * texel))
+                        continue;
+                    counts[size_t(y) * kSamples + size_t(x)] = uint8_t(1 + (Hash01(tx, ty, 21) > 0.5f ? 1 : 0));
+                    any = true;
+                }
+            if (any)
+            {
+                patch.layerIndices.push_back(0);
+                for (uint8_t count : counts)
+                    patch.numberOfObjects.push_back(count);
+            }
+            patches.push_back(patch);
+        }
+    DetailDatabase& details = data.GetDetailDatabase();
+    if (!details.SetDetails(kPatches, kSamples, prototypes, patches))
+        return false;
+    details.SetWavingGrass(0.4f, 0.5f, 0.5f, ColorRGBAf(0.75f, 0.7f, 0.5f, 0));
+    DynamicArray<PPtr<Texture2D>> atlas;
+    atlas.push_back(PPtr<Texture2D>(&grass));
+    details.SetPreloadTextureAtlasData(atlas);
+    return true;
+}
+
+// Level 1: hills of three splat layers under the sun, grass and clumps of trees on their slopes bending
+// in a wind zone, lit cairns casting shadows with the trees, seen through fog and a cool colour filter
+// from a camera flying over.
 bool BuildTerrainLevel(TourBuild& build, DataFile& level)
 {
     TerrainData* hills = MakeHills(build);
+    PlantTrees(build, *hills);
+    if (!SowGrass(build, *hills))
+        return false;
     GameObject& terrain = AddObject(build, level, "Terrain", Vector3f(0, 0, 0));
     if (AddBehaviour(level, terrain, *build.terrain, [&](ScriptingObjectPtr instance) {
             auto* managed = static_cast<ZanthEngine::Terrain*>(instance);
@@ -391,22 +547,38 @@ bool BuildTerrainLevel(TourBuild& build, DataFile& level)
             managed->m_HeightmapPixelError = 4.0f;
             // The near hills in the splat passes, the far ones in the base map.
             managed->m_SplatMapDistance = 60.0f;
+            // Grass near the camera, mesh trees out to 30 and billboards beyond.
+            managed->m_DetailObjectDistance = 35.0f;
+            managed->m_TreeBillboardDistance = 30.0f;
+            managed->m_TreeCrossFadeLength = 5.0f;
+            // The splat passes draw no shadow casters: the hills are shaded by the trees and cairns only.
+            managed->m_CastShadows = false;
         }) == nullptr)
         return false;
     Material* stone = build.Lit("Cairn", ColorRGBAf(0.85f, 0.8f, 0.75f, 1));
-    for (int i = 0; i < 6; ++i)
-    {
-        const float x = 12.0f + 8.0f * float(i), z = 14.0f + 6.0f * float(i % 3);
-        const float ground = kTerrainHeight * Hills(x, z);
-        AddBox(build, level, "Cairn", Vector3f(x, ground + 0.6f, z), Vector3f(1.2f, 1.6f, 1.2f), stone, Vector3f(0, 20.0f * float(i), 0));
-    }
+    for (int i = 0; i < kCairnCount; ++i)
+        AddBox(build, level, "Cairn", CairnPosition(i) + Vector3f(0, 0.6f, 0), Vector3f(1.2f, 1.6f, 1.2f), stone,
+               Vector3f(0, 20.0f * float(i), 0));
+    GameObject& wind = AddObject(build, level, "Wind", Vector3f(32, 10, 32), Vector3f(0, 60, 0));
+    WindZone& zone = build.scene.AddComponent<WindZone>(level, wind);
+    zone.m_Mode = WindZone::kDirectional;
+    zone.m_WindMain = 0.8f;
+    zone.m_WindTurbulence = 0.6f;
+    zone.m_WindPulseMagnitude = 0.5f;
+    zone.m_WindPulseFrequency = 0.25f;
     const ColorRGBAf sky(0.55f, 0.7f, 0.9f, 1);
     GameObject& camera = AddCamera(build, level, Vector3f(6, 14, -4), Vector3f(22, 35, 0), sky);
     if (!AddFlight(build, level, camera, Vector3f(6, 14, -4), Vector3f(22, 35, 0), Vector3f(40, 10, 22), Vector3f(15, 80, 0),
                    kTourLevelSeconds))
         return false;
+    Material* cool = Tinted(build, "Morning", build.tintShader, ColorRGBAf(0.88f, 0.96f, 1.0f, 1));
+    if (AddBehaviour(level, camera, *build.colorFilter, [&](ScriptingObjectPtr instance) {
+            static_cast<Tour::ColorFilter*>(instance)->material =
+                reinterpret_cast<ZanthEngine::Material*>(ObjectToScriptingObject(cool));
+        }) == nullptr)
+        return false;
     RenderSettings* settings =
-        AddLevelBasics(build, level, Vector3f(50, -30, 0), ColorRGBAf(1, 0.95f, 0.85f, 1), ColorRGBAf(0.3f, 0.32f, 0.38f, 1));
+        AddLevelBasics(build, level, Vector3f(45, 140, 0), ColorRGBAf(1, 0.95f, 0.85f, 1), ColorRGBAf(0.3f, 0.32f, 0.38f, 1), true);
     if (settings == nullptr)
         return false;
     // Linear fog into the sky's colour over the far hills.
@@ -538,9 +710,79 @@ bool AddSeeker(TourBuild& build, DataFile& level, GameObject& object, float base
     }) != nullptr;
 }
 
-// Level 2: a skinned figure walking its clip through the legacy animation component and three agents of
-// the navigation mesh walking from one side of a block to the other, round the hole the block carves in
-// the mesh. (The animator and the character controller join this level.)
+// A muscle clip of the humanoid: a looping second through the channels' values (muscle indices, or the
+// body's channels from kRootTChannel), the body at its rest height.
+AnimationClip* MakeHumanClip(TourBuild& build, const char* name, std::vector<std::pair<int, std::vector<float>>> channels)
+{
+    AnimationClip* clip = Make<AnimationClip>();
+    clip->SetName(name);
+    clip->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    channels.push_back({kinovel::kRootTChannel + 1, std::vector<float>(channels.front().second.size(), 0.95f)});
+    AnimatorTesting::FillHumanClip(*clip, channels);
+    return build.Asset(clip);
+}
+
+// A humanoid on an animator, walking until its greeter sets the trigger "Wave" and the controller
+// cross-fades to waving; its head turns toward the object named by lookAt, its root motion goes to the
+// character controller.
+bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, float yaw, const char* lookAt)
+{
+    using kinovel::kMuscleChannel;
+    // Muscles: 19/27 upper legs in-out, 21/29 lower legs stretch, 34/43 shoulders and 36/45 arms down-up,
+    // 38 left arm twist, 48 right forearm stretch (the humanoid's joint frames are all the identity, so the
+    // muscles of the two sides turn them alike).
+    AnimationClip* walk = MakeHumanClip(build, "HumanWalk",
+                                        {{kMuscleChannel + 19, {0.5f, 0, -0.5f, 0, 0.5f}},
+                                         {kMuscleChannel + 27, {-0.5f, 0, 0.5f, 0, -0.5f}},
+                                         {kMuscleChannel + 21, {-0.1f, -0.1f, -0.1f, -0.7f, -0.1f}},
+                                         {kMuscleChannel + 29, {-0.1f, -0.7f, -0.1f, -0.1f, -0.1f}},
+                                         {kMuscleChannel + 36, {1, 1, 1, 1, 1}},
+                                         {kMuscleChannel + 45, {-1, -1, -1, -1, -1}},
+                                         {kMuscleChannel + 38, {-0.4f, 0, 0.4f, 0, -0.4f}},
+                                         {kMuscleChannel + 43, {-1, -1, -1, -1, -1}},
+                                         {kMuscleChannel + 34, {1, 1, 1, 1, 1}}});
+    AnimationClip* wave = MakeHumanClip(build, "HumanWave",
+                                        {{kMuscleChannel + 34, {1, 1, 1, 1, 1}},
+                                         {kMuscleChannel + 36, {1, 1, 1, 1, 1}},
+                                         {kMuscleChannel + 45, {1, 1, 1, 1, 1}},
+                                         {kMuscleChannel + 48, {0.8f, 0.1f, 0.8f, 0.1f, 0.8f}}});
+    AnimatorController* controller = Make<AnimatorController>();
+    controller->SetName("Greeter");
+    AnimatorTesting::FillTwoStateController(*controller, *walk, *wave, "Wave", 0.5f);
+    build.Asset(controller);
+    Avatar* avatar = Make<Avatar>();
+    avatar->SetName("Humanoid");
+    AnimatorTesting::FillTestHumanoid(*avatar);
+    build.Asset(avatar);
+    Mesh* figure = build.Asset(&AnimatorTesting::MakeStickFigure(*avatar->GetAsset(), 0.08f));
+    figure->SetName("StickFigure");
+
+    GameObject& object = AddObject(build, level, "Greeter", position, Vector3f(0, yaw, 0));
+    SkinnedMeshRenderer& skinned = build.scene.AddComponent<SkinnedMeshRenderer>(level, object);
+    skinned.m_Quality = 1;
+    skinned.m_UpdateWhenOffscreen = true;
+    skinned.SetMesh(figure);
+    skinned.SetMaterialCount(1);
+    skinned.SetMaterial(build.Lit("Greeter", ColorRGBAf(0.95f, 0.9f, 0.8f, 1)), 0);
+    // The skeleton has no transforms of its own: the skin maps its bones through the animator.
+    Animator& animator = build.scene.AddComponent<Animator>(level, object);
+    animator.m_Avatar = PPtr<Avatar>(avatar);
+    animator.m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    animator.m_HasTransformHierarchy = false;
+    CharacterController& body = build.scene.AddComponent<CharacterController>(level, object);
+    body.m_Height = 1.8f;
+    body.m_Radius = 0.3f;
+    body.m_Center = Vector3f(0, 0.9f, 0);
+    return AddBehaviour(level, object, *build.greeter, [&](ScriptingObjectPtr instance) {
+        auto* greeter = static_cast<Tour::Greeter*>(instance);
+        greeter->seconds = 2.0f;
+        greeter->lookAt = Script::NewString(lookAt);
+    }) != nullptr;
+}
+
+// Level 2: a skinned figure walking its clip through the legacy animation component, three agents of the
+// navigation mesh walking from one side of a block to the other, round the hole the block carves in the
+// mesh, and a humanoid on an animator walking, then waving on its trigger, its head turned to the camera.
 bool BuildCharacterLevel(TourBuild& build, DataFile& level)
 {
     Mesh* figure = MakeFigure(build);
@@ -604,6 +846,8 @@ bool BuildCharacterLevel(TourBuild& build, DataFile& level)
         if (!AddSeeker(build, level, object, kBodyHeight / 2.0f, agent.to))
             return false;
     }
+    if (!AddGreeter(build, level, Vector3f(4.0f, 0, 2.2f), 45.0f, "Main Camera"))
+        return false;
     AddCamera(build, level, Vector3f(8.5f, 7.5f, 0), Vector3f(42, -90, 0), ColorRGBAf(0.75f, 0.8f, 0.9f, 1));
     return nullptr != AddLevelBasics(build, level, Vector3f(40, -60, 0), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0.35f, 0.35f, 0.4f, 1));
 }
@@ -997,18 +1241,6 @@ bool BuildProceduralLevel(TourBuild& build, DataFile& level)
 
 // ----- level 5: the camera's effects ----------------------------------------------------------------
 
-// A material of a tour shader with one colour.
-Material* Tinted(TourBuild& build, const char* name, Shader* shader, const ColorRGBAf& colour)
-{
-    Material* material = build.Asset(Make<Material>());
-    material->SetName(name);
-    material->SetShader(shader);
-    FastPropertyName property;
-    property.Init("_Color");
-    material->GetSavedProperties().m_Colors[property] = colour;
-    return material;
-}
-
 // A lamp's flare: a bright star at the lamp and two rings on the line through the screen's centre, all
 // from one soft round picture.
 Flare* MakeLampFlare(TourBuild& build)
@@ -1124,9 +1356,10 @@ std::vector<std::string> TourLevelPaths()
 }
 
 bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& resources, DataFile& mainData, DataFile& shared0,
-                     PreloadData& preload0)
+                     PreloadData& preload0, Shader& treeLeaves)
 {
     TourBuild build(scene, shared0, preload0);
+    build.treeLeaves = &treeLeaves;
     if (!ReadShader(build, "Tour-Lit.shader", "Tour-Lit", build.litShader) ||
         !ReadShader(build, "Sample-VertexColor.shader", "Sample-VertexColor", build.vertexColorShader) ||
         !ReadShader(build, "Tour-Textured.shader", "Tour-Textured", build.texturedShader) ||
@@ -1139,9 +1372,10 @@ bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& re
     build.flight = build.Script(Script::ClassOf<Tour::Flight>());
     build.rayProbe = build.Script(Script::ClassOf<Tour::RayProbe>());
     build.seeker = build.Script(Script::ClassOf<Tour::Seeker>());
+    build.greeter = build.Script(Script::ClassOf<Tour::Greeter>());
     build.terrain = build.Script(Script::ClassOf<ZanthEngine::Terrain>());
     build.colorFilter = build.Script(Script::ClassOf<Tour::ColorFilter>());
-    if (build.director == nullptr || build.flight == nullptr || build.rayProbe == nullptr || build.seeker == nullptr ||
+    if (build.director == nullptr || build.flight == nullptr || build.rayProbe == nullptr || build.seeker == nullptr || build.greeter == nullptr ||
         build.terrain == nullptr || build.colorFilter == nullptr)
         return false;
 

@@ -23,9 +23,10 @@ std::vector<std::string> TourLevelPaths();
 
 // Writes the levels: the first into mainData (after the global managers already added to it), each
 // other into "level<N>" with its "sharedassets<N>.assets" preload list, their assets into shared0,
-// which holds the preload list given. False when an asset or a file could not be made or written.
+// which holds the preload list given; trees are drawn with the built-in leaves shader given. False when
+// an asset or a file could not be made or written.
 bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& resources, DataFile& mainData,
-                     DataFile& shared0, PreloadData& preload0);
+                     DataFile& shared0, PreloadData& preload0, Shader& treeLeaves);
 
 // The camera screen's data: one level, a camera before a screen that shows the first camera (its
 // texture made and played by the level's script), written into mainData.

@@ -9,6 +9,13 @@
 
 class AnimationClip;
 class AnimatorController;
+class Avatar;
+class Mesh;
+
+namespace kinovel
+{
+struct AvatarConstant;
+}
 
 namespace AnimatorTesting
 {
@@ -17,10 +24,17 @@ namespace AnimatorTesting
 void FillMoveClip(AnimationClip& clip, const char* path, float from, float to);
 // The same for every path (one position each, in the list's order).
 void FillMoveClip(AnimationClip& clip, const std::vector<std::string>& paths, float from, float to);
-// Makes the clip a human muscle clip: one looping second of two dense frames, each channel (a muscle clip
-// channel index) going from its first value to its second; the body keeps its start place.
+// Makes the clip a human muscle clip: one looping second of dense frames evenly spread (as many as each
+// channel has values, at least two), each channel (a muscle clip channel index) through its values; the
+// body keeps its start place.
 void FillHumanClip(AnimationClip& clip, const std::vector<std::pair<int, std::vector<float>>>& channels);
-// States A (clip a) and B (clip b) in one layer; any state -> B on the trigger "Go" over 0.2 of A; a float
-// "Speed".
-void FillTwoStateController(AnimatorController& controller, AnimationClip& a, AnimationClip& b);
+// States A (clip a) and B (clip b) in one layer; any state -> B on the trigger over the duration (of A's
+// length); a float "Speed".
+void FillTwoStateController(AnimatorController& controller, AnimationClip& a, AnimationClip& b, const char* trigger = "Go",
+                            float duration = 0.2f);
+// The kinovel fixtures' 24-bone humanoid as the avatar, its head turned to face forward (+Z).
+void FillTestHumanoid(Avatar& avatar);
+// A figure skinned to the humanoid's rest pose, each piece on the bone it starts at: a strip (depth 0) or a
+// box of that depth along each limb and the spine, and a head, in the avatar's own space. Made, not kept.
+Mesh& MakeStickFigure(const kinovel::AvatarConstant& avatar, float depth = 0.0f);
 } // namespace AnimatorTesting

@@ -6,6 +6,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/HiddenMaterial.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/ShadowCulling.h"
@@ -611,4 +613,62 @@ void SetupShadowReceiverParams(const Camera& camera, const Light& light, RenderT
     SetVector(params.shadowOffsets[1], Vector4f(h, -v, 0, 0));
     SetVector(params.shadowOffsets[2], Vector4f(-h, v, 0, 0));
     SetVector(params.shadowOffsets[3], Vector4f(h, v, 0, 0));
+}
+
+RenderTexture* BlurScreenSpaceShadows(RenderTexture* collected, float farPlane, float softness, float softnessFade)
+{
+    static PPtr<Material> plainSlot, rotatedSlot;
+    Material* rotated = GetHiddenMaterial(rotatedSlot, "Hidden/Shadow-ScreenBlurRotated");
+    Material* blur = rotated != nullptr && rotated->GetShader()->IsSupported()
+                         ? rotated
+                         : GetHiddenMaterial(plainSlot, "Hidden/Shadow-ScreenBlur");
+    if (blur == nullptr || collected == nullptr)
+        return collected;
+    if (blur == rotated)
+        softness *= 0.8f;
+    const ShadowParams& params = Params();
+    const float far = farPlane > 0.0f ? farPlane : 1.0f;
+    GetGlobalProperties().SetVector(params.blurParams, Vector4f(0.2f / far, 4.0f * softnessFade / far, 0, 0));
+    collected->SetFilterMode(0);
+    collected->ApplySettings();
+    RenderTexture* blurred = GetRenderBufferManager().GetTempBuffer(-1, -1, kDepthFormatNone, kRTFormatARGB32);
+    if (blurred == nullptr || (!blurred->IsCreated() && !blurred->Create()))
+    {
+        if (blurred != nullptr)
+            GetRenderBufferManager().ReleaseTempBuffer(blurred);
+        return collected;
+    }
+    RenderTexture::SetActive(blurred);
+    GfxDevice& device = GetGfxDevice();
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+
+    const Rectf& window = GetRenderManager().GetWindowRect();
+    const float scale = std::clamp(window.width * window.height / (640.0f * 480.0f), 1.0f, 2.0f);
+    const float radius = softness * scale;
+    static const float kDisc[8][2] = {{-0.957152f, -0.387798f}, {-0.799006f, 0.953368f}, {0.940856f, 0.726248f},
+                                      {0.59923f, -0.8811f},     {-0.288248f, -0.855525f}, {0.038728f, 0.890072f},
+                                      {0.9541f, -0.130284f},    {-0.455428f, 0.317178f}};
+    for (int i = 0; i < 8; ++i)
+        blur->SetColor(params.blurOffsets[i], ColorRGBAf(kDisc[i][0] * radius * collected->GetTexelSizeX(),
+                                                         kDisc[i][1] * radius * collected->GetTexelSizeY(), 0, 0));
+    blur->SetTexture(params.mainTex, collected);
+
+    Matrix4x4f world(device.GetWorldMatrix()), view(device.GetViewMatrix()), projection(device.GetProjectionMatrix());
+    const float white[4] = {1, 1, 1, 1};
+    device.Clear(kGfxClearColor, white, 1.0f, 0);
+    Matrix4x4f identity, ortho;
+    identity.SetIdentity();
+    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
+    device.SetProjectionMatrix(ortho.GetPtr());
+    device.SetViewMatrix(identity.GetPtr());
+    device.SetWorldMatrix(identity.GetPtr());
+    if (blur->SetPass(0, 0) != nullptr)
+        DrawFullScreenQuad(false, 1.0f, 1.0f);
+    device.SetProjectionMatrix(projection.GetPtr());
+    device.SetViewMatrix(view.GetPtr());
+    device.SetWorldMatrix(world.GetPtr());
+    GetRenderBufferManager().ReleaseTempBuffer(collected);
+    device.SetWireframe(wireframe);
+    return blurred;
 }

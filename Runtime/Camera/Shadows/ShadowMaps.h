@@ -83,6 +83,10 @@ void SetupCascadeShadowParams(const Matrix4x4f matrices[kMaxShadowCascades], con
                               const Vector4f splitSpheres[kMaxShadowCascades]);
 
 
+// A screen-space shadow texture blurred into a new temporary texture, wider where the softness asks and
+// narrower far away; the input goes back to the pool. The input itself when there is no blur shader.
+RenderTexture* BlurScreenSpaceShadows(RenderTexture* collected, float farPlane, float softness, float softnessFade);
+
 // A receiver's view of a light's shadow map: "_World2Shadow", "_ShadowMapTexture", the fade and the
 // soft-shadow offsets (zeroFadeZW drops the fade's distance terms).
 void SetupShadowReceiverParams(const Camera& camera, const class Light& light, RenderTexture* shadowMap,

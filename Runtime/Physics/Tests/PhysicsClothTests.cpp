@@ -59,14 +59,17 @@ public:
             DestroyObjectImmediate(mesh);
     }
     // A square cloth at the position whose top edge lies in a static bar.
-    InteractiveCloth& Hanging(const Vector3f& position, float tearFactor = 0, int n = 9)
+    // The attachment's flags as given; a bar with a body (floating, without gravity) when asked.
+    InteractiveCloth& Hanging(const Vector3f& position, float tearFactor = 0, int n = 9, ClothAttachment attachment = {},
+                              bool barMoves = false)
     {
         GameObject& bar = MakeObject("bar", position + Vector3f(0, 1, 0));
         BoxCollider& box = AddBox(bar, Vector3f(3, 0.2f, 1));
+        if (barMoves)
+            AddBody(bar).SetUseGravity(false);
         GameObject& sheet = MakeObject("sheet", position);
         InteractiveCloth& cloth = Add<InteractiveCloth>(sheet);
         cloth.m_TearFactor = tearFactor;
-        ClothAttachment attachment;
         attachment.m_Collider = &box;
         cloth.m_AttachedColliders.push_back(attachment);
         m_Meshes.push_back(MakeSquare(n, 2));
@@ -134,6 +137,103 @@ TEST_F(Cloths, PulledPastItsTearFactorATearableClothGainsVertices)
     ASSERT_NE(tearable.GetKitCloth(), nullptr);
     EXPECT_FALSE(tearable.GetKitCloth()->GetFlags() & PhysicsKit::kClothTearable);
     EXPECT_EQ(tearable.GetSimulatedVertexCount(), 81u);
+}
+
+TEST_F(Cloths, TearableAttachmentsLetGoPastTheirTearFactorAndTwoWayOnesPullTheirBody)
+{
+    ClothAttachment tearable;
+    tearable.m_Tearable = true;
+    InteractiveCloth& held = Hanging(Vector3f(0, 5, 0));
+    InteractiveCloth& torn = Hanging(Vector3f(10, 5, 0), 0, 9, tearable);
+    for (InteractiveCloth* cloth : {&held, &torn})
+    {
+        cloth->SetAttachmentTearFactor(0.2f);
+        cloth->SetExternalAcceleration(Vector3f(0, -500, 0));
+    }
+    for (int i = 0; i < 40; ++i)
+    {
+        held.FixedUpdate();
+        torn.FixedUpdate();
+        Step();
+    }
+    const auto highest = [](InteractiveCloth& cloth) {
+        cloth.AfterStepUpdate();
+        float y = -1e9f;
+        for (uint32_t i = 0; i < cloth.GetSimulatedVertexCount(); ++i)
+            y = std::max(y, cloth.GetRenderPositions()[i].y);
+        return y;
+    };
+    EXPECT_NEAR(highest(held), 6, 0.05f) << "a plain attachment holds whatever the pull";
+    EXPECT_LT(highest(torn), 0.0f) << "a tearable one let go and the cloth fell away";
+
+    // Hung from floating bars, a two-way cloth's weight pulls its bar down; a one-way one's does not.
+    ClothAttachment twoWay;
+    twoWay.m_TwoWayInteraction = true;
+    InteractiveCloth& pulling = Hanging(Vector3f(20, 5, 0), 0, 9, twoWay, true);
+    InteractiveCloth& resting = Hanging(Vector3f(30, 5, 0), 0, 9, {}, true);
+    Step(50);
+    const auto barHeight = [](InteractiveCloth& cloth) {
+        const Collider& bar = *cloth.m_AttachedColliders[0].m_Collider;
+        return bar.GetGameObject().GetTransform().GetPosition().y;
+    };
+    EXPECT_LT(barHeight(pulling), 5.9f);
+    EXPECT_NEAR(barHeight(resting), 6, 1e-3f);
+}
+
+// One mesh of two square layers, the upper one falling onto the lower one lying on a floor: with
+// self-collision it comes to rest a thickness above it, without it falls through onto the floor.
+TEST_F(Cloths, WithSelfCollisionAFallingLayerRestsOnTheLayerBelowIt)
+{
+    MakeFloor();
+    const auto layers = [this](float x) {
+        auto* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(mesh);
+        m_Meshes.push_back(mesh);
+        constexpr int n = 7;
+        std::vector<Vector3f> positions, normals;
+        std::vector<uint16_t> triangles;
+        for (int layer = 0; layer < 2; ++layer)
+        {
+            const uint16_t base = uint16_t(positions.size());
+            for (int z = 0; z < n; ++z)
+                for (int i = 0; i < n; ++i)
+                {
+                    positions.emplace_back(x + float(i) * 0.25f, 0.15f + float(layer) * 0.6f, float(z) * 0.25f);
+                    normals.emplace_back(0.0f, 1.0f, 0.0f);
+                }
+            for (int z = 0; z + 1 < n; ++z)
+                for (int i = 0; i + 1 < n; ++i)
+                {
+                    const uint16_t a = uint16_t(base + z * n + i), b = uint16_t(a + 1), c = uint16_t(a + n), d = uint16_t(c + 1);
+                    triangles.insert(triangles.end(), {a, c, b, b, c, d});
+                }
+        }
+        mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+        mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+        mesh->SetIndices(triangles.data(), uint32_t(triangles.size()), 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+        return mesh;
+    };
+    const auto gap = [](InteractiveCloth& cloth) {
+        cloth.AfterStepUpdate();
+        const uint32_t half = cloth.GetSimulatedVertexCount() / 2;
+        float lower = 0, upper = 0;
+        for (uint32_t i = 0; i < half; ++i)
+            lower += cloth.GetRenderPositions()[i].y, upper += cloth.GetRenderPositions()[half + i].y;
+        return (upper - lower) / float(half);
+    };
+    InteractiveCloth* cloths[2] = {};
+    for (int selfCollision = 0; selfCollision < 2; ++selfCollision)
+    {
+        InteractiveCloth& cloth = Add<InteractiveCloth>(MakeObject("layers"));
+        cloth.m_SelfCollision = selfCollision != 0;
+        cloth.SetMesh(layers(float(selfCollision) * 5));
+        ASSERT_NE(cloth.GetKitCloth(), nullptr);
+        cloths[selfCollision] = &cloth;
+    }
+    Step(100);
+    EXPECT_LT(gap(*cloths[0]), 0.05f) << "through the lower layer onto the floor";
+    EXPECT_GT(gap(*cloths[1]), 0.8f * cloths[1]->m_Thickness) << "on the lower layer";
+    EXPECT_LT(gap(*cloths[1]), 1.5f * cloths[1]->m_Thickness);
 }
 
 TEST_F(Cloths, OutOfRangeSettingsAreClampedAndNonPositiveOnesKeepThePreviousValue)

@@ -140,6 +140,93 @@ TEST_F(Joints, AngularPositionDrivesTurnTheBodyToTheTargetRotation)
     }
 }
 
+// Limited linear motions share one distance: pushed along a diagonal, a body on three (or two) limited
+// axes stops at the limit's radius, where a box of that half size would let it reach further.
+TEST_F(Joints, LimitedLinearMotionsKeepTheBodyWithinASphereOfTheLimit)
+{
+    manager->SetGravity(Vector3f(0, 0, 0));
+    struct Case
+    {
+        const char* name;
+        int z;               // the z motion; x and y are limited
+        Vector3f push;       // a force pushing the body along a diagonal
+        float reach;         // the distance the body ends at
+    };
+    const Case cases[] = {
+        {"sphere", 1, Vector3f(1, 1, 1), 1.0f},
+        {"circle with z locked", 0, Vector3f(1, 1, 1), 1.0f},
+        {"circle with z free", 2, Vector3f(1, 1, 0), 1.0f},
+    };
+    float x = 0;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        GameObject& held = MakeObject(test.name, Vector3f(x += 5, 0, 0));
+        Rigidbody& body = AddBody(held);
+        AddBox(held, Vector3f(0.2f, 0.2f, 0.2f));
+        ConfigurableJoint& joint = Add<ConfigurableJoint>(held);
+        joint.Reset();
+        joint.m_XMotion = joint.m_YMotion = 1;
+        joint.m_ZMotion = test.z;
+        joint.m_AngularXMotion = joint.m_AngularYMotion = joint.m_AngularZMotion = 0;
+        joint.m_LinearLimit.limit = 1;
+        joint.Create();
+        ASSERT_NE(joint.GetKitJoint(), nullptr);
+        float farthest = 0;
+        for (int i = 0; i < 150; ++i)
+        {
+            body.AddForce(test.push * 20);
+            Step();
+            farthest = std::max(farthest, Magnitude(held.GetTransform().GetPosition() - Vector3f(x, 0, 0)));
+        }
+        EXPECT_GT(farthest, test.reach - 0.05f);
+        EXPECT_LT(farthest, test.reach + 0.05f);
+    }
+}
+
+// A body put far from where its joint holds it is brought back by the solver over many steps, unless the
+// joint projects it: mode 1 at once for its position, mode 2 for its rotation too.
+TEST_F(Joints, ProjectionPutsABodyBackOnceItsErrorPassesTheProjectionDistanceOrAngle)
+{
+    manager->SetGravity(Vector3f(0, 0, 0));
+    struct Case
+    {
+        int mode;
+        bool positionBack, rotationBack;
+    };
+    const Case cases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
+    float x = 0;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mode);
+        GameObject& held = MakeObject("held", Vector3f(x += 5, 0, 0));
+        Rigidbody& body = AddBody(held);
+        AddBox(held);
+        ConfigurableJoint& joint = Add<ConfigurableJoint>(held);
+        joint.Reset();
+        joint.m_XMotion = joint.m_YMotion = joint.m_ZMotion = 0;
+        joint.m_AngularXMotion = joint.m_AngularYMotion = joint.m_AngularZMotion = 0;
+        joint.m_ProjectionMode = test.mode;
+        joint.Create();
+        ASSERT_NE(joint.GetKitJoint(), nullptr);
+        Step();
+        // A metre off and a sixth of a turn about z.
+        body.SetPosition(Vector3f(x + 1, 0, 0));
+        body.SetRotation(Quaternionf(0, 0, 0.5f, 0.8660254f));
+        Step();
+        const float off = Magnitude(held.GetTransform().GetPosition() - Vector3f(x, 0, 0));
+        const float angle = std::fabs(AngleAboutZ(held.GetTransform().GetRotation()));
+        if (test.positionBack)
+            EXPECT_LT(off, 0.1f);
+        else
+            EXPECT_GT(off, 0.3f);
+        if (test.rotationBack)
+            EXPECT_LT(angle, 5 * kDegree);
+        else
+            EXPECT_GT(angle, 20 * kDegree);
+    }
+}
+
 TEST_F(Joints, AJointWithoutABodyOnItsObjectSaysSoAndMakesNoKitJoint)
 {
     GameObject& lone = MakeObject("lone");

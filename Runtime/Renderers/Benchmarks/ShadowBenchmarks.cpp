@@ -26,6 +26,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/Testing/LightVolumeResources.h"
 
 // 500 shadow-casting cubes over a floor under one directional light, the whole frame of one camera drawn
 // with the light's shadows and without; and 500 cubes under eight point lights drawn forward and deferred;
@@ -283,6 +284,8 @@ LightsScene& GetLightsScene()
         auto* lighting = Make<Shader>();
         lighting->SetScriptText(EngineString(text.str().c_str()));
         s.mapper->AddShader(*lighting, EngineString(lighting->GetName()));
+        // The lights are drawn as their volumes.
+        InstallLightVolumeResources();
 
         auto* shader = Make<Shader>();
         shader->SetScriptText(EngineString(kBothPathsShader.c_str()));

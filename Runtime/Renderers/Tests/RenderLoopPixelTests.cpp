@@ -2,6 +2,8 @@
 
 #include "Platform/EGL/GLFunctions.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -10,6 +12,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Camera/KeptFrame.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -35,6 +38,7 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/Testing/LightVolumeResources.h"
 #include "Runtime/Renderers/Tests/RenderersTestEnvironment.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
@@ -47,6 +51,9 @@
 
 namespace
 {
+// What the camera drew into its target, kept by the loop below.
+std::vector<Pixel> gDrawnPicture;
+
 // Scenes drawn by real cameras through the render loop on the headless OpenGL ES 3 context.
 class LoopPixels : public ::testing::Test
 {
@@ -774,6 +781,15 @@ std::string ShadowPass(const char* lightMode, const char* state, const std::stri
 
 // Casters write nothing but depth, or for a point light their distance over the range in four bytes.
 const std::string kCasterDepth = "out lowp vec4 _glesFragColor;\n";
+const std::string kCasterPass =
+    ShadowPass("SHADOWCASTER", "",
+               ShadowProgram("\"SHADOWS_DEPTH\"", kNoShadow, "") +
+                   ShadowProgram("\"SHADOWS_CUBE\"", kNoShadow,
+                                 " highp float v = min(length(worldPos - _LightPositionRange.xyz) * "
+                                 "_LightPositionRange.w, 0.9999);\n"
+                                 " highp vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * v);\n"
+                                 " e -= e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);\n"
+                                 " _glesFragColor = e; return;"));
 const std::string kShadowShader =
     "Shader \"Test/ShadowLit\" { SubShader {\n" +
     ShadowPass("FORWARDBASE", "",
@@ -783,15 +799,7 @@ const std::string kShadowShader =
                ShadowProgram("\"SHADOWS_OFF\"", kNoShadow, "") +
                    ShadowProgram("\"SHADOWS_DEPTH\" \"SHADOWS_NATIVE\"", kMapShadow, kSampleMap) +
                    ShadowProgram("\"SHADOWS_CUBE\"", kCubeShadow, kSampleCube)) +
-    ShadowPass("SHADOWCASTER", "",
-               ShadowProgram("\"SHADOWS_DEPTH\"", kNoShadow, "") +
-                   ShadowProgram("\"SHADOWS_CUBE\"", kNoShadow,
-                                 " highp float v = min(length(worldPos - _LightPositionRange.xyz) * "
-                                 "_LightPositionRange.w, 0.9999);\n"
-                                 " highp vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * v);\n"
-                                 " e -= e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);\n"
-                                 " _glesFragColor = e; return;")) +
-    "} }";
+    kCasterPass + "} }";
 
 class ShadowPixels : public ForwardPixels
 {
@@ -817,10 +825,10 @@ protected:
         camera->GetGameObject().GetTransform().SetLocalEulerAngles(Vector3f(90, 0, 0));
     }
     // The floor's pixel at (x, z).
-    static Pixel Floor(float x, float z)
+    Pixel Floor(float x, float z) const
     {
         const float unitsPerHalf = 5.95f * std::tan(30.0f * 3.14159265f / 180.0f);
-        return ReadTestPixel(int(32 + 32 * x / unitsPerHalf), int(32 + 32 * z / unitsPerHalf));
+        return readPixel(int(32 + 32 * x / unitsPerHalf), int(32 + 32 * z / unitsPerHalf));
     }
     // The light shines 60 degrees down towards +z: the cube's shadow falls behind it, at z 0.5 to 1.4.
     Light& MakeShadowLight(int type, const Vector3f& position)
@@ -852,6 +860,8 @@ protected:
         EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u) << "the shadow map went back to the pool";
     }
 
+    // Where the pictures are read from: the screen, or what the camera drew before it was copied on.
+    std::function<Pixel(int, int)> readPixel = ReadTestPixel;
     Material* material = nullptr;
     Camera* camera = nullptr;
     MeshRenderer* floorRenderer = nullptr;
@@ -871,7 +881,10 @@ TEST_F(ShadowPixels, SpotAndPointLightsCastTheCubesShadowThroughTheirAdditivePas
 {
     // On the line from the cube's centre back against the light's direction; the spot's depth bias must
     // not reach the point light's cube map after it.
+    // The deferred spot fades with distance: a longer range keeps the floor bright enough to measure.
     Light& spot = MakeShadowLight(kSpotLight, Vector3f(0, 1 + 3 * 0.866f, -3 * 0.5f));
+    spot.m_Range = 30;
+    spot.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     ExpectShadowBehindTheCube(spot, "spot");
     spot.SetEnabled(false);
     Light& point = MakeShadowLight(kPointLight, Vector3f(0, 1 + 2 * 0.866f, -2 * 0.5f));
@@ -983,22 +996,27 @@ std::string DeferredPass(const char* lightMode, const char* state, const std::st
            shade + "\n}\n#endif\n\"\n} } }\n";
 }
 
+// A point light fades over its range as the built-in attenuation does.
+const std::string kForwardDeclarations =
+    "uniform highp mat4 _LightMatrix0;\n"
+    "highp float Attenuation(highp float x) {\n highp float a = 1.0 / (1.0 + 25.0 * x);\n"
+    " return x < 0.64 ? a : (x > 1.0 ? 0.0 : max(a * ((x - 0.64) / -0.36 + 1.0), 0.0));\n}\n";
 const std::string kForwardShade =
     " highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w);\n"
-    " _glesFragColor = vec4(max(dot(n, l), 0.0) * _LightColor0.rgb, 1.0);";
+    " highp vec3 lc = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;\n"
+    " highp float atten = _WorldSpaceLightPos0.w > 0.5 ? Attenuation(dot(lc, lc)) : 1.0;\n"
+    " _glesFragColor = vec4(max(dot(n, l), 0.0) * atten * _LightColor0.rgb, 1.0);";
 const std::string kDeferredShader =
-    "Shader \"Test/DeferredLit\" { SubShader {\n" + DeferredPass("FORWARDBASE", "", "", kForwardShade) +
-    DeferredPass("FORWARDADD", "ZWrite Off ZTest LEqual Blend One One", "", kForwardShade) +
+    "Shader \"Test/DeferredLit\" { SubShader {\n" + DeferredPass("FORWARDBASE", "", kForwardDeclarations, kForwardShade) +
+    DeferredPass("FORWARDADD", "ZWrite Off ZTest LEqual Blend One One", kForwardDeclarations, kForwardShade) +
     DeferredPass("PREPASSBASE", "", "", " _glesFragColor = vec4(n * 0.5 + 0.5, 1.0);") +
     DeferredPass("PREPASSFINAL", "", "uniform lowp sampler2D _LightBuffer;\n",
                  " _glesFragColor = vec4(-log2(texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb), 1.0);") +
-    "} }";
+    kCasterPass + "} }";
 } // namespace
 
 namespace
 {
-std::vector<Pixel> gDrawnPicture;
-
 // The installed loop, keeping what the camera drew into its target before anything is copied on.
 void KeepDrawnPicture(Camera& camera, CameraCullRecord& record)
 {
@@ -1011,64 +1029,122 @@ void KeepDrawnPicture(Camera& camera, CameraCullRecord& record)
 }
 } // namespace
 
-TEST_F(ShadowPixels, TheSceneDrawnDeferredMatchesItsForwardPictureAndForwardOnlyObjectsStillDraw)
+namespace
 {
-    gSceneLoop = GetCameraRenderLoop();
-    SetCameraRenderLoop(&KeepDrawnPicture);
-    ScriptMapper* mapper = Make<ScriptMapper>();
-    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
-    Shader* lighting = Make<Shader>();
-    lighting->SetScriptText(EngineString(ShaderText("Internal-PrePassLighting.shader").c_str()));
-    ASSERT_TRUE(lighting->IsSupported());
-    mapper->AddShader(*lighting, EngineString(lighting->GetName()));
+// The shadow scene with deferred materials, the hidden shaders the deferred path finds by name and the
+// light-volume meshes among the built-in resources.
+class DeferredPixels : public ShadowPixels
+{
+protected:
+    void SetUp() override
+    {
+        ShadowPixels::SetUp();
+        if (device == nullptr)
+            return;
+        gSceneLoop = GetCameraRenderLoop();
+        SetCameraRenderLoop(&KeepDrawnPicture);
+        mapper = Make<ScriptMapper>();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+        for (const char* file : {"Internal-PrePassLighting.shader", "Internal-PrePassCollectShadows.shader",
+                                 "Internal-CombineDepthNormals.shader", "Shadow-ScreenBlur.shader",
+                                 "Internal-BlitCopy.shader"})
+        {
+            Shader* shader = Make<Shader>();
+            shader->SetScriptText(EngineString(ShaderText(file).c_str()));
+            EXPECT_TRUE(shader->IsSupported()) << file;
+            mapper->AddShader(*shader, EngineString(shader->GetName()));
+        }
+        for (Mesh* mesh : InstallLightVolumeResources())
+            made.push_back(mesh->GetInstanceID());
+        readPixel = [](int x, int y) { return PictureAt(gDrawnPicture, x, y); };
+        deferred = MaterialFromText(kDeferredShader);
+        floorRenderer->SetMaterial(deferred, 0);
+        cubeRenderer->SetMaterial(deferred, 0);
+    }
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            SetCameraRenderLoop(gSceneLoop);
+            SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+            GetBuiltinResourceTable().Clear();
+        }
+        ShadowPixels::TearDown();
+    }
+    // The picture the camera drew along the rendering path.
+    std::vector<Pixel> Picture(int path)
+    {
+        camera->SetRenderingPathSetting(path);
+        Render();
+        return gDrawnPicture;
+    }
+    // Pixels whose channels differ by more than the tolerance.
+    static int Differing(const std::vector<Pixel>& a, const std::vector<Pixel>& b, int tolerance)
+    {
+        int count = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            count += std::max({std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b)}) >
+                             tolerance
+                         ? 1
+                         : 0;
+        return count;
+    }
+    static const Pixel& PictureAt(const std::vector<Pixel>& picture, int x, int y)
+    {
+        return picture[size_t(y * kTestWidth + x)];
+    }
+    Light& MakeLitLight(int type, const Vector3f& position, const ColorRGBAf& color, float range)
+    {
+        Light& light = MakeShadowLight(type, position);
+        light.m_Shadows.m_Type = 0;
+        light.m_Color = color;
+        light.m_Range = range;
+        light.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return light;
+    }
 
-    Material* deferred = MaterialFromText(kDeferredShader);
-    floorRenderer->SetMaterial(deferred, 0);
-    cubeRenderer->SetMaterial(deferred, 0);
+    ScriptMapper* mapper = nullptr;
+    Material* deferred = nullptr;
+};
+} // namespace
+
+TEST_F(DeferredPixels, TheSceneDrawnDeferredMatchesItsForwardPictureAndForwardOnlyObjectsStillDraw)
+{
     // The forward-only shadow shader has no deferred subshader: the forward loop draws this one.
     MakeMeshRenderer(material, Vector3f(2, 0.5f, -1.5f), Vector3f(0, 0, 0));
-    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
-    sun.m_Shadows.m_Type = 0;
+    Light& sun = MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(1, 1, 1, 1), 12);
     sun.m_Intensity = 0.6f;
     sun.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
-    Light& point = MakeShadowLight(kPointLight, Vector3f(-1.5f, 1.5f, -1.5f));
-    point.m_Shadows.m_Type = 0;
-    point.m_Color = ColorRGBAf(0.2f, 0.3f, 0.1f, 1);
-    point.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    // A wide light whose volume holds the camera (drawn from its inside), and a small one far from it (its
+    // volume's pixels marked in the stencil first).
+    Light& wide = MakeLitLight(kPointLight, Vector3f(-1.5f, 1.5f, -1.5f), ColorRGBAf(0.2f, 0.3f, 0.1f, 1), 12);
+    Light& small = MakeLitLight(kPointLight, Vector3f(1.2f, 0.4f, 1.5f), ColorRGBAf(0.1f, 0.1f, 0.9f, 1), 1.5f);
 
-    Render();
-    const std::vector<Pixel> forward = gDrawnPicture;
-    camera->SetRenderingPathSetting(kRenderPathPrePass);
-    const bool deferredCamera = camera->GetRenderingPath() == int(kRenderPathPrePass);
-    Render();
-    const std::vector<Pixel> prePass = gDrawnPicture;
-    SetCameraRenderLoop(gSceneLoop);
-    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
-    ASSERT_TRUE(deferredCamera);
-
+    const std::vector<Pixel> forward = Picture(kRenderPathForward);
+    const std::vector<Pixel> prePass = Picture(kRenderPathPrePass);
+    ASSERT_EQ(camera->GetRenderingPath(), int(kRenderPathPrePass));
     ASSERT_EQ(forward.size(), prePass.size());
-    int differing = 0, lit = 0;
-    for (size_t i = 0; i < forward.size(); ++i)
-    {
-        lit += Brightness(forward[i]) > 60 ? 1 : 0;
-        const int d = std::max({std::abs(forward[i].r - prePass[i].r), std::abs(forward[i].g - prePass[i].g),
-                                std::abs(forward[i].b - prePass[i].b)});
-        differing += d > 12 ? 1 : 0;
-    }
+    int lit = 0;
+    for (const Pixel& p : forward)
+        lit += Brightness(p) > 60 ? 1 : 0;
     EXPECT_GT(lit, int(forward.size()) / 2) << "the floor, the cube and the forward-only cube are lit";
     // Edges where a pixel's depth and normal came from different objects may differ.
-    EXPECT_LT(differing, int(forward.size()) / 50);
+    EXPECT_LT(Differing(forward, prePass, 12), int(forward.size()) / 50);
+    // The small light's blue reaches the floor beside it, and not beyond its range.
+    const float unitsPerHalf = 5.95f * std::tan(30.0f * 3.14159265f / 180.0f);
+    auto floorPixel = [&](const std::vector<Pixel>& picture, float x, float z) {
+        return PictureAt(picture, int(32 + 32 * x / unitsPerHalf), int(32 + 32 * z / unitsPerHalf));
+    };
+    EXPECT_GT(floorPixel(prePass, 1.2f, 1.5f).b, floorPixel(prePass, -1.2f, 1.5f).b + 20);
+    EXPECT_NEAR(floorPixel(prePass, 1.2f, 1.5f).b, floorPixel(forward, 1.2f, 1.5f).b, 12);
     // The forward-only cube, on the right below the middle, is lit in both pictures.
-    const Pixel forwardOnly = prePass[size_t(19 * kTestWidth + 52)];
-    EXPECT_GT(Brightness(forwardOnly), 60) << "the forward leftover is drawn";
+    EXPECT_GT(Brightness(PictureAt(prePass, 52, 19)), 60) << "the forward leftover is drawn";
     EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u) << "every texture of the path went back";
 
     // Without a light on screen the final pass still reads a light buffer: a white 16 x 16 one, no light.
-    sun.SetEnabled(false);
-    point.SetEnabled(false);
-    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
-    Render();
-    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    for (Light* light : {&sun, &wide, &small})
+        light->SetEnabled(false);
+    Picture(kRenderPathPrePass);
     const TexEnv* entry = GetGlobalProperties().GetTexEnv(FastPropertyName().Init("_LightBuffer"));
     ASSERT_NE(entry, nullptr);
     auto* buffer = dynamic_cast<RenderTexture*>(static_cast<Texture*>(entry->m_Texture));
@@ -1080,4 +1156,111 @@ TEST_F(ShadowPixels, TheSceneDrawnDeferredMatchesItsForwardPictureAndForwardOnly
     gGL.glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     RenderTexture::SetActive(nullptr);
     EXPECT_EQ(rgba[0] + rgba[1] + rgba[2], 3 * 255);
+}
+
+TEST_F(DeferredPixels, ALightLeavesOutThePixelsOfTheLayersItsCullingMaskExcludes)
+{
+    Light& lamp = MakeLitLight(kPointLight, Vector3f(0.8f, 2.2f, -0.8f), ColorRGBAf(1, 1, 1, 1), 5);
+    const Pixel cubeTop = PictureAt(Picture(kRenderPathPrePass), 32, 32);
+    ASSERT_GT(Brightness(cubeTop), 100) << "the cube's top is lit";
+    cubeRenderer->GetGameObject().SetLayer(9);
+    lamp.m_CullingMask.m_Bits = ~(1u << 9);
+    const std::vector<Pixel> excluded = Picture(kRenderPathPrePass);
+    EXPECT_EQ(Brightness(PictureAt(excluded, 32, 32)), 0) << "the cube's layer is left out";
+    EXPECT_GT(Brightness(PictureAt(excluded, 32, 10)), 30) << "the floor is still lit";
+}
+
+TEST_F(DeferredPixels, ShadowsOfEachLightTypeDarkenTheFloorBehindTheCubeByTheirStrength)
+{
+    camera->SetRenderingPathSetting(kRenderPathPrePass);
+    ASSERT_EQ(camera->GetRenderingPath(), int(kRenderPathPrePass));
+    // The directional light's map is collected into screen space first.
+    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
+    ExpectShadowBehindTheCube(sun, "directional");
+    Render();
+    const int hard = Brightness(Floor(0, 0.9f)), hardEdge = Brightness(Floor(0, 0.45f));
+    // Soft shadows blur the collected factor: the middle of the shadow lightens, its edge darkens.
+    QualitySetting& level = quality->m_QualitySettings[size_t(quality->GetCurrentIndex())];
+    level.shadows = 2;
+    sun.m_Shadows.m_Type = 2;
+    Render();
+    EXPECT_GT(Brightness(Floor(0, 0.9f)), hard + 20);
+    EXPECT_LT(Brightness(Floor(0, 0.45f)), hardEdge - 20);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+    sun.SetEnabled(false);
+    level.shadows = 1;
+    // The spot light is drawn as its pyramid, the point light as its sphere.
+    // The deferred spot fades with distance: a longer range keeps the floor bright enough to measure.
+    Light& spot = MakeShadowLight(kSpotLight, Vector3f(0, 1 + 3 * 0.866f, -3 * 0.5f));
+    spot.m_Range = 30;
+    spot.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    ExpectShadowBehindTheCube(spot, "spot");
+    spot.SetEnabled(false);
+    Light& point = MakeShadowLight(kPointLight, Vector3f(0, 1 + 2 * 0.866f, -2 * 0.5f));
+    ExpectShadowBehindTheCube(point, "point cube map");
+}
+
+namespace
+{
+unsigned char gDepthNormalsTop[4], gDepthNormalsFloor[4];
+
+// The installed loop, reading the camera's depth-normals texture while the camera still holds it.
+void KeepDepthNormals(Camera& camera, CameraCullRecord& record)
+{
+    gSceneLoop(camera, record);
+    const TexEnv* entry = GetGlobalProperties().GetTexEnv(FastPropertyName().Init("_CameraDepthNormalsTexture"));
+    auto* texture = entry ? dynamic_cast<RenderTexture*>(static_cast<Texture*>(entry->m_Texture)) : nullptr;
+    if (texture == nullptr)
+        return;
+    RenderTexture* active = RenderTexture::GetActive();
+    RenderTexture::SetActive(texture);
+    gGL.glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, gDepthNormalsTop);
+    gGL.glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, gDepthNormalsFloor);
+    RenderTexture::SetActive(active);
+}
+} // namespace
+
+TEST_F(DeferredPixels, ACameraAskingForDepthNormalsGetsThemCombinedFromTheBasePass)
+{
+    MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(1, 1, 1, 1), 12);
+    camera->SetDepthTextureMode(2);
+    camera->SetRenderingPathSetting(kRenderPathPrePass);
+    SetCameraRenderLoop(&KeepDepthNormals);
+    std::fill(std::begin(gDepthNormalsTop), std::end(gDepthNormalsTop), 0);
+    Render();
+    auto depth = [](const unsigned char* p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
+    // Both face the camera; the cube's top stands 4.5 away, the floor 5.95 (over the far plane, 100).
+    for (const unsigned char* p : {gDepthNormalsTop, gDepthNormalsFloor})
+    {
+        EXPECT_NEAR(p[0], 128, 3);
+        EXPECT_NEAR(p[1], 128, 3);
+    }
+    EXPECT_NEAR(depth(gDepthNormalsTop), 0.045f, 0.003f);
+    EXPECT_NEAR(depth(gDepthNormalsFloor), 0.0595f, 0.004f);
+}
+
+TEST(LightLayerStencilBits, TheFirstFourExcludedLayersTakeTheLowStencilBitsInLayerOrder)
+{
+    const struct
+    {
+        uint32_t excluded;
+        std::vector<std::pair<int, int>> bits; // layer, bit
+        int count;
+    } cases[] = {
+        {0, {}, 0},
+        {1u << 5, {{5, 8}}, 1},
+        {(1u << 2) | (1u << 9) | (1u << 12) | (1u << 20) | (1u << 31), {{2, 8}, {9, 4}, {12, 2}, {20, 1}, {31, 0}}, 5},
+    };
+    for (const auto& c : cases)
+    {
+        const LightLayerStencilBits bits = BuildLightLayerStencilBits(c.excluded);
+        EXPECT_EQ(bits.excludedCount, c.count);
+        EXPECT_EQ(bits.excludedMask, c.excluded);
+        int set = 0;
+        for (int layer = 0; layer < 32; ++layer)
+            set += bits.bits[layer] != 0 ? 1 : 0;
+        EXPECT_EQ(set, std::min(c.count, 4));
+        for (const auto& [layer, bit] : c.bits)
+            EXPECT_EQ(bits.bits[layer], bit) << layer;
+    }
 }

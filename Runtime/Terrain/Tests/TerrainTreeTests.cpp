@@ -53,7 +53,11 @@ protected:
         const Vector3f positions[] = {{-1, 0, 0}, {1, 0, 0}, {-1, 4, 0}, {1, 4, 0},
                                       {0, 0, -1}, {0, 0, 1}, {0, 4, -1}, {0, 4, 1}};
         std::vector<Vector2f> uvs(8, Vector2f(0.5f, 0.5f));
+        // The first quad faces -z, the second -x.
+        const Vector3f normals[] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1},
+                                    {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
         mesh.SetVertices(positions, 8);
+        mesh.SetNormals(normals, 8);
         mesh.SetUv(0, uvs.data(), 8);
         const uint16_t triangles[] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
         mesh.SetSubMeshCount(1);
@@ -333,6 +337,8 @@ protected:
             GTEST_SKIP() << "no headless OpenGL ES 3 context";
         SetGfxDevice(device);
         device->InvalidateState();
+        // The leaves are lit: a full ambient light (there are no render settings here) shows their colour.
+        SetAmbient(1);
         RenderTexture::SetActive(nullptr);
         device->SetViewport(0, 0, kTestWidth, kTestHeight);
         GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
@@ -369,6 +375,12 @@ protected:
         return *mapper->FindShader(EngineString("Nature/Tree Soft Occlusion Leaves"));
     }
     void Render() { GetRenderManager().RenderCameras(); }
+    void SetAmbient(float value)
+    {
+        // The device keeps half the ambient colour, as the render settings hand it over.
+        const float ambient[4] = {value * 0.5f, value * 0.5f, value * 0.5f, value * 0.5f};
+        device->SetAmbient(ambient);
+    }
     // Red pixels within the rectangle.
     static int RedPixels(int x0, int y0, int x1, int y1)
     {
@@ -532,5 +544,34 @@ TEST_F(TreePixels, MeshTreesJoinTheCameraCullingWithTheirFadeAndShadows)
     EXPECT_EQ(bounds.size(), 2u);
     GetRenderManager().SetCurrentCamera(nullptr);
     EXPECT_GT(RedPixels(0, 0, kTestWidth, kTestHeight), 0);
+}
+TEST_F(TreePixels, LeavesAreLitByTheAmbientAndByTreeLightsFromEitherSide)
+{
+    TerrainData& data = Forest(LeavesShader(), 8);
+    Plant(data, 126.0f / 256, 20.0f / 256, 3);
+    MakeTerrain(data, Vector3f::zero);
+    Camera& camera = MakeCamera(Vector3f(128, 6, 0), Vector3f(0, 0, 0));
+    camera.SetFov(30);
+    bool ok = false;
+    const Vector3f top = camera.WorldToScreenPoint(Vector3f(126, 6, 20), &ok);
+    auto red = [&] { return RedPixels(int(top.x) - 3, int(top.y) - 3, int(top.x) + 3, int(top.y) + 3); };
+    // No ambient and no light: the leaves are dark.
+    SetAmbient(0);
+    Render();
+    EXPECT_EQ(red(), 0);
+    // A sun behind the tree shining at the camera: the quad facing the camera turns its back to the sun,
+    // and the light comes through the leaves.
+    GameObject& sun = MakeObject("sun");
+    sun.GetTransform().SetRotation(Quaternionf(0, 1, 0, 0));
+    auto* light = static_cast<Light*>(AddComponent(sun, ClassID(Light), nullptr, nullptr));
+    light->m_Type = kDirectionalLight;
+    light->m_Color = ColorRGBAf(1, 1, 1, 1);
+    light->m_Intensity = 1;
+    light->SetWorldTransform(Vector3f::zero, Quaternionf(0, 1, 0, 0));
+    // Listed again as the directional light it now is.
+    light->SetEnabled(false);
+    light->SetEnabled(true);
+    Render();
+    EXPECT_GT(red(), 10);
 }
 } // namespace terrain_tree_tests

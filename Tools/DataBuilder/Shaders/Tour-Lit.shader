@@ -1,4 +1,5 @@
-// The tour's solid objects: "_Color" lit per vertex by the level's main light over its ambient, opaque.
+// The tour's solid objects: "_Color" lit per vertex by the level's main light over its ambient, opaque;
+// they cast the shadows of lights that have them.
 Shader "Tour/Lit" {
 Properties {
     _Color ("Colour", Color) = (1, 1, 1, 1)
@@ -66,6 +67,55 @@ varying lowp vec4 xlv_COLOR;
 void main()
 {
     gl_FragColor = xlv_COLOR;
+}
+#endif
+"
+            }
+        }
+    }
+    Pass {
+        Tags { "LightMode" = "SHADOWCASTER" }
+        Program "vp" {
+            SubProgram "gles3 " {
+                Keywords { "SHADOWS_DEPTH" }
+"!!GLES3
+#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 zanth_LightShadowBias;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    gl_Position.z += zanth_LightShadowBias.x * mix(1.0, gl_Position.w, zanth_LightShadowBias.y);
+}
+#endif
+#ifdef FRAGMENT
+out lowp vec4 _glesFragColor;
+void main()
+{
+    _glesFragColor = vec4(0.0);
+}
+#endif
+"
+            }
+            SubProgram "gles " {
+                Keywords { "SHADOWS_DEPTH" }
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 zanth_LightShadowBias;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    gl_Position.z += zanth_LightShadowBias.x * mix(1.0, gl_Position.w, zanth_LightShadowBias.y);
+}
+#endif
+#ifdef FRAGMENT
+void main()
+{
+    gl_FragColor = vec4(0.0);
 }
 #endif
 "

@@ -27,7 +27,9 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
@@ -168,8 +170,51 @@ protected:
         return inTransition ? 100 + state : state;
     }
 
+    // An animator on the game object with an avatar that has a root-motion bone, playing a clip whose
+    // motion channels move 2 units a second along x.
+    ::Animator& Walker(GameObject& walker)
+    {
+        AnimationClip& walk = MoveClip(0, 0);
+        ClipMuscleConstant* muscle = walk.GetMuscleClip();
+        DenseClip& dense = muscle->m_Clip->m_DenseClip;
+        fixtures::Builder b{walk.GetAllocator()};
+        b.Array(dense.m_SampleArray, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                                      0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
+        dense.m_CurveCount = 10;
+        for (int c = 0; c < 7; ++c)
+            muscle->m_IndexArray[c] = 3 + c;
+        muscle->m_MotionStopX.t = {2, 0, 0, 0};
+        auto* controller = Make<AnimatorController>();
+        AnimatorTesting::FillTwoStateController(*controller, walk, MoveClip(0, 0));
+        Avatar& avatar = *Make<Avatar>();
+        auto* constant = fixtures::Builder{avatar.GetAllocator()}.New<AvatarConstant>();
+        constant->m_RootMotionBoneIndex = 0;
+        avatar.SetAsset(constant, 0);
+        auto* animator = AddComponentTo<::Animator>(walker);
+        animator->m_Avatar = PPtr<Avatar>(&avatar);
+        animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+        animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return *animator;
+    }
+
+    void StartPhysics()
+    {
+        physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
+        physics->Reset();
+        previousPhysics = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
+        physics->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    }
+    void StopPhysics()
+    {
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousPhysics);
+        Object::DestroyObject(physics);
+    }
+
     Object* previousTime = nullptr;
     TimeManager* time = nullptr;
+    PhysicsManager* physics = nullptr;
+    Object* previousPhysics = nullptr;
 };
 } // namespace
 
@@ -303,29 +348,8 @@ TEST_F(AnimatorScript, EventsArriveInOrderAcrossALoopWrapAndAHandlerMayClearTheC
 
 TEST_F(AnimatorScript, RootMotionMovesTheObjectUnlessAScriptOrABodyTakesIt)
 {
-    // A clip whose motion channels move 2 units a second along x, on an avatar with a root-motion bone.
-    AnimationClip& walk = MoveClip(0, 0);
-    ClipMuscleConstant* muscle = walk.GetMuscleClip();
-    DenseClip& dense = muscle->m_Clip->m_DenseClip;
-    fixtures::Builder b{walk.GetAllocator()};
-    b.Array(dense.m_SampleArray, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
-                                  0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
-    dense.m_CurveCount = 10;
-    for (int c = 0; c < 7; ++c)
-        muscle->m_IndexArray[c] = 3 + c;
-    muscle->m_MotionStopX.t = {2, 0, 0, 0};
-    auto* controller = Make<AnimatorController>();
-    AnimatorTesting::FillTwoStateController(*controller, walk, MoveClip(0, 0));
-    Avatar& avatar = *Make<Avatar>();
-    auto* constant = fixtures::Builder{avatar.GetAllocator()}.New<AvatarConstant>();
-    constant->m_RootMotionBoneIndex = 0;
-    avatar.SetAsset(constant, 0);
-
     GameObject& walker = MakeGameObject("walker");
-    auto* animator = AddComponentTo<::Animator>(walker);
-    animator->m_Avatar = PPtr<Avatar>(&avatar);
-    animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
-    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    ::Animator* animator = &Walker(walker);
     for (int frame = 1; frame <= 12; ++frame) // through the loop's end at 1.0
     {
         Frame(0.1 * frame);
@@ -341,21 +365,42 @@ TEST_F(AnimatorScript, RootMotionMovesTheObjectUnlessAScriptOrABodyTakesIt)
     DestroyObjectImmediate(walker.QueryComponent<::ScriptBehaviour>());
 
     // A kinematic body handles the built-in move: the body moves, the transform waits for the physics step.
-    auto* physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
-    physics->Reset();
-    Object* previousPhysics = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
-    SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
-    physics->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    StartPhysics();
+    auto* body = AddComponentTo<::Rigidbody>(walker);
+    body->SetIsKinematic(true);
+    Frame(1.4);
+    EXPECT_NEAR(walker.GetTransform().GetPosition().x, 2.4f, 1e-3f);
+    EXPECT_NEAR(body->GetPosition().x, 2.6f, 1e-3f);
+    DestroyObjectImmediate(body);
+    StopPhysics();
+}
+
+TEST_F(AnimatorScript, ACharacterControllerTakesTheRootMotionAndStopsAtAWall)
+{
+    StartPhysics();
+    GameObject& wall = MakeGameObject("wall");
+    wall.GetTransform().SetPosition(Vector3f(1.5f, 0, 0));
+    AddComponentTo<BoxCollider>(wall)->SetSize(Vector3f(0.2f, 4, 4));
+    GameObject& walker = MakeGameObject("walker");
+    auto* controller = AddComponentTo<CharacterController>(walker);
+    controller->SetRadius(0.3f);
+    ::Animator& animator = Walker(walker);
+    // 0.2 a frame toward the wall's face at 1.4: the capsule's edge (radius and skin) meets it near 1.02.
+    for (int frame = 1; frame <= 10; ++frame)
     {
-        auto* body = AddComponentTo<::Rigidbody>(walker);
-        body->SetIsKinematic(true);
-        Frame(1.4);
-        EXPECT_NEAR(walker.GetTransform().GetPosition().x, 2.4f, 1e-3f);
-        EXPECT_NEAR(body->GetPosition().x, 2.6f, 1e-3f);
-        DestroyObjectImmediate(body);
+        Frame(0.1 * frame);
+        const Vector3f p = walker.GetTransform().GetPosition();
+        EXPECT_NEAR(animator.GetDeltaPosition().x, 0.2f, 1e-3f) << frame;
+        if (frame <= 5)
+            EXPECT_NEAR(p.x, 0.2f * float(frame), 1e-3f) << frame;
+        else
+            EXPECT_NEAR(p.x, 1.02f, 0.03f) << frame << ": the wall holds it";
+        EXPECT_NEAR(p.y, 0, 1e-3f) << frame;
+        EXPECT_NEAR(p.z, 0, 1e-3f) << frame;
     }
-    SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousPhysics);
-    Object::DestroyObject(physics);
+    EXPECT_TRUE(controller->GetCollisionFlags() & CharacterController::kSides);
+    DestroyObjectImmediate(controller);
+    StopPhysics();
 }
 
 TEST_F(AnimatorScript, ALookAtSetByScriptTurnsAHumanoidsHeadForOneUpdate)

@@ -87,6 +87,28 @@ ZANTH_REGISTER(MoveTaker)
     ZANTH_METHOD(OnAnimatorMove);
 }
 
+// Reaches for s_Goal with the right hand in every IK pass, logging the layer and the weight it set.
+struct IKReacher : ZE::ScriptBehaviour
+{
+    static Vector3f s_Goal;
+    void OnAnimatorIK(int32_t layer)
+    {
+        auto* animator = GetComponent<ZE::Animator>();
+        animator->SetIKPosition(ZE::AvatarIKGoal::RightHand, ZE::Vector3(s_Goal.x, s_Goal.y, s_Goal.z));
+        animator->SetIKPositionWeight(ZE::AvatarIKGoal::RightHand, 1);
+        const float weight = animator->GetIKPositionWeight(ZE::AvatarIKGoal::RightHand);
+        HookLog().push_back("ik " + std::to_string(layer) + " weight " + std::to_string(int(weight)));
+    }
+    ZANTH_MANAGED_CLASS(IKReacher);
+};
+Vector3f IKReacher::s_Goal;
+
+ZANTH_REGISTER(IKReacher)
+{
+    c.Name("Tests", "IKReacher").Parent<ZE::ScriptBehaviour>();
+    ZANTH_METHOD(OnAnimatorIK);
+}
+
 class AnimatorScript : public RenderingApiTesting::RenderingApiTest
 {
 protected:
@@ -97,6 +119,7 @@ protected:
             Script::Image* image = Script::CreateImage(kAnimatorScriptImage);
             Script::RegisterClass<AnimatorHooks>(image);
             Script::RegisterClass<MoveTaker>(image);
+            Script::RegisterClass<IKReacher>(image);
             return true;
         }();
         (void)registered;
@@ -445,4 +468,48 @@ TEST_F(AnimatorScript, ALookAtSetByScriptTurnsAHumanoidsHeadForOneUpdate)
     generic->SetLookAtWeight(1, 1, 1, 1, 1);
     Frame(0.4);
     EXPECT_EQ(log.Entries().size(), 0u);
+}
+
+TEST_F(AnimatorScript, AScriptReachesALimbGoalFromOnAnimatorIKForOneUpdate)
+{
+    Avatar& avatar = *Make<Avatar>();
+    AnimatorTesting::FillTestHumanoid(avatar);
+    AnimationClip& still = *Make<AnimationClip>();
+    still.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    AnimatorTesting::FillHumanClip(still, {{kRootTChannel + 1, {0.95f, 0.95f}}});
+    auto* controller = Make<AnimatorController>();
+    AnimatorTesting::FillTwoStateController(*controller, still, still);
+    GameObject& character = MakeGameObject("character");
+    auto* native = AddComponentTo<::Animator>(character);
+    native->m_HasTransformHierarchy = false;
+    native->m_Avatar = PPtr<Avatar>(&avatar);
+    native->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    native->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    const uint32_t hand = uint32_t(avatar.GetAsset()->m_Human->m_HumanBoneIndex[human::kRightHand]);
+    auto handAt = [&] {
+        const float4 p = native->GetSkeletonPose()->m_X[hand].t;
+        return Vector3f(p.x, p.y, p.z);
+    };
+    Frame(0.1);
+    const Vector3f rest = handAt();
+
+    // The script sets the right hand's goal a little up and forward while the layer's IK pass runs.
+    AddScript<IKReacher>(character);
+    IKReacher::s_Goal = rest + Vector3f(0, 0.15f, 0.15f);
+    Frame(0.2);
+    EXPECT_EQ(HookLog(), (std::vector<std::string>{"ik 0 weight 1"}));
+    EXPECT_LT(Magnitude(handAt() - IKReacher::s_Goal), 0.02f) << "the hand reached its goal";
+    auto* animator = Wrap<ZE::Animator>(native);
+    EXPECT_EQ(animator->GetIKPositionWeight(ZE::AvatarIKGoal::RightHand), 0) << "the update spent the weight";
+
+    // A layer without its IK pass sends nothing, and the hand hangs where the clip has it.
+    HookLog().clear();
+    const_cast<kinovel::LayerConstant&>(*controller->GetAsset()->m_LayerArray[0]).m_IKPass = false;
+    Frame(0.3);
+    EXPECT_TRUE(HookLog().empty());
+    EXPECT_LT(Magnitude(handAt() - rest), 1e-4f);
+
+    LogCapture log;
+    EXPECT_FALSE(native->SetIKPosition(4, Vector3f(0, 0, 0)));
+    EXPECT_TRUE(log.Contains("Invalid IK goal index 4"));
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Threads/JobScheduler.h"
+#include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorHuman.h"
@@ -169,6 +171,86 @@ kinovel::xform ClipRootMotion(const kinovel::ClipMuscleConstant& clip, float pre
     }
     return kinovel::XformInvMul(p, c);
 }
+
+constexpr int kRectTransformClass = 224;
+
+// Constant transform bindings come last; those from the last one whose constant differs from what its
+// transform already holds on are left unbound, so the write-back spares them.
+void TrimConstantTransforms(const kinovel::ControllerClipBindings& bindings, std::vector<Transform*>& targets)
+{
+    const float* constant = bindings.m_ConstantValues;
+    uint32_t keep = bindings.m_AnimatedTransformCount;
+    for (uint32_t i = bindings.m_AnimatedTransformCount; i < bindings.m_TransformBindingCount; ++i)
+    {
+        const uint32_t attribute = bindings.m_TransformBindings[i].attribute;
+        const int components = attribute == kinovel::CurveBinding::kRotation ? 4 : 3;
+        if (const Transform* target = targets[i])
+        {
+            const Vector3f p = target->GetLocalPosition(), s = target->GetLocalScale();
+            const Quaternionf q = target->GetLocalRotation();
+            const float position[3] = {p.x, p.y, p.z}, scale[3] = {s.x, s.y, s.z}, rotation[4] = {q.x, q.y, q.z, q.w};
+            const float* current = attribute == kinovel::CurveBinding::kRotation ? rotation
+                                   : attribute == kinovel::CurveBinding::kScale  ? scale
+                                                                                 : position;
+            for (int c = 0; c < components; ++c)
+                if (std::fabs(current[c] - constant[c]) >= 1e-5f)
+                    keep = i + 1;
+        }
+        constant += components;
+    }
+    for (uint32_t i = keep; i < bindings.m_TransformBindingCount; ++i)
+        targets[i] = nullptr;
+}
+
+// The float and object-reference bindings resolved at their paths (through the avatar's skeleton names
+// when the hierarchy was stripped; a path naming no node stays unbound), their defaults what the targets
+// hold now.
+void BindAnimatedValues(const kinovel::ControllerClipBindings& bindings, const std::vector<std::pair<uint32_t, Transform*>>& paths,
+                        const kinovel::AvatarConstant* strippedAvatar, AnimatedTargets& bound, kinovel::ValueArray& defaults)
+{
+    bound.floats.assign(bindings.m_FloatBindingCount, BoundProperty());
+    bound.references.assign(bindings.m_PPtrBindingCount, BoundProperty());
+    AnimationBindingCache* cache = GetAnimationBindingCache();
+    if (cache == nullptr)
+        return;
+    auto find = [&](uint32_t path) -> Transform* {
+        if (strippedAvatar == nullptr)
+        {
+            for (const auto& [hash, transform] : paths)
+                if (hash == path)
+                    return transform;
+            return nullptr;
+        }
+        const kinovel::Skeleton* skeleton = strippedAvatar->m_AvatarSkeleton.Get();
+        const int32_t node = skeleton != nullptr ? kinovel::FindIndexInBlobArray(*skeleton, path) : -1;
+        if (node < 0)
+            return nullptr;
+        const auto& names = strippedAvatar->m_SkeletonNameIDArray;
+        for (const auto& [hash, transform] : paths)
+            for (uint32_t n = 0; n < names.count; ++n)
+                if (names[n] == hash)
+                {
+                    if (int32_t(n) == node)
+                        return transform;
+                    break;
+                }
+        return nullptr;
+    };
+    for (uint32_t i = 0; i < bindings.m_FloatBindingCount; ++i)
+        if (Transform* at = find(bindings.m_FloatBindings[i].path))
+        {
+            cache->BindFloatTarget(bindings.m_FloatBindings[i], *at, bound.floats[i]);
+            if (bound.floats[i].kind != BoundProperty::kUnbound && i < defaults.m_FloatValues.count)
+                defaults.m_FloatValues[i] = ReadFloatValue(bound.floats[i]);
+        }
+    for (uint32_t i = 0; i < bindings.m_PPtrBindingCount; ++i)
+        if (Transform* at = find(bindings.m_PPtrBindings[i].path))
+        {
+            cache->BindObjectReferenceTarget(bindings.m_PPtrBindings[i], *at, bound.references[i]);
+            if (bound.references[i].kind != BoundProperty::kUnbound && i < defaults.m_IntValues.count)
+                defaults.m_IntValues[i] = ReadObjectReferenceValue(bound.references[i]);
+        }
+}
 } // namespace
 
 // The animator's per-instance records of its controller, all from its allocator.
@@ -181,7 +263,10 @@ struct Animator::RuntimeSet
     kinovel::ValueArray* defaults = nullptr;
     kinovel::ValueArray* output = nullptr;
     std::vector<kinovel::GotoStateInfo> requests;
-    std::vector<Transform*> targets; // per transform binding, null when unbound
+    // Per transform binding its transform (null when unbound), per float and object-reference binding its
+    // target; shared with a write-back under way, which a script may outlast the set.
+    std::shared_ptr<AnimatedTargets> bound = std::make_shared<AnimatedTargets>();
+    bool rectTransformBound = false; // transforms are then written through their setters' thresholds
     float deltaTime = 0;
     const kinovel::AvatarConstant* avatar = nullptr; // null without an avatar
     kinovel::xform avatarX;                          // where the game object's transform is
@@ -384,7 +469,7 @@ void Animator::CreateBindings()
         return;
     }
     const uint32_t transforms = bindings->m_TransformBindingCount;
-    runtime->targets.assign(transforms, nullptr);
+    runtime->bound->transforms.assign(transforms, nullptr);
     runtime->nodes.assign(transforms, -1);
     if (flat)
     {
@@ -414,12 +499,12 @@ void Animator::CreateBindings()
             for (const auto& [hash, transform] : paths)
                 if (hash == binding.path)
                 {
-                    runtime->targets[i] = transform;
+                    runtime->bound->transforms[i] = transform;
                     break;
                 }
         // The defaults: the bound transform's own value, or the constant every clip holds.
         const kinovel::ValueConstant& value = set.m_AnimatedValues->m_ValueArray[first + i];
-        Transform* target = runtime->targets[i];
+        Transform* target = runtime->bound->transforms[i];
         kinovel::float4 v;
         const bool constant = i >= bindings->m_AnimatedTransformCount;
         const int components = binding.attribute == kinovel::CurveBinding::kRotation ? 4 : 3;
@@ -462,6 +547,13 @@ void Animator::CreateBindings()
             runtime->defaults->m_ScaleValues[value.m_Index] = v;
         }
     }
+    if (!flat && m_AllowConstantClipSamplingOptimization)
+        TrimConstantTransforms(*bindings, runtime->bound->transforms);
+    for (Transform* target : runtime->bound->transforms)
+        if (target != nullptr && Object::IsDerivedFrom(target->GetClassID(), kRectTransformClass))
+            runtime->rectTransformBound = true;
+    BindAnimatedValues(*bindings, paths, flat ? avatarConstant : nullptr, *runtime->bound, *runtime->defaults);
+    runtime->bound->Watch();
     kinovel::ValueArrayCopy(*runtime->defaults, *runtime->output);
 }
 
@@ -591,7 +683,7 @@ Transform* Animator::GetBoundTransform(uint32_t pathHash, uint32_t attribute) co
         return nullptr;
     for (uint32_t i = 0; i < m_Set->bindings->m_TransformBindingCount; ++i)
         if (m_Set->bindings->m_TransformBindings[i].path == pathHash && m_Set->bindings->m_TransformBindings[i].attribute == attribute)
-            return m_Set->targets[i];
+            return m_Set->bound->transforms[i];
     return nullptr;
 }
 
@@ -724,9 +816,10 @@ void Animator::WriteStep()
         runtime.poseReady = true;
         return;
     }
+    const bool careful = runtime.rectTransformBound;
     for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
     {
-        Transform* target = runtime.targets[i];
+        Transform* target = runtime.bound->transforms[i];
         if (target == nullptr)
             continue;
         const kinovel::ValueConstant& value = values.m_ValueArray[first + i];
@@ -735,19 +828,28 @@ void Animator::WriteStep()
         case kinovel::CurveBinding::kPosition:
         {
             const kinovel::float4& p = output.m_PositionValues[value.m_Index];
-            target->SetLocalPositionIfChanged(Vector3f(p.x, p.y, p.z));
+            if (careful)
+                target->SetLocalPositionIfChanged(Vector3f(p.x, p.y, p.z));
+            else
+                target->SetLocalPositionPending(Vector3f(p.x, p.y, p.z));
             break;
         }
         case kinovel::CurveBinding::kRotation:
         {
             const kinovel::float4 q = NormalizedRotation(output.m_QuaternionValues[value.m_Index]);
-            target->SetLocalRotationIfChanged(Quaternionf(q.x, q.y, q.z, q.w));
+            if (careful)
+                target->SetLocalRotationIfChanged(Quaternionf(q.x, q.y, q.z, q.w));
+            else
+                target->SetLocalRotationPending(Quaternionf(q.x, q.y, q.z, q.w));
             break;
         }
         case kinovel::CurveBinding::kScale:
         {
             const kinovel::float4& s = output.m_ScaleValues[value.m_Index];
-            target->SetLocalScaleIfChanged(Vector3f(s.x, s.y, s.z));
+            if (careful)
+                target->SetLocalScaleIfChanged(Vector3f(s.x, s.y, s.z));
+            else
+                target->SetLocalScalePending(Vector3f(s.x, s.y, s.z));
             break;
         }
         default: break;
@@ -794,6 +896,20 @@ void Animator::FinishWrite()
         const kinovel::float4 q = NormalizedRotation(x.q);
         transform->SetPositionAndRotation(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(q.x, q.y, q.z, q.w));
     }
+}
+
+// Fields, handlers and references on the main thread: scripts may run (enabled flags, activity, awake
+// notices) and even clear the runtime set, so the targets and values are held for the whole write.
+void Animator::WriteAnimatedValues()
+{
+    const std::shared_ptr<AnimatedTargets> bound = m_Set->bound;
+    const kinovel::ValueArray& output = *m_Set->output;
+    const uint32_t floatCount = std::min(uint32_t(bound->floats.size()), output.m_FloatValues.count);
+    const uint32_t idCount = std::min(uint32_t(bound->references.size()), output.m_IntValues.count);
+    const std::vector<float> floats(output.m_FloatValues.begin(), output.m_FloatValues.begin() + floatCount);
+    const std::vector<int32_t> ids(output.m_IntValues.begin(), output.m_IntValues.begin() + idCount);
+    WriteFloatValues(bound->floats.data(), floatCount, floats.data());
+    WriteObjectReferenceValues(bound->references.data(), idCount, ids.data());
 }
 
 const kinovel::AvatarConstant* Animator::GetAvatarConstant() const { return m_Set != nullptr ? m_Set->avatar : nullptr; }
@@ -856,6 +972,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
                 animator->FinishWrite();
                 if (deltaTime != 0)
                     animator->m_Set->firstEval = false;
+                animator->WriteAnimatedValues();
             }
     }
 }

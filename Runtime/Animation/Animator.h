@@ -127,6 +127,7 @@ private:
     void EvaluateStep(float deltaTime);
     void WriteStep();
     void FinishWrite();
+    void WriteAnimatedValues();
     void FireEvents();
     void ApplyRootMotion();
     static void OnRendererEvent(void* userData, Object* renderer, int kind);

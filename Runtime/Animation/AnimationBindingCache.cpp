@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -313,14 +314,26 @@ int AnimationBindingCache::BindBuiltinTarget(const kinovel::CurveBinding& bindin
 
 AnimationBindingCache* GetAnimationBindingCache() { return gCache; }
 
+namespace
+{
+void FreeScriptPropertyTables()
+{
+    if (gCache != nullptr)
+        gCache->FreeScriptPropertyTables();
+}
+} // namespace
+
 void StartAnimationBindingModule()
 {
-    if (gCache == nullptr)
-        gCache = new AnimationBindingCache();
+    if (gCache != nullptr)
+        return;
+    gCache = new AnimationBindingCache();
+    GlobalCallbacks::Get().levelUnloaded.Register(&FreeScriptPropertyTables);
 }
 
 void StopAnimationBindingModule()
 {
+    GlobalCallbacks::Get().levelUnloaded.Unregister(&FreeScriptPropertyTables);
     delete gCache;
     gCache = nullptr;
 }

@@ -30,7 +30,9 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Animation/AnimationBindingHandlers.h"
@@ -511,4 +513,30 @@ TEST_F(AnimatorScript, ABoundRectTransformIgnoresMovesBelowTheSettersThreshold)
         Frame(rect ? 0.25 : 0.5);
         EXPECT_EQ(child.GetTransform().GetLocalPosition().x, rect ? 0.0f : 5e-6f) << rect;
     }
+}
+
+TEST_F(AnimatorScript, TheHumanBoneRecordIsRegisteredWithItsFieldsWhereTheEngineLooksForIt)
+{
+    Script::Class* klass = Script::ClassOf<ZE::HumanBone>();
+    ASSERT_NE(klass, nullptr);
+    EXPECT_EQ(GetCommonScriptingClasses().humanBone, klass);
+    const struct
+    {
+        const char* name;
+        size_t offset;
+    } fields[] = {{"m_BoneName", offsetof(ZE::HumanBone, m_BoneName)},
+                  {"m_HumanName", offsetof(ZE::HumanBone, m_HumanName)},
+                  {"limit", offsetof(ZE::HumanBone, limit)}};
+    const int header = ScriptingClassGetInstanceSize(klass) - int(sizeof(ZE::HumanBone));
+    for (const auto& f : fields)
+    {
+        ScriptingFieldPtr field = ScriptingClassGetField(klass, f.name);
+        ASSERT_NE(field, nullptr) << f.name;
+        EXPECT_EQ(ScriptingFieldGetOffset(field), header + int(f.offset)) << f.name;
+    }
+    ZE::HumanBone bone{};
+    bone.set_boneName(Str("mixamo:Hips"));
+    bone.set_humanName(Str("Hips"));
+    EXPECT_STREQ(Script::ToUTF8(bone.get_humanName()).c_str(), "Hips");
+    EXPECT_STREQ(Script::ToUTF8(bone.get_boneName()).c_str(), "mixamo:Hips");
 }

@@ -371,6 +371,8 @@ void Animator::CreateBindings()
 
     auto* runtime = new RuntimeSet();
     m_Set = runtime;
+    // A recording is of one runtime set.
+    m_Recorder.Clear();
     runtime->bindings = bindings;
     const kinovel::AvatarConstant* moving = avatarConstant != nullptr && kinovel::AvatarHasMotion(*avatarConstant) ? avatarConstant : nullptr;
     runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator, moving);
@@ -545,6 +547,8 @@ int FindSettableParameter(RuntimeAnimatorController* controller, uint32_t id, co
 
 int Animator::SetBoolOrTrigger(uint32_t id, bool value)
 {
+    if (InPlayback())
+        return kSetInPlayback;
     if (!IsInitialized())
         return kSetNotInitialized;
     const kinovel::ValueConstant* parameter = nullptr;
@@ -557,6 +561,8 @@ int Animator::SetBoolOrTrigger(uint32_t id, bool value)
 
 int Animator::SetFloat(uint32_t id, float value)
 {
+    if (InPlayback())
+        return kSetInPlayback;
     if (!IsInitialized())
         return kSetNotInitialized;
     const kinovel::ValueConstant* parameter = nullptr;
@@ -569,6 +575,8 @@ int Animator::SetFloat(uint32_t id, float value)
 // Integer parameters are never driven by curves.
 int Animator::SetInteger(uint32_t id, int32_t value)
 {
+    if (InPlayback())
+        return kSetInPlayback;
     if (!IsInitialized())
         return kSetNotInitialized;
     const kinovel::ValueConstant* parameter = nullptr;
@@ -858,8 +866,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
     if (phaseA)
     {
         for (Animator* animator : ready)
-            animator->m_Set->deltaTime =
-                (animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime) * animator->m_Speed;
+            animator->PrepareDeltaTime(animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
         // Each job touches only its own animator's records and the shared constants.
         RunJobGroup(ready, &EvaluateJob);
         // Scripts may run from here on: each animator is looked at afresh.
@@ -887,7 +894,69 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
                     animator->m_Set->firstEval = false;
                 animator->WriteAnimatedValues();
             }
+        for (Animator* animator : ready)
+            if (animator->m_Set != nullptr && animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0)
+                animator->m_Recorder.Record(animator->m_Set->deltaTime, animator->MemoryView());
     }
+}
+
+// The step's delta; played back, only what the last seek left (a recording run backwards seeks first).
+void Animator::PrepareDeltaTime(float deltaTime)
+{
+    m_Set->deltaTime = deltaTime * m_Speed;
+    const bool backwards = m_RecorderMode == kRecorderRecording && m_Speed < 0;
+    if (backwards)
+        SetPlaybackTime(m_Recorder.CursorTime() + deltaTime * m_Speed);
+    if ((m_RecorderMode == kRecorderPlayback || backwards) && m_Set != nullptr)
+    {
+        m_Set->deltaTime = m_PlaybackDelta;
+        m_PlaybackDelta = 0;
+    }
+}
+
+AvatarMemoryView Animator::MemoryView()
+{
+    return {m_Set->memory, &m_Set->avatarX, &m_Set->firstEval, &m_Set->poseReady};
+}
+
+bool Animator::InPlayback() const { return m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecording && m_Speed < 0); }
+
+void Animator::StartRecording(int32_t frameCount)
+{
+    m_Recorder.SetFrameCapacity(frameCount > 0 ? frameCount : 0);
+    m_RecorderMode = kRecorderRecording;
+}
+
+void Animator::StopRecording()
+{
+    if (m_RecorderMode == kRecorderRecording)
+        m_RecorderMode = kRecorderNormal;
+}
+
+void Animator::StartPlayback()
+{
+    m_RecorderMode = kRecorderPlayback;
+    m_PlaybackDelta = 0;
+}
+
+void Animator::StopPlayback()
+{
+    if (m_RecorderMode == kRecorderPlayback)
+        m_RecorderMode = kRecorderNormal;
+}
+
+void Animator::SetPlaybackTime(float time)
+{
+    float frameTime = 0;
+    const AvatarPlayback::Frame* frame = m_Recorder.FrameAt(time, frameTime);
+    if (frame == nullptr || frame->memory == nullptr || !IsInitialized() ||
+        !RestoreAvatarMemory(frame->memory, frame->size, MemoryView()))
+    {
+        m_PlaybackDelta = m_PlaybackTime = 0;
+        return;
+    }
+    m_PlaybackTime = time;
+    m_PlaybackDelta = time - frameTime;
 }
 
 void Animator::FireEvents()

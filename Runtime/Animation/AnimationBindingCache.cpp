@@ -306,9 +306,14 @@ int AnimationBindingCache::BindBuiltinTarget(const kinovel::CurveBinding& bindin
     Object* component = gameObject != nullptr ? gameObject->FindComponentDerivedFrom(binding.classID) : nullptr;
     if (component == nullptr)
         return kNotBound;
-    PropertyBindingTable*& table = m_ClassTables[binding.classID];
+    // The table of the component's own class: a table of the binding's (base) class built from another
+    // subclass would give that subclass's offsets.
+    const int classID = component->GetClassID();
+    if (classID < 0 || classID >= kClassTableSize)
+        return kNotBound;
+    PropertyBindingTable*& table = m_ClassTables[classID];
     if (table == nullptr)
-        table = BuildPropertyBindingTable(binding.classID, *component, nullptr);
+        table = BuildPropertyBindingTable(classID, *component, nullptr);
     return LookupPropertyBinding(*table, binding, *component, component, out);
 }
 
@@ -411,18 +416,23 @@ namespace
 template<class T, class Write>
 void WriteValues(const BoundProperty* targets, uint32_t count, const T* values, Write write)
 {
-    Object* pending = nullptr;
+    // By instance id: a script told of one change may destroy the next object.
+    InstanceID pending = 0;
+    auto notify = [&pending] {
+        if (Object* object = Object::IDToPointerNoLock(pending))
+            NotifyAnimatedObject(*object);
+    };
     for (uint32_t i = 0; i < count; ++i)
     {
         const BoundProperty& bound = targets[i];
-        if (bound.kind == BoundProperty::kUnbound || write(bound, values[i]) == 0)
+        if (bound.kind == BoundProperty::kUnbound || bound.targetObject == nullptr || write(bound, values[i]) == 0)
             continue;
-        if (pending != nullptr && pending != bound.targetObject)
-            NotifyAnimatedObject(*pending);
-        pending = bound.targetObject;
+        if (pending != 0 && pending != bound.targetObject->GetInstanceID())
+            notify();
+        pending = bound.targetObject->GetInstanceID();
     }
-    if (pending != nullptr)
-        NotifyAnimatedObject(*pending);
+    if (pending != 0)
+        notify();
 }
 } // namespace
 

@@ -406,7 +406,8 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         frame.ReleaseTexture();
     if (frame.texture == nullptr)
     {
-        frame.texture = GetRenderBufferManager().GetTempBuffer(width, height, 2, kRTFormatARGB32, 0, 1, 1);
+        frame.texture = GetRenderBufferManager().GetTempBuffer(width, height, 2, kRTFormatARGB32,
+                                                                    RenderBufferManager::kFlagScreenLayout, 1, 1);
         frame.width = width, frame.height = height;
         frame.rects.assign(1, whole);
     }

@@ -310,7 +310,9 @@ TEST_F(SampleRun, OnMetalTheLastFramesCallsMatchTheKeptListAndItsClearColourRead
 
     const std::string reference = std::string(ZANTH_TEST_DATA_DIR) + "/sample-metal-calls10.txt";
     if (std::getenv("ZANTH_UPDATE_REFERENCE") != nullptr)
+    {
         ASSERT_EQ(RunCommand("cp " + calls + " '" + reference + "'").exitCode, 0);
+    }
     auto read = [](const std::string& path) {
         std::ifstream file(path);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -41,6 +41,8 @@ const TourLevelFrames kTourFrames[] = {
     {3, "Legacy", {{"legacy-left", 2}, {"legacy-middle", 15}, {"legacy-right", 30}}},
     {4, "Procedural", {{"procedural-start", 2}, {"procedural-end", 115}}},
     {5, "Effects", {{"effects-start", 2}, {"effects-glow", 40}}},
+    // Forward until the camera hands over at 60, deferred after.
+    {6, "Lights", {{"lights-forward", 30}, {"lights-deferred", 90}}},
 };
 
 // Laid out as it ships: the program with the tour's data, built-in resources included, in "Data" beside it.
@@ -156,7 +158,8 @@ TEST_F(TourPlayer, TheDirectorShowsEachLevelInTurnAndStartsAgainAfterTheLast)
     } kRuns[] = {{100, "Ran 100 frames of level 0 (Terrain)"}, {180, "Ran 180 frames of level 1 (Character)"},
                  {300, "Ran 300 frames of level 2 (Physics)"}, {420, "Ran 420 frames of level 3 (Legacy)"},
                  {540, "Ran 540 frames of level 4 (Procedural)"},
-                 {660, "Ran 660 frames of level 5 (Effects)"}, {780, "Ran 780 frames of level 0 (Terrain)"}};
+                 {660, "Ran 660 frames of level 5 (Effects)"}, {780, "Ran 780 frames of level 6 (Lights)"},
+                 {900, "Ran 900 frames of level 0 (Terrain)"}};
     for (const auto& run : kRuns)
     {
         const std::string output = Run(run.frames);

@@ -21,6 +21,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Math/FrustumGeometry.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
@@ -316,6 +317,20 @@ void DrawFinalPass(const RenderLoop& loop, RenderObjectDataList& objects)
     DrawDeferredPasses(loop, objects, kLightModePrePassFinal, NothingFor, before, Nothing);
 }
 
+// The camera-space point (depth positive ahead) on the ray through a viewport point, at the depth. Taken
+// through the near plane and scaled: the viewport-to-camera conversion keeps the depth it is given but
+// takes x and y at the depth its own mapping yields, about half of it at the far plane.
+Vector3f CameraRay(const Camera& camera, float x, float y, float depth)
+{
+    Matrix4x4f inverse;
+    Matrix4x4f::Invert_Full(camera.GetProjectionMatrix(), inverse);
+    const Vector4f q = MultiplyVector4(inverse, Vector4f(2 * x - 1, 2 * y - 1, -1, 1));
+    if (std::fabs(q.w) <= 1e-7f || std::fabs(q.z / q.w) <= 1e-7f)
+        return Vector3f(0, 0, depth);
+    const float scale = depth / (-q.z / q.w);
+    return Vector3f(q.x / q.w * scale, q.y / q.w * scale, depth);
+}
+
 // A quad over a rect of the viewport (normalised units) at the near plane; its corners carry their
 // camera-space points at the given depth, the rays the shaders rebuild positions along.
 void DrawViewportQuad(const Camera& camera, const Rectf& rect, float rayDepth, float farPlane)
@@ -335,7 +350,7 @@ void DrawViewportQuad(const Camera& camera, const Rectf& rect, float rayDepth, f
     device.ImmediateBegin(kPrimitiveQuads);
     for (const auto& corner : corners)
     {
-        const Vector3f ray = camera.ViewportToCameraPoint(Vector3f(corner[0], corner[1], rayDepth));
+        const Vector3f ray = CameraRay(camera, corner[0], corner[1], rayDepth);
         device.ImmediateTexCoordAll(ray.x, ray.y, ray.z);
         device.ImmediateVertex(corner[0], corner[1], 0.0f);
     }

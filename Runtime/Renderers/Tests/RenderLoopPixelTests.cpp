@@ -1200,6 +1200,21 @@ TEST_F(DeferredPixels, ShadowsOfEachLightTypeDarkenTheFloorBehindTheCubeByTheirS
     ExpectShadowBehindTheCube(point, "point cube map");
 }
 
+TEST_F(DeferredPixels, TheSunsCollectedShadowFallsBehindACubeAwayFromTheMiddleOfTheScreen)
+{
+    // Screen-space shadows rebuild each pixel's place along its ray: off the middle, a ray of the wrong
+    // slope looks the shadow up nearer the middle, where there is none.
+    camera->SetRenderingPathSetting(kRenderPathPrePass);
+    cubeRenderer->GetGameObject().GetTransform().SetPosition(Vector3f(1.5f, 1, -1));
+    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
+    Render();
+    const int shadowed = Brightness(Floor(1.5f, 0.0f)), open = Brightness(Floor(-1.5f, 0.0f));
+    ASSERT_GT(open, 150);
+    EXPECT_NEAR(shadowed, 0.25f * open, 0.06f * open);
+    EXPECT_NEAR(Brightness(Floor(0.4f, 0.0f)), open, 6) << "beside the shadow";
+    (void)sun;
+}
+
 namespace
 {
 unsigned char gDepthNormalsTop[4], gDepthNormalsFloor[4];

@@ -950,8 +950,9 @@ void AddSpray(TourBuild& build, DataFile& level, const Vector3f& position, Mater
     }
 }
 
-// A door hung on a hinge at its left edge, swung open by the hinge's motor until its limit.
-void AddDoor(TourBuild& build, DataFile& level, const Vector3f& hinge, Material* frame, Material* panel)
+// A door hung on a hinge at its left edge, free between shut and its limit, and a heavy block pushed
+// along the floor into it by a constant force: the block swings it open as it goes through.
+void AddDoor(TourBuild& build, DataFile& level, const Vector3f& hinge, Material* frame, Material* panel, Material* ram)
 {
     AddStatic(build, level, "DoorPost", hinge + Vector3f(-0.2f, 1.1f, 0), Vector3f(0.2f, 2.2f, 0.2f), frame);
     GameObject& door = AddBox(build, level, "Door", hinge + Vector3f(0.6f, 1.0f, 0), Vector3f(1.2f, 2.0f, 0.1f), panel);
@@ -959,15 +960,21 @@ void AddDoor(TourBuild& build, DataFile& level, const Vector3f& hinge, Material*
     Rigidbody& body = build.scene.AddComponent<Rigidbody>(level, door);
     body.SetMass(2.0f);
     body.SetUseGravity(false);
+    // Stiff on its hinge, so it stays about where the block leaves it.
+    body.SetAngularDrag(4.0f);
     HingeJoint& joint = build.scene.AddComponent<HingeJoint>(level, door);
     joint.m_Anchor = Vector3f(-0.5f, 0, 0);
     joint.m_Axis = Vector3f(0, 1, 0);
-    joint.m_UseMotor = true;
-    joint.m_Motor.targetVelocity = -30.0f;
-    joint.m_Motor.force = 20.0f;
     joint.m_UseLimits = true;
     joint.m_Limits.min = -75.0f;
     joint.m_Limits.max = 0.0f;
+
+    GameObject& block = AddBox(build, level, "Ram", hinge + Vector3f(0.75f, 0.3f, -1.6f), Vector3f(0.6f, 0.6f, 0.6f), ram);
+    build.scene.AddComponent<BoxCollider>(level, block).m_Size = Vector3f(1, 1, 1);
+    Rigidbody& weight = build.scene.AddComponent<Rigidbody>(level, block);
+    weight.SetMass(3.0f);
+    weight.SetAngularDrag(5.0f);
+    build.scene.AddComponent<ConstantForce>(level, block).m_Force = Vector3f(0, 0, 30.0f);
 }
 
 // A square of cloth, a grid of cells facing -z, its top edge in a bar it hangs from, blown by a steady wind.
@@ -1016,8 +1023,8 @@ void AddCloth(TourBuild& build, DataFile& level, const Vector3f& centre, float s
     renderer.SetMaterial(cloth, 0);
 }
 
-// Level 3: boxes tumbling down four steps onto a floor beside a fountain of sparks, a door swinging
-// open on its hinge, a cloth hanging in the wind from a bar and a spray of drops splashing where they
+// Level 3: boxes tumbling down four steps onto a floor beside a fountain of sparks, a door pushed
+// open on its hinge by a sliding block, a cloth hanging in the wind from a bar and a spray of drops splashing where they
 // hit the world; the camera's ray probe puts a marker where its view's centre meets a collider.
 bool BuildPhysicsLevel(TourBuild& build, DataFile& level)
 {
@@ -1041,7 +1048,8 @@ bool BuildPhysicsLevel(TourBuild& build, DataFile& level)
     AddFountain(build, level, Vector3f(7.5f, 0, -1.5f), sparks);
     AddSpray(build, level, Vector3f(4.2f, 0.05f, -2.2f), sparks);
     Material* wood = build.Lit("Wood", ColorRGBAf(0.55f, 0.35f, 0.2f, 1));
-    AddDoor(build, level, Vector3f(7.6f, 0, 2.8f), wood, build.Lit("Door", ColorRGBAf(0.3f, 0.55f, 0.5f, 1)));
+    AddDoor(build, level, Vector3f(6.9f, 0, 1.2f), wood, build.Lit("Door", ColorRGBAf(0.3f, 0.55f, 0.5f, 1)),
+            build.Lit("Ram", ColorRGBAf(0.5f, 0.45f, 0.55f, 1)));
     AddCloth(build, level, Vector3f(5.5f, 2.4f, 2.5f), 2.0f, wood, build.Lit("Cloth", ColorRGBAf(0.85f, 0.25f, 0.35f, 1)));
 
     GameObject& camera = AddCamera(build, level, Vector3f(4.5f, 3.2f, -8.5f), Vector3f(14, -8, 0), ColorRGBAf(0.12f, 0.14f, 0.2f, 1));

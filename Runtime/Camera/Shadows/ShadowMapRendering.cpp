@@ -180,6 +180,7 @@ void RenderShadowCasters(int split, const ShadowCasters& casters, const ShadowCa
     std::sort(items.begin(), items.end(), [](const CasterItem& a, const CasterItem& b) {
         return a.keyHigh != b.keyHigh ? a.keyHigh < b.keyHigh : a.keyLow < b.keyLow;
     });
+    device.GetFrameStats().AddShadowCasters(int(items.size()));
 
     BatchRenderer batcher;
     const ChannelBindings* channels = nullptr;

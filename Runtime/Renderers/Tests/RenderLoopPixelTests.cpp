@@ -959,10 +959,13 @@ TEST_F(ShadowPixels, NoMapIsMadeWithoutReceiversAndAMapWithoutCastersGoesBackToT
     EXPECT_EQ(RenderShadowMap(*record.shadowCullData, cascades, active, receivers, matrices), nullptr);
     EXPECT_EQ(pool.GetTakenCount(), 0u);
 
-    // One caster: a map, and its matrix takes the cube's top into the map's depth range.
+    // One caster: a map, and its matrix takes the cube's top into the map's depth range; the device
+    // counts the caster drawn.
     cubeRenderer->SetCastShadows(true);
+    GetGfxDevice().GetFrameStats().ResetFrameStats();
     RenderTexture* map = RenderShadowMap(*record.shadowCullData, cascades, active, receivers, matrices);
     ASSERT_NE(map, nullptr);
+    EXPECT_EQ(GetGfxDevice().GetFrameStats().GetShadowCasters(), 1);
     EXPECT_EQ(map->GetColorFormat(), kRTFormatShadowMap);
     const Vector3f top = matrices[0].MultiplyPoint3(Vector3f(0, 1.5f, 0));
     for (float v : {top.x, top.y, top.z})

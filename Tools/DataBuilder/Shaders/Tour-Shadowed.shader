@@ -120,6 +120,45 @@ void main()
 #endif
 "
             }
+            SubProgram "gles " { Keywords { "SHADOWS_SCREEN" }
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute mediump vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 zanth_LightShadowBias;
+varying highp vec3 xlv_WORLD;
+varying highp vec3 xlv_NORMAL;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_WORLD = (_Object2World * _glesVertex).xyz;
+    xlv_NORMAL = (_Object2World * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+varying highp vec3 xlv_WORLD;
+varying highp vec3 xlv_NORMAL;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+void main()
+{
+    highp vec3 n = normalize(xlv_NORMAL);
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz);
+    highp float shadow = 1.0;
+    highp vec4 sc = _World2Shadow * vec4(xlv_WORLD, 1.0);
+    shadow = texture2D(_ShadowMapTexture, sc.xy / sc.w).r < sc.z / sc.w ? _LightShadowData.x : 1.0;
+    gl_FragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + max(dot(n, l), 0.0) * shadow * _LightColor0.rgb), 1.0);
+}
+#endif
+"
+            }
         }
     }
     Pass {
@@ -408,6 +447,106 @@ void main()
     highp float atten = Attenuation(dot(lc.xyz, lc.xyz));
     atten *= lc.w > 0.0 ? texture2D(_LightTexture0, lc.xy / lc.w + 0.5).a : 0.0;
     highp float shadow = 1.0;
+    gl_FragColor = vec4(_Color.rgb * max(dot(n, l), 0.0) * atten * shadow * _LightColor0.rgb, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "gles " { Keywords { "SPOT" "SHADOWS_DEPTH" }
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute mediump vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 zanth_LightShadowBias;
+varying highp vec3 xlv_WORLD;
+varying highp vec3 xlv_NORMAL;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_WORLD = (_Object2World * _glesVertex).xyz;
+    xlv_NORMAL = (_Object2World * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+varying highp vec3 xlv_WORLD;
+varying highp vec3 xlv_NORMAL;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform lowp vec4 _Color;
+uniform highp mat4 _LightMatrix0;
+uniform lowp sampler2D _LightTexture0;
+highp float Attenuation(highp float x)
+{
+    highp float a = 1.0 / (1.0 + 25.0 * x);
+    if (x < 0.64)
+        return a;
+    return x > 1.0 ? 0.0 : max(a * ((x - 0.64) / -0.36 + 1.0), 0.0);
+}
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+void main()
+{
+    highp vec3 n = normalize(xlv_NORMAL);
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - xlv_WORLD);
+    highp vec4 lc = _LightMatrix0 * vec4(xlv_WORLD, 1.0);
+    highp float atten = Attenuation(dot(lc.xyz, lc.xyz));
+    atten *= lc.w > 0.0 ? texture2D(_LightTexture0, lc.xy / lc.w + 0.5).a : 0.0;
+    highp float shadow = 1.0;
+    highp vec4 sc = _World2Shadow * vec4(xlv_WORLD, 1.0);
+    shadow = texture2D(_ShadowMapTexture, sc.xy / sc.w).r < sc.z / sc.w ? _LightShadowData.x : 1.0;
+    gl_FragColor = vec4(_Color.rgb * max(dot(n, l), 0.0) * atten * shadow * _LightColor0.rgb, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "gles " { Keywords { "POINT" "SHADOWS_CUBE" }
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute mediump vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 zanth_LightShadowBias;
+varying highp vec3 xlv_WORLD;
+varying highp vec3 xlv_NORMAL;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_WORLD = (_Object2World * _glesVertex).xyz;
+    xlv_NORMAL = (_Object2World * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+varying highp vec3 xlv_WORLD;
+varying highp vec3 xlv_NORMAL;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform lowp vec4 _Color;
+uniform highp mat4 _LightMatrix0;
+uniform lowp sampler2D _LightTexture0;
+highp float Attenuation(highp float x)
+{
+    highp float a = 1.0 / (1.0 + 25.0 * x);
+    if (x < 0.64)
+        return a;
+    return x > 1.0 ? 0.0 : max(a * ((x - 0.64) / -0.36 + 1.0), 0.0);
+}
+uniform highp samplerCube _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightShadowData;
+void main()
+{
+    highp vec3 n = normalize(xlv_NORMAL);
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - xlv_WORLD);
+    highp vec4 lc = _LightMatrix0 * vec4(xlv_WORLD, 1.0);
+    highp float atten = Attenuation(dot(lc.xyz, lc.xyz));
+    highp float shadow = 1.0;
+    highp vec3 d = xlv_WORLD - _LightPositionRange.xyz;
+    highp float stored = dot(textureCube(_ShadowMapTexture, d), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+    shadow = length(d) * _LightPositionRange.w - 0.02 < stored ? 1.0 : _LightShadowData.x;
     gl_FragColor = vec4(_Color.rgb * max(dot(n, l), 0.0) * atten * shadow * _LightColor0.rgb, 1.0);
 }
 #endif

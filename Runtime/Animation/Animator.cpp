@@ -105,70 +105,6 @@ void HandleDidAddComponent(Object* receiver, int, MessageData& data)
     if (added != nullptr && added->IsDerivedFrom<Renderer>())
         static_cast<Animator*>(receiver)->InitializeVisibility();
 }
-
-// The rotation about y alone of q.
-kinovel::float4 Yaw(const kinovel::float4& q) { return NormalizedRotation({0, q.y, 0, q.w}); }
-
-// A clip's motion channels (0-2 translation, 3-6 rotation) at a time; 0 (w 1) for a channel without curve.
-kinovel::xform MotionAt(const kinovel::ClipMuscleConstant& clip, float time, kinovel::ClipMemory& memory)
-{
-    float v[7];
-    for (int c = 0; c < 7; ++c)
-    {
-        const int32_t index = clip.m_IndexArray[c];
-        v[c] = index >= 0 ? kinovel::EvaluateClipCurve(*clip.m_Clip, time, memory, index) : (c == 6 ? 1.0f : 0.0f);
-    }
-    return {{v[0], v[1], v[2], 0}, NormalizedRotation({v[3], v[4], v[5], v[6]}), {1, 1, 1, 1}};
-}
-
-// The motion of a generic clip between two of its times, with the import settings and the loop rule: a
-// jump of more than half a cycle is a wrap through the clip's end.
-kinovel::xform ClipRootMotion(const kinovel::ClipMuscleConstant& clip, float previous, float time, kinovel::ClipMemory& memory)
-{
-    if (clip.m_IndexArray[0] < 0 || clip.m_Clip.IsNull())
-        return kinovel::xform();
-    const kinovel::xform start = clip.m_MotionStartX;
-    const float pi = 3.14159265f;
-    const float half = clip.m_OrientationOffsetY * pi / 360;
-    const kinovel::float4 offset{0, std::sin(half), 0, std::cos(half)};
-    auto adjust = [&](kinovel::xform x) {
-        x.t.y += clip.m_Level;
-        if (clip.m_KeepOriginalPositionY)
-            x.t.y -= start.t.y;
-        if (clip.m_KeepOriginalPositionXZ)
-            x.t.x -= start.t.x, x.t.z -= start.t.z;
-        x.q = kinovel::QuatNormalize(kinovel::QuatMul(offset, Yaw(x.q)));
-        if (clip.m_KeepOriginalOrientation)
-            x.q = kinovel::QuatNormalize(kinovel::QuatMul(kinovel::QuatConj(Yaw(start.q)), x.q));
-        x.s = {1, 1, 1, 1};
-        return x;
-    };
-    const kinovel::xform s = adjust(start);
-    auto bake = [&](kinovel::xform x) {
-        if (clip.m_LoopBlendOrientation)
-            x.q = s.q;
-        if (clip.m_LoopBlendPositionY)
-            x.t.y = s.t.y;
-        if (clip.m_LoopBlendPositionXZ)
-            x.t.x = s.t.x, x.t.z = s.t.z;
-        return x;
-    };
-    const kinovel::xform e = bake(adjust(clip.m_MotionStopX));
-    const kinovel::xform p = bake(adjust(MotionAt(clip, previous, memory)));
-    const kinovel::xform c = bake(adjust(MotionAt(clip, time, memory)));
-    if (previous == time)
-        return kinovel::xform();
-    const float length = clip.m_StopTime - clip.m_StartTime;
-    const float np = length > 0 ? (previous - clip.m_StartTime) / length : 0;
-    const float nc = length > 0 ? (time - clip.m_StartTime) / length : 0;
-    if (clip.m_LoopTime && std::fabs(nc - np) > 0.5f)
-    {
-        if (nc < np) // forward through the end
-            return kinovel::XformInvMul(p, kinovel::XformMul(e, kinovel::XformInvMul(s, c)));
-        return kinovel::XformInvMul(p, kinovel::XformMul(s, kinovel::XformInvMul(e, c)));
-    }
-    return kinovel::XformInvMul(p, c);
-}
 } // namespace
 
 // The animator's per-instance records of its controller, all from its allocator.
@@ -192,8 +128,8 @@ struct Animator::RuntimeSet
     bool poseReady = false;
     std::vector<std::pair<Transform*, int32_t>> exposed;
     bool firstEval = true;
-    kinovel::xform dx; // the root motion of the last step
-    AnimatorHumanRecords* human = nullptr; // a human avatar's records
+    AnimatorAvatarRecords* records = nullptr; // an avatar with root motion's records
+    AnimatorAvatarRecords* human = nullptr;   // the same for a human avatar
 };
 
 void Animator::RegisterClass() { RegisterObjectClass<Animator>(kConcreteClass); }
@@ -351,9 +287,9 @@ void Animator::CreateBindings()
     auto* runtime = new RuntimeSet();
     m_Set = runtime;
     runtime->bindings = bindings;
-    const kinovel::AvatarConstant* human = avatarConstant != nullptr && avatarConstant->IsHuman() ? avatarConstant : nullptr;
-    runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator, human);
-    runtime->workspace = kinovel::CreateControllerWorkspace(*constant, set, m_Allocator, human);
+    const kinovel::AvatarConstant* moving = avatarConstant != nullptr && kinovel::AvatarHasMotion(*avatarConstant) ? avatarConstant : nullptr;
+    runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator, moving);
+    runtime->workspace = kinovel::CreateControllerWorkspace(*constant, set, m_Allocator, moving);
     runtime->clipMemories.assign(set.m_ClipCount, nullptr);
     runtime->defaults = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
     runtime->output = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
@@ -377,12 +313,14 @@ void Animator::CreateBindings()
     // transforms kept below the root follow their nodes.
     std::vector<std::pair<uint32_t, Transform*>> paths{{kinovel::Crc32(""), root}};
     CollectPaths(*root, kinovel::kEmptyPathState, paths);
-    if (human != nullptr && (runtime->human = AnimatorHumanRecords::Create(*human, !flat, paths, m_Allocator)) == nullptr)
+    if (moving != nullptr && (runtime->records = AnimatorAvatarRecords::Create(*moving, !flat, paths, m_Allocator)) == nullptr)
     {
-        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its human records.", gameObject->GetName());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its avatar records.", gameObject->GetName());
         ClearBindings();
         return;
     }
+    if (moving != nullptr && moving->IsHuman())
+        runtime->human = runtime->records;
     const uint32_t transforms = bindings->m_TransformBindingCount;
     runtime->targets.assign(transforms, nullptr);
     runtime->nodes.assign(transforms, -1);
@@ -481,7 +419,7 @@ void Animator::ClearBindings()
     kinovel::DestroyValueArray(runtime->defaults, m_Allocator);
     kinovel::DestroyValueArray(runtime->output, m_Allocator);
     kinovel::DestroySkeletonPose(runtime->pose, m_Allocator);
-    AnimatorHumanRecords::Destroy(runtime->human, m_Allocator);
+    AnimatorAvatarRecords::Destroy(runtime->records, m_Allocator);
     delete runtime;
 }
 
@@ -626,47 +564,22 @@ void Animator::EvaluateStep(float deltaTime)
     const kinovel::AnimationSet& set = *runtime.bindings->m_AnimationSet;
     const kinovel::ControllerInput input{deltaTime, runtime.requests.data()};
     kinovel::EvaluateControllerStateMachines(constant, set, input, *runtime.memory, *runtime.workspace);
-    const kinovel::HumanEvaluation human = runtime.human != nullptr ? runtime.human->Evaluation(*runtime.avatar) : kinovel::HumanEvaluation();
+    const kinovel::AvatarEvaluation avatar = runtime.records != nullptr ? runtime.records->Evaluation(*runtime.avatar) : kinovel::AvatarEvaluation();
+    if (runtime.records != nullptr)
+        runtime.records->memory->m_AvatarX = runtime.avatarX;
     kinovel::EvaluateController({&constant, &set, runtime.defaults}, input, *runtime.memory, *runtime.workspace,
-                                runtime.clipMemories.data(), *runtime.output, runtime.human != nullptr ? &human : nullptr);
+                                runtime.clipMemories.data(), *runtime.output, runtime.records != nullptr ? &avatar : nullptr);
     m_DeltaPosition = Vector3f(0, 0, 0);
-    runtime.dx = kinovel::xform();
-    if (runtime.avatar == nullptr || runtime.avatar->m_RootMotionBoneIndex == -1 || runtime.avatar->IsHuman())
+    if (runtime.records == nullptr)
         return;
-
-    // The played clips' motion blended by their weights: translations summed, rotations summed in one
-    // hemisphere with what weight is missing left to the identity.
-    kinovel::xform dx;
-    dx.q = {0, 0, 0, 0};
-    float total = 0;
-    const kinovel::ControllerWorkspace& workspace = *runtime.workspace;
-    for (uint32_t i = 0; i < workspace.m_ClipInfoCount; ++i)
-    {
-        const kinovel::ClipInfo& info = workspace.m_ClipInfos[i];
-        if (info.m_LayerIndex != 0)
-            continue;
-        total += info.m_Weight;
-        for (uint32_t c = 0; c < set.m_ClipCount; ++c)
-            if (set.m_ClipConstant[c].m_ClipIndex == info.m_ClipIndex && set.m_ClipConstant[c].m_Clip != nullptr &&
-                runtime.clipMemories[c] != nullptr)
-            {
-                const kinovel::xform d =
-                    ClipRootMotion(*set.m_ClipConstant[c].m_Clip, info.m_PreviousTime, info.m_Time, *runtime.clipMemories[c]);
-                dx.t = dx.t + d.t * info.m_Weight;
-                const float w = kinovel::Dot4(dx.q, d.q) < 0 ? -info.m_Weight : info.m_Weight;
-                dx.q = dx.q + d.q * w;
-                break;
-            }
-    }
-    dx.q.w += std::clamp(1 - total, 0.0f, 1.0f);
-    dx.q = NormalizedRotation(dx.q);
-    dx.t.w = 0;
-    runtime.dx = dx;
     // Into the world through the root placement, which then moves by it.
-    const kinovel::xform& root = runtime.avatarX;
-    const kinovel::float4 delta = kinovel::QuatRotate(NormalizedRotation(root.q), dx.t * root.s);
+    kinovel::MotionOutput& motion = *runtime.records->output->m_MotionOutput;
+    if (runtime.human != nullptr)
+        motion.m_TargetX.t = motion.m_TargetX.t * runtime.avatar->m_Human->m_Scale;
+    const kinovel::float4 delta = kinovel::RootMotionDeltaPosition(*runtime.avatar, motion, runtime.avatarX);
     m_DeltaPosition = Vector3f(delta.x, delta.y, delta.z);
-    runtime.avatarX = kinovel::XformMul(root, dx);
+    kinovel::FinishRootMotion(*runtime.avatar, *runtime.records->output, *runtime.records->memory);
+    runtime.avatarX = runtime.records->memory->m_AvatarX;
 }
 
 int Animator::EvaluateJob(void* animator)
@@ -896,7 +809,8 @@ void Animator::ApplyRootMotion()
     else if (possible && m_ApplyRootMotion)
     {
         const kinovel::float4 q = NormalizedRotation(m_Set->avatarX.q);
-        AnimatorRootMotion record{m_DeltaPosition, Quaternionf(q.x, q.y, q.z, q.w), 0.0f, 0};
+        const kinovel::MotionOutput* motion = m_Set->records != nullptr ? m_Set->records->output->m_MotionOutput : nullptr;
+        AnimatorRootMotion record{m_DeltaPosition, Quaternionf(q.x, q.y, q.z, q.w), motion != nullptr ? motion->m_GravityWeight : 0.0f, 0};
         MessageData data;
         data.SetObject(reinterpret_cast<Object*>(&record), kMessageParamInternal2);
         gameObject.SendMessageAny(kOnAnimatorMoveBuiltin, data);
@@ -982,6 +896,8 @@ void Animator::SetVisible(bool visible)
     // Seen again: this frame's values are written now, the state machines only stepped when they never were.
     const bool first = m_Set->firstEval;
     m_Set->firstEval = true;
+    if (m_Set->records != nullptr)
+        m_Set->records->memory->m_FirstEval = true;
     m_Set->poseReady = false;
     std::vector<Animator*> alone{this};
     UpdateAnimators(alone, time->GetDeltaTime(), 0, first, true);

@@ -8,9 +8,10 @@
 
 class Transform;
 
-// The human side of an animator's runtime set: the avatar records its evaluation fills, the steps that
-// carry the human pose into the avatar skeleton, and the transforms of the human's nodes that pose goes to.
-struct AnimatorHumanRecords
+// The avatar side of an animator's runtime set for an avatar with root motion: the avatar records its
+// evaluation fills and, for a human avatar, the steps that carry the human pose into the avatar skeleton
+// and the transforms of the human's nodes that pose goes to.
+struct AnimatorAvatarRecords
 {
     kinovel::AvatarInput* input = nullptr;
     kinovel::AvatarMemory* memory = nullptr;
@@ -18,14 +19,14 @@ struct AnimatorHumanRecords
     kinovel::AvatarOutput* output = nullptr;
     std::vector<std::pair<Transform*, uint32_t>> targets; // human nodes of the avatar skeleton with a transform
 
-    // Null when the avatar is not human or a record could not be made. paths: every transform below the
-    // root by the hash of its path (the avatar nodes' ids).
-    static AnimatorHumanRecords* Create(const kinovel::AvatarConstant& avatar, bool hierarchyForm,
+    // Null when the avatar has no root motion (neither human nor a root-motion bone) or a record could not
+    // be made. paths: every transform below the root by the hash of its path (the avatar nodes' ids).
+    static AnimatorAvatarRecords* Create(const kinovel::AvatarConstant& avatar, bool hierarchyForm,
                                         const std::vector<std::pair<uint32_t, Transform*>>& paths,
                                         kinovel::memory::Allocator& allocator);
-    static void Destroy(AnimatorHumanRecords* records, kinovel::memory::Allocator& allocator);
+    static void Destroy(AnimatorAvatarRecords* records, kinovel::memory::Allocator& allocator);
 
-    kinovel::HumanEvaluation Evaluation(const kinovel::AvatarConstant& avatar) const
+    kinovel::AvatarEvaluation Evaluation(const kinovel::AvatarConstant& avatar) const
     {
         return {&avatar, input, output, memory, workspace};
     }

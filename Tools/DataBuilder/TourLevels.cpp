@@ -352,8 +352,10 @@ RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f
 
 // ----- level 1: the terrain -------------------------------------------------------------------------
 
-constexpr int kTerrainSamples = 65;
-constexpr float kTerrainSpacing = 1.0f, kTerrainHeight = 12.0f;
+constexpr int kTerrainSamples = 129;
+constexpr float kTerrainSpacing = 1.25f, kTerrainHeight = 12.0f;
+constexpr float kTerrainExtent = float(kTerrainSamples - 1) * kTerrainSpacing;
+constexpr int kTreeCount = 2000;
 
 // Rolling hills, 0 to 1.
 float Hills(float x, float z)
@@ -388,7 +390,8 @@ TerrainData* MakeHills(TourBuild& build)
     // Stored by x, then z.
     for (int x = 0; x < kTerrainSamples; ++x)
         for (int z = 0; z < kTerrainSamples; ++z)
-            samples[size_t(x) * kTerrainSamples + size_t(z)] = int16_t(32766.0f * Hills(float(x), float(z)));
+            samples[size_t(x) * kTerrainSamples + size_t(z)] =
+                int16_t(32766.0f * Hills(float(x) * kTerrainSpacing, float(z) * kTerrainSpacing));
     data->GetHeightmap().SetHeights(kTerrainSamples, samples.data(), Vector3f(kTerrainSpacing, kTerrainHeight, kTerrainSpacing));
 
     // Sand in the hollows, grass on the slopes, rock on the tops.
@@ -400,17 +403,17 @@ TerrainData* MakeHills(TourBuild& build)
         layer.tileSize = Vector2f(4, 4);
     SplatDatabase& splats = data->GetSplatDatabase();
     splats.SetSplatPrototypes(layers, 3);
-    constexpr int kAlpha = 32;
+    constexpr int kAlpha = 64;
     const PPtr<Texture2D> alpha[] = {MakeTexture(build, "HillsSplat", kAlpha, [](int x, int y) {
         // The alpha map's x runs along the terrain's x, its y along z.
-        const float h = Hills(float(x) * 64.0f / (kAlpha - 1), float(y) * 64.0f / (kAlpha - 1));
+        const float h = Hills(float(x) * kTerrainExtent / (kAlpha - 1), float(y) * kTerrainExtent / (kAlpha - 1));
         auto ramp = [](float v, float a, float b) { return std::fmin(1.0f, std::fmax(0.0f, (v - a) / (b - a))); };
         const float rock = ramp(h, 0.42f, 0.5f), sand = 1.0f - ramp(h, 0.16f, 0.24f);
         const float grass = std::fmax(0.0f, 1.0f - rock - sand);
         return ColorRGBA32(uint8_t(sand * 255.0f + 0.5f), uint8_t(grass * 255.0f + 0.5f), uint8_t(rock * 255.0f + 0.5f), 0);
     })};
     splats.SetAlphaTextures(alpha, 1);
-    splats.SetResolutions(kAlpha, 64);
+    splats.SetResolutions(kAlpha, 128);
     return data;
 }
 
@@ -429,8 +432,43 @@ bool OnGrass(float x, float z)
     return h > 0.26f && h < 0.41f;
 }
 
-// Trees in clumps over the grassy slopes, none on a cairn; the prefab's material and pictures join shared0.
-void PlantTrees(TourBuild& build, TerrainData& data)
+// Where trees stand: a grid of 2 m cells over the terrain, each with the trees in it, so that a new tree
+// keeps its distance from its neighbours.
+class TreeSpots
+{
+public:
+    TreeSpots() : m_Cells(size_t(kCells) * kCells) {}
+
+    // On grass, inside the edge, clear of every cairn and 1.6 m from every other tree.
+    bool Free(float x, float z) const
+    {
+        if (x < 1.0f || z < 1.0f || x > kTerrainExtent - 1.0f || z > kTerrainExtent - 1.0f || !OnGrass(x, z))
+            return false;
+        for (int i = 0; i < kCairnCount; ++i)
+        {
+            const Vector3f cairn = CairnPosition(i);
+            if ((cairn.x - x) * (cairn.x - x) + (cairn.z - z) * (cairn.z - z) <= 4.0f)
+                return false;
+        }
+        const int cx = Cell(x), cz = Cell(z);
+        for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, kCells - 1); ++i)
+            for (int j = std::max(cz - 1, 0); j <= std::min(cz + 1, kCells - 1); ++j)
+                for (const Vector2f& tree : m_Cells[size_t(j) * kCells + size_t(i)])
+                    if ((tree.x - x) * (tree.x - x) + (tree.y - z) * (tree.y - z) < 1.6f * 1.6f)
+                        return false;
+        return true;
+    }
+    void Take(float x, float z) { m_Cells[size_t(Cell(z)) * kCells + size_t(Cell(x))].push_back(Vector2f(x, z)); }
+
+private:
+    static constexpr int kCells = int(kTerrainExtent / 2.0f) + 1;
+    static int Cell(float v) { return std::min(std::max(int(v / 2.0f), 0), kCells - 1); }
+    std::vector<std::vector<Vector2f>> m_Cells;
+};
+
+// 2,000 trees over the grassy slopes, none on a cairn: clumps of up to nine round hashed centres on the
+// grass, then single trees scattered at hashed spots; the prefab's material and pictures join shared0.
+bool PlantTrees(TourBuild& build, TerrainData& data)
 {
     GameObject& tree = MakeTreePrefab(build.scene, build.shared, *build.treeLeaves);
     build.Preloaded(&tree);
@@ -448,38 +486,43 @@ void PlantTrees(TourBuild& build, TerrainData& data)
     prototype.prefab = &tree;
     prototype.bendFactor = 1.0f;
     trees.GetTreePrototypes().push_back(prototype);
-    const float extent = float(kTerrainSamples - 1) * kTerrainSpacing;
-    // Clumps at hashed centres; a tree is kept where it stands on grass, clear of every cairn.
-    constexpr int kClumps = 40, kPerClump = 9;
-    for (int c = 0; c < kClumps; ++c)
+    DynamicArray<TreeInstance>& instances = trees.GetInstances();
+    TreeSpots spots;
+    // Each tree's size and shade from the hash of its key.
+    auto plant = [&](float x, float z, int a, int b) {
+        if (int(instances.size()) == kTreeCount || !spots.Free(x, z))
+            return;
+        spots.Take(x, z);
+        TreeInstance instance;
+        instance.position = Vector3f(x / kTerrainExtent, 0, z / kTerrainExtent);
+        instance.heightScale = 0.55f + 0.4f * Hash01(a, b, 14);
+        instance.widthScale = instance.heightScale * (0.85f + 0.3f * Hash01(a, b, 15));
+        const uint8_t shade = uint8_t(200 + 55.0f * Hash01(a, b, 16));
+        instance.color = ColorRGBA32(shade, 255, shade, 255);
+        instances.push_back(instance);
+    };
+    constexpr int kClumps = 120, kPerClump = 9;
+    for (int c = 0, found = 0; found < kClumps && c < 100 * kClumps; ++c)
     {
-        const float cx = 4.0f + 56.0f * Hash01(c, 0, 11), cz = 4.0f + 56.0f * Hash01(c, 1, 11);
+        const float cx = 4.0f + (kTerrainExtent - 8.0f) * Hash01(c, 0, 11), cz = 4.0f + (kTerrainExtent - 8.0f) * Hash01(c, 1, 11);
+        if (!OnGrass(cx, cz))
+            continue;
+        ++found;
         for (int k = 0; k < kPerClump; ++k)
-        {
-            const float x = cx + 7.0f * (Hash01(c, k, 12) - 0.5f), z = cz + 7.0f * (Hash01(c, k, 13) - 0.5f);
-            if (x < 1.0f || z < 1.0f || x > extent - 1.0f || z > extent - 1.0f || !OnGrass(x, z))
-                continue;
-            bool clear = true;
-            for (int i = 0; i < kCairnCount; ++i)
-            {
-                const Vector3f cairn = CairnPosition(i);
-                clear = clear && (cairn.x - x) * (cairn.x - x) + (cairn.z - z) * (cairn.z - z) > 4.0f;
-            }
-            if (!clear)
-                continue;
-            TreeInstance instance;
-            instance.position = Vector3f(x / extent, 0, z / extent);
-            instance.heightScale = 0.55f + 0.4f * Hash01(c, k, 14);
-            instance.widthScale = instance.heightScale * (0.85f + 0.3f * Hash01(c, k, 15));
-            const uint8_t shade = uint8_t(200 + 55.0f * Hash01(c, k, 16));
-            instance.color = ColorRGBA32(shade, 255, shade, 255);
-            trees.GetInstances().push_back(instance);
-        }
+            plant(cx + 7.0f * (Hash01(c, k, 12) - 0.5f), cz + 7.0f * (Hash01(c, k, 13) - 0.5f), c, k);
     }
+    for (int a = 0; int(instances.size()) < kTreeCount && a < 100 * kTreeCount; ++a)
+        plant(kTerrainExtent * Hash01(a, 0, 17), kTerrainExtent * Hash01(a, 1, 17), a, kPerClump);
     trees.RecalculateTreePositions();
+    if (int(instances.size()) != kTreeCount)
+    {
+        ZANTH_LOG_ERROR("The tour's terrain has room for %zu of its %d trees", instances.size(), kTreeCount);
+        return false;
+    }
+    return true;
 }
 
-// Grass tufts over the grassy slopes: one detail layer of waving quads, one or two a square metre.
+// Grass tufts over the grassy slopes: one detail layer of waving quads, one or two a texel.
 bool SowGrass(TourBuild& build, TerrainData& data)
 {
     Texture2D& grass = MakeGrassTexture(build.scene, build.shared);
@@ -495,9 +538,9 @@ bool SowGrass(TourBuild& build, TerrainData& data)
     tuft.healthyColor = ColorRGBAf(0.85f, 1.0f, 0.8f, 1);
     tuft.dryColor = ColorRGBAf(1.0f, 0.9f, 0.6f, 1);
     prototypes.push_back(tuft);
-    // 8 x 8 patches of 8 x 8 texels, a texel a square metre.
-    constexpr int kPatches = 8, kSamples = 8;
-    const float texel = float(kTerrainSamples - 1) * kTerrainSpacing / float(kPatches * kSamples);
+    // 16 x 16 patches of 8 x 8 texels, a texel 1.25 m square.
+    constexpr int kPatches = 16, kSamples = 8;
+    const float texel = kTerrainExtent / float(kPatches * kSamples);
     DynamicArray<DetailPatch> patches;
     for (int py = 0; py < kPatches; ++py)
         for (int px = 0; px < kPatches; ++px)
@@ -538,8 +581,7 @@ bool SowGrass(TourBuild& build, TerrainData& data)
 bool BuildTerrainLevel(TourBuild& build, DataFile& level)
 {
     TerrainData* hills = MakeHills(build);
-    PlantTrees(build, *hills);
-    if (!SowGrass(build, *hills))
+    if (!PlantTrees(build, *hills) || !SowGrass(build, *hills))
         return false;
     GameObject& terrain = AddObject(build, level, "Terrain", Vector3f(0, 0, 0));
     if (AddBehaviour(level, terrain, *build.terrain, [&](ScriptingObjectPtr instance) {
@@ -552,6 +594,9 @@ bool BuildTerrainLevel(TourBuild& build, DataFile& level)
             managed->m_DetailObjectDistance = 35.0f;
             managed->m_TreeBillboardDistance = 30.0f;
             managed->m_TreeCrossFadeLength = 5.0f;
+            // Past 130 m (in the x-z plane) a tree is beyond the fog's end in every corner of the view:
+            // drawn, it would be the sky's colour.
+            managed->m_TreeDistance = 130.0f;
             // The splat passes draw no shadow casters: the hills are shaded by the trees and cairns only.
             managed->m_CastShadows = false;
         }) == nullptr)

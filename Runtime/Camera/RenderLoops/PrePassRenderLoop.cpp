@@ -714,6 +714,41 @@ RenderTexture* CombineDepthNormals(RenderLoop& loop)
     SetTextureGlobalProperty(texture, Properties().cameraDepthNormals);
     return texture;
 }
+// The forward objects drawn into the deferred depth: with the sun casting shadows, those that take
+// shadows through a forward subshader; every one when the camera asks for a depth texture.
+RenderObjectDataList LeftoversForDepth(const Camera& camera, const RenderObjectDataList& leftovers,
+                                       const ActiveLights* activeLights)
+{
+    RenderObjectDataList chosen(kMemTempAlloc);
+    if (leftovers.empty() || !gGraphicsCaps.hasNativeDepthTexture)
+        return chosen;
+    const bool asked = (camera.GetDepthTextureMode() & 1) != 0;
+    const ActiveLight* main = activeLights != nullptr && activeLights->hasMainLight && !activeLights->lights.empty()
+                                  ? &activeLights->lights[0]
+                                  : nullptr;
+    const bool sunShadows = main != nullptr && main->light != nullptr && main->light->m_Type == kDirectionalLight &&
+                            main->light->m_Shadows.m_Type != 0;
+    if (!asked && !sunShadows)
+        return chosen;
+    for (const RenderObjectData& ro : leftovers)
+    {
+        const ParsedShader* parsed = ro.shader ? ro.shader->GetParsedForm() : nullptr;
+        if (asked || (ro.node->renderer->GetReceiveShadows() && parsed != nullptr && parsed->subShaderIndexPerPath[2] >= 0))
+            chosen.push_back(ro);
+    }
+    return chosen;
+}
+
+// Into the target active now, by "RenderType" replacement with the camera's depth shader.
+void DrawLeftoversIntoDepth(const RenderObjectDataList& objects)
+{
+    if (objects.empty())
+        return;
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(EngineString("Hidden/Camera-DepthTexture")) : nullptr;
+    if (shader != nullptr && shader->IsSupported())
+        RenderRenderObjectsShaderReplacement(objects, shader, "RenderType");
+}
 } // namespace
 
 bool PrePassBaseSorter::operator()(const RenderObjectData& a, const RenderObjectData& b) const
@@ -816,9 +851,12 @@ void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, Render
     SetTextureGlobalProperty(normals, p.cameraNormals);
 
     // The depth the lights rebuild positions from, apart from the buffer they test against: the device
-    // copies it where it can, else the base passes draw it once more.
+    // copies it where it can, else the base passes draw it once more. The forward objects that the sun's
+    // collected shadows fall on (or all of them, when the camera asks for depth) join it first.
+    const RenderObjectDataList depthLeftovers = LeftoversForDepth(camera, leftovers, activeLights);
     if (device.GetRenderer() == kGfxRendererOpenGLES30)
     {
+        DrawLeftoversIntoDepth(depthLeftovers);
         if (RenderTexture* depth = TakeTexture(loop, -1, -1, kDepthFormat24Stencil, kRTFormatDepth))
         {
             device.ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
@@ -830,6 +868,7 @@ void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, Render
         RenderTexture::SetActive(depth);
         device.Clear(kGfxClearAll, clearNormals, 1.0f, 0);
         DrawDepthPass(loop, deferred);
+        DrawLeftoversIntoDepth(depthLeftovers);
         outputs.depth = depth;
     }
     if (outputs.depth != nullptr)

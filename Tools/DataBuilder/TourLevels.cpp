@@ -1435,6 +1435,7 @@ bool BuildNetworkLevel(TourBuild& build, DataFile& level)
         return false;
     AddCamera(build, level, Vector3f(0, 3.2f, -4.5f), Vector3f(30, 0, 0), ColorRGBAf(0.15f, 0.2f, 0.3f, 1));
     return nullptr != AddSunAndSettings(build, level, Vector3f(45, -35, 0), ColorRGBAf(1, 0.97f, 0.92f, 1), ColorRGBAf(0.3f, 0.32f, 0.38f, 1));
+}
 
 // ----- level 8: the lights --------------------------------------------------------------------------
 

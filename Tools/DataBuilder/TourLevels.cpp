@@ -777,9 +777,9 @@ AnimationClip* MakeHumanClip(TourBuild& build, const char* name, std::vector<std
     return build.Asset(clip);
 }
 
-// A humanoid on an animator, walking until its greeter sets the trigger "Wave" and the controller
-// cross-fades to waving; its head turns toward the object named by lookAt, its root motion goes to the
-// character controller.
+// A humanoid on an animator, walking forward until its greeter sets the trigger "Wave" and the controller
+// cross-fades to waving in place; its head turns toward the object named by lookAt. The walk's body goes
+// 0.6 forward a second: the animator's root motion, which the character controller takes.
 bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, float yaw, const char* lookAt)
 {
     using kinovel::kMuscleChannel;
@@ -795,7 +795,10 @@ bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, flo
                                          {kMuscleChannel + 45, {-1, -1, -1, -1, -1}},
                                          {kMuscleChannel + 38, {-0.4f, 0, 0.4f, 0, -0.4f}},
                                          {kMuscleChannel + 43, {-1, -1, -1, -1, -1}},
-                                         {kMuscleChannel + 34, {1, 1, 1, 1, 1}}});
+                                         {kMuscleChannel + 34, {1, 1, 1, 1, 1}},
+                                         {kinovel::kRootTChannel + 2, {0, 0.15f, 0.3f, 0.45f, 0.6f}}});
+    // The start seen from the end, so each loop goes on from where the last one ended.
+    walk->GetMuscleClip()->m_DeltaPose.m_RootX.t = {0, 0, -0.6f, 0};
     AnimationClip* wave = MakeHumanClip(build, "HumanWave",
                                         {{kMuscleChannel + 34, {1, 1, 1, 1, 1}},
                                          {kMuscleChannel + 36, {1, 1, 1, 1, 1}},
@@ -901,7 +904,7 @@ bool BuildCharacterLevel(TourBuild& build, DataFile& level)
         if (!AddSeeker(build, level, object, kBodyHeight / 2.0f, agent.to))
             return false;
     }
-    if (!AddGreeter(build, level, Vector3f(4.0f, 0, 2.2f), 45.0f, "Main Camera"))
+    if (!AddGreeter(build, level, Vector3f(3.2f, 0, 1.4f), 45.0f, "Main Camera"))
         return false;
     AddCamera(build, level, Vector3f(8.5f, 7.5f, 0), Vector3f(42, -90, 0), ColorRGBAf(0.75f, 0.8f, 0.9f, 1));
     return nullptr != AddLevelBasics(build, level, Vector3f(40, -60, 0), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0.35f, 0.35f, 0.4f, 1));

@@ -1480,15 +1480,7 @@ bool BuildLightsLevel(TourBuild& build, DataFile& level)
     Shader* shadowed = nullptr;
     if (!ReadShader(build, "Tour-Shadowed.shader", "Tour-Shadowed", shadowed))
         return false;
-    auto material = [&](const char* name, const ColorRGBAf& colour) {
-        Material* made = build.Asset(Make<Material>());
-        made->SetName(name);
-        made->SetShader(shadowed);
-        FastPropertyName property;
-        property.Init("_Color");
-        made->GetSavedProperties().m_Colors[property] = colour;
-        return made;
-    };
+    auto material = [&](const char* name, const ColorRGBAf& colour) { return Tinted(build, name, shadowed, colour); };
     // The yard only takes shadows: its own would shade its top.
     GameObject& yard =
         AddBox(build, level, "Yard", Vector3f(0, -0.05f, 1), Vector3f(12, 0.1f, 10), material("Yard", ColorRGBAf(0.75f, 0.75f, 0.72f, 1)));

@@ -1150,6 +1150,20 @@ protected:
         return light;
     }
 
+    // The cube without deferred passes, so the forward loop draws it after the lights, tagged for the
+    // camera's depth shaders; the depth shader of the file found by name; a sun over both.
+    void MakeTheCubeForwardOnly(const char* depthShaderFile)
+    {
+        Shader* depthShader = Make<Shader>();
+        depthShader->SetScriptText(EngineString(ShaderText(depthShaderFile).c_str()));
+        mapper->AddShader(*depthShader, EngineString(depthShader->GetName()));
+        std::string forwardOnly = kShadowShader;
+        forwardOnly.replace(forwardOnly.find("SubShader {"), 11, "SubShader { Tags { \"RenderType\" = \"Opaque\" }");
+        cubeRenderer->SetMaterial(MaterialFromText(forwardOnly), 0);
+        MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(1, 1, 1, 1), 12);
+        camera->SetRenderingPathSetting(kRenderPathPrePass);
+    }
+
     ScriptMapper* mapper = nullptr;
     Material* deferred = nullptr;
 };
@@ -1303,16 +1317,8 @@ TEST_F(DeferredPixels, ACameraAskingForDepthNormalsGetsThemCombinedFromTheBasePa
 
 TEST_F(DeferredPixels, AForwardDrawnObjectJoinsTheDepthNormalsOfADeferredCamera)
 {
-    Shader* depthNormals = Make<Shader>();
-    depthNormals->SetScriptText(EngineString(ShaderText("Camera-DepthNormalTexture.shader").c_str()));
-    mapper->AddShader(*depthNormals, EngineString(depthNormals->GetName()));
-    // The cube has no deferred passes: the forward loop draws it after the lights.
-    std::string forwardOnly = kShadowShader;
-    forwardOnly.replace(forwardOnly.find("SubShader {"), 11, "SubShader { Tags { \"RenderType\" = \"Opaque\" }");
-    cubeRenderer->SetMaterial(MaterialFromText(forwardOnly), 0);
-    MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(1, 1, 1, 1), 12);
+    MakeTheCubeForwardOnly("Camera-DepthNormalTexture.shader");
     camera->SetDepthTextureMode(2);
-    camera->SetRenderingPathSetting(kRenderPathPrePass);
     SetCameraRenderLoop(&KeepDepthNormals);
     std::fill(std::begin(gDepthNormalsTop), std::end(gDepthNormalsTop), 0);
     Render();
@@ -1342,15 +1348,8 @@ void KeepDepth(Camera& camera, CameraCullRecord& record)
 
 TEST_F(DeferredPixels, AForwardDrawnObjectIsInTheDepthTextureOfADeferredCameraThatAsksForIt)
 {
-    Shader* depthShader = Make<Shader>();
-    depthShader->SetScriptText(EngineString(ShaderText("Camera-DepthTexture.shader").c_str()));
-    mapper->AddShader(*depthShader, EngineString(depthShader->GetName()));
-    std::string forwardOnly = kShadowShader;
-    forwardOnly.replace(forwardOnly.find("SubShader {"), 11, "SubShader { Tags { \"RenderType\" = \"Opaque\" }");
-    cubeRenderer->SetMaterial(MaterialFromText(forwardOnly), 0);
-    MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(1, 1, 1, 1), 12);
+    MakeTheCubeForwardOnly("Camera-DepthTexture.shader");
     camera->SetDepthTextureMode(1);
-    camera->SetRenderingPathSetting(kRenderPathPrePass);
     SetCameraRenderLoop(&KeepDepth);
     gDepthTop = gDepthFloor = Pixel{0, 0, 0, 0};
     Render();

@@ -248,6 +248,34 @@ TEST_F(TourPlayer, TheDirectorShowsEachLevelInTurnAndStartsAgainAfterTheLast)
     }
 }
 
+// The lights level on the OpenGL ES 2 device, through the player: its forward and deferred pictures are
+// the OpenGL ES 3 references but for the edges of the shadows (compared in the device's programs rather
+// than by native shadow maps).
+TEST_F(TourPlayer, OnOpenGLES2TheLightsLevelDrawsBothPathsAsItsReferences)
+{
+    // The level starts a little after frame 840; its camera hands over 60 frames in.
+    const struct
+    {
+        int frames;
+        const char* reference;
+    } kShots[] = {{872, "lights-forward.png"}, {932, "lights-deferred.png"}};
+    for (const auto& shot : kShots)
+    {
+        const std::string picture = m_Folder.Path((std::string("es2-") + shot.reference).c_str());
+        ChildRun run = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + m_Player + " " + m_Data + " -userdata " +
+                                  m_Folder.Path("user-es2") + " -batchmode -width 320 -height 240 -captureFramerate 30 -frames " +
+                                  std::to_string(shot.frames) + " -screenshot " + picture + " -renderingAPI 2");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("Creating OpenGLES2.0 graphics device"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("of level 7 (Lights)"), std::string::npos) << run.output;
+        const Picture shown = ReadPNG(picture);
+        const Picture expected = ReadPNG(std::string(ZANTH_TEST_DATA_DIR) + "/tour/" + shot.reference);
+        ASSERT_EQ(shown.width, 320) << run.output;
+        ASSERT_EQ(expected.width, 320);
+        EXPECT_LE(CountDifferent(shown, expected, 8), 320 * 240 / 100) << shot.reference << " (the frame: " << picture << ")";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tour, TourRun, ::testing::ValuesIn(kTourFrames),
                          [](const ::testing::TestParamInfo<TourLevelFrames>& info) { return std::string(info.param.scene); });
 } // namespace

@@ -1467,6 +1467,7 @@ Texture2D* MakeSpotCookie(TourBuild& build)
     return build.Listed(cookie);
 }
 
+// A per-pixel light; the sun and spot lights cast shadows.
 Light& AddShadowedLight(TourBuild& build, DataFile& level, const char* name, int type, const Vector3f& position,
                         const Vector3f& degrees, const ColorRGBAf& colour, float strength)
 {
@@ -1476,15 +1477,18 @@ Light& AddShadowedLight(TourBuild& build, DataFile& level, const char* name, int
     light.m_Color = colour;
     light.m_Intensity = 1.0f;
     light.m_RenderMode = kLightRenderImportant;
-    light.m_Shadows.m_Type = 1;
+    // A point light's six faces of shadows would cost the level more than the rest of its frame.
+    light.m_Shadows.m_Type = type == kPointLight ? 0 : 1;
     light.m_Shadows.m_Strength = strength;
     light.m_Shadows.m_Bias = 0.1f;
+    // Medium maps: a quarter of the very high ones' texels, still sharp at the tour's sizes.
+    light.m_Shadows.m_Resolution = 1;
     return light;
 }
 
-// Level 8: a yard of blocks under a shadow-casting sun, a spot light and a point light, each with its own
-// shadows. The forward camera shows it first; halfway it hands over to a deferred camera at the same
-// place, which lights the same scene through its light buffer.
+// Level 8: a yard of blocks under a sun and a spot light that cast shadows, and a point light. The forward
+// camera shows it first; halfway it hands over to a deferred camera at the same place, which lights the
+// same scene through its light buffer.
 bool BuildLightsLevel(TourBuild& build, DataFile& level)
 {
     Shader* shadowed = nullptr;

@@ -83,8 +83,9 @@ struct Shot
 };
 
 // How long a networked run waits for the other side, in wall-clock seconds: only a bound on a run
-// that went wrong, never part of what it draws.
-constexpr double kPeerWaitSeconds = 60.0;
+// that went wrong, never part of what it draws. Generous, since a loaded machine can take a minute to
+// load the other side's level.
+constexpr double kPeerWaitSeconds = 240.0;
 
 enum class Peer
 {

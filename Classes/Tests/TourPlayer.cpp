@@ -187,6 +187,9 @@ int PlayLevel(ZanthAppController& controller, const Request& request)
         if (network->Connect("127.0.0.1", uint16_t(request.port), "") != 0 ||
             !RunUntil(frame, [&] { return network->IsClient(); }))
             exitCode = 3;
+        // The host's first state may come while the guest still loads the level: held until its view
+        // exists, else the view would miss its initial state and ignore every delta after it.
+        network->SetMessageQueueRunning(false);
     }
     if (exitCode == 3 && request.peer != Peer::kNone)
         std::printf("the other player never came\n");
@@ -203,6 +206,8 @@ int PlayLevel(ZanthAppController& controller, const Request& request)
     }
     if (exitCode == 3 && GetLoadedLevel() != level)
         std::printf("level %d never loaded\n", level);
+    if (network != nullptr)
+        network->SetMessageQueueRunning(true);
     // The level's first frame is frame 1.
     SeedScriptRandom(kSeed);
     if (exitCode == 0 && request.timedFrames > 0)

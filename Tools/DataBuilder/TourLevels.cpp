@@ -779,7 +779,8 @@ AnimationClip* MakeHumanClip(TourBuild& build, const char* name, std::vector<std
 // A humanoid on an animator, walking forward until its greeter sets the trigger "Wave" and the controller
 // cross-fades to waving in place; its head turns toward the object named by lookAt. The walk's body goes
 // 0.6 forward a second: the animator's root motion, which the character controller takes.
-bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, float yaw, const char* lookAt)
+bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, float yaw, const char* lookAt,
+                float waveAfter = 2.0f)
 {
     using kinovel::kMuscleChannel;
     // Muscles: 19/27 upper legs in-out, 21/29 lower legs stretch, 34/43 shoulders and 36/45 arms down-up,
@@ -832,7 +833,7 @@ bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, flo
     body.m_Center = Vector3f(0, 0.9f, 0);
     return AddBehaviour(level, object, *build.greeter, [&](ScriptingObjectPtr instance) {
         auto* greeter = static_cast<Tour::Greeter*>(instance);
-        greeter->seconds = 2.0f;
+        greeter->seconds = waveAfter;
         greeter->lookAt = Script::NewString(lookAt);
     }) != nullptr;
 }
@@ -1107,6 +1108,15 @@ bool BuildPhysicsLevel(TourBuild& build, DataFile& level)
     AddDoor(build, level, Vector3f(6.9f, 0, 1.2f), wood, build.Lit("Door", ColorRGBAf(0.3f, 0.55f, 0.5f, 1)),
             build.Lit("Ram", ColorRGBAf(0.5f, 0.45f, 0.55f, 1)));
     AddCloth(build, level, Vector3f(5.5f, 2.4f, 2.5f), 2.0f, wood, build.Lit("Cloth", ColorRGBAf(0.85f, 0.25f, 0.35f, 1)));
+    // A stair of three 0.2 rises in front, below the controller's step offset: the humanoid walks up it
+    // by its root motion through its character controller, and never waves in this level's time.
+    for (int i = 0; i < 3; ++i)
+    {
+        const float top = 0.2f * float(i + 1);
+        AddStatic(build, level, "Stair", Vector3f(5.0f + 0.5f * float(i), top / 2.0f, -3.2f), Vector3f(0.5f, top, 1.0f), stone);
+    }
+    if (!AddGreeter(build, level, Vector3f(3.8f, 0, -3.2f), 90.0f, "Main Camera", 1000.0f))
+        return false;
 
     GameObject& camera = AddCamera(build, level, Vector3f(4.5f, 3.2f, -8.5f), Vector3f(14, -8, 0), ColorRGBAf(0.12f, 0.14f, 0.2f, 1));
     if (AddBehaviour(level, camera, *build.rayProbe) == nullptr)

@@ -601,12 +601,6 @@ bool GfxDeviceWorker::Execute(int id, CommandStreamBuffer& stream)
         device.SetConstantBufferInfo(bufferId, ReadGfxValue<int32_t>(stream));
         break;
     }
-    case kGfxCmd_AddBatchingStats:
-    {
-        const auto words = ReadGfxValue<GfxWords<3>>(stream);
-        device.AddBatchingStats(words.v[0], words.v[1], words.v[2]);
-        break;
-    }
     case kGfxCmd_DeleteTexture: device.DeleteTexture(TextureID(uint32_t(ReadGfxValue<int32_t>(stream)))); break;
     case kGfxCmd_BeginFrame: device.BeginFrame(); break;
     case kGfxCmd_EndFrame: device.EndFrame(); break;
@@ -714,7 +708,8 @@ bool GfxDeviceWorker::Execute(int id, CommandStreamBuffer& stream)
     case kGfxCmd_SetOptionB: device.SetOptionB(ReadGfxValue<int32_t>(stream)); break;
     default:
         return ExecuteSurfaceCommand(id, stream) || ExecuteComputeCommand(id, stream) ||
-               ExecuteProgramCommand(id, stream) || ExecuteBufferCommand(id, stream);
+               ExecuteProgramCommand(id, stream) || ExecuteBufferCommand(id, stream) ||
+               ExecuteBatchCommand(id, stream);
     }
     return true;
 }

@@ -222,9 +222,29 @@ void GfxDeviceClient::DynamicBatchSprites(const DynamicBatchSpriteSource* sprite
 {
     if (!SendsBatches())
         return m_Real->DynamicBatchSprites(sprites, count);
-    // One command a sprite. The id and the block are reserved one by one, as the reader reads them: where
-    // the ring wraps between the two, each side wraps at the same item.
+    // One command a sprite: the id, then the block.
     CommandStreamBuffer& stream = *m_CurrentStream;
+    constexpr uint32_t kCommandSize = 4 + sizeof(GfxCmdDynamicBatchSprite);
+    static_assert(kCommandSize % kGfxStreamAlignment == 0, "commands follow each other without padding");
+    const CommandStreamPosition& writer = stream.GetWriterPosition();
+    const uint64_t start = (uint64_t(writer.position) + 3) & ~uint64_t(3);
+    if (start + uint64_t(count) * kCommandSize <= writer.limit)
+    {
+        // The whole run fits before the stream must wrap or wait: the same bytes, reserved at once.
+        auto* out = static_cast<uint8_t*>(stream.GetWriteDataPointer(uint32_t(count) * kCommandSize, kGfxStreamAlignment));
+        const int32_t id = kGfxCmd_DynamicBatchSprite;
+        for (size_t i = 0; i < count && out; ++i, out += kCommandSize)
+        {
+            const DynamicBatchSpriteSource& s = sprites[i];
+            const GfxCmdDynamicBatchSprite sprite{{}, s.vertices, s.indices, s.vertexCount, s.indexCount, s.color, 0};
+            std::memcpy(out, &id, 4);
+            std::memcpy(out + 4, &sprite, sizeof(sprite));
+            std::memcpy(out + 4, s.matrix, sizeof(sprite.matrix));
+        }
+        stream.WriteSubmitData();
+        return;
+    }
+    // Item by item, as the reader reads them: where the ring wraps, both sides wrap at the same item.
     for (size_t i = 0; i < count; ++i)
     {
         const DynamicBatchSpriteSource& s = sprites[i];

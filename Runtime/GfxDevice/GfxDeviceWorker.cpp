@@ -330,6 +330,16 @@ void GfxDeviceWorker::Stop()
 
 void GfxDeviceWorker::ExecuteCommand(CommandStreamBuffer& stream)
 {
+    // Every earlier command is done with its bytes: they go back when a sixteenth of the ring has been read
+    // since the last release, or before waiting for the next id. Many commands give nothing back themselves;
+    // held any longer, a writer waiting for room and this thread waiting for words could wait for each other.
+    if (&stream == m_Queue)
+    {
+        const CommandStreamPosition& reader = stream.GetReaderPosition();
+        const uint32_t held = reader.lap != reader.publishedLap ? UINT32_MAX : reader.position - reader.publishedPosition;
+        if (held > 0 && (held > stream.GetBufferSize() / 16 || ((reader.position + 3u) & ~3u) + 4u > reader.limit))
+            stream.ReadReleaseData();
+    }
     const int id = ReadGfxValue<int32_t>(stream);
     const int last = gLastCommandId.exchange(id, std::memory_order_relaxed);
     // Without its payload's length the stream cannot be read past an unknown command: stop there.

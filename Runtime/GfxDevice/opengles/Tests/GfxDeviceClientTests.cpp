@@ -286,6 +286,29 @@ TEST_F(GfxDeviceClientTest, BatchesBuiltOnTheRenderThreadDrawThePixelsOfTheDirec
     EXPECT_EQ(PixelAt(threaded, 61, 61)[1], 168);
 }
 
+// Immediate quads give no bytes back on their own: the render thread gives them back when it has read all
+// there is, so a run of them longer than the ring still passes.
+TEST_F(GfxDeviceClientTest, ImmediateQuadsLongerThanTheRingPassThroughIt)
+{
+    Destroy();
+    Create(kGfxCreateThreaded, 4096);
+    SetUpScene(*client);
+    TextureCombinersHandle untextured = client->CreateTextureCombiners(0, nullptr, nullptr, false, false);
+    client->SetTextureCombiners(untextured, nullptr);
+    const float black[4] = {0, 0, 0, 1};
+    client->Clear(kGfxClearAll, black, 1.0f, 0);
+    const float green[4] = {0, 1, 0, 1};
+    client->SetColor(green);
+    // Quads stepping right, the last one ending at x = 0.597 (pixel 51).
+    for (int i = 0; i < 500; ++i)
+        ImmediateQuad(*client, -1.0f + 0.003f * float(i), -0.9f + 0.003f * float(i));
+    EXPECT_GT(client->GetMainQueue()->GetWriterPosition().lap, 5u);
+    const std::vector<uint8_t> pixels = Capture(*client);
+    EXPECT_EQ(PixelAt(pixels, 46, 10)[1], 255);
+    EXPECT_EQ(PixelAt(pixels, 54, 10)[1], 0);
+    client->DeleteTextureCombiners(untextured);
+}
+
 TEST_F(GfxDeviceClientTest, ADynamicChunkOfQuadsDrawsAndAnIndexedOneReleasedEmptyDoesNot)
 {
     SetUpScene(*client);

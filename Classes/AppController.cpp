@@ -11,6 +11,8 @@
 
 #include "Classes/Orientation.h"
 #include "Platform/EGL/GLFunctions.h"
+#include "Platform/Metal/MetalRecording.h"
+#include "Runtime/GfxDevice/metal/MetalShellEntries.h"
 #include "Classes/ShellRunLoop.h"
 #include "Runtime/AssetFiles/DataFileFault.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -41,12 +43,20 @@ bool SystemOffers(int api)
     {
     case kRenderingAPIOpenGLES3: return HasGfxDeviceMaker(kGfxRendererOpenGLES30);
     case kRenderingAPIOpenGLES2: return HasGfxDeviceMaker(kGfxRendererOpenGLES20);
-    default: return false; // no Metal device can be made on this system
+    default: return false; // no Metal device draws on this system
     }
+}
+
+// Asked for, the recording layer stands in for the Metal device.
+bool SystemOffersRecordingMetal(int api)
+{
+    return api == kRenderingAPIMetal ? HasGfxDeviceMaker(kGfxRendererMetal) : SystemOffers(api);
 }
 
 bool CreateContext(int api, const EGLContextSettings& settings)
 {
+    if (api == kRenderingAPIMetal)
+        return MTLCreateSystemDefaultDevice() != nullptr;
     EGLContextSettings versioned = settings;
     versioned.majorVersion = api == kRenderingAPIOpenGLES2 ? 2 : 3;
     versioned.minorVersion = 0;
@@ -72,9 +82,9 @@ bool IsRenderingAPIAllowed(int api)
     return ZanthIsRenderingAPIAllowed(api);
 }
 
-RenderingAPIProbe DefaultRenderingAPIProbe()
+RenderingAPIProbe DefaultRenderingAPIProbe(int limit)
 {
-    return {&SystemOffers, &CreateContext};
+    return {limit == kRenderingAPIMetal ? &SystemOffersRecordingMetal : &SystemOffers, &CreateContext};
 }
 
 int SelectRenderingAPI(const EGLContextSettings& settings, const RenderingAPIProbe& probe, int limit)
@@ -135,6 +145,7 @@ ZanthAppController::~ZanthAppController()
         DestroySurfaceGLES(m_MainSurface);
         m_Displays.DestroyAll();
     }
+    DestroySurfaceMTL(m_MainSurfaceMTL);
     SetIShell(nullptr);
 }
 
@@ -183,7 +194,8 @@ bool ZanthAppController::DidFinishLaunching()
     context.width = m_Settings.width;
     context.height = m_Settings.height;
     context.window = m_Settings.window;
-    m_SelectedRenderingAPI = SelectRenderingAPI(context, DefaultRenderingAPIProbe(), m_Settings.renderingAPI);
+    m_SelectedRenderingAPI =
+        SelectRenderingAPI(context, DefaultRenderingAPIProbe(m_Settings.renderingAPI), m_Settings.renderingAPI);
     SetSelectedRenderingAPI(m_SelectedRenderingAPI);
     if (m_SelectedRenderingAPI == kRenderingAPINone)
     {
@@ -211,14 +223,30 @@ bool ZanthAppController::DidFinishLaunching()
     m_RunLoop->SetIdleWork(&ZanthBetweenFrames);
     if (m_Settings.frames == 0)
         m_Settings.frames = windowed ? -1 : 1;
-    m_SurfaceWidth = GetMainSurfaceWidth();
-    m_SurfaceHeight = GetMainSurfaceHeight();
+    if (IsMetal())
+    {
+        // The display connection's part: the layer (its drawables are host textures, nothing shows them),
+        // the device and its command queue.
+        m_MainSurfaceMTL.layer = CAMetalLayerCreate();
+        m_MainSurfaceMTL.device = MTLCreateSystemDefaultDevice();
+        m_MainSurfaceMTL.commandQueue = m_MainSurfaceMTL.device->newCommandQueue();
+        m_SurfaceWidth = m_Settings.width;
+        m_SurfaceHeight = m_Settings.height;
+    }
+    else
+    {
+        m_SurfaceWidth = GetMainSurfaceWidth();
+        m_SurfaceHeight = GetMainSurfaceHeight();
+    }
     // The device sizes its back buffer by the surface the context was made for.
     m_MainView.LayoutSubviews(float(m_SurfaceWidth), float(m_SurfaceHeight), 1.0f);
     if (m_Settings.renderWidth > 0 && m_Settings.renderHeight > 0)
         ZanthRequestRenderingResolution(m_Settings.renderWidth, m_Settings.renderHeight);
-    PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(), GetMainContextMinorVersion(),
-                 windowed ? "in a window" : "headless", m_SurfaceWidth, m_SurfaceHeight);
+    if (IsMetal())
+        PrintConsole("Rendering with Metal (recorded, not rasterised) headless, %dx%d\n", m_SurfaceWidth, m_SurfaceHeight);
+    else
+        PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(),
+                     GetMainContextMinorVersion(), windowed ? "in a window" : "headless", m_SurfaceWidth, m_SurfaceHeight);
     // The application's settings beside its Data folder.
     m_Info = LoadAppInfo(std::string(DeleteLastPathNameComponent(m_Settings.dataFolder).c_str()) + "/Info.json");
     // The indicator sits on the splash; headless it is only its record.
@@ -227,8 +255,12 @@ bool ZanthAppController::DidFinishLaunching()
         ShowSplashScreen();
     SetPresentHook(&PresentThroughController, this);
     SetIWindowStateListener(this);
-    for (const std::pair<int, int>& screen : m_Settings.screens)
-        m_Displays.Connect(screen.first, screen.second);
+    // External screens are OpenGL ES windows.
+    if (!IsMetal())
+        for (const std::pair<int, int>& screen : m_Settings.screens)
+            m_Displays.Connect(screen.first, screen.second);
+    else if (!m_Settings.screens.empty())
+        PrintConsole("External screens are not shown with Metal\n");
     NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
     return true;
 }
@@ -291,6 +323,12 @@ void ZanthAppController::WillTerminate()
         m_MainView.ViewDidDisappear();
     }
     NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
+    // The engine's records of the Metal surfaces go with the device.
+    if (IsMetal())
+    {
+        MetalDrainCompletions(*m_MainSurfaceMTL.device);
+        DestroySurfaceMTL(m_MainSurfaceMTL);
+    }
     ZanthCleanup();
 }
 
@@ -379,7 +417,11 @@ void ZanthAppController::CheckSurfaceSize()
 void ZanthAppController::RecreateMainSurface()
 {
     int width = 0, height = 0;
-    GetMainSurfaceCurrentSize(width, height);
+    // A Metal layer has the size the player was asked for.
+    if (IsMetal())
+        width = m_Settings.width, height = m_Settings.height;
+    else
+        GetMainSurfaceCurrentSize(width, height);
     // A window's pixels are its points.
     m_MainView.LayoutSubviews(float(width), float(height), 1.0f);
     RenderingSurfaceParams params;
@@ -391,31 +433,45 @@ void ZanthAppController::RecreateMainSurface()
     // The screen's frame buffer may be the system buffer itself, so that no copy runs at present; a run
     // that reads its frames back keeps a buffer of its own, which a window's changes cannot touch.
     m_MainSurface.screenFB = m_Settings.keepLastFrame ? -1 : int(GetMainFramebufferName());
-    // Plugins hear of a rebuild before and after it, so the decision is asked of a copy first.
+    // Plugins hear of a rebuild before and after it, so the decision is asked of a copy first. A Metal
+    // record has no system buffer between frames: it is missing only before its first surfaces.
     ZanthDisplaySurfaceGLES probe = m_MainSurface;
-    const SurfaceRebuild planned = DecideSurfaceRebuild(probe, params, float(width), float(height), !HasSystemSurfaceGLES(m_MainSurface));
+    ZanthDisplaySurfaceMTL probeMTL = m_MainSurfaceMTL;
+    const SurfaceRebuild planned =
+        IsMetal() ? DecideSurfaceRebuild(probeMTL, params, float(width), float(height), m_MainSurfaceMTL.engineDepthBuffer == nullptr)
+                  : DecideSurfaceRebuild(probe, params, float(width), float(height), !HasSystemSurfaceGLES(m_MainSurface));
     m_MainView.ClearRecreateView();
     if (!planned.system && !planned.target && !planned.depth)
     {
-        m_MainSurface = probe;
+        if (IsMetal())
+            m_MainSurfaceMTL = probeMTL;
+        else
+            m_MainSurface = probe;
         return;
     }
     CallRenderDelegate<IOnBeforeMainDisplaySurfaceRecreate>(
         m_RenderDelegate, [&params](IOnBeforeMainDisplaySurfaceRecreate& e) { e.onBeforeMainDisplaySurfaceRecreate(&params); });
-    const bool followsScreen = HasSystemSurfaceGLES(m_MainSurface);
-    const SurfaceRebuild rebuild = RecreateSurfaceGLES(m_MainSurface, params, float(width), float(height));
-    PrepareFrameGLES(m_MainSurface);
+    const bool followsScreen = IsMetal() ? m_MainSurfaceMTL.engineDepthBuffer != nullptr : HasSystemSurfaceGLES(m_MainSurface);
+    SurfaceRebuild rebuild;
+    if (IsMetal())
+        rebuild = RecreateSurfaceMTL(m_MainSurfaceMTL, params, float(width), float(height));
+    else
+    {
+        rebuild = RecreateSurfaceGLES(m_MainSurface, params, float(width), float(height));
+        PrepareFrameGLES(m_MainSurface);
+    }
+    const ZanthDisplaySurfaceBase& main = MainSurfaceBase();
     CallRenderDelegate<IOnAfterMainDisplaySurfaceRecreate>(
         m_RenderDelegate, [](IOnAfterMainDisplaySurfaceRecreate& e) { e.onAfterMainDisplaySurfaceRecreate(); });
     // Said of every rebuild after the first (a resize can reach the start's own rebuild).
     if (rebuild.system && followsScreen)
-        PrintConsole("The main display's surface follows the screen: %ux%u, rendering %ux%u\n", m_MainSurface.systemWidth,
-                     m_MainSurface.systemHeight, m_MainSurface.targetWidth, m_MainSurface.targetHeight);
+        PrintConsole("The main display's surface follows the screen: %ux%u, rendering %ux%u\n", main.systemWidth,
+                     main.systemHeight, main.targetWidth, main.targetHeight);
     // The engine renders at the target's size: the screen's size as scripts see it and the cameras'.
-    m_SurfaceWidth = int(m_MainSurface.targetWidth);
-    m_SurfaceHeight = int(m_MainSurface.targetHeight);
-    if (m_MainSurface.engineColorBuffer != nullptr)
-        ZanthDisplaySurfaceRecreated(m_MainSurface.engineColorBuffer, m_MainSurface.engineDepthBuffer);
+    m_SurfaceWidth = int(main.targetWidth);
+    m_SurfaceHeight = int(main.targetHeight);
+    if (main.engineColorBuffer != nullptr)
+        ZanthDisplaySurfaceRecreated(main.engineColorBuffer, main.engineDepthBuffer);
     else
         ZanthDisplaySurfaceRecreated(m_SurfaceWidth, m_SurfaceHeight);
     // The new buffers are drawn once before they are shown.
@@ -507,7 +563,8 @@ bool ZanthAppController::IsFullScreenMoviePlaying() { return MoviePlayerContext:
 void ZanthAppController::RunMovieFrame(MoviePlayerContext& movie)
 {
     movie.Tick();
-    if (!MoviePlayerContext::IsPlaying() || !HasGfxDevice())
+    // A movie is drawn through OpenGL ES: with Metal it plays unseen.
+    if (!MoviePlayerContext::IsPlaying() || !HasGfxDevice() || IsMetal())
         return;
     const bool surfaces = HasSystemSurfaceGLES(m_MainSurface);
     const int width = surfaces ? int(m_MainSurface.targetWidth) : m_Settings.width;
@@ -548,7 +605,11 @@ void ZanthAppController::RunFrame(bool lastFrame)
         m_Times.frameNanoseconds += AbsoluteTimeToNanoseconds(start - m_LastFrameStart);
     m_LastFrameStart = start;
     const int presentsBefore = m_Times.presents;
+    if (IsMetal())
+        PrepareMetalFrame();
     const bool quit = lastFrame ? ZanthPlayerLoopNoPauseCheck() : ZanthPlayerLoop();
+    if (IsMetal())
+        FinishMetalFrame();
     m_LastFrameEnd = GetAbsoluteTime();
     const uint64_t work = AbsoluteTimeToNanoseconds(m_LastFrameEnd - start);
     if (work > m_Times.longestFrameNanoseconds)
@@ -582,15 +643,130 @@ void ZanthAppController::PollEvents()
 
 void ZanthAppController::NotifyGfxInited()
 {
-    InitRenderingGLES(m_SelectedRenderingAPI);
+    if (IsMetal())
+        InitRenderingMTL();
+    else
+        InitRenderingGLES(m_SelectedRenderingAPI);
     m_RenderingInited = true;
-    m_MainSurface.api = m_SelectedRenderingAPI;
+    m_MainSurface.api = m_MainSurfaceMTL.api = m_SelectedRenderingAPI;
     if (m_RenderDelegate != nullptr)
-        m_RenderDelegate->mainDisplayInited(&m_MainSurface);
+        m_RenderDelegate->mainDisplayInited(IsMetal() ? static_cast<ZanthDisplaySurfaceBase*>(&m_MainSurfaceMTL) : &m_MainSurface);
     // The main display's surfaces; the device draws into them from now on.
     RecreateMainSurface();
     m_MainSurface.allowScreenshot = 1;
     m_AllowScreenshot = true;
+}
+
+const ZanthDisplaySurfaceBase& ZanthAppController::MainSurfaceBase() const
+{
+    return IsMetal() ? static_cast<const ZanthDisplaySurfaceBase&>(m_MainSurfaceMTL) : m_MainSurface;
+}
+
+std::shared_ptr<MTLDevice> ZanthAppController::GetMetalDevice()
+{
+    return m_MainSurfaceMTL.device;
+}
+
+const NSBundle* ZanthAppController::GetMetalBundle()
+{
+    return IsMetal() ? &MTLFrameworkBundle() : nullptr;
+}
+
+std::shared_ptr<MTLCommandQueue> ZanthAppController::GetMainDisplayMetalCommandQueue()
+{
+    return m_MainSurfaceMTL.commandQueue;
+}
+
+void ZanthAppController::StartFrameRendering()
+{
+    if (IsMetal() && m_MainSurfaceMTL.layer)
+        StartFrameMTL(m_MainSurfaceMTL);
+}
+
+void ZanthAppController::PrepareMetalFrame()
+{
+    if (m_MainSurfaceMTL.engineDepthBuffer == nullptr)
+        return;
+    const bool last = m_Settings.frames < 0 || m_FramesRun == m_Settings.frames - 1 || m_UntilLevelLoaded;
+    if (!m_Settings.recordMetalCalls.empty() && last)
+    {
+        MetalClearRecordedCalls(*m_MainSurfaceMTL.device);
+        MetalSetRecording(*m_MainSurfaceMTL.device, true);
+        m_RecordingMetalCalls = true;
+    }
+    PrepareFrameMTL(m_MainSurfaceMTL);
+}
+
+void ZanthAppController::FinishMetalFrame()
+{
+    EndFrameMTL(m_MainSurfaceMTL);
+    MTLRef<MTLCommandBuffer> committed = TeardownFrameMTL();
+    if (!m_RecordingMetalCalls)
+        return;
+    MTLDevice& device = *m_MainSurfaceMTL.device;
+    if (committed)
+        committed->waitUntilCompleted();
+    MetalSetRecording(device, false);
+    m_RecordingMetalCalls = false;
+    FILE* file = std::fopen(m_Settings.recordMetalCalls.c_str(), "w");
+    if (file == nullptr)
+    {
+        PrintConsole("The Metal calls could not be written to %s\n", m_Settings.recordMetalCalls.c_str());
+        return;
+    }
+    for (const std::string& line : MetalRecordedCalls(device))
+        std::fprintf(file, "%s\n", line.c_str());
+    std::fclose(file);
+    PrintConsole("Wrote %zu Metal calls to %s\n", MetalRecordedCalls(device).size(), m_Settings.recordMetalCalls.c_str());
+}
+
+void ZanthAppController::NotifyPresent(const ShellFrameStats& stats)
+{
+    (void)stats;
+    if (!IsMetal())
+        return;
+    ++m_Times.presents;
+    const bool show = !m_SkipPresent && !m_DidResignActive;
+    // Pending screenshots are taken only from frames that reach the screen.
+    m_MainSurfaceMTL.allowScreenshot = show && m_AllowScreenshot ? 1 : 0;
+    PreparePresentMTL(m_MainSurfaceMTL);
+    CallRenderDelegate<IOnFrameResolved>(m_RenderDelegate, [](IOnFrameResolved& e) { e.onFrameResolved(); });
+    if (m_KeepThisFrame || m_Times.firstDrawnFrame < 0)
+    {
+        KeepMetalFrame();
+        if (m_Times.firstDrawnFrame < 0)
+            NoteFirstDrawnFrame();
+    }
+    if (show)
+        PresentMTL(m_MainSurfaceMTL);
+}
+
+void ZanthAppController::KeepMetalFrame()
+{
+    // What the screen would show: the drawable's texture (host memory, so its contents are there once
+    // encoded).
+    const MTLRef<MTLTexture>& texture = m_MainSurfaceMTL.drawableTexture;
+    if (!texture)
+        return;
+    m_KeptWidth = int(texture->width());
+    m_KeptHeight = int(texture->height());
+    const size_t rowBytes = size_t(m_KeptWidth) * 4;
+    std::vector<uint8_t> rows(rowBytes * size_t(m_KeptHeight));
+    texture->getBytes(rows.data(), rowBytes, MTLRegionMake2D(0, 0, texture->width(), texture->height()), 0);
+    // BGRA rows top-down into RGBA rows bottom-up.
+    m_KeptFrame.assign(rows.size(), 0);
+    for (int y = 0; y < m_KeptHeight; ++y)
+    {
+        const uint8_t* from = &rows[size_t(m_KeptHeight - 1 - y) * rowBytes];
+        uint8_t* to = &m_KeptFrame[size_t(y) * rowBytes];
+        for (int x = 0; x < m_KeptWidth; ++x)
+        {
+            to[x * 4 + 0] = from[x * 4 + 2];
+            to[x * 4 + 1] = from[x * 4 + 1];
+            to[x * 4 + 2] = from[x * 4 + 0];
+            to[x * 4 + 3] = from[x * 4 + 3];
+        }
+    }
 }
 
 void ZanthAppController::InitMainDisplayRendering(int& width, int& height)
@@ -702,8 +878,8 @@ void ZanthAppController::GetDisplaySystemSize(int display, int& width, int& heig
 {
     if (display == 0)
     {
-        width = int(m_MainSurface.systemWidth);
-        height = int(m_MainSurface.systemHeight);
+        width = int(MainSurfaceBase().systemWidth);
+        height = int(MainSurfaceBase().systemHeight);
         return;
     }
     m_Displays.GetDisplaySystemSize(display, width, height);
@@ -717,9 +893,9 @@ void ZanthAppController::GetDisplayRenderingBuffers(int display, void** color, v
         return;
     }
     if (color != nullptr)
-        *color = m_MainSurface.engineColorBuffer;
+        *color = MainSurfaceBase().engineColorBuffer;
     if (depth != nullptr)
-        *depth = m_MainSurface.engineDepthBuffer;
+        *depth = MainSurfaceBase().engineDepthBuffer;
 }
 
 void ZanthAppController::ShowSplashScreen()

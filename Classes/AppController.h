@@ -19,6 +19,7 @@
 #include "Classes/DeviceIdentity.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/DisplaySurface.h"
+#include "Classes/DisplaySurfaceMetal.h"
 #include "Classes/MainViewController.h"
 #include "Classes/NotificationCenter.h"
 #include "Platform/EGL/EGLDisplayContext.h"
@@ -48,13 +49,14 @@ bool IsRenderingAPIAllowed(int api);
 // replaceable for tests.
 struct RenderingAPIProbe
 {
-    // Whether the system can drive the interface at all (Metal never here: no Metal device can be
-    // made; OpenGL ES 2 only once a device for it exists).
+    // Whether the system can drive the interface at all (Metal only when asked for: its device here is
+    // the recording layer, which draws nothing; OpenGL ES 2 only once a device for it exists).
     bool (*systemOffers)(int api);
-    // Creates the main context for the interface; false when it cannot.
+    // Creates the main context for the interface (Metal: the system's device); false when it cannot.
     bool (*createContext)(int api, const EGLContextSettings& settings);
 };
-RenderingAPIProbe DefaultRenderingAPIProbe();
+// The limit is the -renderingAPI switch: 4 asks for Metal.
+RenderingAPIProbe DefaultRenderingAPIProbe(int limit = 0);
 
 // Tries Metal, OpenGL ES 3, then OpenGL ES 2, each only when the system offers it, the player settings
 // allow it and it is not above the limit (the -renderingAPI switch; 0 for none), and stops at the first
@@ -99,8 +101,10 @@ struct AppLaunchSettings
     int renderHeight = 0;
     // External screens beside the main one.
     std::vector<std::pair<int, int>> screens;
-    // The highest rendering interface to try (-renderingAPI); 0 for no limit.
+    // The highest rendering interface to try (-renderingAPI); 0 for no limit; 4 asks for Metal.
     int renderingAPI = 0;
+    // With Metal: the last frame's calls on the Metal layer are written to this file, one a line.
+    EngineString recordMetalCalls;
     // The run loop's clock; null picks the virtual clock headless and the monotonic clock in a window.
     ShellClock* clock = nullptr;
     // The run ends three seconds of game time after a level of these names (separated by commas) has
@@ -156,6 +160,8 @@ public:
     ShellRunLoop& GetRunLoop() { return *m_RunLoop; }
     DisplayLink* GetDisplayLink() { return m_DisplayLink.get(); }
     const ZanthDisplaySurfaceGLES& GetMainSurface() const { return m_MainSurface; }
+    const ZanthDisplaySurfaceMTL& GetMainSurfaceMTL() const { return m_MainSurfaceMTL; }
+    bool IsMetal() const { return m_SelectedRenderingAPI == kRenderingAPIMetal; }
     // The one render plugin (none by default); set before graphics start to hear the main display.
     void SetRenderDelegate(RenderPluginDelegate* delegate) { m_RenderDelegate = delegate; }
     int GetContentOrientation() const { return m_MainView.ContentOrientation(); }
@@ -171,6 +177,11 @@ public:
     void NotifyGfxInited() override;
     int SelectedRenderingAPI() override { return m_SelectedRenderingAPI; }
     void InitMainDisplayRendering(int& width, int& height) override;
+    std::shared_ptr<MTLDevice> GetMetalDevice() override;
+    const NSBundle* GetMetalBundle() override;
+    std::shared_ptr<MTLCommandQueue> GetMainDisplayMetalCommandQueue() override;
+    void StartFrameRendering() override;
+    void NotifyPresent(const ShellFrameStats& stats) override;
     const char* DeviceName() override { return m_Device.DeviceName(); }
     const char* SystemName() override { return m_Device.SystemName(); }
     const char* SystemVersion() override { return m_Device.SystemVersion(); }
@@ -224,6 +235,13 @@ private:
     void Post(const char* name, const void* object) override;
 
     void ShowGameUI();
+    const ZanthDisplaySurfaceBase& MainSurfaceBase() const;
+    // The Metal frame around the engine's: prepared before, committed after (the last frame's calls
+    // recorded when asked for).
+    void PrepareMetalFrame();
+    void FinishMetalFrame();
+    // The kept frame from a Metal display's drawable.
+    void KeepMetalFrame();
     void CreateDisplayLink();
     void PollEvents();
     void CheckSurfaceSize();
@@ -236,6 +254,8 @@ private:
     AppInfo m_Info;
     ActivityIndicator m_Indicator;
     ZanthDisplaySurfaceGLES m_MainSurface;
+    ZanthDisplaySurfaceMTL m_MainSurfaceMTL;
+    bool m_RecordingMetalCalls = false;
     DisplayManager m_Displays;
     RenderPluginDelegate* m_RenderDelegate = nullptr;
     MainViewController m_MainView;

@@ -31,9 +31,9 @@ const Switch kSwitches[] = {
     {"frames", Kind::kNumber, 1, kMaxFrames}, {"width", Kind::kNumber, 1, kMaxSize},
     {"height", Kind::kNumber, 1, kMaxSize},   {"captureFramerate", Kind::kNumber, 1, kMaxSize},
     {"userdata", Kind::kText, 0, 0},          {"screenshot", Kind::kText, 0, 0},
-    {"screens", Kind::kText, 0, 0},           {"renderingAPI", Kind::kNumber, 2, 3},
+    {"screens", Kind::kText, 0, 0},           {"renderingAPI", Kind::kNumber, 2, 4},
     {"untilLevel", Kind::kText, 0, 0},        {"movieCamera", Kind::kText, 0, 0},
-    {"threadedRendering", Kind::kFlag, 0, 0},
+    {"threadedRendering", Kind::kFlag, 0, 0}, {"recordMetalCalls", Kind::kText, 0, 0},
 };
 
 const Switch* FindSwitch(const char* name)
@@ -109,6 +109,8 @@ void Store(PlayerArguments& out, const char* name, const char* text, int number)
         out.untilLevel = text;
     else if (strcasecmp(name, "movieCamera") == 0)
         out.movieCamera = text;
+    else if (strcasecmp(name, "recordMetalCalls") == 0)
+        out.recordMetalCalls = text;
 }
 } // namespace
 
@@ -189,8 +191,9 @@ const char* PlayerUsage()
            "  -captureFramerate N    advance the game clock 1/N seconds a frame\n"
            "  -userdata FOLDER       the folder for preferences and the player's own files\n"
            "  -screens WxH,...       external screens beside the main one (at most 4)\n"
-           "  -renderingAPI N        render with OpenGL ES N (2 or 3) at the most\n"
+           "  -renderingAPI N        render with OpenGL ES N (2 or 3) at the most, or 4: Metal (recorded, headless)\n"
            "  -threadedRendering     run the graphics device on a render thread\n"
+           "  -recordMetalCalls FILE with -renderingAPI 4: write the Metal calls of the last frame, one a line\n"
            "  -untilLevel NAME,...   end three seconds of game time after a level of these names has loaded\n"
            "                         (-frames stays the bound; not reached: exit code 1)\n"
            "  -movieCamera FILE      show the movie file as the first camera, one frame a frame\n"

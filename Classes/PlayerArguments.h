@@ -14,11 +14,12 @@ struct PlayerArguments
     std::string screenshot;
     std::string untilLevel; // empty: not given
     std::string movieCamera; // a movie shown as the first camera; empty: not given
+    std::string recordMetalCalls; // the last frame's Metal calls are written here; empty: not given
     int frames = 0;         // 0: not given
     int width = 0;          // 0: not given
     int height = 0;
     int captureFramerate = 0;
-    int renderingAPI = 0;   // 0: not given; 2 or 3 caps the interface as the setting "targetIOSGraphics" does
+    int renderingAPI = 0;   // 0: not given; 2 or 3 caps the interface as the setting "targetIOSGraphics" does; 4 asks for Metal
     // External screens beside the main one, width and height each (-screens WxH,WxH).
     std::vector<std::pair<int, int>> screens;
     bool batchMode = false;

@@ -146,7 +146,10 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
     if (!CheckScreenshotFolder(screenshot))
         return 1;
     // The shell's present draws through the engine, so a render thread hands the device back for it.
-    if (arguments.threadedRendering)
+    // The shell's Metal surfaces hand the device its textures directly, not through a device client.
+    if (arguments.threadedRendering && arguments.renderingAPI == 4)
+        PrintConsole("Metal renders on the main thread: -threadedRendering is not used with it\n");
+    else if (arguments.threadedRendering)
         SetGfxDeviceCreationFlags(kGfxCreateThreaded | kGfxCreatePresentOnMainThread);
     // A movie as a camera, named by whoever runs the player (a test); none by default.
     if (!arguments.movieCamera.empty())
@@ -163,6 +166,7 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
     launch.frames = arguments.frames;
     launch.screens = arguments.screens;
     launch.renderingAPI = arguments.renderingAPI;
+    launch.recordMetalCalls = AbsolutePath(arguments.recordMetalCalls.c_str());
     launch.keepLastFrame = !screenshot.empty();
     launch.startTime = startTime;
     launch.untilLevel = arguments.untilLevel.c_str();

@@ -27,13 +27,21 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/Animation/AnimationBindingHandlers.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/UI/RectTransform.h"
 #include "ScriptApi/AnimationApi.h"
+#include "ScriptApi/RenderingApi.h"
 
 namespace ZE = ZanthEngine;
 using RenderingApiTesting::Raised;
@@ -85,6 +93,66 @@ ZANTH_REGISTER(MoveTaker)
     ZANTH_METHOD(OnAnimatorMove);
 }
 
+// Fields an animator's curves reach through reflection: floats and bools of the instance, an object
+// reference; the gain lives in another managed object and is out of reach.
+struct Tuning : System::Object
+{
+    float m_Gain;
+    ZANTH_MANAGED_CLASS(Tuning);
+};
+
+ZANTH_REGISTER(Tuning)
+{
+    c.Name("Tests", "Tuning").Serializable();
+    ZANTH_FIELD(m_Gain);
+}
+
+struct Tuned : ZE::ScriptBehaviour
+{
+    float m_Speed;
+    bool m_Flag;
+    Tuning* m_Tuning;
+    ZE::Material* m_Look;
+    void Ctor()
+    {
+        m_Tuning = Script::New<Tuning>();
+        m_Tuning->m_Gain = 3;
+    }
+    ZANTH_MANAGED_CLASS(Tuned);
+};
+
+ZANTH_REGISTER(Tuned)
+{
+    c.Name("Tests", "Tuned").Parent<ZE::ScriptBehaviour>();
+    ZANTH_FIELD(m_Speed);
+    ZANTH_FIELD(m_Flag);
+    ZANTH_FIELD(m_Tuning);
+    ZANTH_FIELD(m_Look);
+    ZANTH_METHOD_AS(".ctor", &Tuned::Ctor);
+}
+
+// Reaches for s_Goal with the right hand in every IK pass, logging the layer and the weight it set.
+struct IKReacher : ZE::ScriptBehaviour
+{
+    static Vector3f s_Goal;
+    void OnAnimatorIK(int32_t layer)
+    {
+        auto* animator = GetComponent<ZE::Animator>();
+        animator->SetIKPosition(ZE::AvatarIKGoal::RightHand, ZE::Vector3(s_Goal.x, s_Goal.y, s_Goal.z));
+        animator->SetIKPositionWeight(ZE::AvatarIKGoal::RightHand, 1);
+        const float weight = animator->GetIKPositionWeight(ZE::AvatarIKGoal::RightHand);
+        HookLog().push_back("ik " + std::to_string(layer) + " weight " + std::to_string(int(weight)));
+    }
+    ZANTH_MANAGED_CLASS(IKReacher);
+};
+Vector3f IKReacher::s_Goal;
+
+ZANTH_REGISTER(IKReacher)
+{
+    c.Name("Tests", "IKReacher").Parent<ZE::ScriptBehaviour>();
+    ZANTH_METHOD(OnAnimatorIK);
+}
+
 class AnimatorScript : public RenderingApiTesting::RenderingApiTest
 {
 protected:
@@ -95,6 +163,9 @@ protected:
             Script::Image* image = Script::CreateImage(kAnimatorScriptImage);
             Script::RegisterClass<AnimatorHooks>(image);
             Script::RegisterClass<MoveTaker>(image);
+            Script::RegisterClass<Tuning>(image);
+            Script::RegisterClass<Tuned>(image);
+            Script::RegisterClass<IKReacher>(image);
             return true;
         }();
         (void)registered;
@@ -168,8 +239,51 @@ protected:
         return inTransition ? 100 + state : state;
     }
 
+    // An animator on the game object with an avatar that has a root-motion bone, playing a clip whose
+    // motion channels move 2 units a second along x.
+    ::Animator& Walker(GameObject& walker)
+    {
+        AnimationClip& walk = MoveClip(0, 0);
+        ClipMuscleConstant* muscle = walk.GetMuscleClip();
+        DenseClip& dense = muscle->m_Clip->m_DenseClip;
+        fixtures::Builder b{walk.GetAllocator()};
+        b.Array(dense.m_SampleArray, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                                      0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
+        dense.m_CurveCount = 10;
+        for (int c = 0; c < 7; ++c)
+            muscle->m_IndexArray[c] = 3 + c;
+        muscle->m_MotionStopX.t = {2, 0, 0, 0};
+        auto* controller = Make<AnimatorController>();
+        AnimatorTesting::FillTwoStateController(*controller, walk, MoveClip(0, 0));
+        Avatar& avatar = *Make<Avatar>();
+        auto* constant = fixtures::Builder{avatar.GetAllocator()}.New<AvatarConstant>();
+        constant->m_RootMotionBoneIndex = 0;
+        avatar.SetAsset(constant, 0);
+        auto* animator = AddComponentTo<::Animator>(walker);
+        animator->m_Avatar = PPtr<Avatar>(&avatar);
+        animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+        animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return *animator;
+    }
+
+    void StartPhysics()
+    {
+        physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
+        physics->Reset();
+        previousPhysics = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
+        physics->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    }
+    void StopPhysics()
+    {
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousPhysics);
+        Object::DestroyObject(physics);
+    }
+
     Object* previousTime = nullptr;
     TimeManager* time = nullptr;
+    PhysicsManager* physics = nullptr;
+    Object* previousPhysics = nullptr;
 };
 } // namespace
 
@@ -303,29 +417,8 @@ TEST_F(AnimatorScript, EventsArriveInOrderAcrossALoopWrapAndAHandlerMayClearTheC
 
 TEST_F(AnimatorScript, RootMotionMovesTheObjectUnlessAScriptOrABodyTakesIt)
 {
-    // A clip whose motion channels move 2 units a second along x, on an avatar with a root-motion bone.
-    AnimationClip& walk = MoveClip(0, 0);
-    ClipMuscleConstant* muscle = walk.GetMuscleClip();
-    DenseClip& dense = muscle->m_Clip->m_DenseClip;
-    fixtures::Builder b{walk.GetAllocator()};
-    b.Array(dense.m_SampleArray, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
-                                  0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
-    dense.m_CurveCount = 10;
-    for (int c = 0; c < 7; ++c)
-        muscle->m_IndexArray[c] = 3 + c;
-    muscle->m_MotionStopX.t = {2, 0, 0, 0};
-    auto* controller = Make<AnimatorController>();
-    AnimatorTesting::FillTwoStateController(*controller, walk, MoveClip(0, 0));
-    Avatar& avatar = *Make<Avatar>();
-    auto* constant = fixtures::Builder{avatar.GetAllocator()}.New<AvatarConstant>();
-    constant->m_RootMotionBoneIndex = 0;
-    avatar.SetAsset(constant, 0);
-
     GameObject& walker = MakeGameObject("walker");
-    auto* animator = AddComponentTo<::Animator>(walker);
-    animator->m_Avatar = PPtr<Avatar>(&avatar);
-    animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
-    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    ::Animator* animator = &Walker(walker);
     for (int frame = 1; frame <= 12; ++frame) // through the loop's end at 1.0
     {
         Frame(0.1 * frame);
@@ -341,21 +434,42 @@ TEST_F(AnimatorScript, RootMotionMovesTheObjectUnlessAScriptOrABodyTakesIt)
     DestroyObjectImmediate(walker.QueryComponent<::ScriptBehaviour>());
 
     // A kinematic body handles the built-in move: the body moves, the transform waits for the physics step.
-    auto* physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
-    physics->Reset();
-    Object* previousPhysics = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
-    SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
-    physics->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    StartPhysics();
+    auto* body = AddComponentTo<::Rigidbody>(walker);
+    body->SetIsKinematic(true);
+    Frame(1.4);
+    EXPECT_NEAR(walker.GetTransform().GetPosition().x, 2.4f, 1e-3f);
+    EXPECT_NEAR(body->GetPosition().x, 2.6f, 1e-3f);
+    DestroyObjectImmediate(body);
+    StopPhysics();
+}
+
+TEST_F(AnimatorScript, ACharacterControllerTakesTheRootMotionAndStopsAtAWall)
+{
+    StartPhysics();
+    GameObject& wall = MakeGameObject("wall");
+    wall.GetTransform().SetPosition(Vector3f(1.5f, 0, 0));
+    AddComponentTo<BoxCollider>(wall)->SetSize(Vector3f(0.2f, 4, 4));
+    GameObject& walker = MakeGameObject("walker");
+    auto* controller = AddComponentTo<CharacterController>(walker);
+    controller->SetRadius(0.3f);
+    ::Animator& animator = Walker(walker);
+    // 0.2 a frame toward the wall's face at 1.4: the capsule's edge (radius and skin) meets it near 1.02.
+    for (int frame = 1; frame <= 10; ++frame)
     {
-        auto* body = AddComponentTo<::Rigidbody>(walker);
-        body->SetIsKinematic(true);
-        Frame(1.4);
-        EXPECT_NEAR(walker.GetTransform().GetPosition().x, 2.4f, 1e-3f);
-        EXPECT_NEAR(body->GetPosition().x, 2.6f, 1e-3f);
-        DestroyObjectImmediate(body);
+        Frame(0.1 * frame);
+        const Vector3f p = walker.GetTransform().GetPosition();
+        EXPECT_NEAR(animator.GetDeltaPosition().x, 0.2f, 1e-3f) << frame;
+        if (frame <= 5)
+            EXPECT_NEAR(p.x, 0.2f * float(frame), 1e-3f) << frame;
+        else
+            EXPECT_NEAR(p.x, 1.02f, 0.03f) << frame << ": the wall holds it";
+        EXPECT_NEAR(p.y, 0, 1e-3f) << frame;
+        EXPECT_NEAR(p.z, 0, 1e-3f) << frame;
     }
-    SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousPhysics);
-    Object::DestroyObject(physics);
+    EXPECT_TRUE(controller->GetCollisionFlags() & CharacterController::kSides);
+    DestroyObjectImmediate(controller);
+    StopPhysics();
 }
 
 TEST_F(AnimatorScript, ALookAtSetByScriptTurnsAHumanoidsHeadForOneUpdate)
@@ -400,4 +514,141 @@ TEST_F(AnimatorScript, ALookAtSetByScriptTurnsAHumanoidsHeadForOneUpdate)
     generic->SetLookAtWeight(1, 1, 1, 1, 1);
     Frame(0.4);
     EXPECT_EQ(log.Entries().size(), 0u);
+}
+
+TEST_F(AnimatorScript, CurvesReachAScriptsOwnFieldsAndItsEnabledFlagButNotFieldsOutsideIt)
+{
+    GameObject& root = MakeGameObject("root");
+    GameObject& child = MakeGameObject("child");
+    child.GetTransform().SetParent(&root.GetTransform());
+    Script::Class* klass = Script::ClassOf<Tuned>();
+    ScriptAsset* script = CreateScriptAssetForClass(klass);
+    Keep(script);
+    EngineString error;
+    auto* behaviour = static_cast<::ScriptBehaviour*>(AddComponent(child, ClassID(ScriptBehaviour), klass, &error));
+    ASSERT_NE(behaviour, nullptr) << error.c_str();
+    auto* tuned = reinterpret_cast<Tuned*>(behaviour->GetInstance());
+    auto* look = Make<Material>();
+    auto field = [&](const char* name, uint8_t customType = 0, uint8_t pptr = 0) {
+        return GenericBinding{Crc32("child"), Crc32(name), PPtr<Object>(script), ClassID(ScriptBehaviour), customType, pptr};
+    };
+    AnimationClip& clip = *Make<AnimationClip>();
+    clip.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    AnimatorTesting::FillCurveClip(clip,
+                                   {{field("m_Speed"), {0}, {4}},
+                                    {field("m_Flag"), {1}, {1}},
+                                    {field("m_Tuning.m_Gain"), {9}, {9}},
+                                    {field("m_Look", 0, 1), {0}, {0}},
+                                    {field("m_Enabled", kBehaviourEnabledBinding), {0}, {0}}},
+                                   {PPtr<Object>(look)});
+    auto* controller = Make<AnimatorController>();
+    AnimatorTesting::FillTwoStateController(*controller, clip, clip);
+    auto* animator = AddComponentTo<::Animator>(root);
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+
+    Frame(0.25);
+    Frame(0.5);
+    EXPECT_NEAR(tuned->m_Speed, 2.0f, 1e-4f);
+    EXPECT_TRUE(tuned->m_Flag);
+    EXPECT_EQ(tuned->m_Tuning->m_Gain, 3) << "a field outside the instance is not bound";
+    ASSERT_NE(tuned->m_Look, nullptr);
+    EXPECT_EQ(ScriptingObjectToObject(reinterpret_cast<ScriptingObjectPtr>(tuned->m_Look)), look);
+    EXPECT_FALSE(behaviour->GetEnabled());
+}
+
+TEST_F(AnimatorScript, ABoundRectTransformIgnoresMovesBelowTheSettersThreshold)
+{
+    // A move of 5e-6 (under 1e-5): ignored where a rect transform is bound, written and flagged elsewhere.
+    for (bool rect : {true, false})
+    {
+        GameObject& root = MakeGameObject("root");
+        GameObject& child = MakeGameObject("child");
+        EngineString error;
+        if (rect)
+            ASSERT_NE(AddComponent(child, ClassID(RectTransform), nullptr, &error), nullptr) << error.c_str();
+        child.GetTransform().SetParent(&root.GetTransform());
+        AnimationClip& clip = *Make<AnimationClip>();
+        clip.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        AnimatorTesting::FillMoveClip(clip, "child", 5e-6f, 5e-6f);
+        auto* controller = Make<AnimatorController>();
+        AnimatorTesting::FillTwoStateController(*controller, clip, clip);
+        auto* animator = AddComponentTo<::Animator>(root);
+        animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+        animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        ASSERT_EQ(animator->GetBoundTransform(Crc32("child"), 1), &child.GetTransform());
+        EXPECT_EQ(child.GetTransform().IsDerivedFrom<RectTransform>(), rect);
+        Frame(rect ? 0.25 : 0.5);
+        EXPECT_EQ(child.GetTransform().GetLocalPosition().x, rect ? 0.0f : 5e-6f) << rect;
+    }
+}
+
+TEST_F(AnimatorScript, TheHumanBoneRecordIsRegisteredWithItsFieldsWhereTheEngineLooksForIt)
+{
+    Script::Class* klass = Script::ClassOf<ZE::HumanBone>();
+    ASSERT_NE(klass, nullptr);
+    EXPECT_EQ(GetCommonScriptingClasses().humanBone, klass);
+    const struct
+    {
+        const char* name;
+        size_t offset;
+    } fields[] = {{"m_BoneName", offsetof(ZE::HumanBone, m_BoneName)},
+                  {"m_HumanName", offsetof(ZE::HumanBone, m_HumanName)},
+                  {"limit", offsetof(ZE::HumanBone, limit)}};
+    const int header = ScriptingClassGetInstanceSize(klass) - int(sizeof(ZE::HumanBone));
+    for (const auto& f : fields)
+    {
+        ScriptingFieldPtr field = ScriptingClassGetField(klass, f.name);
+        ASSERT_NE(field, nullptr) << f.name;
+        EXPECT_EQ(ScriptingFieldGetOffset(field), header + int(f.offset)) << f.name;
+    }
+    ZE::HumanBone bone{};
+    bone.set_boneName(Str("mixamo:Hips"));
+    bone.set_humanName(Str("Hips"));
+    EXPECT_STREQ(Script::ToUTF8(bone.get_humanName()).c_str(), "Hips");
+    EXPECT_STREQ(Script::ToUTF8(bone.get_boneName()).c_str(), "mixamo:Hips");
+}
+
+TEST_F(AnimatorScript, AScriptReachesALimbGoalFromOnAnimatorIKForOneUpdate)
+{
+    Avatar& avatar = *Make<Avatar>();
+    AnimatorTesting::FillTestHumanoid(avatar);
+    AnimationClip& still = *Make<AnimationClip>();
+    still.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    AnimatorTesting::FillHumanClip(still, {{kRootTChannel + 1, {0.95f, 0.95f}}});
+    auto* controller = Make<AnimatorController>();
+    AnimatorTesting::FillTwoStateController(*controller, still, still);
+    GameObject& character = MakeGameObject("character");
+    auto* native = AddComponentTo<::Animator>(character);
+    native->m_HasTransformHierarchy = false;
+    native->m_Avatar = PPtr<Avatar>(&avatar);
+    native->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    native->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    const uint32_t hand = uint32_t(avatar.GetAsset()->m_Human->m_HumanBoneIndex[human::kRightHand]);
+    auto handAt = [&] {
+        const float4 p = native->GetSkeletonPose()->m_X[hand].t;
+        return Vector3f(p.x, p.y, p.z);
+    };
+    Frame(0.1);
+    const Vector3f rest = handAt();
+
+    // The script sets the right hand's goal a little up and forward while the layer's IK pass runs.
+    AddScript<IKReacher>(character);
+    IKReacher::s_Goal = rest + Vector3f(0, 0.15f, 0.15f);
+    Frame(0.2);
+    EXPECT_EQ(HookLog(), (std::vector<std::string>{"ik 0 weight 1"}));
+    EXPECT_LT(Magnitude(handAt() - IKReacher::s_Goal), 0.02f) << "the hand reached its goal";
+    auto* animator = Wrap<ZE::Animator>(native);
+    EXPECT_EQ(animator->GetIKPositionWeight(ZE::AvatarIKGoal::RightHand), 0) << "the update spent the weight";
+
+    // A layer without its IK pass sends nothing, and the hand hangs where the clip has it.
+    HookLog().clear();
+    const_cast<kinovel::LayerConstant&>(*controller->GetAsset()->m_LayerArray[0]).m_IKPass = false;
+    Frame(0.3);
+    EXPECT_TRUE(HookLog().empty());
+    EXPECT_LT(Magnitude(handAt() - rest), 1e-4f);
+
+    LogCapture log;
+    EXPECT_FALSE(native->SetIKPosition(4, Vector3f(0, 0, 0)));
+    EXPECT_TRUE(log.Contains("Invalid IK goal index 4"));
 }

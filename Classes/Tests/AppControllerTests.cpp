@@ -92,6 +92,15 @@ TEST_F(RenderingAPISelection, FallsThroughMetalToOpenGLES3ThenOpenGLES2WithinThe
     gSystem = nullptr;
 }
 
+// The recording layer is no device that draws: it is offered only when -renderingAPI 4 asks for it.
+TEST_F(RenderingAPISelection, MetalIsOfferedOnlyWhenTheSwitchAsksForIt)
+{
+    EXPECT_FALSE(DefaultRenderingAPIProbe().systemOffers(kRenderingAPIMetal));
+    EXPECT_FALSE(DefaultRenderingAPIProbe(kRenderingAPIOpenGLES3).systemOffers(kRenderingAPIMetal));
+    EXPECT_TRUE(DefaultRenderingAPIProbe(kRenderingAPIMetal).systemOffers(kRenderingAPIMetal));
+    EXPECT_TRUE(DefaultRenderingAPIProbe(kRenderingAPIMetal).systemOffers(kRenderingAPIOpenGLES3));
+}
+
 TEST_F(RenderingAPISelection, WithoutPlayerSettingsEveryInterfaceIsAllowed)
 {
     SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);

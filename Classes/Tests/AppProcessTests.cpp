@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <sys/wait.h>
@@ -288,6 +290,33 @@ TEST_F(SampleRun, TheTenthFrameOnOpenGLES2MatchesTheSameReference)
     Picture expected = ReadPNG(std::string(ZANTH_TEST_DATA_DIR) + "/sample-frame10.png");
     ASSERT_EQ(expected.width, 160);
     EXPECT_LE(CountDifferent(frame, expected, 8), 40) << output;
+}
+
+// -renderingAPI 4 runs the sample on the recording Metal layer: nothing is rasterised, so the frame is the
+// menu camera's clear, and the last frame's calls are the list kept in Tests/Data/sample-metal-calls10.txt
+// (ZANTH_UPDATE_REFERENCE=1 writes it again; read it before committing it).
+TEST_F(SampleRun, OnMetalTheLastFramesCallsMatchTheKeptListAndItsClearColourReadsBack)
+{
+    const std::string calls = m_Folder.Path("calls.txt");
+    std::string output;
+    Picture frame = Frame(10, &output, " -renderingAPI 4 -recordMetalCalls " + calls);
+    EXPECT_TRUE(Contains(output, "Rendering with Metal (recorded, not rasterised) headless, 160x120")) << output;
+    EXPECT_TRUE(Contains(output, "Initializing Metal device caps")) << output;
+    EXPECT_TRUE(Contains(output, "Ran 10 frames of level 0 (Menu)")) << output;
+    ASSERT_EQ(frame.width, 160) << output;
+    ASSERT_EQ(frame.height, 120);
+    EXPECT_EQ(CountOff(frame, 26, 31, 56, 3), 0) << output;
+
+    const std::string reference = std::string(ZANTH_TEST_DATA_DIR) + "/sample-metal-calls10.txt";
+    if (std::getenv("ZANTH_UPDATE_REFERENCE") != nullptr)
+        ASSERT_EQ(RunCommand("cp " + calls + " '" + reference + "'").exitCode, 0);
+    auto read = [](const std::string& path) {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::string kept = read(reference);
+    ASSERT_FALSE(kept.empty()) << "no kept call list at " << reference;
+    EXPECT_EQ(read(calls), kept);
 }
 
 // The render thread draws what the main thread would: the same pixels, on both interfaces, at the reference

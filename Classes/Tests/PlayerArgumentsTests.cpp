@@ -38,7 +38,8 @@ TEST(PlayerArguments, NumbersAreWholeAndInRangeAndARefusalNamesTheSwitchAndItsVa
         {{"-width", "-5"}, "Refusing -width -5"},
         {{"-height", "16385"}, "Refusing -height 16385"},
         {{"-captureFramerate", "-30"}, "Refusing -captureFramerate -30"},
-        {{"-renderingAPI", "4"}, "Refusing -renderingAPI 4: it must be a whole number from 2 to 3"},
+        {{"-renderingAPI", "5"}, "Refusing -renderingAPI 5: it must be a whole number from 2 to 4"},
+        {{"-renderingAPI", "1"}, "Refusing -renderingAPI 1: it must be a whole number from 2 to 4"},
         {{"-frames"}, "The switch -frames needs a value"},
         {{"-screens", "320x200,"}, "Refusing -screens 320x200,"},
         {{"-screens", "320"}, "Refusing -screens 320"},
@@ -66,6 +67,7 @@ TEST(PlayerArguments, NumbersAreWholeAndInRangeAndARefusalNamesTheSwitchAndItsVa
     EXPECT_EQ(good.arguments.height, 16384);
     EXPECT_EQ(good.arguments.captureFramerate, 30);
     EXPECT_EQ(ParseLine({"-renderingAPI", "2"}).arguments.renderingAPI, 2);
+    EXPECT_EQ(ParseLine({"-renderingAPI", "4"}).arguments.renderingAPI, 4);
     ParsedLine screens = ParseLine({"-screens", "320x200,16384x1"});
     ASSERT_EQ(screens.result, PlayerArgumentsResult::kRun) << screens.error;
     EXPECT_EQ(screens.arguments.screens, (std::vector<std::pair<int, int>>{{320, 200}, {16384, 1}}));

@@ -465,7 +465,7 @@ public:
     virtual void setPixelFormat(MTLPixelFormat format) = 0;
     virtual void setFramebufferOnly(bool value) = 0;
     virtual void setDrawableSize(uint32_t width, uint32_t height) = 0;
-    // nil when no drawable is free (at most three are in flight).
+    // nil when no drawable comes free within a second (at most three are in flight).
     virtual MTLRef<CAMetalDrawable> nextDrawable() = 0;
 };
 

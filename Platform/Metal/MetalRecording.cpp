@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -644,7 +645,10 @@ public:
     {
         uint32_t width, height;
         {
-            std::lock_guard<std::mutex> lock(m_Mutex);
+            // As a display's layer does, it waits up to a second for one of the three drawables to come
+            // back (from a frame that completed, or one its holder let go).
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Returned.wait_for(lock, std::chrono::seconds(1), [this] { return m_InFlight < 3; });
             if (!m_Device || m_InFlight >= 3 || m_Width == 0 || m_Height == 0)
                 return nullptr;
             ++m_InFlight;
@@ -662,8 +666,11 @@ public:
     }
     void Returned()
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        --m_InFlight;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            --m_InFlight;
+        }
+        m_Returned.notify_all();
     }
     MTLRef<MTLTexture> LastPresented() const
     {
@@ -678,6 +685,7 @@ public:
 
 private:
     mutable std::mutex m_Mutex;
+    std::condition_variable m_Returned;
     MTLRef<MTLDevice> m_Device;
     MTLPixelFormat m_Format = MTLPixelFormatBGRA8Unorm;
     uint32_t m_Width = 0, m_Height = 0;

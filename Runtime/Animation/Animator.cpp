@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Threads/JobScheduler.h"
+#include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorHuman.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Kinovel/ClipMuscleConstant.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/MuscleClipChannels.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
@@ -106,68 +109,84 @@ void HandleDidAddComponent(Object* receiver, int, MessageData& data)
         static_cast<Animator*>(receiver)->InitializeVisibility();
 }
 
-// The rotation about y alone of q.
-kinovel::float4 Yaw(const kinovel::float4& q) { return NormalizedRotation({0, q.y, 0, q.w}); }
+constexpr int kRectTransformClass = 224;
 
-// A clip's motion channels (0-2 translation, 3-6 rotation) at a time; 0 (w 1) for a channel without curve.
-kinovel::xform MotionAt(const kinovel::ClipMuscleConstant& clip, float time, kinovel::ClipMemory& memory)
+// Constant transform bindings come last; those from the last one whose constant differs from what its
+// transform already holds on are left unbound, so the write-back spares them.
+void TrimConstantTransforms(const kinovel::ControllerClipBindings& bindings, std::vector<Transform*>& targets)
 {
-    float v[7];
-    for (int c = 0; c < 7; ++c)
+    const float* constant = bindings.m_ConstantValues;
+    uint32_t keep = bindings.m_AnimatedTransformCount;
+    for (uint32_t i = bindings.m_AnimatedTransformCount; i < bindings.m_TransformBindingCount; ++i)
     {
-        const int32_t index = clip.m_IndexArray[c];
-        v[c] = index >= 0 ? kinovel::EvaluateClipCurve(*clip.m_Clip, time, memory, index) : (c == 6 ? 1.0f : 0.0f);
+        const uint32_t attribute = bindings.m_TransformBindings[i].attribute;
+        const int components = attribute == kinovel::CurveBinding::kRotation ? 4 : 3;
+        if (const Transform* target = targets[i])
+        {
+            const Vector3f p = target->GetLocalPosition(), s = target->GetLocalScale();
+            const Quaternionf q = target->GetLocalRotation();
+            const float position[3] = {p.x, p.y, p.z}, scale[3] = {s.x, s.y, s.z}, rotation[4] = {q.x, q.y, q.z, q.w};
+            const float* current = attribute == kinovel::CurveBinding::kRotation ? rotation
+                                   : attribute == kinovel::CurveBinding::kScale  ? scale
+                                                                                 : position;
+            for (int c = 0; c < components; ++c)
+                if (std::fabs(current[c] - constant[c]) >= 1e-5f)
+                    keep = i + 1;
+        }
+        constant += components;
     }
-    return {{v[0], v[1], v[2], 0}, NormalizedRotation({v[3], v[4], v[5], v[6]}), {1, 1, 1, 1}};
+    for (uint32_t i = keep; i < bindings.m_TransformBindingCount; ++i)
+        targets[i] = nullptr;
 }
 
-// The motion of a generic clip between two of its times, with the import settings and the loop rule: a
-// jump of more than half a cycle is a wrap through the clip's end.
-kinovel::xform ClipRootMotion(const kinovel::ClipMuscleConstant& clip, float previous, float time, kinovel::ClipMemory& memory)
+// The float and object-reference bindings resolved at their paths (through the avatar's skeleton names
+// when the hierarchy was stripped; a path naming no node stays unbound), their defaults what the targets
+// hold now.
+void BindAnimatedValues(const kinovel::ControllerClipBindings& bindings, const std::vector<std::pair<uint32_t, Transform*>>& paths,
+                        const kinovel::AvatarConstant* strippedAvatar, AnimatedTargets& bound, kinovel::ValueArray& defaults)
 {
-    if (clip.m_IndexArray[0] < 0 || clip.m_Clip.IsNull())
-        return kinovel::xform();
-    const kinovel::xform start = clip.m_MotionStartX;
-    const float pi = 3.14159265f;
-    const float half = clip.m_OrientationOffsetY * pi / 360;
-    const kinovel::float4 offset{0, std::sin(half), 0, std::cos(half)};
-    auto adjust = [&](kinovel::xform x) {
-        x.t.y += clip.m_Level;
-        if (clip.m_KeepOriginalPositionY)
-            x.t.y -= start.t.y;
-        if (clip.m_KeepOriginalPositionXZ)
-            x.t.x -= start.t.x, x.t.z -= start.t.z;
-        x.q = kinovel::QuatNormalize(kinovel::QuatMul(offset, Yaw(x.q)));
-        if (clip.m_KeepOriginalOrientation)
-            x.q = kinovel::QuatNormalize(kinovel::QuatMul(kinovel::QuatConj(Yaw(start.q)), x.q));
-        x.s = {1, 1, 1, 1};
-        return x;
+    bound.floats.assign(bindings.m_FloatBindingCount, BoundProperty());
+    bound.references.assign(bindings.m_PPtrBindingCount, BoundProperty());
+    AnimationBindingCache* cache = GetAnimationBindingCache();
+    if (cache == nullptr)
+        return;
+    auto find = [&](uint32_t path) -> Transform* {
+        if (strippedAvatar == nullptr)
+        {
+            for (const auto& [hash, transform] : paths)
+                if (hash == path)
+                    return transform;
+            return nullptr;
+        }
+        const kinovel::Skeleton* skeleton = strippedAvatar->m_AvatarSkeleton.Get();
+        const int32_t node = skeleton != nullptr ? kinovel::FindIndexInBlobArray(*skeleton, path) : -1;
+        if (node < 0)
+            return nullptr;
+        const auto& names = strippedAvatar->m_SkeletonNameIDArray;
+        for (const auto& [hash, transform] : paths)
+            for (uint32_t n = 0; n < names.count; ++n)
+                if (names[n] == hash)
+                {
+                    if (int32_t(n) == node)
+                        return transform;
+                    break;
+                }
+        return nullptr;
     };
-    const kinovel::xform s = adjust(start);
-    auto bake = [&](kinovel::xform x) {
-        if (clip.m_LoopBlendOrientation)
-            x.q = s.q;
-        if (clip.m_LoopBlendPositionY)
-            x.t.y = s.t.y;
-        if (clip.m_LoopBlendPositionXZ)
-            x.t.x = s.t.x, x.t.z = s.t.z;
-        return x;
-    };
-    const kinovel::xform e = bake(adjust(clip.m_MotionStopX));
-    const kinovel::xform p = bake(adjust(MotionAt(clip, previous, memory)));
-    const kinovel::xform c = bake(adjust(MotionAt(clip, time, memory)));
-    if (previous == time)
-        return kinovel::xform();
-    const float length = clip.m_StopTime - clip.m_StartTime;
-    const float np = length > 0 ? (previous - clip.m_StartTime) / length : 0;
-    const float nc = length > 0 ? (time - clip.m_StartTime) / length : 0;
-    if (clip.m_LoopTime && std::fabs(nc - np) > 0.5f)
-    {
-        if (nc < np) // forward through the end
-            return kinovel::XformInvMul(p, kinovel::XformMul(e, kinovel::XformInvMul(s, c)));
-        return kinovel::XformInvMul(p, kinovel::XformMul(s, kinovel::XformInvMul(e, c)));
-    }
-    return kinovel::XformInvMul(p, c);
+    for (uint32_t i = 0; i < bindings.m_FloatBindingCount; ++i)
+        if (Transform* at = find(bindings.m_FloatBindings[i].path))
+        {
+            cache->BindFloatTarget(bindings.m_FloatBindings[i], *at, bound.floats[i]);
+            if (bound.floats[i].kind != BoundProperty::kUnbound && i < defaults.m_FloatValues.count)
+                defaults.m_FloatValues[i] = ReadFloatValue(bound.floats[i]);
+        }
+    for (uint32_t i = 0; i < bindings.m_PPtrBindingCount; ++i)
+        if (Transform* at = find(bindings.m_PPtrBindings[i].path))
+        {
+            cache->BindObjectReferenceTarget(bindings.m_PPtrBindings[i], *at, bound.references[i]);
+            if (bound.references[i].kind != BoundProperty::kUnbound && i < defaults.m_IntValues.count)
+                defaults.m_IntValues[i] = ReadObjectReferenceValue(bound.references[i]);
+        }
 }
 } // namespace
 
@@ -181,7 +200,10 @@ struct Animator::RuntimeSet
     kinovel::ValueArray* defaults = nullptr;
     kinovel::ValueArray* output = nullptr;
     std::vector<kinovel::GotoStateInfo> requests;
-    std::vector<Transform*> targets; // per transform binding, null when unbound
+    // Per transform binding its transform (null when unbound), per float and object-reference binding its
+    // target; shared with a write-back under way, which a script may outlast the set.
+    std::shared_ptr<AnimatedTargets> bound = std::make_shared<AnimatedTargets>();
+    bool rectTransformBound = false; // transforms are then written through their setters' thresholds
     float deltaTime = 0;
     const kinovel::AvatarConstant* avatar = nullptr; // null without an avatar
     kinovel::xform avatarX;                          // where the game object's transform is
@@ -192,8 +214,9 @@ struct Animator::RuntimeSet
     bool poseReady = false;
     std::vector<std::pair<Transform*, int32_t>> exposed;
     bool firstEval = true;
-    kinovel::xform dx; // the root motion of the last step
-    AnimatorHumanRecords* human = nullptr; // a human avatar's records
+    bool ikNeeded = false, writeNeeded = false; // this update's human pass and write are still to run
+    AnimatorAvatarRecords* records = nullptr; // an avatar with root motion's records
+    AnimatorAvatarRecords* human = nullptr;   // the same for a human avatar
 };
 
 void Animator::RegisterClass() { RegisterObjectClass<Animator>(kConcreteClass); }
@@ -350,10 +373,12 @@ void Animator::CreateBindings()
 
     auto* runtime = new RuntimeSet();
     m_Set = runtime;
+    // A recording is of one runtime set.
+    m_Recorder.Clear();
     runtime->bindings = bindings;
-    const kinovel::AvatarConstant* human = avatarConstant != nullptr && avatarConstant->IsHuman() ? avatarConstant : nullptr;
-    runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator, human);
-    runtime->workspace = kinovel::CreateControllerWorkspace(*constant, set, m_Allocator, human);
+    const kinovel::AvatarConstant* moving = avatarConstant != nullptr && kinovel::AvatarHasMotion(*avatarConstant) ? avatarConstant : nullptr;
+    runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator, moving);
+    runtime->workspace = kinovel::CreateControllerWorkspace(*constant, set, m_Allocator, moving);
     runtime->clipMemories.assign(set.m_ClipCount, nullptr);
     runtime->defaults = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
     runtime->output = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
@@ -377,14 +402,16 @@ void Animator::CreateBindings()
     // transforms kept below the root follow their nodes.
     std::vector<std::pair<uint32_t, Transform*>> paths{{kinovel::Crc32(""), root}};
     CollectPaths(*root, kinovel::kEmptyPathState, paths);
-    if (human != nullptr && (runtime->human = AnimatorHumanRecords::Create(*human, !flat, paths, m_Allocator)) == nullptr)
+    if (moving != nullptr && (runtime->records = AnimatorAvatarRecords::Create(*moving, !flat, paths, m_Allocator)) == nullptr)
     {
-        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its human records.", gameObject->GetName());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its avatar records.", gameObject->GetName());
         ClearBindings();
         return;
     }
+    if (moving != nullptr && moving->IsHuman())
+        runtime->human = runtime->records;
     const uint32_t transforms = bindings->m_TransformBindingCount;
-    runtime->targets.assign(transforms, nullptr);
+    runtime->bound->transforms.assign(transforms, nullptr);
     runtime->nodes.assign(transforms, -1);
     if (flat)
     {
@@ -414,12 +441,12 @@ void Animator::CreateBindings()
             for (const auto& [hash, transform] : paths)
                 if (hash == binding.path)
                 {
-                    runtime->targets[i] = transform;
+                    runtime->bound->transforms[i] = transform;
                     break;
                 }
         // The defaults: the bound transform's own value, or the constant every clip holds.
         const kinovel::ValueConstant& value = set.m_AnimatedValues->m_ValueArray[first + i];
-        Transform* target = runtime->targets[i];
+        Transform* target = runtime->bound->transforms[i];
         kinovel::float4 v;
         const bool constant = i >= bindings->m_AnimatedTransformCount;
         const int components = binding.attribute == kinovel::CurveBinding::kRotation ? 4 : 3;
@@ -462,6 +489,13 @@ void Animator::CreateBindings()
             runtime->defaults->m_ScaleValues[value.m_Index] = v;
         }
     }
+    if (!flat && m_AllowConstantClipSamplingOptimization)
+        TrimConstantTransforms(*bindings, runtime->bound->transforms);
+    for (Transform* target : runtime->bound->transforms)
+        if (target != nullptr && Object::IsDerivedFrom(target->GetClassID(), kRectTransformClass))
+            runtime->rectTransformBound = true;
+    BindAnimatedValues(*bindings, paths, flat ? avatarConstant : nullptr, *runtime->bound, *runtime->defaults);
+    runtime->bound->Watch();
     kinovel::ValueArrayCopy(*runtime->defaults, *runtime->output);
 }
 
@@ -481,7 +515,7 @@ void Animator::ClearBindings()
     kinovel::DestroyValueArray(runtime->defaults, m_Allocator);
     kinovel::DestroyValueArray(runtime->output, m_Allocator);
     kinovel::DestroySkeletonPose(runtime->pose, m_Allocator);
-    AnimatorHumanRecords::Destroy(runtime->human, m_Allocator);
+    AnimatorAvatarRecords::Destroy(runtime->records, m_Allocator);
     delete runtime;
 }
 
@@ -515,6 +549,8 @@ int FindSettableParameter(RuntimeAnimatorController* controller, uint32_t id, co
 
 int Animator::SetBoolOrTrigger(uint32_t id, bool value)
 {
+    if (InPlayback())
+        return kSetInPlayback;
     if (!IsInitialized())
         return kSetNotInitialized;
     const kinovel::ValueConstant* parameter = nullptr;
@@ -527,6 +563,8 @@ int Animator::SetBoolOrTrigger(uint32_t id, bool value)
 
 int Animator::SetFloat(uint32_t id, float value)
 {
+    if (InPlayback())
+        return kSetInPlayback;
     if (!IsInitialized())
         return kSetNotInitialized;
     const kinovel::ValueConstant* parameter = nullptr;
@@ -539,6 +577,8 @@ int Animator::SetFloat(uint32_t id, float value)
 // Integer parameters are never driven by curves.
 int Animator::SetInteger(uint32_t id, int32_t value)
 {
+    if (InPlayback())
+        return kSetInPlayback;
     if (!IsInitialized())
         return kSetNotInitialized;
     const kinovel::ValueConstant* parameter = nullptr;
@@ -591,7 +631,7 @@ Transform* Animator::GetBoundTransform(uint32_t pathHash, uint32_t attribute) co
         return nullptr;
     for (uint32_t i = 0; i < m_Set->bindings->m_TransformBindingCount; ++i)
         if (m_Set->bindings->m_TransformBindings[i].path == pathHash && m_Set->bindings->m_TransformBindings[i].attribute == attribute)
-            return m_Set->targets[i];
+            return m_Set->bound->transforms[i];
     return nullptr;
 }
 
@@ -626,47 +666,22 @@ void Animator::EvaluateStep(float deltaTime)
     const kinovel::AnimationSet& set = *runtime.bindings->m_AnimationSet;
     const kinovel::ControllerInput input{deltaTime, runtime.requests.data()};
     kinovel::EvaluateControllerStateMachines(constant, set, input, *runtime.memory, *runtime.workspace);
-    const kinovel::HumanEvaluation human = runtime.human != nullptr ? runtime.human->Evaluation(*runtime.avatar) : kinovel::HumanEvaluation();
+    const kinovel::AvatarEvaluation avatar = runtime.records != nullptr ? runtime.records->Evaluation(*runtime.avatar) : kinovel::AvatarEvaluation();
+    if (runtime.records != nullptr)
+        runtime.records->memory->m_AvatarX = runtime.avatarX;
     kinovel::EvaluateController({&constant, &set, runtime.defaults}, input, *runtime.memory, *runtime.workspace,
-                                runtime.clipMemories.data(), *runtime.output, runtime.human != nullptr ? &human : nullptr);
+                                runtime.clipMemories.data(), *runtime.output, runtime.records != nullptr ? &avatar : nullptr);
     m_DeltaPosition = Vector3f(0, 0, 0);
-    runtime.dx = kinovel::xform();
-    if (runtime.avatar == nullptr || runtime.avatar->m_RootMotionBoneIndex == -1 || runtime.avatar->IsHuman())
+    if (runtime.records == nullptr)
         return;
-
-    // The played clips' motion blended by their weights: translations summed, rotations summed in one
-    // hemisphere with what weight is missing left to the identity.
-    kinovel::xform dx;
-    dx.q = {0, 0, 0, 0};
-    float total = 0;
-    const kinovel::ControllerWorkspace& workspace = *runtime.workspace;
-    for (uint32_t i = 0; i < workspace.m_ClipInfoCount; ++i)
-    {
-        const kinovel::ClipInfo& info = workspace.m_ClipInfos[i];
-        if (info.m_LayerIndex != 0)
-            continue;
-        total += info.m_Weight;
-        for (uint32_t c = 0; c < set.m_ClipCount; ++c)
-            if (set.m_ClipConstant[c].m_ClipIndex == info.m_ClipIndex && set.m_ClipConstant[c].m_Clip != nullptr &&
-                runtime.clipMemories[c] != nullptr)
-            {
-                const kinovel::xform d =
-                    ClipRootMotion(*set.m_ClipConstant[c].m_Clip, info.m_PreviousTime, info.m_Time, *runtime.clipMemories[c]);
-                dx.t = dx.t + d.t * info.m_Weight;
-                const float w = kinovel::Dot4(dx.q, d.q) < 0 ? -info.m_Weight : info.m_Weight;
-                dx.q = dx.q + d.q * w;
-                break;
-            }
-    }
-    dx.q.w += std::clamp(1 - total, 0.0f, 1.0f);
-    dx.q = NormalizedRotation(dx.q);
-    dx.t.w = 0;
-    runtime.dx = dx;
     // Into the world through the root placement, which then moves by it.
-    const kinovel::xform& root = runtime.avatarX;
-    const kinovel::float4 delta = kinovel::QuatRotate(NormalizedRotation(root.q), dx.t * root.s);
+    kinovel::MotionOutput& motion = *runtime.records->output->m_MotionOutput;
+    if (runtime.human != nullptr)
+        motion.m_TargetX.t = motion.m_TargetX.t * runtime.avatar->m_Human->m_Scale;
+    const kinovel::float4 delta = kinovel::RootMotionDeltaPosition(*runtime.avatar, motion, runtime.avatarX);
     m_DeltaPosition = Vector3f(delta.x, delta.y, delta.z);
-    runtime.avatarX = kinovel::XformMul(root, dx);
+    kinovel::FinishRootMotion(*runtime.avatar, *runtime.records->output, *runtime.records->memory);
+    runtime.avatarX = runtime.records->memory->m_AvatarX;
 }
 
 int Animator::EvaluateJob(void* animator)
@@ -683,9 +698,11 @@ void Animator::WriteStep()
     const kinovel::ValueArrayConstant& values = *bindings.m_AnimationSet->m_AnimatedValues;
     const kinovel::ValueArray& output = *runtime.output;
     const uint32_t first = bindings.m_FloatBindingCount + bindings.m_PPtrBindingCount;
+    if (!runtime.writeNeeded)
+        return;
+    runtime.writeNeeded = false;
     if (runtime.human != nullptr)
     {
-        runtime.human->PoseSteps(*runtime.avatar, *m_Controller->GetAsset(), runtime.avatarX);
         if (runtime.pose != nullptr)
         {
             // Without transforms of its own the skeleton takes the avatar pose, global.
@@ -724,9 +741,10 @@ void Animator::WriteStep()
         runtime.poseReady = true;
         return;
     }
+    const bool careful = runtime.rectTransformBound;
     for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
     {
-        Transform* target = runtime.targets[i];
+        Transform* target = runtime.bound->transforms[i];
         if (target == nullptr)
             continue;
         const kinovel::ValueConstant& value = values.m_ValueArray[first + i];
@@ -735,19 +753,28 @@ void Animator::WriteStep()
         case kinovel::CurveBinding::kPosition:
         {
             const kinovel::float4& p = output.m_PositionValues[value.m_Index];
-            target->SetLocalPositionIfChanged(Vector3f(p.x, p.y, p.z));
+            if (careful)
+                target->SetLocalPositionIfChanged(Vector3f(p.x, p.y, p.z));
+            else
+                target->SetLocalPositionPending(Vector3f(p.x, p.y, p.z));
             break;
         }
         case kinovel::CurveBinding::kRotation:
         {
             const kinovel::float4 q = NormalizedRotation(output.m_QuaternionValues[value.m_Index]);
-            target->SetLocalRotationIfChanged(Quaternionf(q.x, q.y, q.z, q.w));
+            if (careful)
+                target->SetLocalRotationIfChanged(Quaternionf(q.x, q.y, q.z, q.w));
+            else
+                target->SetLocalRotationPending(Quaternionf(q.x, q.y, q.z, q.w));
             break;
         }
         case kinovel::CurveBinding::kScale:
         {
             const kinovel::float4& s = output.m_ScaleValues[value.m_Index];
-            target->SetLocalScaleIfChanged(Vector3f(s.x, s.y, s.z));
+            if (careful)
+                target->SetLocalScaleIfChanged(Vector3f(s.x, s.y, s.z));
+            else
+                target->SetLocalScalePending(Vector3f(s.x, s.y, s.z));
             break;
         }
         default: break;
@@ -758,6 +785,23 @@ void Animator::WriteStep()
 int Animator::WriteJob(void* animator)
 {
     static_cast<Animator*>(animator)->WriteStep();
+    return 0;
+}
+
+int Animator::RetargetJob(void* animator)
+{
+    Animator& self = *static_cast<Animator*>(animator);
+    self.m_Set->human->Retarget(*self.m_Set->avatar, *self.m_Controller->GetAsset(), self.m_Set->avatarX);
+    return 0;
+}
+
+int Animator::IKJob(void* animator)
+{
+    Animator& self = *static_cast<Animator*>(animator);
+    if (!self.m_Set->ikNeeded)
+        return 0;
+    self.m_Set->ikNeeded = false;
+    self.m_Set->human->SolveIK(*self.m_Set->avatar, *self.m_Controller->GetAsset());
     return 0;
 }
 
@@ -796,6 +840,22 @@ void Animator::FinishWrite()
     }
 }
 
+// Fields, handlers and references on the main thread: scripts may run (enabled flags, activity, awake
+// notices) and even clear the runtime set, so the targets and values are held for the whole write.
+void Animator::WriteAnimatedValues()
+{
+    if (m_Set->bound->floats.empty() && m_Set->bound->references.empty())
+        return;
+    const std::shared_ptr<AnimatedTargets> bound = m_Set->bound;
+    const kinovel::ValueArray& output = *m_Set->output;
+    const uint32_t floatCount = std::min(uint32_t(bound->floats.size()), output.m_FloatValues.count);
+    const uint32_t idCount = std::min(uint32_t(bound->references.size()), output.m_IntValues.count);
+    const std::vector<float> floats(output.m_FloatValues.begin(), output.m_FloatValues.begin() + floatCount);
+    const std::vector<int32_t> ids(output.m_IntValues.begin(), output.m_IntValues.begin() + idCount);
+    WriteFloatValues(bound->floats.data(), floatCount, floats.data());
+    WriteObjectReferenceValues(bound->references.data(), idCount, ids.data());
+}
+
 const kinovel::AvatarConstant* Animator::GetAvatarConstant() const { return m_Set != nullptr ? m_Set->avatar : nullptr; }
 
 const kinovel::SkeletonPose* Animator::GetSkeletonPose() const
@@ -829,8 +889,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
     if (phaseA)
     {
         for (Animator* animator : ready)
-            animator->m_Set->deltaTime =
-                (animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime) * animator->m_Speed;
+            animator->PrepareDeltaTime(animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
         // Each job touches only its own animator's records and the shared constants.
         RunJobGroup(ready, &EvaluateJob);
         // Scripts may run from here on: each animator is looked at afresh.
@@ -849,15 +908,199 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         for (Animator* animator : ready)
             if (animator->m_Set != nullptr && animator->m_Visible)
                 visible.push_back(animator);
-        RunJobGroup(visible, &WriteJob);
+        std::vector<Animator*> humans;
+        for (Animator* animator : visible)
+        {
+            animator->m_Set->writeNeeded = true;
+            if (animator->m_Set->human != nullptr)
+            {
+                animator->m_Set->ikNeeded = true;
+                humans.push_back(animator);
+            }
+        }
+        if (!humans.empty())
+        {
+            RunJobGroup(humans, &RetargetJob);
+            RunJobGroup(humans, &IKJob);
+            RunJobGroup(humans, &WriteJob);
+            RunIKLayers(humans, visible);
+        }
+        RunJobGroup(visible, &WriteJob); // the human ones have written already
         for (Animator* animator : visible)
             if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
             {
                 animator->FinishWrite();
                 if (deltaTime != 0)
                     animator->m_Set->firstEval = false;
+                animator->WriteAnimatedValues();
             }
+        for (Animator* animator : ready)
+            if (animator->m_Set != nullptr && animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0)
+                animator->m_Recorder.Record(animator->m_Set->deltaTime, animator->MemoryView());
     }
+}
+
+// The step's delta; played back, only what the last seek left (a recording run backwards seeks first).
+void Animator::PrepareDeltaTime(float deltaTime)
+{
+    m_Set->deltaTime = deltaTime * m_Speed;
+    const bool backwards = m_RecorderMode == kRecorderRecording && m_Speed < 0;
+    if (backwards)
+        SetPlaybackTime(m_Recorder.CursorTime() + deltaTime * m_Speed);
+    if ((m_RecorderMode == kRecorderPlayback || backwards) && m_Set != nullptr)
+    {
+        m_Set->deltaTime = m_PlaybackDelta;
+        m_PlaybackDelta = 0;
+    }
+}
+
+AvatarMemoryView Animator::MemoryView()
+{
+    return {m_Set->memory, &m_Set->avatarX, &m_Set->firstEval, &m_Set->poseReady};
+}
+
+bool Animator::InPlayback() const { return m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecording && m_Speed < 0); }
+
+void Animator::StartRecording(int32_t frameCount)
+{
+    m_Recorder.SetFrameCapacity(frameCount > 0 ? frameCount : 0);
+    m_RecorderMode = kRecorderRecording;
+}
+
+void Animator::StopRecording()
+{
+    if (m_RecorderMode == kRecorderRecording)
+        m_RecorderMode = kRecorderNormal;
+}
+
+void Animator::StartPlayback()
+{
+    m_RecorderMode = kRecorderPlayback;
+    m_PlaybackDelta = 0;
+}
+
+void Animator::StopPlayback()
+{
+    if (m_RecorderMode == kRecorderPlayback)
+        m_RecorderMode = kRecorderNormal;
+}
+
+void Animator::SetPlaybackTime(float time)
+{
+    float frameTime = 0;
+    const AvatarPlayback::Frame* frame = m_Recorder.FrameAt(time, frameTime);
+    if (frame == nullptr || frame->memory == nullptr || !IsInitialized() ||
+        !RestoreAvatarMemory(frame->memory, frame->size, MemoryView()))
+    {
+        m_PlaybackDelta = m_PlaybackTime = 0;
+        return;
+    }
+    m_PlaybackTime = time;
+    m_PlaybackDelta = time - frameTime;
+}
+
+void Animator::RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*>& visible)
+{
+    uint32_t layers = 0;
+    for (Animator* animator : visible)
+        layers = std::max(layers, uint32_t(animator->m_Controller->GetAsset()->m_LayerArray.count));
+    for (uint32_t i = 0; i < layers; ++i)
+    {
+        // Scripts run here: each animator is looked at afresh, and one left without its records sits out.
+        std::vector<Animator*> passing;
+        for (Animator* animator : humans)
+        {
+            if (animator->m_Set == nullptr || animator->m_Set->human == nullptr)
+                continue;
+            const kinovel::ControllerConstant& controller = *animator->m_Controller->GetAsset();
+            if (i >= controller.m_LayerArray.count || !controller.m_LayerArray[i]->m_IKPass)
+                continue;
+            GameObject& gameObject = animator->GetGameObject();
+            if (gameObject.WillHandleMessage(kOnAnimatorIK))
+            {
+                MessageData data;
+                data.SetInt(int(i));
+                gameObject.SendMessageAny(kOnAnimatorIK, data);
+            }
+            if (animator->m_Set != nullptr && animator->m_Set->human != nullptr)
+            {
+                animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
+                passing.push_back(animator);
+            }
+        }
+        RunJobGroup(passing, &IKJob);
+        RunJobGroup(passing, &WriteJob);
+    }
+    // The ones a script cleared meanwhile drop out of the write that follows.
+    visible.erase(std::remove_if(visible.begin(), visible.end(), [](Animator* a) { return a->m_Set == nullptr; }), visible.end());
+}
+
+kinovel::HumanGoal* Animator::IKGoal(int32_t goal) const
+{
+    if (m_Set == nullptr || m_Set->human == nullptr)
+        return nullptr;
+    if (goal < 0 || goal >= kinovel::human::kLastGoal)
+    {
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Invalid IK goal index %d: a goal is 0 to 3.", int(goal));
+        return nullptr;
+    }
+    return &m_Set->human->Goal(goal);
+}
+
+bool Animator::SetIKPosition(int32_t goal, const Vector3f& position)
+{
+    kinovel::HumanGoal* target = IKGoal(goal);
+    if (target != nullptr)
+        target->m_X.t = {position.x, position.y, position.z, 0};
+    return target != nullptr;
+}
+
+bool Animator::SetIKRotation(int32_t goal, const Quaternionf& rotation)
+{
+    kinovel::HumanGoal* target = IKGoal(goal);
+    if (target != nullptr)
+        target->m_X.q = NormalizedRotation({rotation.x, rotation.y, rotation.z, rotation.w});
+    return target != nullptr;
+}
+
+bool Animator::SetIKPositionWeight(int32_t goal, float weight)
+{
+    kinovel::HumanGoal* target = IKGoal(goal);
+    if (target != nullptr)
+        target->m_WeightT = std::isfinite(weight) ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
+    return target != nullptr;
+}
+
+bool Animator::SetIKRotationWeight(int32_t goal, float weight)
+{
+    kinovel::HumanGoal* target = IKGoal(goal);
+    if (target != nullptr)
+        target->m_WeightR = std::isfinite(weight) ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
+    return target != nullptr;
+}
+
+Vector3f Animator::GetIKPosition(int32_t goal) const
+{
+    const kinovel::HumanGoal* target = IKGoal(goal);
+    return target != nullptr ? Vector3f(target->m_X.t.x, target->m_X.t.y, target->m_X.t.z) : Vector3f(0, 0, 0);
+}
+
+Quaternionf Animator::GetIKRotation(int32_t goal) const
+{
+    const kinovel::HumanGoal* target = IKGoal(goal);
+    return target != nullptr ? Quaternionf(target->m_X.q.x, target->m_X.q.y, target->m_X.q.z, target->m_X.q.w) : Quaternionf(0, 0, 0, 1);
+}
+
+float Animator::GetIKPositionWeight(int32_t goal) const
+{
+    const kinovel::HumanGoal* target = IKGoal(goal);
+    return target != nullptr ? target->m_WeightT : 0.0f;
+}
+
+float Animator::GetIKRotationWeight(int32_t goal) const
+{
+    const kinovel::HumanGoal* target = IKGoal(goal);
+    return target != nullptr ? target->m_WeightR : 0.0f;
 }
 
 void Animator::FireEvents()
@@ -896,7 +1139,8 @@ void Animator::ApplyRootMotion()
     else if (possible && m_ApplyRootMotion)
     {
         const kinovel::float4 q = NormalizedRotation(m_Set->avatarX.q);
-        AnimatorRootMotion record{m_DeltaPosition, Quaternionf(q.x, q.y, q.z, q.w), 0.0f, 0};
+        const kinovel::MotionOutput* motion = m_Set->records != nullptr ? m_Set->records->output->m_MotionOutput : nullptr;
+        AnimatorRootMotion record{m_DeltaPosition, Quaternionf(q.x, q.y, q.z, q.w), motion != nullptr ? motion->m_GravityWeight : 0.0f, 0};
         MessageData data;
         data.SetObject(reinterpret_cast<Object*>(&record), kMessageParamInternal2);
         gameObject.SendMessageAny(kOnAnimatorMoveBuiltin, data);
@@ -982,6 +1226,8 @@ void Animator::SetVisible(bool visible)
     // Seen again: this frame's values are written now, the state machines only stepped when they never were.
     const bool first = m_Set->firstEval;
     m_Set->firstEval = true;
+    if (m_Set->records != nullptr)
+        m_Set->records->memory->m_FirstEval = true;
     m_Set->poseReady = false;
     std::vector<Animator*> alone{this};
     UpdateAnimators(alone, time->GetDeltaTime(), 0, first, true);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Foundation/Utilities/UserList.h"
+#include "Runtime/Animation/AvatarPlayback.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
 #include "Runtime/ObjectModel/Behaviour.h"
@@ -21,6 +23,7 @@ struct ControllerClipBindings;
 struct ControllerMemory;
 struct ControllerWorkspace;
 struct GotoStateInfo;
+struct HumanGoal;
 struct SkeletonPose;
 struct ValueArray;
 } // namespace kinovel
@@ -47,6 +50,13 @@ public:
         kSetNoParameter = 2,
         kSetNotInitialized = 3,
         kSetDrivenByCurve = 4,
+        kSetInPlayback = 5,
+    };
+    enum RecorderMode
+    {
+        kRecorderNormal = 0,
+        kRecorderPlayback = 1,
+        kRecorderRecording = 2,
     };
 
     explicit Animator(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault);
@@ -75,6 +85,18 @@ public:
     bool GetFloat(uint32_t id, float& value);
     bool GetBool(uint32_t id, bool& value);
 
+    // The recorder: every update after the start stores a snapshot (the last frameCount of them, every one
+    // for 0); a negative speed then runs the recording backwards. Played back, the animator stands at the
+    // snapshot of the playback time and advances only by what lies between.
+    void StartRecording(int32_t frameCount);
+    void StopRecording();
+    void StartPlayback();
+    void StopPlayback();
+    void SetPlaybackTime(float time);
+    float GetPlaybackTime() const { return m_PlaybackTime; }
+    int GetRecorderMode() const { return m_RecorderMode; }
+    const AvatarPlayback& GetRecorder() const { return m_Recorder; }
+
     // The state machine of the layer: current state and whether a transition runs (false without one).
     bool GetLayerState(int layer, uint32_t& currentState, bool& inTransition, float& blendFactor);
     // Where an animated transform goes, null when its path names no transform of the hierarchy.
@@ -85,6 +107,17 @@ public:
     // The same in two halves, as scripts set them.
     bool SetLookAtPosition(const Vector3f& position);
     bool SetLookAtWeight(float weight, float body, float head, float eyes, float clamp);
+    // A human avatar's limb goals (0 left foot, 1 right foot, 2 left hand, 3 right hand) in world space,
+    // weights 0-1, for the IK step that follows "OnAnimatorIK": each IK step spends the weights. The
+    // setters answer false without a human avatar or for another goal; the getters then give zero.
+    bool SetIKPosition(int32_t goal, const Vector3f& position);
+    bool SetIKRotation(int32_t goal, const Quaternionf& rotation);
+    bool SetIKPositionWeight(int32_t goal, float weight);
+    bool SetIKRotationWeight(int32_t goal, float weight);
+    Vector3f GetIKPosition(int32_t goal) const;
+    Quaternionf GetIKRotation(int32_t goal) const;
+    float GetIKPositionWeight(int32_t goal) const;
+    float GetIKRotationWeight(int32_t goal) const;
 
     // The avatar's constant while the runtime set exists, else null.
     const kinovel::AvatarConstant* GetAvatarConstant() const;
@@ -123,10 +156,19 @@ public:
 private:
     struct RuntimeSet;
     static int EvaluateJob(void* animator);
+    static int RetargetJob(void* animator);
+    static int IKJob(void* animator);
     static int WriteJob(void* animator);
+    // The human animators' IK passes of the layers that ask for one, each after "OnAnimatorIK".
+    static void RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*>& visible);
+    kinovel::HumanGoal* IKGoal(int32_t goal) const;
     void EvaluateStep(float deltaTime);
     void WriteStep();
     void FinishWrite();
+    void WriteAnimatedValues();
+    void PrepareDeltaTime(float deltaTime);
+    AvatarMemoryView MemoryView();
+    bool InPlayback() const;
     void FireEvents();
     void ApplyRootMotion();
     static void OnRendererEvent(void* userData, Object* renderer, int kind);
@@ -139,4 +181,8 @@ private:
     std::vector<Renderer*> m_Renderers;
     bool m_Visible = false;
     Vector3f m_DeltaPosition{0, 0, 0};
+    int32_t m_RecorderMode = kRecorderNormal;
+    float m_PlaybackDelta = 0;
+    float m_PlaybackTime = 0;
+    AvatarPlayback m_Recorder{kMemAnimation};
 };

@@ -5,23 +5,25 @@
 #include "Runtime/Kinovel/AvatarPoseSteps.h"
 #include "Runtime/ObjectModel/Transform.h"
 
-AnimatorHumanRecords* AnimatorHumanRecords::Create(const kinovel::AvatarConstant& avatar, bool hierarchyForm,
+AnimatorAvatarRecords* AnimatorAvatarRecords::Create(const kinovel::AvatarConstant& avatar, bool hierarchyForm,
                                                    const std::vector<std::pair<uint32_t, Transform*>>& paths,
                                                    kinovel::memory::Allocator& allocator)
 {
-    if (!avatar.IsHuman())
+    if (!kinovel::AvatarHasMotion(avatar))
         return nullptr;
-    auto* records = new AnimatorHumanRecords();
+    auto* records = new AnimatorAvatarRecords();
     records->input = kinovel::CreateAvatarInput(allocator);
     records->memory = kinovel::CreateAvatarMemory(allocator);
     records->workspace = kinovel::CreateAvatarWorkspace(avatar, allocator);
     records->output = kinovel::CreateAvatarOutput(avatar, hierarchyForm, allocator);
     if (records->input == nullptr || records->memory == nullptr || records->workspace == nullptr || records->output == nullptr ||
-        records->output->m_SkeletonPoseOutput == nullptr)
+        records->output->m_MotionOutput == nullptr || (avatar.IsHuman() && records->output->m_SkeletonPoseOutput == nullptr))
     {
         Destroy(records, allocator);
         return nullptr;
     }
+    if (!avatar.IsHuman())
+        return records;
     // Node 0 is the animator's own root, placed by the game object.
     const kinovel::Skeleton& skeleton = *avatar.m_AvatarSkeleton;
     const auto& reverse = avatar.m_HumanSkeletonReverseIndexArray;
@@ -39,7 +41,7 @@ AnimatorHumanRecords* AnimatorHumanRecords::Create(const kinovel::AvatarConstant
     return records;
 }
 
-void AnimatorHumanRecords::Destroy(AnimatorHumanRecords* records, kinovel::memory::Allocator& allocator)
+void AnimatorAvatarRecords::Destroy(AnimatorAvatarRecords* records, kinovel::memory::Allocator& allocator)
 {
     if (records == nullptr)
         return;
@@ -50,17 +52,23 @@ void AnimatorHumanRecords::Destroy(AnimatorHumanRecords* records, kinovel::memor
     delete records;
 }
 
-void AnimatorHumanRecords::PoseSteps(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller,
+void AnimatorAvatarRecords::Retarget(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller,
                                      const kinovel::xform& placement)
 {
     memory->m_AvatarX = placement;
     kinovel::AvatarRetargetStep(avatar, *input, *output, *memory, *workspace, &controller);
+}
+
+void AnimatorAvatarRecords::SolveIK(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller)
+{
     kinovel::AvatarIKStep(avatar, *output, *memory, *workspace, &controller);
     kinovel::AvatarAfterIKStep(avatar, *output, *memory, *workspace);
     memory->m_FirstEval = false;
 }
 
-void AnimatorHumanRecords::WriteTransforms() const
+kinovel::HumanGoal& AnimatorAvatarRecords::Goal(int32_t goal) const { return output->m_HumanPoseOutput->m_GoalArray[goal]; }
+
+void AnimatorAvatarRecords::WriteTransforms() const
 {
     if (!memory->m_SkeletonPoseOutputReady)
         return;
@@ -76,15 +84,15 @@ void AnimatorHumanRecords::WriteTransforms() const
     }
 }
 
-void AnimatorHumanRecords::SetLookAt(const kinovel::float4& position, const kinovel::float4& weights)
+void AnimatorAvatarRecords::SetLookAt(const kinovel::float4& position, const kinovel::float4& weights)
 {
     SetLookAtPosition(position);
     SetLookAtWeight(weights);
 }
 
-void AnimatorHumanRecords::SetLookAtPosition(const kinovel::float4& position)
+void AnimatorAvatarRecords::SetLookAtPosition(const kinovel::float4& position)
 {
     output->m_HumanPoseOutput->m_LookAtPosition = {position.x, position.y, position.z, 0};
 }
 
-void AnimatorHumanRecords::SetLookAtWeight(const kinovel::float4& weights) { output->m_HumanPoseOutput->m_LookAtWeight = weights; }
+void AnimatorAvatarRecords::SetLookAtWeight(const kinovel::float4& weights) { output->m_HumanPoseOutput->m_LookAtWeight = weights; }

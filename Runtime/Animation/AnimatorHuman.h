@@ -8,9 +8,10 @@
 
 class Transform;
 
-// The human side of an animator's runtime set: the avatar records its evaluation fills, the steps that
-// carry the human pose into the avatar skeleton, and the transforms of the human's nodes that pose goes to.
-struct AnimatorHumanRecords
+// The avatar side of an animator's runtime set for an avatar with root motion: the avatar records its
+// evaluation fills and, for a human avatar, the steps that carry the human pose into the avatar skeleton
+// and the transforms of the human's nodes that pose goes to.
+struct AnimatorAvatarRecords
 {
     kinovel::AvatarInput* input = nullptr;
     kinovel::AvatarMemory* memory = nullptr;
@@ -18,19 +19,22 @@ struct AnimatorHumanRecords
     kinovel::AvatarOutput* output = nullptr;
     std::vector<std::pair<Transform*, uint32_t>> targets; // human nodes of the avatar skeleton with a transform
 
-    // Null when the avatar is not human or a record could not be made. paths: every transform below the
-    // root by the hash of its path (the avatar nodes' ids).
-    static AnimatorHumanRecords* Create(const kinovel::AvatarConstant& avatar, bool hierarchyForm,
+    // Null when the avatar has no root motion (neither human nor a root-motion bone) or a record could not
+    // be made. paths: every transform below the root by the hash of its path (the avatar nodes' ids).
+    static AnimatorAvatarRecords* Create(const kinovel::AvatarConstant& avatar, bool hierarchyForm,
                                         const std::vector<std::pair<uint32_t, Transform*>>& paths,
                                         kinovel::memory::Allocator& allocator);
-    static void Destroy(AnimatorHumanRecords* records, kinovel::memory::Allocator& allocator);
+    static void Destroy(AnimatorAvatarRecords* records, kinovel::memory::Allocator& allocator);
 
-    kinovel::HumanEvaluation Evaluation(const kinovel::AvatarConstant& avatar) const
+    kinovel::AvatarEvaluation Evaluation(const kinovel::AvatarConstant& avatar) const
     {
         return {&avatar, input, output, memory, workspace};
     }
-    // Retarget, IK and the carry into the avatar skeleton pose, with the avatar root at placement.
-    void PoseSteps(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller, const kinovel::xform& placement);
+    // The human pose onto the human skeleton with the avatar root at placement; the goals then stand in
+    // the world.
+    void Retarget(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller, const kinovel::xform& placement);
+    // The IK goals and look-at (spent by it), then the carry into the avatar skeleton pose.
+    void SolveIK(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller);
     // The human nodes' local transforms from the avatar skeleton pose.
     void WriteTransforms() const;
     // Script goals: the look-at target (world space) and its weights (clamp, body, head, eyes), kept
@@ -38,4 +42,6 @@ struct AnimatorHumanRecords
     void SetLookAt(const kinovel::float4& position, const kinovel::float4& weights);
     void SetLookAtPosition(const kinovel::float4& position);
     void SetLookAtWeight(const kinovel::float4& weights);
+    // A limb's goal (0 left foot, 1 right foot, 2 left hand, 3 right hand) for the next IK step.
+    kinovel::HumanGoal& Goal(int32_t goal) const;
 };

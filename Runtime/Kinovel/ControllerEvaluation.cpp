@@ -7,6 +7,7 @@
 #include "Runtime/Kinovel/HumanClipEvaluation.h"
 #include "Runtime/Kinovel/HumanPoseOps.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
+#include "Runtime/Kinovel/MotionOutput.h"
 
 namespace kinovel
 {
@@ -71,13 +72,16 @@ void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry,
         bound.m_FloatValues[i] = c >= 0;
         values.m_FloatValues[i] = c >= 0 ? curves[c] : defaults.m_FloatValues[i];
     }
-    // Object references are chosen by the write-back from the curve value; here they keep the default.
+    // An object-reference curve's value picks one of the clip's referenced objects (none outside the list).
     const int16_t* ints = entry.m_Bindings[AnimationSet::kIntBindings];
     for (uint32_t i = 0; i < values.m_IntValues.count; ++i)
     {
         const int32_t c = ints != nullptr ? ints[i] : -1;
         bound.m_IntValues[i] = c >= 0;
-        values.m_IntValues[i] = c >= 0 ? int32_t(curves[c]) : defaults.m_IntValues[i];
+        const float pick = c >= 0 ? curves[c] : -1.0f;
+        values.m_IntValues[i] = c < 0 ? defaults.m_IntValues[i]
+                                : pick >= 0 && pick < float(entry.m_PPtrMappingCount) ? entry.m_PPtrMapping[uint32_t(pick)]
+                                                                                      : 0;
     }
 }
 
@@ -117,7 +121,9 @@ struct LayerContext
     uint32_t layer;
     uint32_t motionSet;
     bool additive;
-    const HumanEvaluation* human; // null for a generic avatar
+    const AvatarEvaluation* human; // null for a generic avatar
+    bool generic;                  // the avatar has a root-motion bone
+    HumanPoseMask bodyMask;
     float deltaTime;
     uint32_t count = 0; // blend inputs made
 };
@@ -156,7 +162,6 @@ void EvaluateHumanLeaf(LayerContext& context, const ClipMuscleConstant& clip, co
         HumanPoseSub(pose, pose, start);
         motion = MotionOutput();
     }
-    motion.m_GravityWeight = clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
 }
 
 void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float stateWeight)
@@ -186,11 +191,28 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
                      leaves.m_CycleOffsetArray[k]};
             EvaluatePreviousRootAndFeet(clip, human, *workspace.m_BlendMotions[context.count], *context.clipMemories[c]);
         }
+        else if (context.generic)
+        {
+            MotionOutput& motion = *workspace.m_BlendMotions[context.count];
+            const ClipInput generic{state.m_NormalizedTime, state.m_PreviousNormalizedTime, 0, 1, reverse, false, leaves.m_CycleOffsetArray[k]};
+            EvaluateGenericRootMotion(clip, generic, motion, *context.clipMemories[c]);
+            if (context.additive)
+                MotionOutputClear(motion);
+        }
         EvaluateClip(*clip.m_Clip, time, *context.clipMemories[c], *workspace.m_ClipOutput);
         if (context.human != nullptr)
             EvaluateHumanLeaf(context, clip, human, *context.clipMemories[c]);
         ValuesFromClip(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, *workspace.m_BoundMask);
         OrValueArrayMask(*workspace.m_LayerMask, *workspace.m_BoundMask);
+        if (context.human != nullptr || context.generic)
+        {
+            // An animated gravity weight where the clip has one, else whether the clip keeps its height.
+            const int32_t g = set.m_GravityWeightIndex;
+            const int16_t* floats = entry.m_Bindings[AnimationSet::kFloatBindings];
+            workspace.m_BlendMotions[context.count]->m_GravityWeight =
+                g >= 0 && floats != nullptr && floats[g] >= 0 ? destination.m_FloatValues[uint32_t(g)]
+                                                              : (clip.m_LoopBlendPositionY ? 1.0f : 0.0f);
+        }
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if (context.additive || loopBlend)
             StartStopValues(clip, entry, *workspace.m_BoundMask, *workspace.m_StartValues, *workspace.m_StopValues);
@@ -239,6 +261,9 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
         workspace.m_BlendWeights[0] = 1 - f;
         if (context.human != nullptr)
             HumanPoseCopy(*workspace.m_BlendHumanPoses[0], *memory.m_InterruptedHumanPoses[context.layer]);
+        if (workspace.m_BlendMotions != nullptr && memory.m_InterruptedMotions != nullptr)
+            MotionOutputCopy(*workspace.m_BlendMotions[0], *memory.m_InterruptedMotions[context.layer], context.generic,
+                             context.human != nullptr, context.bodyMask);
         context.count = 1;
     }
     EvaluateStateLeaves(context, output.m_NextState, currentPlays || machine.m_InInterruptedTransition ? f : 1);
@@ -257,6 +282,18 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
         ValueArrayCopyMasked(*workspace.m_LayerValues, *memory.m_InterruptedValues[context.layer], *workspace.m_LayerMask);
         CopyValueArrayMask(*memory.m_InterruptedMasks[context.layer], *workspace.m_LayerMask);
     }
+    if ((context.human != nullptr || context.generic) && workspace.m_LayerMotion != nullptr)
+    {
+        MotionOutput& layerMotion = *workspace.m_LayerMotion;
+        const bool human = context.human != nullptr;
+        if (n == 1 && std::fabs(workspace.m_BlendWeights[0] - 1) < 1e-6f)
+            MotionOutputCopy(layerMotion, *workspace.m_BlendMotions[0], context.generic, human, context.bodyMask);
+        else
+            MotionOutputBlend(layerMotion, workspace.m_BlendMotions, workspace.m_BlendWeights, n, context.generic, human,
+                              context.bodyMask);
+        if (machine.m_InTransition && memory.m_InterruptedMotions != nullptr)
+            *memory.m_InterruptedMotions[context.layer] = layerMotion;
+    }
     if (context.human == nullptr)
         return;
     HumanPose& layerPose = *workspace.m_LayerHumanPose;
@@ -272,7 +309,7 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
 
 // The layer's human pose into the two output poses: the first layer is copied into both, a later one is
 // blended into the second, and into the first only where it moves the root.
-void BlendHumanLayer(const HumanEvaluation& human, const LayerConstant& layer, uint32_t index, uint32_t inputs, float weight,
+void BlendHumanLayer(const AvatarEvaluation& human, const LayerConstant& layer, uint32_t index, uint32_t inputs, float weight,
                      bool additive, const HumanPose& layerPose)
 {
     HumanPose& base = *human.m_Output->m_HumanPoseBaseOutput;
@@ -303,13 +340,78 @@ void BlendHumanLayer(const HumanEvaluation& human, const LayerConstant& layer, u
         blend(base, layerPose, weight, mask);
 }
 
-bool HumanRecordsReady(const HumanEvaluation* human, const ControllerWorkspace& workspace, const ControllerMemory& memory)
+// A layer's motion into the animator's: the first layer is copied, a later one with weight added or blended.
+void BlendMotionLayer(MotionOutput& out, const MotionOutput& layerMotion, uint32_t index, uint32_t inputs, float weight,
+                      bool additive, bool generic, bool human, const HumanPoseMask& mask)
+{
+    if (index == 0)
+    {
+        if (inputs == 0)
+            MotionOutputClear(out);
+        else
+            MotionOutputCopy(out, layerMotion, generic, human, mask);
+        return;
+    }
+    if (!(weight > 0))
+        return;
+    if (additive)
+        MotionOutputAdditive(out, layerMotion, weight, generic, human, mask);
+    else
+        MotionOutputLerp(out, layerMotion, weight, generic, human, mask);
+}
+
+float4 Lerp4(const float4& a, const float4& b, float t) { return a + (b - a) * t; }
+
+float HumanScale(const AvatarConstant& avatar)
+{
+    return avatar.IsHuman() && avatar.m_Human->m_Skeleton->NodeCount() > 0 ? avatar.m_Human->m_Scale : 1.0f;
+}
+
+// A human's motion is in the body's units: its translation in the world is that times the human's scale.
+xform ScaledMotion(const AvatarConstant& avatar, xform dx)
+{
+    dx.t = dx.t * HumanScale(avatar);
+    return dx;
+}
+
+// The feet pivot corrects the update's motion so that a planted foot stays put, and the body of this
+// evaluation is placed where the root moves to.
+void PlaceBody(const AvatarEvaluation& human, MotionOutput& motion)
+{
+    AvatarMemory& memory = *human.m_Memory;
+    AvatarWorkspace& workspace = *human.m_Workspace;
+    const HumanPose& pose = *human.m_Output->m_HumanPoseOutput;
+    if (!memory.m_FirstEval)
+    {
+        const float4 feet = Lerp4(motion.m_PrevLeftFootX.t, motion.m_PrevRightFootX.t, memory.m_PivotWeight);
+        float4 d = memory.m_Pivot - feet;
+        d.y = 0;
+        d.w = 0;
+        d = d * human.m_Input->m_FeetPivotActive;
+        motion.m_DX.t = motion.m_DX.t + QuatRotate(motion.m_DX.q, motion.m_DX.s * d);
+        motion.m_DX.t.w = 0;
+    }
+    const float left = workspace.m_FeetMeasure.x, right = workspace.m_FeetMeasure.z;
+    memory.m_PivotWeight = std::clamp((left + 0.25f) / (left + right + 0.5f), 0.0f, 1.0f);
+    memory.m_Pivot = Lerp4(pose.m_GoalArray[human::kLeftFootGoal].m_X.t, pose.m_GoalArray[human::kRightFootGoal].m_X.t,
+                           memory.m_PivotWeight);
+    workspace.m_BodyX = XformMul(memory.m_AvatarX, ScaledMotion(*human.m_Avatar, motion.m_DX));
+}
+
+bool MotionRecordsReady(const AvatarEvaluation* avatar, const ControllerWorkspace& workspace, const ControllerMemory& memory)
+{
+    return avatar != nullptr && avatar->m_Avatar != nullptr && AvatarHasMotion(*avatar->m_Avatar) && avatar->m_Output != nullptr &&
+           avatar->m_Output->m_MotionOutput != nullptr && workspace.m_BlendMotions != nullptr && workspace.m_LayerMotion != nullptr &&
+           (memory.m_LayerCount == 0 || memory.m_InterruptedMotions != nullptr);
+}
+
+bool HumanRecordsReady(const AvatarEvaluation* human, const ControllerWorkspace& workspace, const ControllerMemory& memory)
 {
     return human != nullptr && human->m_Avatar != nullptr && human->m_Avatar->IsHuman() && human->m_Input != nullptr &&
            human->m_Output != nullptr && human->m_Output->m_HumanPoseOutput != nullptr &&
            human->m_Output->m_HumanPoseBaseOutput != nullptr && human->m_Workspace != nullptr &&
-           workspace.m_LayerHumanPose != nullptr && workspace.m_BlendHumanPoses != nullptr && workspace.m_BlendMotions != nullptr &&
-           (memory.m_LayerCount == 0 || memory.m_InterruptedHumanPoses != nullptr);
+           human->m_Memory != nullptr && workspace.m_LayerHumanPose != nullptr && workspace.m_BlendHumanPoses != nullptr &&
+           (memory.m_LayerCount == 0 || memory.m_InterruptedHumanPoses != nullptr) && MotionRecordsReady(human, workspace, memory);
 }
 } // namespace
 
@@ -363,6 +465,13 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
             for (uint32_t l = 0; complete && l < layers; ++l)
                 complete = (memory->m_InterruptedHumanPoses[l] = memory::New<HumanPose>(allocator)) != nullptr;
         }
+        if (avatar != nullptr && AvatarHasMotion(*avatar) && layers > 0)
+        {
+            memory->m_InterruptedMotions = AllocateArrayOf<MotionOutput*>(allocator, layers);
+            complete = complete && memory->m_InterruptedMotions != nullptr;
+            for (uint32_t l = 0; complete && l < layers; ++l)
+                complete = (memory->m_InterruptedMotions[l] = memory::New<MotionOutput>(allocator)) != nullptr;
+        }
     }
     if (!complete)
     {
@@ -384,8 +493,11 @@ void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& alloca
         DestroyValueArrayMask(memory->m_InterruptedMasks[l], allocator);
         if (memory->m_InterruptedHumanPoses != nullptr)
             memory::Delete(allocator, memory->m_InterruptedHumanPoses[l]);
+        if (memory->m_InterruptedMotions != nullptr)
+            memory::Delete(allocator, memory->m_InterruptedMotions[l]);
     }
     Free(allocator, memory->m_InterruptedHumanPoses);
+    Free(allocator, memory->m_InterruptedMotions);
     Free(allocator, memory->m_StateMachineMemory);
     Free(allocator, memory->m_LayerWeights);
     Free(allocator, memory->m_InterruptedValues);
@@ -434,13 +546,18 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
     if (complete && avatar != nullptr && avatar->IsHuman())
     {
         workspace->m_BlendHumanPoses = AllocateArrayOf<HumanPose*>(allocator, leaves);
-        workspace->m_BlendMotions = AllocateArrayOf<MotionOutput*>(allocator, leaves);
         workspace->m_LayerHumanPose = memory::New<HumanPose>(allocator);
-        workspace->m_LayerMotion = memory::New<MotionOutput>(allocator);
-        complete = workspace->m_BlendHumanPoses && workspace->m_BlendMotions && workspace->m_LayerHumanPose && workspace->m_LayerMotion;
+        complete = workspace->m_BlendHumanPoses && workspace->m_LayerHumanPose;
         for (uint32_t i = 0; complete && i < leaves; ++i)
-            complete = (workspace->m_BlendHumanPoses[i] = memory::New<HumanPose>(allocator)) &&
-                       (workspace->m_BlendMotions[i] = memory::New<MotionOutput>(allocator));
+            complete = (workspace->m_BlendHumanPoses[i] = memory::New<HumanPose>(allocator)) != nullptr;
+    }
+    if (complete && avatar != nullptr && AvatarHasMotion(*avatar))
+    {
+        workspace->m_BlendMotions = AllocateArrayOf<MotionOutput*>(allocator, leaves);
+        workspace->m_LayerMotion = memory::New<MotionOutput>(allocator);
+        complete = workspace->m_BlendMotions && workspace->m_LayerMotion;
+        for (uint32_t i = 0; complete && i < leaves; ++i)
+            complete = (workspace->m_BlendMotions[i] = memory::New<MotionOutput>(allocator)) != nullptr;
     }
     workspace->m_LayerValues = CreateValueArray(values, allocator);
     workspace->m_StartValues = CreateValueArray(values, allocator);
@@ -568,11 +685,15 @@ void EvaluateControllerStateMachines(const ControllerConstant& controller, const
 
 void EvaluateController(const ControllerBindings& bindings, const ControllerInput& input, ControllerMemory& memory,
                         ControllerWorkspace& workspace, ClipMemory* const* clipMemories, ValueArray& output,
-                        const HumanEvaluation* humanRecords)
+                        const AvatarEvaluation* avatar)
 {
-    const HumanEvaluation* human = HumanRecordsReady(humanRecords, workspace, memory) ? humanRecords : nullptr;
+    const AvatarEvaluation* human = HumanRecordsReady(avatar, workspace, memory) ? avatar : nullptr;
+    MotionOutput* motion = MotionRecordsReady(avatar, workspace, memory) ? avatar->m_Output->m_MotionOutput : nullptr;
+    const bool generic = motion != nullptr && human == nullptr && avatar->m_Avatar->m_RootMotionBoneIndex != -1;
     if (human != nullptr)
         human->m_Workspace->m_FeetMeasure = {};
+    if (motion != nullptr)
+        MotionOutputClear(*motion);
     SetValueArrayMask(*workspace.m_RemainingMask, true);
     workspace.m_ClipInfoCount = 0;
     const ControllerConstant& controller = *bindings.m_Controller;
@@ -585,8 +706,12 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         const uint32_t m = layer.m_StateMachineMotionSetIndex;
         const StateMachineMemory& machine = *memory.m_StateMachineMemory[layer.m_StateMachineIndex];
         const float weight = i == 0 ? 1.0f : memory.m_LayerWeights[i] * (m < machine.m_MotionSetCount ? machine.m_MotionSetAutoWeightArray[m] : 0.0f);
-        LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1, human, input.m_DeltaTime};
+        LayerContext context{bindings,           workspace, clipMemories, i,         m, layer.m_LayerBlendingMode == 1,
+                             human,              generic,   layer.m_BodyMask, input.m_DeltaTime};
         EvaluateLayer(context, memory);
+        if (motion != nullptr)
+            BlendMotionLayer(*motion, *workspace.m_LayerMotion, i, context.count, weight, context.additive, generic, human != nullptr,
+                             layer.m_BodyMask);
         if (human != nullptr)
             BlendHumanLayer(*human, layer, i, context.count, weight, context.additive, *workspace.m_LayerHumanPose);
         if (i < set.m_LayerCount && set.m_LayerMasks[i] != nullptr)
@@ -597,5 +722,19 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
     ValueArrayCopyMasked(*bindings.m_DefaultValues, output, *workspace.m_RemainingMask);
     if (set.m_AnimatedValues != nullptr && set.m_ParameterMap != nullptr)
         ValueArrayCopyIndexed(*set.m_AnimatedValues, output, *controller.m_Values, *memory.m_Values, set.m_ParameterMap);
+    if (human != nullptr)
+        PlaceBody(*human, *motion);
+}
+
+float4 RootMotionDeltaPosition(const AvatarConstant& avatar, const MotionOutput& motion, const xform& root)
+{
+    return QuatRotate(QuatNormalize(root.q), ScaledMotion(avatar, motion.m_DX).t * root.s);
+}
+
+void FinishRootMotion(const AvatarConstant& avatar, const AvatarOutput& output, AvatarMemory& memory)
+{
+    if (!AvatarHasMotion(avatar) || output.m_MotionOutput == nullptr)
+        return;
+    memory.m_AvatarX = XformMul(memory.m_AvatarX, ScaledMotion(avatar, output.m_MotionOutput->m_DX));
 }
 } // namespace kinovel

@@ -20,6 +20,7 @@ struct ControllerMemory
     ValueArray** m_InterruptedValues = nullptr;
     ValueArrayMask** m_InterruptedMasks = nullptr;
     HumanPose** m_InterruptedHumanPoses = nullptr; // human avatars only
+    MotionOutput** m_InterruptedMotions = nullptr;  // avatars with root motion only
 };
 
 // A clip played in one evaluation, for its events.
@@ -56,10 +57,11 @@ struct ControllerWorkspace
     ClipInfo* m_ClipInfos = nullptr;
     uint32_t m_ClipInfoCapacity = 0;
     uint32_t m_ClipInfoCount = 0;
-    // Human avatars only: a pose and a motion per blend input, the layer's pose and motion.
+    // Human avatars only: a pose per blend input and the layer's pose.
     HumanPose** m_BlendHumanPoses = nullptr;
-    MotionOutput** m_BlendMotions = nullptr;
     HumanPose* m_LayerHumanPose = nullptr;
+    // Avatars with root motion (human, or a root-motion bone): a motion per blend input and the layer's.
+    MotionOutput** m_BlendMotions = nullptr;
     MotionOutput* m_LayerMotion = nullptr;
 };
 
@@ -69,8 +71,9 @@ struct ControllerInput
     GotoStateInfo* m_GotoStateInfo = nullptr; // one a layer
 };
 
-// The avatar records a human avatar's evaluation writes its poses into (none for a generic avatar).
-struct HumanEvaluation
+// The avatar records an evaluation with root motion writes into: the motion for a human avatar or one
+// with a root-motion bone, the poses and the feet pivot for a human one.
+struct AvatarEvaluation
 {
     const AvatarConstant* m_Avatar = nullptr;
     const AvatarInput* m_Input = nullptr;
@@ -88,7 +91,7 @@ struct ControllerBindings
 };
 
 // The memory of a validated controller: parameters at their defaults, layers at their default weights.
-// A human avatar (given) adds the human poses and motions of the layers and blend inputs.
+// An avatar (given) with root motion adds the layers' and blend inputs' motions, a human one their poses.
 ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AnimationSet& set, memory::Allocator& allocator,
                                          const AvatarConstant* avatar = nullptr);
 void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
@@ -107,9 +110,15 @@ float ComputeClipTime(float normalizedTime, float startTime, float stopTime, flo
 void EvaluateControllerStateMachines(const ControllerConstant& controller, const AnimationSet& set,
                                      const ControllerInput& input, ControllerMemory& memory, ControllerWorkspace& workspace);
 // Evaluates and blends every layer's clips into the animated values; curve-driven parameters take their
-// values. With a human avatar's records (memory and workspace made for it) each layer's human pose is
-// blended into the two output poses too. Allocates nothing.
+// values. With the records of an avatar with root motion (memory and workspace made for it) every layer's
+// motion is blended into the output motion, and a human avatar's poses into the two output poses, its
+// feet pivot and body placement kept. Allocates nothing.
 void EvaluateController(const ControllerBindings& bindings, const ControllerInput& input, ControllerMemory& memory,
                         ControllerWorkspace& workspace, ClipMemory* const* clipMemories, ValueArray& output,
-                        const HumanEvaluation* human = nullptr);
+                        const AvatarEvaluation* avatar = nullptr);
+// The update's motion in the world, from the root placement before it: the translation the root moves by.
+// A human avatar's motion is in the body's units, taken in the human's scale here and below.
+float4 RootMotionDeltaPosition(const AvatarConstant& avatar, const MotionOutput& motion, const xform& root);
+// The root placement moved by the update's motion.
+void FinishRootMotion(const AvatarConstant& avatar, const AvatarOutput& output, AvatarMemory& memory);
 } // namespace kinovel

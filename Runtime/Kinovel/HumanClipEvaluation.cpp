@@ -193,6 +193,55 @@ xform MotionDeltaWithLoop(const xform& s, const xform& e, const xform& p, const 
     return normalizedNow == normalizedPrevious ? xform() : Relative(p, c);
 }
 
+void EvaluateGenericRootMotion(const ClipMuscleConstant& clip, const ClipInput& input, MotionOutput& motion, ClipMemory& memory)
+{
+    motion.m_DX = motion.m_MotionX = xform();
+    if (clip.m_IndexArray[kMotionTChannel] == -1)
+        return;
+    const ClipTime now = TimeOf(clip, input, input.m_Time), previous = TimeOf(clip, input, input.m_PreviousTime);
+    const xform start = clip.m_MotionStartX;
+    auto adjust = [&](xform x) {
+        x.t.y += clip.m_Level;
+        if (clip.m_KeepOriginalPositionY)
+            x.t.y -= start.t.y;
+        if (clip.m_KeepOriginalPositionXZ)
+        {
+            x.t.x -= start.t.x;
+            x.t.z -= start.t.z;
+        }
+        x.q = QuatNormalize(QuatMul(RotationY(clip.m_OrientationOffsetY), Yaw(x.q)));
+        if (clip.m_KeepOriginalOrientation)
+            x.q = QuatNormalize(QuatMul(QuatConj(Yaw(start.q)), x.q));
+        x.s = {1, 1, 1, 1};
+        return x;
+    };
+    const xform S = adjust(start);
+    // Baked components stay at the start's, so they carry no motion.
+    auto bake = [&](xform x) {
+        if (clip.m_LoopBlendOrientation)
+            x.q = S.q;
+        if (clip.m_LoopBlendPositionY)
+            x.t.y = S.t.y;
+        if (clip.m_LoopBlendPositionXZ)
+        {
+            x.t.x = S.t.x;
+            x.t.z = S.t.z;
+        }
+        return x;
+    };
+    xform P, C;
+    GetMotionX(P, clip, memory, previous.time);
+    GetMotionX(C, clip, memory, now.time);
+    const xform E = bake(adjust(clip.m_MotionStopX));
+    P = bake(adjust(P));
+    C = bake(adjust(C));
+    motion.m_DX = MotionDeltaWithLoop(S, E, P, C, clip.m_LoopTime, now.normalized, previous.normalized,
+                                      input.m_Time == input.m_PreviousTime);
+    motion.m_MotionX = C;
+    motion.m_MotionStartX = S;
+    motion.m_MotionStopX = E;
+}
+
 void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
                        HumanPose& pose, ClipMemory& memory)
 {

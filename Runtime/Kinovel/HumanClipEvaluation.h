@@ -5,8 +5,8 @@
 #include "Runtime/Kinovel/AvatarRuntime.h"
 #include "Runtime/Kinovel/ClipEvaluation.h"
 
-// A clip's curves read as transforms and human poses through its 134 muscle clip channels, and the human
-// clip's root motion, match target and pose in motion space.
+// A clip's curves read as transforms and human poses through its 134 muscle clip channels, a generic
+// clip's root motion, and the human clip's root motion, match target and pose in motion space.
 namespace kinovel
 {
 // One leaf of a state, as the layer evaluation plays it.
@@ -45,6 +45,9 @@ void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clip, const ClipInput
 // wrap (a jump of more than half a cycle) through the end and the start.
 xform MotionDeltaWithLoop(const xform& s, const xform& e, const xform& p, const xform& c, bool loop, float normalizedNow,
                           float normalizedPrevious, bool sameTime);
+// A generic clip's motion channels with its import settings: the update's motion, the motion now and the
+// clip's start and end. A clip without motion curves gives no motion and leaves start and end alone.
+void EvaluateGenericRootMotion(const ClipMuscleConstant& clip, const ClipInput& input, MotionOutput& motion, ClipMemory& memory);
 // The human clip: root motion, previous feet and match target into motion, the pose relative to the
 // motion. values are the clip's curves evaluated at the input's time; EvaluatePreviousRootAndFeet ran.
 void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,

@@ -240,7 +240,10 @@ void ZanthSetGLESBackBuffer(int api, void* color, void* depth)
     GetGfxDevice().SetBackBufferSurfaces(surface, static_cast<RenderSurfaceBase*>(depth));
 }
 
-bool ZanthBlitToDisplayGLES(unsigned texture, int width, int height, int displayWidth, int displayHeight)
+namespace
+{
+// The display's target (the device's native texture) drawn over the bound back buffer.
+bool BlitNativeToDisplay(intptr_t texture, int width, int height, int displayWidth, int displayHeight)
 {
     ScreenManager* screen = GetScreenManagerPtr();
     if (screen == nullptr || texture == 0 || width <= 0 || height <= 0)
@@ -255,7 +258,7 @@ bool ZanthBlitToDisplayGLES(unsigned texture, int width, int height, int display
     blit->m_Height = height;
     blit->SetTexelSize(1.0f / float(width), 1.0f / float(height));
     GfxDevice& device = GetGfxDevice();
-    device.RegisterNativeTexture(blit->GetTextureID(), intptr_t(texture));
+    device.RegisterNativeTexture(blit->GetTextureID(), texture);
     device.SetViewport(0, 0, displayWidth, displayHeight);
     const float clear[4] = {0, 0, 0, 0};
     device.Clear(kGfxClearColor, clear, 1.0f, 0);
@@ -263,6 +266,27 @@ bool ZanthBlitToDisplayGLES(unsigned texture, int width, int height, int display
     if (manager != nullptr)
         manager->SetWindowRect(window);
     return drawn;
+}
+} // namespace
+
+bool ZanthBlitToDisplayGLES(unsigned texture, int width, int height, int displayWidth, int displayHeight)
+{
+    return BlitNativeToDisplay(intptr_t(texture), width, height, displayWidth, displayHeight);
+}
+
+bool ZanthBlitToDisplayMetal(void* texture, int width, int height, int displayWidth, int displayHeight)
+{
+    if (texture == nullptr)
+        return false;
+    // The device's record of a texture is made once per texture (the target lives until a rebuild).
+    static void* lastTexture = nullptr;
+    static intptr_t lastNative = 0;
+    if (texture != lastTexture)
+    {
+        lastNative = GetGfxDevice().GetNativeTexturePointer(intptr_t(texture));
+        lastTexture = texture;
+    }
+    return BlitNativeToDisplay(lastNative, width, height, displayWidth, displayHeight);
 }
 
 void ZanthSetGLESBackBufferFramebuffer(int api, unsigned framebuffer, int width, int height)

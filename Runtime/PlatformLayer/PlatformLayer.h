@@ -73,6 +73,8 @@ void ZanthSetGLESBackBuffer(int api, void* color, void* depth);
 // of the display's size, through the engine's copy shader. False when the engine has none (no data);
 // the caller then copies another way.
 bool ZanthBlitToDisplayGLES(unsigned texture, int width, int height, int displayWidth, int displayHeight);
+// The same for a Metal display: the texture is an MTLTexture of the Metal device.
+bool ZanthBlitToDisplayMetal(void* texture, int width, int height, int displayWidth, int displayHeight);
 // The same for a device that makes no display surfaces: the frame buffer and its size.
 void ZanthSetGLESBackBufferFramebuffer(int api, unsigned framebuffer, int width, int height);
 

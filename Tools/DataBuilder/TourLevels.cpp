@@ -38,6 +38,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
+#include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -153,6 +154,7 @@ public:
     Shader* projectorShader = nullptr;
     Shader* treeLeaves = nullptr;
     ScriptAsset* cameraScreen = nullptr;
+    ScriptAsset* networkCube = nullptr;
 };
 
 // ----- meshes ---------------------------------------------------------------------------------------
@@ -323,11 +325,10 @@ Material* Tinted(TourBuild& build, const char* name, Shader* shader, const Color
     return material;
 }
 
-// The sun, the level's render settings (their ambient light; fog and the like for the caller to set) and
-// the director that moves on after the level's seconds; the sun casts hard shadows if asked. Null when
-// the director could not be made.
-RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
-                               const ColorRGBAf& ambient, bool shadows = false)
+// The sun and the level's render settings (their ambient light; fog and the like for the caller to set);
+// the sun casts hard shadows if asked.
+RenderSettings* AddSunAndSettings(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
+                                  const ColorRGBAf& ambient, bool shadows = false)
 {
     GameObject& light = AddObject(build, level, "Sun", Vector3f(0, 10, 0), sunDegrees);
     Light& component = build.scene.AddComponent<Light>(level, light);
@@ -342,6 +343,14 @@ RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f
     RenderSettings* settings = build.scene.Keep(Make<RenderSettings>());
     settings->m_AmbientLight = ambient;
     level.Add(*settings);
+    return settings;
+}
+
+// Those and the director that moves on after the level's seconds. Null when the director could not be made.
+RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
+                               const ColorRGBAf& ambient, bool shadows = false)
+{
+    RenderSettings* settings = AddSunAndSettings(build, level, sunDegrees, sun, ambient, shadows);
     GameObject& director = AddObject(build, level, "Director", Vector3f(0, 0, 0));
     const bool directed = AddBehaviour(level, director, *build.director, [](ScriptingObjectPtr instance) {
         static_cast<Tour::TourDirector*>(instance)->seconds = kTourLevelSeconds;
@@ -351,8 +360,10 @@ RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f
 
 // ----- level 1: the terrain -------------------------------------------------------------------------
 
-constexpr int kTerrainSamples = 65;
-constexpr float kTerrainSpacing = 1.0f, kTerrainHeight = 12.0f;
+constexpr int kTerrainSamples = 129;
+constexpr float kTerrainSpacing = 1.25f, kTerrainHeight = 12.0f;
+constexpr float kTerrainExtent = float(kTerrainSamples - 1) * kTerrainSpacing;
+constexpr int kTreeCount = 2000;
 
 // Rolling hills, 0 to 1.
 float Hills(float x, float z)
@@ -387,7 +398,8 @@ TerrainData* MakeHills(TourBuild& build)
     // Stored by x, then z.
     for (int x = 0; x < kTerrainSamples; ++x)
         for (int z = 0; z < kTerrainSamples; ++z)
-            samples[size_t(x) * kTerrainSamples + size_t(z)] = int16_t(32766.0f * Hills(float(x), float(z)));
+            samples[size_t(x) * kTerrainSamples + size_t(z)] =
+                int16_t(32766.0f * Hills(float(x) * kTerrainSpacing, float(z) * kTerrainSpacing));
     data->GetHeightmap().SetHeights(kTerrainSamples, samples.data(), Vector3f(kTerrainSpacing, kTerrainHeight, kTerrainSpacing));
 
     // Sand in the hollows, grass on the slopes, rock on the tops.
@@ -399,17 +411,17 @@ TerrainData* MakeHills(TourBuild& build)
         layer.tileSize = Vector2f(4, 4);
     SplatDatabase& splats = data->GetSplatDatabase();
     splats.SetSplatPrototypes(layers, 3);
-    constexpr int kAlpha = 32;
+    constexpr int kAlpha = 64;
     const PPtr<Texture2D> alpha[] = {MakeTexture(build, "HillsSplat", kAlpha, [](int x, int y) {
         // The alpha map's x runs along the terrain's x, its y along z.
-        const float h = Hills(float(x) * 64.0f / (kAlpha - 1), float(y) * 64.0f / (kAlpha - 1));
+        const float h = Hills(float(x) * kTerrainExtent / (kAlpha - 1), float(y) * kTerrainExtent / (kAlpha - 1));
         auto ramp = [](float v, float a, float b) { return std::fmin(1.0f, std::fmax(0.0f, (v - a) / (b - a))); };
         const float rock = ramp(h, 0.42f, 0.5f), sand = 1.0f - ramp(h, 0.16f, 0.24f);
         const float grass = std::fmax(0.0f, 1.0f - rock - sand);
         return ColorRGBA32(uint8_t(sand * 255.0f + 0.5f), uint8_t(grass * 255.0f + 0.5f), uint8_t(rock * 255.0f + 0.5f), 0);
     })};
     splats.SetAlphaTextures(alpha, 1);
-    splats.SetResolutions(kAlpha, 64);
+    splats.SetResolutions(kAlpha, 128);
     return data;
 }
 
@@ -428,8 +440,43 @@ bool OnGrass(float x, float z)
     return h > 0.26f && h < 0.41f;
 }
 
-// Trees in clumps over the grassy slopes, none on a cairn; the prefab's material and pictures join shared0.
-void PlantTrees(TourBuild& build, TerrainData& data)
+// Where trees stand: a grid of 2 m cells over the terrain, each with the trees in it, so that a new tree
+// keeps its distance from its neighbours.
+class TreeSpots
+{
+public:
+    TreeSpots() : m_Cells(size_t(kCells) * kCells) {}
+
+    // On grass, inside the edge, clear of every cairn and 1.6 m from every other tree.
+    bool Free(float x, float z) const
+    {
+        if (x < 1.0f || z < 1.0f || x > kTerrainExtent - 1.0f || z > kTerrainExtent - 1.0f || !OnGrass(x, z))
+            return false;
+        for (int i = 0; i < kCairnCount; ++i)
+        {
+            const Vector3f cairn = CairnPosition(i);
+            if ((cairn.x - x) * (cairn.x - x) + (cairn.z - z) * (cairn.z - z) <= 4.0f)
+                return false;
+        }
+        const int cx = Cell(x), cz = Cell(z);
+        for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, kCells - 1); ++i)
+            for (int j = std::max(cz - 1, 0); j <= std::min(cz + 1, kCells - 1); ++j)
+                for (const Vector2f& tree : m_Cells[size_t(j) * kCells + size_t(i)])
+                    if ((tree.x - x) * (tree.x - x) + (tree.y - z) * (tree.y - z) < 1.6f * 1.6f)
+                        return false;
+        return true;
+    }
+    void Take(float x, float z) { m_Cells[size_t(Cell(z)) * kCells + size_t(Cell(x))].push_back(Vector2f(x, z)); }
+
+private:
+    static constexpr int kCells = int(kTerrainExtent / 2.0f) + 1;
+    static int Cell(float v) { return std::min(std::max(int(v / 2.0f), 0), kCells - 1); }
+    std::vector<std::vector<Vector2f>> m_Cells;
+};
+
+// 2,000 trees over the grassy slopes, none on a cairn: clumps of up to nine round hashed centres on the
+// grass, then single trees scattered at hashed spots; the prefab's material and pictures join shared0.
+bool PlantTrees(TourBuild& build, TerrainData& data)
 {
     GameObject& tree = MakeTreePrefab(build.scene, build.shared, *build.treeLeaves);
     build.Preloaded(&tree);
@@ -447,38 +494,43 @@ void PlantTrees(TourBuild& build, TerrainData& data)
     prototype.prefab = &tree;
     prototype.bendFactor = 1.0f;
     trees.GetTreePrototypes().push_back(prototype);
-    const float extent = float(kTerrainSamples - 1) * kTerrainSpacing;
-    // Clumps at hashed centres; a tree is kept where it stands on grass, clear of every cairn.
-    constexpr int kClumps = 40, kPerClump = 9;
-    for (int c = 0; c < kClumps; ++c)
+    DynamicArray<TreeInstance>& instances = trees.GetInstances();
+    TreeSpots spots;
+    // Each tree's size and shade from the hash of its key.
+    auto plant = [&](float x, float z, int a, int b) {
+        if (int(instances.size()) == kTreeCount || !spots.Free(x, z))
+            return;
+        spots.Take(x, z);
+        TreeInstance instance;
+        instance.position = Vector3f(x / kTerrainExtent, 0, z / kTerrainExtent);
+        instance.heightScale = 0.55f + 0.4f * Hash01(a, b, 14);
+        instance.widthScale = instance.heightScale * (0.85f + 0.3f * Hash01(a, b, 15));
+        const uint8_t shade = uint8_t(200 + 55.0f * Hash01(a, b, 16));
+        instance.color = ColorRGBA32(shade, 255, shade, 255);
+        instances.push_back(instance);
+    };
+    constexpr int kClumps = 120, kPerClump = 9;
+    for (int c = 0, found = 0; found < kClumps && c < 100 * kClumps; ++c)
     {
-        const float cx = 4.0f + 56.0f * Hash01(c, 0, 11), cz = 4.0f + 56.0f * Hash01(c, 1, 11);
+        const float cx = 4.0f + (kTerrainExtent - 8.0f) * Hash01(c, 0, 11), cz = 4.0f + (kTerrainExtent - 8.0f) * Hash01(c, 1, 11);
+        if (!OnGrass(cx, cz))
+            continue;
+        ++found;
         for (int k = 0; k < kPerClump; ++k)
-        {
-            const float x = cx + 7.0f * (Hash01(c, k, 12) - 0.5f), z = cz + 7.0f * (Hash01(c, k, 13) - 0.5f);
-            if (x < 1.0f || z < 1.0f || x > extent - 1.0f || z > extent - 1.0f || !OnGrass(x, z))
-                continue;
-            bool clear = true;
-            for (int i = 0; i < kCairnCount; ++i)
-            {
-                const Vector3f cairn = CairnPosition(i);
-                clear = clear && (cairn.x - x) * (cairn.x - x) + (cairn.z - z) * (cairn.z - z) > 4.0f;
-            }
-            if (!clear)
-                continue;
-            TreeInstance instance;
-            instance.position = Vector3f(x / extent, 0, z / extent);
-            instance.heightScale = 0.55f + 0.4f * Hash01(c, k, 14);
-            instance.widthScale = instance.heightScale * (0.85f + 0.3f * Hash01(c, k, 15));
-            const uint8_t shade = uint8_t(200 + 55.0f * Hash01(c, k, 16));
-            instance.color = ColorRGBA32(shade, 255, shade, 255);
-            trees.GetInstances().push_back(instance);
-        }
+            plant(cx + 7.0f * (Hash01(c, k, 12) - 0.5f), cz + 7.0f * (Hash01(c, k, 13) - 0.5f), c, k);
     }
+    for (int a = 0; int(instances.size()) < kTreeCount && a < 100 * kTreeCount; ++a)
+        plant(kTerrainExtent * Hash01(a, 0, 17), kTerrainExtent * Hash01(a, 1, 17), a, kPerClump);
     trees.RecalculateTreePositions();
+    if (int(instances.size()) != kTreeCount)
+    {
+        ZANTH_LOG_ERROR("The tour's terrain has room for %zu of its %d trees", instances.size(), kTreeCount);
+        return false;
+    }
+    return true;
 }
 
-// Grass tufts over the grassy slopes: one detail layer of waving quads, one or two a square metre.
+// Grass tufts over the grassy slopes: one detail layer of waving quads, one or two a texel.
 bool SowGrass(TourBuild& build, TerrainData& data)
 {
     Texture2D& grass = MakeGrassTexture(build.scene, build.shared);
@@ -494,9 +546,9 @@ bool SowGrass(TourBuild& build, TerrainData& data)
     tuft.healthyColor = ColorRGBAf(0.85f, 1.0f, 0.8f, 1);
     tuft.dryColor = ColorRGBAf(1.0f, 0.9f, 0.6f, 1);
     prototypes.push_back(tuft);
-    // 8 x 8 patches of 8 x 8 texels, a texel a square metre.
-    constexpr int kPatches = 8, kSamples = 8;
-    const float texel = float(kTerrainSamples - 1) * kTerrainSpacing / float(kPatches * kSamples);
+    // 16 x 16 patches of 8 x 8 texels, a texel 1.25 m square.
+    constexpr int kPatches = 16, kSamples = 8;
+    const float texel = kTerrainExtent / float(kPatches * kSamples);
     DynamicArray<DetailPatch> patches;
     for (int py = 0; py < kPatches; ++py)
         for (int px = 0; px < kPatches; ++px)
@@ -537,8 +589,7 @@ bool SowGrass(TourBuild& build, TerrainData& data)
 bool BuildTerrainLevel(TourBuild& build, DataFile& level)
 {
     TerrainData* hills = MakeHills(build);
-    PlantTrees(build, *hills);
-    if (!SowGrass(build, *hills))
+    if (!PlantTrees(build, *hills) || !SowGrass(build, *hills))
         return false;
     GameObject& terrain = AddObject(build, level, "Terrain", Vector3f(0, 0, 0));
     if (AddBehaviour(level, terrain, *build.terrain, [&](ScriptingObjectPtr instance) {
@@ -551,6 +602,9 @@ bool BuildTerrainLevel(TourBuild& build, DataFile& level)
             managed->m_DetailObjectDistance = 35.0f;
             managed->m_TreeBillboardDistance = 30.0f;
             managed->m_TreeCrossFadeLength = 5.0f;
+            // Past 130 m (in the x-z plane) a tree is beyond the fog's end in every corner of the view:
+            // drawn, it would be the sky's colour.
+            managed->m_TreeDistance = 130.0f;
             // The splat passes draw no shadow casters: the hills are shaded by the trees and cairns only.
             managed->m_CastShadows = false;
         }) == nullptr)
@@ -722,10 +776,11 @@ AnimationClip* MakeHumanClip(TourBuild& build, const char* name, std::vector<std
     return build.Asset(clip);
 }
 
-// A humanoid on an animator, walking until its greeter sets the trigger "Wave" and the controller
-// cross-fades to waving; its head turns toward the object named by lookAt, its root motion goes to the
-// character controller.
-bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, float yaw, const char* lookAt)
+// A humanoid on an animator, walking forward until its greeter sets the trigger "Wave" and the controller
+// cross-fades to waving in place; its head turns toward the object named by lookAt. The walk's body goes
+// 0.6 forward a second: the animator's root motion, which the character controller takes.
+bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, float yaw, const char* lookAt,
+                float waveAfter = 2.0f)
 {
     using kinovel::kMuscleChannel;
     // Muscles: 19/27 upper legs in-out, 21/29 lower legs stretch, 34/43 shoulders and 36/45 arms down-up,
@@ -740,7 +795,10 @@ bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, flo
                                          {kMuscleChannel + 45, {-1, -1, -1, -1, -1}},
                                          {kMuscleChannel + 38, {-0.4f, 0, 0.4f, 0, -0.4f}},
                                          {kMuscleChannel + 43, {-1, -1, -1, -1, -1}},
-                                         {kMuscleChannel + 34, {1, 1, 1, 1, 1}}});
+                                         {kMuscleChannel + 34, {1, 1, 1, 1, 1}},
+                                         {kinovel::kRootTChannel + 2, {0, 0.15f, 0.3f, 0.45f, 0.6f}}});
+    // The start seen from the end, so each loop goes on from where the last one ended.
+    walk->GetMuscleClip()->m_DeltaPose.m_RootX.t = {0, 0, -0.6f, 0};
     AnimationClip* wave = MakeHumanClip(build, "HumanWave",
                                         {{kMuscleChannel + 34, {1, 1, 1, 1, 1}},
                                          {kMuscleChannel + 36, {1, 1, 1, 1, 1}},
@@ -775,7 +833,7 @@ bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, flo
     body.m_Center = Vector3f(0, 0.9f, 0);
     return AddBehaviour(level, object, *build.greeter, [&](ScriptingObjectPtr instance) {
         auto* greeter = static_cast<Tour::Greeter*>(instance);
-        greeter->seconds = 2.0f;
+        greeter->seconds = waveAfter;
         greeter->lookAt = Script::NewString(lookAt);
     }) != nullptr;
 }
@@ -846,7 +904,7 @@ bool BuildCharacterLevel(TourBuild& build, DataFile& level)
         if (!AddSeeker(build, level, object, kBodyHeight / 2.0f, agent.to))
             return false;
     }
-    if (!AddGreeter(build, level, Vector3f(4.0f, 0, 2.2f), 45.0f, "Main Camera"))
+    if (!AddGreeter(build, level, Vector3f(3.2f, 0, 1.4f), 45.0f, "Main Camera"))
         return false;
     AddCamera(build, level, Vector3f(8.5f, 7.5f, 0), Vector3f(42, -90, 0), ColorRGBAf(0.75f, 0.8f, 0.9f, 1));
     return nullptr != AddLevelBasics(build, level, Vector3f(40, -60, 0), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0.35f, 0.35f, 0.4f, 1));
@@ -949,8 +1007,9 @@ void AddSpray(TourBuild& build, DataFile& level, const Vector3f& position, Mater
     }
 }
 
-// A door hung on a hinge at its left edge, swung open by the hinge's motor until its limit.
-void AddDoor(TourBuild& build, DataFile& level, const Vector3f& hinge, Material* frame, Material* panel)
+// A door hung on a hinge at its left edge, free between shut and its limit, and a heavy block pushed
+// along the floor into it by a constant force: the block swings it open as it goes through.
+void AddDoor(TourBuild& build, DataFile& level, const Vector3f& hinge, Material* frame, Material* panel, Material* ram)
 {
     AddStatic(build, level, "DoorPost", hinge + Vector3f(-0.2f, 1.1f, 0), Vector3f(0.2f, 2.2f, 0.2f), frame);
     GameObject& door = AddBox(build, level, "Door", hinge + Vector3f(0.6f, 1.0f, 0), Vector3f(1.2f, 2.0f, 0.1f), panel);
@@ -958,15 +1017,21 @@ void AddDoor(TourBuild& build, DataFile& level, const Vector3f& hinge, Material*
     Rigidbody& body = build.scene.AddComponent<Rigidbody>(level, door);
     body.SetMass(2.0f);
     body.SetUseGravity(false);
+    // Stiff on its hinge, so it stays about where the block leaves it.
+    body.SetAngularDrag(4.0f);
     HingeJoint& joint = build.scene.AddComponent<HingeJoint>(level, door);
     joint.m_Anchor = Vector3f(-0.5f, 0, 0);
     joint.m_Axis = Vector3f(0, 1, 0);
-    joint.m_UseMotor = true;
-    joint.m_Motor.targetVelocity = -30.0f;
-    joint.m_Motor.force = 20.0f;
     joint.m_UseLimits = true;
     joint.m_Limits.min = -75.0f;
     joint.m_Limits.max = 0.0f;
+
+    GameObject& block = AddBox(build, level, "Ram", hinge + Vector3f(0.75f, 0.3f, -1.6f), Vector3f(0.6f, 0.6f, 0.6f), ram);
+    build.scene.AddComponent<BoxCollider>(level, block).m_Size = Vector3f(1, 1, 1);
+    Rigidbody& weight = build.scene.AddComponent<Rigidbody>(level, block);
+    weight.SetMass(3.0f);
+    weight.SetAngularDrag(5.0f);
+    build.scene.AddComponent<ConstantForce>(level, block).m_Force = Vector3f(0, 0, 30.0f);
 }
 
 // A square of cloth, a grid of cells facing -z, its top edge in a bar it hangs from, blown by a steady wind.
@@ -1015,8 +1080,8 @@ void AddCloth(TourBuild& build, DataFile& level, const Vector3f& centre, float s
     renderer.SetMaterial(cloth, 0);
 }
 
-// Level 3: boxes tumbling down four steps onto a floor beside a fountain of sparks, a door swinging
-// open on its hinge, a cloth hanging in the wind from a bar and a spray of drops splashing where they
+// Level 3: boxes tumbling down four steps onto a floor beside a fountain of sparks, a door pushed
+// open on its hinge by a sliding block, a cloth hanging in the wind from a bar and a spray of drops splashing where they
 // hit the world; the camera's ray probe puts a marker where its view's centre meets a collider.
 bool BuildPhysicsLevel(TourBuild& build, DataFile& level)
 {
@@ -1040,8 +1105,18 @@ bool BuildPhysicsLevel(TourBuild& build, DataFile& level)
     AddFountain(build, level, Vector3f(7.5f, 0, -1.5f), sparks);
     AddSpray(build, level, Vector3f(4.2f, 0.05f, -2.2f), sparks);
     Material* wood = build.Lit("Wood", ColorRGBAf(0.55f, 0.35f, 0.2f, 1));
-    AddDoor(build, level, Vector3f(7.6f, 0, 2.8f), wood, build.Lit("Door", ColorRGBAf(0.3f, 0.55f, 0.5f, 1)));
+    AddDoor(build, level, Vector3f(6.9f, 0, 1.2f), wood, build.Lit("Door", ColorRGBAf(0.3f, 0.55f, 0.5f, 1)),
+            build.Lit("Ram", ColorRGBAf(0.5f, 0.45f, 0.55f, 1)));
     AddCloth(build, level, Vector3f(5.5f, 2.4f, 2.5f), 2.0f, wood, build.Lit("Cloth", ColorRGBAf(0.85f, 0.25f, 0.35f, 1)));
+    // A stair of three 0.2 rises in front, below the controller's step offset: the humanoid walks up it
+    // by its root motion through its character controller, and never waves in this level's time.
+    for (int i = 0; i < 3; ++i)
+    {
+        const float top = 0.2f * float(i + 1);
+        AddStatic(build, level, "Stair", Vector3f(5.0f + 0.5f * float(i), top / 2.0f, -3.2f), Vector3f(0.5f, top, 1.0f), stone);
+    }
+    if (!AddGreeter(build, level, Vector3f(3.8f, 0, -3.2f), 90.0f, "Main Camera", 1000.0f))
+        return false;
 
     GameObject& camera = AddCamera(build, level, Vector3f(4.5f, 3.2f, -8.5f), Vector3f(14, -8, 0), ColorRGBAf(0.12f, 0.14f, 0.2f, 1));
     if (AddBehaviour(level, camera, *build.rayProbe) == nullptr)
@@ -1094,8 +1169,35 @@ void AddBrazier(TourBuild& build, DataFile& level, const Vector3f& position, Mat
     renderer.SetMaterial(flames, 0);
 }
 
+// A screen on a stand showing the first camera (the tour's player makes the movie beside the level its
+// camera, as the player's -movieCamera does): the camera texture on a quad.
+bool AddCameraScreen(TourBuild& build, DataFile& level, const Vector3f& position, float yaw)
+{
+    const float foot = position.y - 0.45f;
+    AddBox(build, level, "Stand", Vector3f(position.x, foot * 0.5f, position.z), Vector3f(0.08f, foot, 0.08f),
+           build.Lit("Stand", ColorRGBAf(0.3f, 0.3f, 0.32f, 1)));
+    // A quad facing -z (the camera), the picture's bottom row at its bottom.
+    const Vector3f corners[4] = {{-0.8f, -0.45f, 0}, {0.8f, -0.45f, 0}, {0.8f, 0.45f, 0}, {-0.8f, 0.45f, 0}};
+    const Vector3f facing[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    const Vector2f uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+    Mesh* quad = build.Asset(Make<Mesh>());
+    quad->SetName("TourScreenQuad");
+    quad->SetVertices(corners, 4);
+    quad->SetNormals(facing, 4);
+    quad->SetUv(0, uvs, 4);
+    quad->SetIndices(indices, 6, 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    quad->RecalculateBounds();
+    GameObject& screen = AddObject(build, level, "Screen", position, Vector3f(0, yaw, 0));
+    build.scene.AddComponent<MeshFilter>(level, screen).SetSharedMesh(quad);
+    MeshRenderer& renderer = build.scene.AddComponent<MeshRenderer>(level, screen);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(Tinted(build, "Screen", build.texturedShader, ColorRGBAf(1, 1, 1, 1)), 0);
+    return AddBehaviour(level, screen, *build.cameraScreen) != nullptr;
+}
+
 // Level 4: a pendulum of lit boxes swinging by a legacy clip on its animation component beside a
-// brazier of legacy particles. (Video is not in the engine.)
+// brazier of legacy particles and a screen playing a movie through a camera texture.
 bool BuildLegacyLevel(TourBuild& build, DataFile& level)
 {
     AnimationClip* swing = MakeSwing(build);
@@ -1111,6 +1213,8 @@ bool BuildLegacyLevel(TourBuild& build, DataFile& level)
     flames->SetName("Flames");
     flames->SetShader(build.vertexColorShader);
     AddBrazier(build, level, Vector3f(-2.2f, 0, 0.5f), build.Lit("Iron", ColorRGBAf(0.3f, 0.3f, 0.32f, 1)), flames);
+    if (!AddCameraScreen(build, level, Vector3f(2.3f, 1.5f, 1.0f), -20.0f))
+        return false;
     AddCamera(build, level, Vector3f(0, 2.0f, -6.5f), Vector3f(5, 0, 0), ColorRGBAf(0.2f, 0.18f, 0.25f, 1));
     return nullptr != AddLevelBasics(build, level, Vector3f(35, 30, 0), ColorRGBAf(1, 0.95f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
 }
@@ -1315,6 +1419,36 @@ bool BuildEffectsLevel(TourBuild& build, DataFile& level)
     return nullptr != AddLevelBasics(build, level, Vector3f(50, -30, 0), ColorRGBAf(0.9f, 0.9f, 1, 1), ColorRGBAf(0.25f, 0.25f, 0.3f, 1));
 }
 
+// ----- level 7: two players on the network --------------------------------------------------------
+
+// Level 7: a cube on a ring of twelve floor marks, its network view keeping its transform in step on
+// every peer; its script (the level's director too) hops it from mark to mark and calls for a new colour
+// on every fourth. Played alone it is its own host.
+bool BuildNetworkLevel(TourBuild& build, DataFile& level)
+{
+    AddBox(build, level, "Ground", Vector3f(0, -0.05f, 1), Vector3f(10, 0.1f, 10), build.Lit("Ground", ColorRGBAf(0.4f, 0.45f, 0.5f, 1)));
+    Material* mark = build.Lit("Mark", ColorRGBAf(0.85f, 0.85f, 0.8f, 1));
+    for (int step = 0; step < 12; ++step)
+    {
+        ZanthEngine::Vector3 degrees;
+        const ZanthEngine::Vector3 at = Tour::NetworkCube::PoseOf(step, degrees);
+        AddBox(build, level, "Mark", Vector3f(at.x, 0.01f, at.z), Vector3f(0.5f, 0.02f, 0.5f), mark);
+    }
+    AddBox(build, level, "Post", Vector3f(0, 0.6f, 1), Vector3f(0.3f, 1.2f, 0.3f), build.Lit("Post", ColorRGBAf(0.5f, 0.35f, 0.25f, 1)));
+    ZanthEngine::Vector3 degrees;
+    const ZanthEngine::Vector3 start = Tour::NetworkCube::PoseOf(0, degrees);
+    GameObject& cube = AddBox(build, level, "Cube", Vector3f(start.x, start.y, start.z), Vector3f(0.6f, 0.6f, 0.6f),
+                              build.Lit("Cube", ColorRGBAf(1.0f, 0.55f, 0.15f, 1)), Vector3f(degrees.x, degrees.y, degrees.z));
+    NetworkView& view = build.scene.AddComponent<NetworkView>(level, cube);
+    view.SetStateSynchronization(kReliableDeltaCompressed);
+    view.SetObserved(&cube.GetTransform());
+    view.SetViewIDRaw(NetworkViewID::Scene(1));
+    if (AddBehaviour(level, cube, *build.networkCube) == nullptr)
+        return false;
+    AddCamera(build, level, Vector3f(0, 3.2f, -4.5f), Vector3f(30, 0, 0), ColorRGBAf(0.15f, 0.2f, 0.3f, 1));
+    return nullptr != AddSunAndSettings(build, level, Vector3f(45, -35, 0), ColorRGBAf(1, 0.97f, 0.92f, 1), ColorRGBAf(0.3f, 0.32f, 0.38f, 1));
+}
+
 // ----- the level table ------------------------------------------------------------------------------
 
 struct TourLevel
@@ -1329,6 +1463,7 @@ const TourLevel kTourLevels[] = {
     {"Legacy", &BuildLegacyLevel},
     {"Procedural", &BuildProceduralLevel},
     {"Effects", &BuildEffectsLevel},
+    {"Network", &BuildNetworkLevel},
 };
 
 bool ReadShader(TourBuild& build, const char* file, const char* name, Shader*& shader)
@@ -1375,7 +1510,9 @@ bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& re
     build.greeter = build.Script(Script::ClassOf<Tour::Greeter>());
     build.terrain = build.Script(Script::ClassOf<ZanthEngine::Terrain>());
     build.colorFilter = build.Script(Script::ClassOf<Tour::ColorFilter>());
-    if (build.director == nullptr || build.flight == nullptr || build.rayProbe == nullptr || build.seeker == nullptr || build.greeter == nullptr ||
+    build.networkCube = build.Script(Script::ClassOf<Tour::NetworkCube>());
+    build.cameraScreen = build.Script(Script::ClassOf<Tour::CameraScreen>());
+    if (build.networkCube == nullptr || build.cameraScreen == nullptr || build.director == nullptr || build.flight == nullptr || build.rayProbe == nullptr || build.seeker == nullptr || build.greeter == nullptr ||
         build.terrain == nullptr || build.colorFilter == nullptr)
         return false;
 
@@ -1413,7 +1550,26 @@ bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& re
     bool ok = resources.Write(folder) && shared0.Write(folder);
     for (DataFile* file : written)
         ok = ok && file->Write(folder);
-    return ok;
+    return ok && WriteTourScreenMovie(folder + "/Screen.mp4");
+}
+
+bool WriteTourScreenMovie(const std::string& path)
+{
+    // Nine frames round the colour wheel over a lower half going from black to white (the last one blue),
+    // so which frame is shown is plain to see.
+    VideoKit::MovieSpec spec;
+    spec.width = 64;
+    spec.height = 36;
+    spec.framesPerSecond = 30;
+    spec.frameColors = {0xe04040, 0xe09040, 0xd0d040, 0x60d040, 0x40d0a0, 0x40a0e0, 0x5060e0, 0xa050e0, 0xe050b0};
+    spec.bottomColors = {0x101010, 0x303030, 0x505050, 0x707070, 0x909090, 0xb0b0b0, 0xd0d0d0, 0xf0f0f0, 0x202060};
+    std::string error;
+    if (!VideoKit::WriteMovie(path, spec, &error))
+    {
+        ZANTH_LOG_ERROR("Could not write the screen's movie %s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> VideoLevelPaths() { return {"Assets/Tour/Video.scene"}; }

@@ -117,3 +117,23 @@ TEST_F(HumanoidAnimatorTests, AMuscleClipPosesTheHumanoidsTransformsWithItsBodyA
     const Quaternionf back = Bone(human::kHead).GetLocalRotation();
     EXPECT_GT(std::fabs(back.x * before.x + back.y * before.y + back.z * before.z + back.w * before.w), 0.99999f);
 }
+
+TEST_F(HumanoidAnimatorTests, AClipMovingTheBodyMovesTheObjectInTheHumansScale)
+{
+    Animator& animator = MakeHumanoid();
+    const_cast<Human&>(*m_Avatar->m_Human).m_Scale = 2;
+    AnimationClip& clip = MakeClip("walk");
+    AnimatorTesting::FillHumanClip(clip, {{kRootTChannel, {0, 1}}, {kRootTChannel + 1, {0.95f, 0.95f}}}); // 1 a second along x
+    Play(animator, clip);
+    Transform& root = animator.GetGameObject().GetTransform();
+    root.SetPosition(Vector3f(0, 0, 3));
+    for (int frame = 1; frame <= 8; ++frame)
+    {
+        Frame(0.1 * frame);
+        EXPECT_NEAR(root.GetPosition().x, 0.2f * float(frame), 1e-4f) << frame;
+        EXPECT_NEAR(root.GetPosition().z, 3, 1e-5f) << frame;
+        EXPECT_NEAR(animator.GetDeltaPosition().x, 0.2f, 1e-4f) << frame;
+        // The body goes along with the object rather than away from it.
+        EXPECT_NEAR(Bone(human::kHips).GetPosition().x, root.GetPosition().x, 1e-4f) << frame;
+    }
+}

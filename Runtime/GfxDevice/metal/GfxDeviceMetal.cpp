@@ -124,7 +124,7 @@ void MetalConstantBufferRing::StartFrame(uint32_t frame)
 void MetalConstantBufferRing::Rotate()
 {
     index = (index + 1) % kBufferCount;
-    const uint32_t completed = GetMetalGlobals().completedFrame.load(std::memory_order_relaxed);
+    const uint32_t completed = GetMetalGlobals().completedFrame.load(std::memory_order_acquire);
     if (!buffers[index] || int32_t(bufferFrames[index] - completed) > 0)
     {
         buffers[index] = GetMetalGlobals().device->newBufferWithLength(kBufferSize, 0);
@@ -702,7 +702,7 @@ void GfxDeviceMetal::SetFrameID(uint32_t frameID)
 
 void GfxDeviceMetal::SetCompletedFrame(uint32_t frameID)
 {
-    GetMetalGlobals().completedFrame.store(frameID, std::memory_order_relaxed);
+    GetMetalGlobals().completedFrame.store(frameID, std::memory_order_release);
 }
 
 void GfxDeviceMetal::SetBackBufferSurfaces(RenderSurfaceMetal* color, RenderSurfaceMetal* depth)
@@ -867,29 +867,6 @@ void GfxDeviceMetal::EndRenderPass()
     m_Targets.depth = nullptr;
     m_EncoderState = 2;
     m_CurrentPipeline.reset();
-}
-
-MTLRef<MTLCommandBuffer> ZanthCurrentMetalCommandBuffer()
-{
-    return GetMetalGlobals().commandBuffer;
-}
-
-MTLRef<MTLCommandBuffer> TakeMetalCommandBuffer()
-{
-    MTLRef<MTLCommandBuffer> buffer = std::move(GetMetalGlobals().commandBuffer);
-    GetMetalGlobals().commandBuffer.reset();
-    return buffer;
-}
-
-void PrepareMetalFrame(RenderSurfaceMetal* color, RenderSurfaceMetal* depth, uint32_t frameID)
-{
-    if (GfxDeviceMetal* device = GetMetalDevice())
-        device->PrepareFrame(color, depth, frameID);
-}
-
-void MetalFrameCompleted(uint32_t frameID)
-{
-    GetMetalGlobals().completedFrame.store(frameID, std::memory_order_relaxed);
 }
 
 // --- Programs and per-draw state ---

@@ -248,6 +248,10 @@ public:
     void SetFrameID(uint32_t frameID);
     void SetCompletedFrame(uint32_t frameID);
     void SetBackBufferSurfaces(RenderSurfaceMetal* color, RenderSurfaceMetal* depth);
+    void SetBackBufferSurfaces(RenderSurfaceHandle color, RenderSurfaceHandle depth) override
+    {
+        SetBackBufferSurfaces(static_cast<RenderSurfaceMetal*>(color), static_cast<RenderSurfaceMetal*>(depth));
+    }
     void SetRenderTargetState(const MetalRenderTargetState& state);
     RenderSurfaceMetal* GetBackBufferColor() { return &m_BackColor; }
     RenderSurfaceMetal* GetBackBufferDepth() { return &m_BackDepth; }
@@ -383,10 +387,3 @@ void InitGraphicsCapsMetal(MTLDevice& device);
 // The current Metal device (the real device when it is one), null otherwise.
 GfxDeviceMetal* GetMetalDevice();
 
-// The shell's entries.
-MTLRef<MTLCommandBuffer> ZanthCurrentMetalCommandBuffer();
-// Hands the frame's command buffer over (the device holds none afterwards).
-MTLRef<MTLCommandBuffer> TakeMetalCommandBuffer();
-void PrepareMetalFrame(RenderSurfaceMetal* color, RenderSurfaceMetal* depth, uint32_t frameID);
-// From a completion thread: the GPU finished that frame.
-void MetalFrameCompleted(uint32_t frameID);

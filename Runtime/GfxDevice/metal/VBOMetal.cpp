@@ -83,7 +83,7 @@ void ReserveMetalScratch(MetalScratchRing& ring, uint32_t length)
 void SelectMetalScratchRing(MetalScratchRingSet& set, uint32_t frameID)
 {
     MetalScratchRing& ring = set.rings[frameID % 3];
-    const uint32_t completed = GetMetalGlobals().completedFrame.load(std::memory_order_relaxed);
+    const uint32_t completed = GetMetalGlobals().completedFrame.load(std::memory_order_acquire);
     // The GPU may still read a buffer of a frame it has not finished: the next reservation replaces it.
     if (int32_t(ring.frameID - completed) > 0)
         ring.capacity = 0;

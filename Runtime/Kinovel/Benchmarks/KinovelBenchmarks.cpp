@@ -140,7 +140,7 @@ struct HumanoidRig
     AvatarMemory* avatarMemory = nullptr;
     AvatarWorkspace* avatarWorkspace = nullptr;
     AvatarOutput* avatarOutput = nullptr;
-    HumanEvaluation human;
+    AvatarEvaluation human;
     bool isHuman;
 
     explicit HumanoidRig(bool humanClips) : isHuman(humanClips)

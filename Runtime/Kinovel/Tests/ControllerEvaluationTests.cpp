@@ -185,7 +185,7 @@ TEST(KinovelControllerEvaluation, AHumanAvatarBlendsItsLeavesPosesIntoTheOutputP
     AvatarMemory* avatarMemory = CreateAvatarMemory(allocator);
     AvatarWorkspace* avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator);
     AvatarOutput* avatarOutput = CreateAvatarOutput(*avatar, true, allocator);
-    const HumanEvaluation human{avatar, avatarInput, avatarOutput, avatarMemory, avatarWorkspace};
+    const AvatarEvaluation human{avatar, avatarInput, avatarOutput, avatarMemory, avatarWorkspace};
     GotoStateInfo requests[2];
     const ControllerBindings bundle{controller, &set, defaults};
     auto step = [&](float dt) {
@@ -216,4 +216,69 @@ TEST(KinovelControllerEvaluation, AHumanAvatarBlendsItsLeavesPosesIntoTheOutputP
     DestroyClipMemories(set, clipMemories.data(), allocator);
     DestroyControllerWorkspace(workspace, allocator);
     DestroyControllerMemory(memory, allocator);
+}
+
+TEST(KinovelControllerEvaluation, EveryLayersRootMotionBlendsIntoTheAnimatorsMotion)
+{
+    // Layer 0 walks along x at 1 a second; layer 1 (weight 0.5) plays a clip walking along z at 2: an
+    // override layer blends halfway toward it, an additive one adds pose, not motion.
+    struct Case
+    {
+        int blending;
+        float x, z;
+    };
+    for (const Case& c : {Case{0, 0.25f, 0.5f}, Case{1, 0.5f, 0}}) // override, additive
+    {
+        memory::ChainedAllocator allocator(1 << 18);
+        fixtures::Builder b{allocator};
+        ControllerConstant* controller = fixtures::BuildTestController(allocator);
+        controller->m_LayerArray[1]->m_LayerBlendingMode = c.blending;
+        controller->m_StateMachineArray[1].Set(b.StateMachine({b.State(Crc32("Wave"), b.Tree({b.Leaf(300, 7)}), 7)}, {}));
+        AvatarConstant* avatar = b.New<AvatarConstant>();
+        avatar->m_RootMotionBoneIndex = 0;
+        std::vector<ClipBindingSource> sources;
+        for (int i = 0; i < 8; ++i)
+        {
+            const float end = i < 7 ? 1.0f : 2.0f;
+            ClipMuscleConstant* clip = fixtures::BuildMuscleClip(
+                allocator, {{kMotionTChannel, {0, i < 7 ? end : 0}}, {kMotionTChannel + 2, {0, i < 7 ? 0 : end}}, {kMotionTChannel + 6, {1, 1}}});
+            clip->m_MotionStopX.t = i < 7 ? float4{end, 0, 0, 0} : float4{0, 0, end, 0};
+            sources.push_back({clip, nullptr, 0});
+        }
+        ControllerClipBindings* bindings = BuildControllerClipBindings(controller, sources.data(), 8, allocator);
+        const AnimationSet& set = *bindings->m_AnimationSet;
+        ControllerMemory* memory = CreateControllerMemory(*controller, set, allocator, avatar);
+        ControllerWorkspace* workspace = CreateControllerWorkspace(*controller, set, allocator, avatar);
+        std::vector<ClipMemory*> clipMemories(set.m_ClipCount);
+        ASSERT_TRUE(CreateClipMemories(set, clipMemories.data(), allocator));
+        ValueArray* defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
+        ValueArray* output = CreateValueArray(*set.m_AnimatedValues, allocator);
+        AvatarMemory* avatarMemory = CreateAvatarMemory(allocator);
+        AvatarOutput* avatarOutput = CreateAvatarOutput(*avatar, true, allocator);
+        const AvatarEvaluation records{avatar, nullptr, avatarOutput, avatarMemory, nullptr};
+        GotoStateInfo requests[2];
+        const ControllerInput input{0.5f, requests};
+        EvaluateControllerStateMachines(*controller, set, input, *memory, *workspace);
+        EvaluateController({controller, &set, defaults}, input, *memory, *workspace, clipMemories.data(), *output, &records);
+        ASSERT_EQ(workspace->m_ClipInfoCount, 2u);
+        const xform& dx = avatarOutput->m_MotionOutput->m_DX;
+        EXPECT_NEAR(dx.t.x, c.x, 1e-5f) << c.blending;
+        EXPECT_NEAR(dx.t.z, c.z, 1e-5f) << c.blending;
+
+        // The root placement moves by it, turned and scaled as the root is.
+        avatarMemory->m_AvatarX.q = QuatNormalize({0, 1, 0, 1}); // a quarter turn about y: x goes to -z
+        avatarMemory->m_AvatarX.s = {2, 2, 2, 1};
+        const float4 delta = RootMotionDeltaPosition(*avatar, *avatarOutput->m_MotionOutput, avatarMemory->m_AvatarX);
+        FinishRootMotion(*avatar, *avatarOutput, *avatarMemory);
+        EXPECT_NEAR(delta.x, 2 * c.z, 1e-5f);
+        EXPECT_NEAR(delta.z, -2 * c.x, 1e-5f);
+        EXPECT_NEAR(avatarMemory->m_AvatarX.t.x, delta.x, 1e-5f);
+        EXPECT_NEAR(avatarMemory->m_AvatarX.t.z, delta.z, 1e-5f);
+
+        DestroyAvatarOutput(avatarOutput, allocator);
+        DestroyAvatarMemory(avatarMemory, allocator);
+        DestroyClipMemories(set, clipMemories.data(), allocator);
+        DestroyControllerWorkspace(workspace, allocator);
+        DestroyControllerMemory(memory, allocator);
+    }
 }

@@ -6,6 +6,7 @@
 #include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/metal/GfxMetalModule.h"
+#include "Runtime/GfxDevice/metal/MetalShellEntries.h"
 
 MetalTestShell::MetalTestShell() : device(MTLCreateSystemDefaultDevice()), queue(device->newCommandQueue()) {}
 
@@ -58,15 +59,15 @@ void MetalDeviceTest::PrepareFrame()
                                                 texture(MTLPixelFormatStencil8), MetalTestShell::kWidth,
                                                 MetalTestShell::kHeight, 1);
     }
-    PrepareMetalFrame(backColor, backDepth, ++frameID);
+    ZanthPrepareMetalFrame(backColor, backDepth, ++frameID);
 }
 
 void MetalDeviceTest::CommitFrame()
 {
-    MTLRef<MTLCommandBuffer> buffer = TakeMetalCommandBuffer();
+    MTLRef<MTLCommandBuffer> buffer = ZanthTeardownMetalFrame();
     if (!buffer)
         return;
     const uint32_t id = frameID;
-    buffer->addCompletedHandler([id](MTLCommandBuffer&) { MetalFrameCompleted(id); });
+    buffer->addCompletedHandler([id](MTLCommandBuffer&) { ZanthMetalFrameCompleted(id); });
     buffer->commit();
 }

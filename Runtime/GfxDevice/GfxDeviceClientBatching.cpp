@@ -56,6 +56,8 @@ public:
         m_BonesPerVertex = real->GetBonesPerVertex();
     }
     GPUSkinningInfo* GetReal() const { return m_Real; }
+    // A command naming the real object went to the render thread.
+    void NoteSent() { m_Sent = true; }
 
     void SetVertexCount(uint32_t count) override
     {
@@ -90,12 +92,15 @@ private:
             return false;
         field = value;
         // The render thread may still be skinning with the old value.
-        m_Client.WaitOnCPUFence(m_Client.InsertCPUFence());
+        if (m_Sent)
+            m_Client.WaitOnCPUFence(m_Client.InsertCPUFence());
+        m_Sent = false;
         return true;
     }
 
     GfxDeviceClient& m_Client;
     GPUSkinningInfo* m_Real;
+    bool m_Sent = false;
 };
 
 void GfxDeviceClient::NoteBatchWorldMatrix(const float matrix[16])
@@ -313,6 +318,8 @@ void GfxDeviceClient::SkinOnGPU(GPUSkinningInfo* info, bool lastThisFrame)
             real->SetDestVBO(RealOf(destination));
         return m_Real->SkinOnGPU(real, lastThisFrame);
     }
+    if (proxy)
+        proxy->NoteSent();
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_SkinOnGPU);
     WritePointer(*m_CurrentStream, real);
     WritePointer(*m_CurrentStream, CellOf(destination));
@@ -327,6 +334,8 @@ void GfxDeviceClient::UpdateSkinSourceData(GPUSkinningInfo* info, const void* ve
     GPUSkinningInfo* real = proxy ? proxy->GetReal() : nullptr;
     if (!SendsBatches())
         return m_Real->UpdateSkinSourceData(real, vertData, skinData, dirty);
+    if (proxy)
+        proxy->NoteSent();
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_UpdateSkinSourceData);
     WritePointer(*m_CurrentStream, real);
     WritePointer(*m_CurrentStream, vertData);
@@ -344,6 +353,8 @@ void GfxDeviceClient::UpdateSkinBonePoses(GPUSkinningInfo* info, int boneCount, 
     if (!SendsBatches())
         return m_Real->UpdateSkinBonePoses(real, boneCount, poses);
     const uint32_t count = boneCount > 0 && poses ? uint32_t(boneCount) : 0u;
+    if (proxy)
+        proxy->NoteSent();
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_UpdateSkinBonePoses);
     WritePointer(*m_CurrentStream, real);
     WriteGfxValue<int32_t>(*m_CurrentStream, int32_t(count));

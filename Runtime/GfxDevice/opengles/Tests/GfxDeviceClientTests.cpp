@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -307,6 +308,62 @@ TEST_F(GfxDeviceClientTest, ImmediateQuadsLongerThanTheRingPassThroughIt)
     EXPECT_EQ(PixelAt(pixels, 46, 10)[1], 255);
     EXPECT_EQ(PixelAt(pixels, 54, 10)[1], 0);
     client->DeleteTextureCombiners(untextured);
+}
+
+// Counts what the render thread's skinning batch does with each record; a job writes into the memory it
+// was given.
+struct CountingSkinning : IGfxSkinning
+{
+    std::atomic<int> jobs{0}, ran{0}, released{0}, dropped{0};
+    void* CopyJob(const SkinMeshInfo&, void* outVertices) override
+    {
+        if (outVertices == nullptr)
+            return nullptr;
+        ++jobs;
+        return outVertices;
+    }
+    void RunJob(void* job) override
+    {
+        std::memset(job, 0x5A, 12);
+        ++ran;
+    }
+    void ReleaseJob(void*) override { ++released; }
+    void ReleaseInfo(SkinMeshInfo&) override { ++dropped; }
+};
+
+// Processor skinning through the render thread: it maps each destination itself and runs one job into
+// it; a destination with no memory to skin into (an empty buffer) gets no job, yet its record is released.
+TEST_F(GfxDeviceClientTest, TheRenderThreadSkinsIntoTheBuffersItMapsAndReleasesEveryRecord)
+{
+    CountingSkinning skinning;
+    SetIGfxSkinning(&skinning);
+    VertexBufferData layout;
+    layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    layout.streams[0].channelMask = 1u << kShaderChannelVertex;
+    layout.streams[0].stride = 12;
+    std::vector<uint8_t> zeros(48, 0);
+    layout.buffer = zeros.data();
+    layout.bufferSize = 48;
+    layout.vertexCount = 4;
+    VBO* mappable = client->CreateVBO();
+    mappable->SetVertexStreamMode(0, VBO::kStreamModeDynamic);
+    mappable->UpdateVertexData(layout);
+    VBO* empty = client->CreateVBO();
+
+    alignas(8) uint8_t record[kGfxSkinMeshInfoSize] = {};
+    const SkinMeshInfo& info = *reinterpret_cast<const SkinMeshInfo*>(record);
+    client->BeginSkinning(2);
+    EXPECT_TRUE(client->SkinMesh(info, mappable));
+    EXPECT_TRUE(client->SkinMesh(info, empty));
+    client->EndSkinning();
+    client->WaitOnCPUFence(client->InsertCPUFence());
+    EXPECT_EQ(skinning.jobs, 1);
+    EXPECT_EQ(skinning.ran, 1);
+    EXPECT_EQ(skinning.released, 1);
+    EXPECT_EQ(skinning.dropped, 1);
+    client->DeleteVBO(mappable);
+    client->DeleteVBO(empty);
+    SetIGfxSkinning(nullptr);
 }
 
 TEST_F(GfxDeviceClientTest, ADynamicChunkOfQuadsDrawsAndAnIndexedOneReleasedEmptyDoesNot)

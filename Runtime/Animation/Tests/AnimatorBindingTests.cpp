@@ -343,3 +343,27 @@ TEST_F(AnimatorBindingTests, HandlersParseTheirPropertyNamesAndBindOnlyWhatTheTa
     EXPECT_FLOAT_EQ(ReadFloatValue(smile), 40);
     EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(0), 0);
 }
+
+TEST_F(AnimatorBindingTests, AFieldOfABaseClassBindsThroughTheTableOfTheComponentsOwnClass)
+{
+    // A curve names the renderer class; the first renderer met is a mesh renderer, the next a skinned one
+    // whose own field a table built from the mesh renderer would not know (or would place elsewhere).
+    GameObject& root = MakeObject("root");
+    GameObject& plain = Child(root, "plain");
+    GameObject& skinned = Child(root, "skinned");
+    auto* meshRenderer = static_cast<Renderer*>(AddComponent(plain, ClassID(MeshRenderer), nullptr, nullptr));
+    auto* skinnedRenderer = static_cast<SkinnedMeshRenderer*>(AddComponent(skinned, ClassID(SkinnedMeshRenderer), nullptr, nullptr));
+    AnimationBindingCache& cache = *GetAnimationBindingCache();
+    const auto field = [](const char* path, const char* name) {
+        return kinovel::CurveBinding{Crc32(path), Crc32(name), 0, uint16_t(ClassID(Renderer)), 0, 0};
+    };
+    BoundProperty shadows, offscreen, missing;
+    ASSERT_EQ(cache.BindFloatTarget(field("plain", "m_CastShadows"), plain.GetTransform(), shadows), kBoundAsBool);
+    ASSERT_EQ(cache.BindFloatTarget(field("skinned", "m_UpdateWhenOffscreen"), skinned.GetTransform(), offscreen), kBoundAsBool);
+    EXPECT_EQ(cache.BindFloatTarget(field("plain", "m_UpdateWhenOffscreen"), plain.GetTransform(), missing), kNotBound);
+    WriteFloatValue(shadows, 0);
+    WriteFloatValue(offscreen, 1);
+    EXPECT_FALSE(meshRenderer->GetCastShadows());
+    EXPECT_TRUE(skinnedRenderer->m_UpdateWhenOffscreen);
+    EXPECT_TRUE(skinnedRenderer->GetCastShadows());
+}

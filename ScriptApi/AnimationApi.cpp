@@ -134,6 +134,14 @@ void Animator_SetLookAtWeight(Ref self, float weight, float body, float head, fl
 {
     AnimatorOf(self).SetLookAtWeight(weight, body, head, eyes, clamp);
 }
+void Animator_GetIKPosition(Ref self, int32_t goal, Vector3f& out) { out = AnimatorOf(self).GetIKPosition(goal); }
+void Animator_SetIKPosition(Ref self, int32_t goal, const Vector3f& value) { AnimatorOf(self).SetIKPosition(goal, value); }
+void Animator_GetIKRotation(Ref self, int32_t goal, Quaternionf& out) { out = AnimatorOf(self).GetIKRotation(goal); }
+void Animator_SetIKRotation(Ref self, int32_t goal, const Quaternionf& value) { AnimatorOf(self).SetIKRotation(goal, value); }
+float Animator_GetIKPositionWeight(Ref self, int32_t goal) { return AnimatorOf(self).GetIKPositionWeight(goal); }
+void Animator_SetIKPositionWeight(Ref self, int32_t goal, float value) { AnimatorOf(self).SetIKPositionWeight(goal, value); }
+float Animator_GetIKRotationWeight(Ref self, int32_t goal) { return AnimatorOf(self).GetIKRotationWeight(goal); }
+void Animator_SetIKRotationWeight(Ref self, int32_t goal, float value) { AnimatorOf(self).SetIKRotationWeight(goal, value); }
 } // namespace
 
 namespace ZanthEngine
@@ -169,6 +177,27 @@ ZANTH_NATIVE(Animator, SetTriggerString, (System::String*), &Animator_SetTrigger
 ZANTH_NATIVE(Animator, ResetTriggerString, (System::String*), &Animator_ResetTriggerString);
 ZANTH_STATIC_NATIVE(Animator, INTERNAL_CALL_SetLookAtPosition, (Animator*, Vector3&), &Animator_SetLookAtPosition);
 ZANTH_NATIVE(Animator, SetLookAtWeight, (float, float, float, float, float), &Animator_SetLookAtWeight);
+ZANTH_NATIVE(Animator, INTERNAL_GetIKPosition, (int32_t, Vector3&), &Animator_GetIKPosition);
+ZANTH_NATIVE(Animator, INTERNAL_SetIKPosition, (int32_t, const Vector3&), &Animator_SetIKPosition);
+ZANTH_NATIVE(Animator, INTERNAL_GetIKRotation, (int32_t, Quaternion&), &Animator_GetIKRotation);
+ZANTH_NATIVE(Animator, INTERNAL_SetIKRotation, (int32_t, const Quaternion&), &Animator_SetIKRotation);
+ZANTH_NATIVE(Animator, INTERNAL_GetIKPositionWeight, (int32_t), &Animator_GetIKPositionWeight);
+ZANTH_NATIVE(Animator, INTERNAL_SetIKPositionWeight, (int32_t, float), &Animator_SetIKPositionWeight);
+ZANTH_NATIVE(Animator, INTERNAL_GetIKRotationWeight, (int32_t), &Animator_GetIKRotationWeight);
+ZANTH_NATIVE(Animator, INTERNAL_SetIKRotationWeight, (int32_t, float), &Animator_SetIKRotationWeight);
+
+Vector3 Animator::GetIKPosition(AvatarIKGoal goal)
+{
+    Vector3 value;
+    INTERNAL_GetIKPosition(int32_t(goal), value);
+    return value;
+}
+Quaternion Animator::GetIKRotation(AvatarIKGoal goal)
+{
+    Quaternion value;
+    INTERNAL_GetIKRotation(int32_t(goal), value);
+    return value;
+}
 
 bool AnimatorStateInfo::IsName(System::String* name) const
 {
@@ -262,6 +291,7 @@ void RegisterAnimationApi(Script::Image* image)
         ZANTH_METHOD(get_userNameHash);
         ZANTH_METHOD(get_normalizedTime);
     });
+    Script::RegisterClass<AvatarIKGoal>(image, [](ClassBuilder<AvatarIKGoal>& c) { c.Name("ZanthEngine", "AvatarIKGoal"); });
     Script::RegisterClass<RuntimeAnimatorController>(image, [](ClassBuilder<RuntimeAnimatorController>& c) {
         c.Name("ZanthEngine", "RuntimeAnimatorController").Parent<Object>();
     });
@@ -270,6 +300,14 @@ void RegisterAnimationApi(Script::Image* image)
         ZANTH_METHOD(SetTrigger);
         ZANTH_METHOD(ResetTrigger);
         ZANTH_METHOD(SetLookAtPosition);
+        ZANTH_METHOD(GetIKPosition);
+        ZANTH_METHOD(SetIKPosition);
+        ZANTH_METHOD(GetIKRotation);
+        ZANTH_METHOD(SetIKRotation);
+        ZANTH_METHOD(GetIKPositionWeight);
+        ZANTH_METHOD(SetIKPositionWeight);
+        ZANTH_METHOD(GetIKRotationWeight);
+        ZANTH_METHOD(SetIKRotationWeight);
         ZANTH_NATIVE_METHODS();
     });
 }

@@ -116,6 +116,14 @@ struct RuntimeAnimatorController : Object
 {
 };
 
+enum class AvatarIKGoal : int32_t
+{
+    LeftFoot = 0,
+    RightFoot = 1,
+    LeftHand = 2,
+    RightHand = 3,
+};
+
 struct Animator : Behaviour
 {
     // A parameter the controller lacks, or one of another kind, is logged with its name and left alone.
@@ -133,6 +141,26 @@ struct Animator : Behaviour
     void SetLookAtPosition(Vector3 position) { INTERNAL_CALL_SetLookAtPosition(this, position); }
     void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
     static void INTERNAL_CALL_SetLookAtPosition(Animator* self, Vector3& position);
+
+    // A human avatar's limb goals in world space, set while "OnAnimatorIK" runs; each IK pass spends the
+    // weights (0-1). Ignored without a human avatar, where the getters give zero.
+    Vector3 GetIKPosition(AvatarIKGoal goal);
+    void SetIKPosition(AvatarIKGoal goal, Vector3 goalPosition) { INTERNAL_SetIKPosition(int32_t(goal), goalPosition); }
+    Quaternion GetIKRotation(AvatarIKGoal goal);
+    void SetIKRotation(AvatarIKGoal goal, Quaternion goalRotation) { INTERNAL_SetIKRotation(int32_t(goal), goalRotation); }
+    float GetIKPositionWeight(AvatarIKGoal goal) { return INTERNAL_GetIKPositionWeight(int32_t(goal)); }
+    void SetIKPositionWeight(AvatarIKGoal goal, float value) { INTERNAL_SetIKPositionWeight(int32_t(goal), value); }
+    float GetIKRotationWeight(AvatarIKGoal goal) { return INTERNAL_GetIKRotationWeight(int32_t(goal)); }
+    void SetIKRotationWeight(AvatarIKGoal goal, float value) { INTERNAL_SetIKRotationWeight(int32_t(goal), value); }
+
+    void INTERNAL_GetIKPosition(int32_t goal, Vector3& value);
+    void INTERNAL_SetIKPosition(int32_t goal, const Vector3& value);
+    void INTERNAL_GetIKRotation(int32_t goal, Quaternion& value);
+    void INTERNAL_SetIKRotation(int32_t goal, const Quaternion& value);
+    float INTERNAL_GetIKPositionWeight(int32_t goal);
+    void INTERNAL_SetIKPositionWeight(int32_t goal, float value);
+    float INTERNAL_GetIKRotationWeight(int32_t goal);
+    void INTERNAL_SetIKRotationWeight(int32_t goal, float value);
 };
 
 void RegisterAnimationApi(Script::Image* image);

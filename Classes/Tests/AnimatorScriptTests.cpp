@@ -27,7 +27,9 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
@@ -85,6 +87,28 @@ ZANTH_REGISTER(MoveTaker)
     ZANTH_METHOD(OnAnimatorMove);
 }
 
+// Reaches for s_Goal with the right hand in every IK pass, logging the layer and the weight it set.
+struct IKReacher : ZE::ScriptBehaviour
+{
+    static Vector3f s_Goal;
+    void OnAnimatorIK(int32_t layer)
+    {
+        auto* animator = GetComponent<ZE::Animator>();
+        animator->SetIKPosition(ZE::AvatarIKGoal::RightHand, ZE::Vector3(s_Goal.x, s_Goal.y, s_Goal.z));
+        animator->SetIKPositionWeight(ZE::AvatarIKGoal::RightHand, 1);
+        const float weight = animator->GetIKPositionWeight(ZE::AvatarIKGoal::RightHand);
+        HookLog().push_back("ik " + std::to_string(layer) + " weight " + std::to_string(int(weight)));
+    }
+    ZANTH_MANAGED_CLASS(IKReacher);
+};
+Vector3f IKReacher::s_Goal;
+
+ZANTH_REGISTER(IKReacher)
+{
+    c.Name("Tests", "IKReacher").Parent<ZE::ScriptBehaviour>();
+    ZANTH_METHOD(OnAnimatorIK);
+}
+
 class AnimatorScript : public RenderingApiTesting::RenderingApiTest
 {
 protected:
@@ -95,6 +119,7 @@ protected:
             Script::Image* image = Script::CreateImage(kAnimatorScriptImage);
             Script::RegisterClass<AnimatorHooks>(image);
             Script::RegisterClass<MoveTaker>(image);
+            Script::RegisterClass<IKReacher>(image);
             return true;
         }();
         (void)registered;
@@ -168,8 +193,51 @@ protected:
         return inTransition ? 100 + state : state;
     }
 
+    // An animator on the game object with an avatar that has a root-motion bone, playing a clip whose
+    // motion channels move 2 units a second along x.
+    ::Animator& Walker(GameObject& walker)
+    {
+        AnimationClip& walk = MoveClip(0, 0);
+        ClipMuscleConstant* muscle = walk.GetMuscleClip();
+        DenseClip& dense = muscle->m_Clip->m_DenseClip;
+        fixtures::Builder b{walk.GetAllocator()};
+        b.Array(dense.m_SampleArray, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                                      0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
+        dense.m_CurveCount = 10;
+        for (int c = 0; c < 7; ++c)
+            muscle->m_IndexArray[c] = 3 + c;
+        muscle->m_MotionStopX.t = {2, 0, 0, 0};
+        auto* controller = Make<AnimatorController>();
+        AnimatorTesting::FillTwoStateController(*controller, walk, MoveClip(0, 0));
+        Avatar& avatar = *Make<Avatar>();
+        auto* constant = fixtures::Builder{avatar.GetAllocator()}.New<AvatarConstant>();
+        constant->m_RootMotionBoneIndex = 0;
+        avatar.SetAsset(constant, 0);
+        auto* animator = AddComponentTo<::Animator>(walker);
+        animator->m_Avatar = PPtr<Avatar>(&avatar);
+        animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+        animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return *animator;
+    }
+
+    void StartPhysics()
+    {
+        physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
+        physics->Reset();
+        previousPhysics = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
+        physics->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    }
+    void StopPhysics()
+    {
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousPhysics);
+        Object::DestroyObject(physics);
+    }
+
     Object* previousTime = nullptr;
     TimeManager* time = nullptr;
+    PhysicsManager* physics = nullptr;
+    Object* previousPhysics = nullptr;
 };
 } // namespace
 
@@ -303,29 +371,8 @@ TEST_F(AnimatorScript, EventsArriveInOrderAcrossALoopWrapAndAHandlerMayClearTheC
 
 TEST_F(AnimatorScript, RootMotionMovesTheObjectUnlessAScriptOrABodyTakesIt)
 {
-    // A clip whose motion channels move 2 units a second along x, on an avatar with a root-motion bone.
-    AnimationClip& walk = MoveClip(0, 0);
-    ClipMuscleConstant* muscle = walk.GetMuscleClip();
-    DenseClip& dense = muscle->m_Clip->m_DenseClip;
-    fixtures::Builder b{walk.GetAllocator()};
-    b.Array(dense.m_SampleArray, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
-                                  0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
-    dense.m_CurveCount = 10;
-    for (int c = 0; c < 7; ++c)
-        muscle->m_IndexArray[c] = 3 + c;
-    muscle->m_MotionStopX.t = {2, 0, 0, 0};
-    auto* controller = Make<AnimatorController>();
-    AnimatorTesting::FillTwoStateController(*controller, walk, MoveClip(0, 0));
-    Avatar& avatar = *Make<Avatar>();
-    auto* constant = fixtures::Builder{avatar.GetAllocator()}.New<AvatarConstant>();
-    constant->m_RootMotionBoneIndex = 0;
-    avatar.SetAsset(constant, 0);
-
     GameObject& walker = MakeGameObject("walker");
-    auto* animator = AddComponentTo<::Animator>(walker);
-    animator->m_Avatar = PPtr<Avatar>(&avatar);
-    animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
-    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    ::Animator* animator = &Walker(walker);
     for (int frame = 1; frame <= 12; ++frame) // through the loop's end at 1.0
     {
         Frame(0.1 * frame);
@@ -341,21 +388,42 @@ TEST_F(AnimatorScript, RootMotionMovesTheObjectUnlessAScriptOrABodyTakesIt)
     DestroyObjectImmediate(walker.QueryComponent<::ScriptBehaviour>());
 
     // A kinematic body handles the built-in move: the body moves, the transform waits for the physics step.
-    auto* physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
-    physics->Reset();
-    Object* previousPhysics = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
-    SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
-    physics->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    StartPhysics();
+    auto* body = AddComponentTo<::Rigidbody>(walker);
+    body->SetIsKinematic(true);
+    Frame(1.4);
+    EXPECT_NEAR(walker.GetTransform().GetPosition().x, 2.4f, 1e-3f);
+    EXPECT_NEAR(body->GetPosition().x, 2.6f, 1e-3f);
+    DestroyObjectImmediate(body);
+    StopPhysics();
+}
+
+TEST_F(AnimatorScript, ACharacterControllerTakesTheRootMotionAndStopsAtAWall)
+{
+    StartPhysics();
+    GameObject& wall = MakeGameObject("wall");
+    wall.GetTransform().SetPosition(Vector3f(1.5f, 0, 0));
+    AddComponentTo<BoxCollider>(wall)->SetSize(Vector3f(0.2f, 4, 4));
+    GameObject& walker = MakeGameObject("walker");
+    auto* controller = AddComponentTo<CharacterController>(walker);
+    controller->SetRadius(0.3f);
+    ::Animator& animator = Walker(walker);
+    // 0.2 a frame toward the wall's face at 1.4: the capsule's edge (radius and skin) meets it near 1.02.
+    for (int frame = 1; frame <= 10; ++frame)
     {
-        auto* body = AddComponentTo<::Rigidbody>(walker);
-        body->SetIsKinematic(true);
-        Frame(1.4);
-        EXPECT_NEAR(walker.GetTransform().GetPosition().x, 2.4f, 1e-3f);
-        EXPECT_NEAR(body->GetPosition().x, 2.6f, 1e-3f);
-        DestroyObjectImmediate(body);
+        Frame(0.1 * frame);
+        const Vector3f p = walker.GetTransform().GetPosition();
+        EXPECT_NEAR(animator.GetDeltaPosition().x, 0.2f, 1e-3f) << frame;
+        if (frame <= 5)
+            EXPECT_NEAR(p.x, 0.2f * float(frame), 1e-3f) << frame;
+        else
+            EXPECT_NEAR(p.x, 1.02f, 0.03f) << frame << ": the wall holds it";
+        EXPECT_NEAR(p.y, 0, 1e-3f) << frame;
+        EXPECT_NEAR(p.z, 0, 1e-3f) << frame;
     }
-    SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousPhysics);
-    Object::DestroyObject(physics);
+    EXPECT_TRUE(controller->GetCollisionFlags() & CharacterController::kSides);
+    DestroyObjectImmediate(controller);
+    StopPhysics();
 }
 
 TEST_F(AnimatorScript, ALookAtSetByScriptTurnsAHumanoidsHeadForOneUpdate)
@@ -400,4 +468,48 @@ TEST_F(AnimatorScript, ALookAtSetByScriptTurnsAHumanoidsHeadForOneUpdate)
     generic->SetLookAtWeight(1, 1, 1, 1, 1);
     Frame(0.4);
     EXPECT_EQ(log.Entries().size(), 0u);
+}
+
+TEST_F(AnimatorScript, AScriptReachesALimbGoalFromOnAnimatorIKForOneUpdate)
+{
+    Avatar& avatar = *Make<Avatar>();
+    AnimatorTesting::FillTestHumanoid(avatar);
+    AnimationClip& still = *Make<AnimationClip>();
+    still.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    AnimatorTesting::FillHumanClip(still, {{kRootTChannel + 1, {0.95f, 0.95f}}});
+    auto* controller = Make<AnimatorController>();
+    AnimatorTesting::FillTwoStateController(*controller, still, still);
+    GameObject& character = MakeGameObject("character");
+    auto* native = AddComponentTo<::Animator>(character);
+    native->m_HasTransformHierarchy = false;
+    native->m_Avatar = PPtr<Avatar>(&avatar);
+    native->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    native->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    const uint32_t hand = uint32_t(avatar.GetAsset()->m_Human->m_HumanBoneIndex[human::kRightHand]);
+    auto handAt = [&] {
+        const float4 p = native->GetSkeletonPose()->m_X[hand].t;
+        return Vector3f(p.x, p.y, p.z);
+    };
+    Frame(0.1);
+    const Vector3f rest = handAt();
+
+    // The script sets the right hand's goal a little up and forward while the layer's IK pass runs.
+    AddScript<IKReacher>(character);
+    IKReacher::s_Goal = rest + Vector3f(0, 0.15f, 0.15f);
+    Frame(0.2);
+    EXPECT_EQ(HookLog(), (std::vector<std::string>{"ik 0 weight 1"}));
+    EXPECT_LT(Magnitude(handAt() - IKReacher::s_Goal), 0.02f) << "the hand reached its goal";
+    auto* animator = Wrap<ZE::Animator>(native);
+    EXPECT_EQ(animator->GetIKPositionWeight(ZE::AvatarIKGoal::RightHand), 0) << "the update spent the weight";
+
+    // A layer without its IK pass sends nothing, and the hand hangs where the clip has it.
+    HookLog().clear();
+    const_cast<kinovel::LayerConstant&>(*controller->GetAsset()->m_LayerArray[0]).m_IKPass = false;
+    Frame(0.3);
+    EXPECT_TRUE(HookLog().empty());
+    EXPECT_LT(Magnitude(handAt() - rest), 1e-4f);
+
+    LogCapture log;
+    EXPECT_FALSE(native->SetIKPosition(4, Vector3f(0, 0, 0)));
+    EXPECT_TRUE(log.Contains("Invalid IK goal index 4"));
 }

@@ -5,20 +5,31 @@
 // must sit beside a Data folder with the built-in resources, as the player does.
 //   corlith_tour <data folder> <user folder> <level> <frames folder> <name>=<frame> ...
 //   corlith_tour <data folder> <user folder> <level> time <frames> <width> <height>
-// (either with -threadedRendering last, which runs the device on a render thread as the player's switch does)
+//   corlith_tour <data folder> <user folder> <level> serve
+//   corlith_tour <data folder> <user folder> <level> join <port> <frames folder> <name>=<step> ...
+// (any with -threadedRendering last, which runs the device on a render thread as the player's switch does)
 // The level is loaded at the start (0 is the first, in mainData); its frames are counted from the frame
 // that shows it, and frame N is written to <frames folder>/<name>.png, one line "frame <name>" each.
 // "time" runs that many of the level's frames at that size instead and prints one line "time ..." of
 // their median, 99th percentile and longest (ms), the rasteriser threads' share of the process's
 // processor time over them, that time a frame (ms), and when they began and ended (the system's
-// monotonic clock in seconds, for a profile of those frames alone). Exit code 3 when the level never loads or a frame cannot be written.
+// monotonic clock in seconds, for a profile of those frames alone). Exit code 3 when the level never
+// loads or a frame cannot be written.
+// "serve" hosts the level for one guest on 127.0.0.1: it prints "serving on port <port>" (a free port),
+// loads the level once the guest has joined and runs until the guest has left. "join" joins that port,
+// loads the level once it has joined and keeps the frame in which the level's cube first shows each
+// step named (the network level's guest draws each step its host takes); exit code 3 also when the
+// other side never comes or the steps never arrive (a minute each). The movie the data has beside the
+// legacy level ("Screen.mp4") is the player's first camera, as the player's -movieCamera makes it.
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,12 +37,15 @@
 #include "Classes/PlayerModules/PlayerModules.h"
 #include "Classes/ShellRunLoop.h"
 #include "Classes/Tests/PlaySessionMeasure.h"
+#include "Game/Tour/TourBehaviours.h"
+#include "Platform/VideoKit/VideoKit.h"
 #include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Foundation/Utilities/AppFolders.h"
 #include "Foundation/Utilities/CommandLine.h"
 #include "Foundation/Utilities/FilePreferenceStore.h"
 #include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PreloadOperations.h"
@@ -69,7 +83,19 @@ struct Shot
     int frame;
 };
 
-// The run's request: named frames into a folder, or a timed run of frames.
+// How long a networked run waits for the other side, in wall-clock seconds: only a bound on a run
+// that went wrong, never part of what it draws.
+constexpr double kPeerWaitSeconds = 60.0;
+
+enum class Peer
+{
+    kNone,
+    kServe,
+    kJoin,
+};
+
+// The run's request: named frames into a folder (named steps when joining), a timed run of frames or
+// the host of a joining run.
 struct Request
 {
     int level = -1;
@@ -78,11 +104,38 @@ struct Request
     int timedFrames = 0;
     int width = kWidth;
     int height = kHeight;
+    Peer peer = Peer::kNone;
+    int port = 0;
 };
 
 double MonotonicSeconds(std::chrono::steady_clock::time_point at)
 {
     return std::chrono::duration<double>(at.time_since_epoch()).count();
+}
+
+// Runs frames until the condition holds, for at most the wait; false when a frame failed or time ran out.
+bool RunUntil(const std::function<bool()>& frame, const std::function<bool()>& condition)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition())
+    {
+        if (!frame() || std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kPeerWaitSeconds)
+            return false;
+        // A frame of the waiting side costs the other side's processor nothing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool KeepFrame(ZanthAppController& controller, const std::string& folder, const Shot& shot)
+{
+    int width = 0, height = 0;
+    const std::vector<uint8_t>& pixels = controller.GetKeptFrame(width, height);
+    const std::string path = folder + "/" + shot.name + ".png";
+    if (pixels.empty() || !WriteScreenshotPNG(path.c_str(), pixels.data(), width, height))
+        return false;
+    std::printf("frame %s of level %d (%s)\n", shot.name.c_str(), GetLoadedLevel(), GetLoadedLevelName().c_str());
+    return true;
 }
 
 void TimeFrames(const std::function<bool()>& frame, int count)
@@ -121,7 +174,30 @@ int PlayLevel(ZanthAppController& controller, const Request& request)
         return !controller.GetRunLoop().IsStopped();
     };
     int exitCode = 0;
-    if (level != GetLoadedLevel())
+    NetworkManager* network = GetNetworkManagerPtr();
+    if (request.peer != Peer::kNone && network == nullptr)
+        exitCode = 3;
+    if (exitCode == 0 && request.peer == Peer::kServe)
+    {
+        if (!network->InitializeServer(1, 0, "127.0.0.1"))
+            exitCode = 3;
+        else
+        {
+            std::printf("serving on port %d\n", int(network->GetPort()));
+            std::fflush(stdout);
+            if (!RunUntil(frame, [&] { return network->GetPlayerCount() > 0; }))
+                exitCode = 3;
+        }
+    }
+    if (exitCode == 0 && request.peer == Peer::kJoin)
+    {
+        if (network->Connect("127.0.0.1", uint16_t(request.port), "") != 0 ||
+            !RunUntil(frame, [&] { return network->IsClient(); }))
+            exitCode = 3;
+    }
+    if (exitCode == 3 && request.peer != Peer::kNone)
+        std::printf("the other player never came\n");
+    if (exitCode == 0 && level != GetLoadedLevel())
     {
         PreloadLevelOperation* load = LoadLevelAsync(EngineString(), level, false, true);
         if (load == nullptr)
@@ -132,31 +208,58 @@ int PlayLevel(ZanthAppController& controller, const Request& request)
             if (i == kLoadFrames || !frame())
                 exitCode = 3;
     }
-    if (exitCode == 3)
+    if (exitCode == 3 && GetLoadedLevel() != level)
         std::printf("level %d never loaded\n", level);
     // The level's first frame is frame 1.
     SeedScriptRandom(kSeed);
     if (exitCode == 0 && request.timedFrames > 0)
         TimeFrames(frame, request.timedFrames);
+    if (exitCode == 0 && request.peer == Peer::kServe)
+    {
+        // The host steps as its guest draws; the run ends when the guest has left.
+        if (!RunUntil(frame, [&] { return network->GetPlayerCount() == 0; }))
+            exitCode = 3;
+    }
+    else if (exitCode == 0 && request.peer == Peer::kJoin)
+    {
+        // A step is kept in the frame that first shows it, whatever frame that is.
+        size_t kept = 0;
+        int shown = -1;
+        if (!RunUntil(
+                [&] {
+                    if (!frame())
+                        return false;
+                    if (Tour::NetworkStepShown() == shown)
+                        return true;
+                    shown = Tour::NetworkStepShown();
+                    for (const Shot& shot : shots)
+                        if (shot.frame == shown)
+                        {
+                            if (!KeepFrame(controller, folder, shot))
+                                return false;
+                            ++kept;
+                        }
+                    return true;
+                },
+                [&] { return kept == shots.size(); }))
+        {
+            std::printf("the steps stopped at %d\n", shown);
+            exitCode = 3;
+        }
+    }
     int last = 0;
     for (const Shot& shot : shots)
         last = std::max(last, shot.frame);
-    for (int shown = 1; exitCode == 0 && shown <= last; ++shown)
+    for (int shown = 1; exitCode == 0 && request.peer == Peer::kNone && shown <= last; ++shown)
     {
         if (!frame())
             exitCode = 3;
         for (const Shot& shot : shots)
-            if (exitCode == 0 && shot.frame == shown)
-            {
-                int width = 0, height = 0;
-                const std::vector<uint8_t>& pixels = controller.GetKeptFrame(width, height);
-                const std::string path = folder + "/" + shot.name + ".png";
-                if (pixels.empty() || !WriteScreenshotPNG(path.c_str(), pixels.data(), width, height))
-                    exitCode = 3;
-                else
-                    std::printf("frame %s of level %d (%s)\n", shot.name.c_str(), GetLoadedLevel(), GetLoadedLevelName().c_str());
-            }
+            if (exitCode == 0 && shot.frame == shown && !KeepFrame(controller, folder, shot))
+                exitCode = 3;
     }
+    if (request.peer == Peer::kJoin && network != nullptr)
+        network->Disconnect(200);
     std::fflush(stdout);
     System::SetIWallClock(nullptr);
     return exitCode;
@@ -172,7 +275,7 @@ int main(int argc, char** argv)
     }
     Request request;
     request.level = argc > 3 ? std::atoi(argv[3]) : -1;
-    bool valid = argc >= 6 && request.level >= 0;
+    bool valid = argc >= 5 && request.level >= 0;
     if (valid && argc == 8 && std::strcmp(argv[4], "time") == 0)
     {
         request.timedFrames = std::atoi(argv[5]);
@@ -181,14 +284,26 @@ int main(int argc, char** argv)
         valid = request.timedFrames > 0 && request.width > 0 && request.width <= 8192 && request.height > 0 &&
                 request.height <= 8192;
     }
+    else if (valid && argc == 5 && std::strcmp(argv[4], "serve") == 0)
+        request.peer = Peer::kServe;
     else
     {
-        request.folder = valid ? argv[4] : "";
-        for (int i = 5; valid && i < argc; ++i)
+        int first = 5;
+        if (valid && std::strcmp(argv[4], "join") == 0)
+        {
+            request.peer = Peer::kJoin;
+            request.port = argc > 5 ? std::atoi(argv[5]) : 0;
+            valid = argc >= 8 && request.port > 0 && request.port <= 65535;
+            first = 7;
+        }
+        valid = valid && argc > first;
+        request.folder = valid ? argv[first - 1] : "";
+        for (int i = first; valid && i < argc; ++i)
         {
             const char* equals = std::strchr(argv[i], '=');
-            const int frame = equals != nullptr ? std::atoi(equals + 1) : 0;
-            valid = equals != nullptr && equals != argv[i] && frame > 0;
+            const int frame = equals != nullptr ? std::atoi(equals + 1) : -1;
+            // Steps count from 0, frames from 1.
+            valid = equals != nullptr && equals != argv[i] && frame >= (request.peer == Peer::kJoin ? 0 : 1);
             if (valid)
                 request.shots.push_back({std::string(argv[i], size_t(equals - argv[i])), frame});
         }
@@ -197,11 +312,16 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: corlith_tour <data folder> <user folder> <level> <frames folder> <name>=<frame> ...\n"
                              "       corlith_tour <data folder> <user folder> <level> time <frames> <width> <height>\n"
-                             "       (either with -threadedRendering last)\n");
+                             "       corlith_tour <data folder> <user folder> <level> serve\n"
+                             "       corlith_tour <data folder> <user folder> <level> join <port> <frames folder> <name>=<step> ...\n"
+                             "       (any with -threadedRendering last)\n");
         return 2;
     }
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
         return 1;
+    const std::filesystem::path movie = std::filesystem::absolute(std::filesystem::path(argv[1]) / "Screen.mp4");
+    if (std::filesystem::exists(movie))
+        VideoKit::AddMovieCamera("Movie Camera", movie.string(), false);
     const char* const engineArguments[] = {argv[0], "-batchmode", nullptr};
     SetupArgv(2, engineArguments);
     SetApplicationFolderRoot(argv[2]);

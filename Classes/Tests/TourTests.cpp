@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "Foundation/Testing/ChildProcess.h"
 #include "Foundation/Testing/TemporaryFolder.h"
@@ -41,7 +44,12 @@ const TourLevelFrames kTourFrames[] = {
     {3, "Legacy", {{"legacy-left", 2}, {"legacy-middle", 15}, {"legacy-right", 30}}},
     {4, "Procedural", {{"procedural-start", 2}, {"procedural-end", 115}}},
     {5, "Effects", {{"effects-start", 2}, {"effects-glow", 40}}},
+    // Played alone the cube takes a step every ten frames, the first in frame 1.
+    {6, "Network", {{"network-start", 1}, {"network-hop", 11}, {"network-green", 41}, {"network-blue", 81}, {"network-last", 111}}},
 };
+
+// The network level's steps its guest keeps, by the frames above: a guest draws what its host shows.
+const TourLevelFrames kNetworkSteps = {6, "Network", {{"network-start", 0}, {"network-hop", 1}, {"network-green", 4}, {"network-blue", 8}, {"network-last", 11}}};
 
 // Laid out as it ships: the program with the tour's data, built-in resources included, in "Data" beside it.
 class TourData
@@ -130,6 +138,79 @@ TEST_P(TourRun, ThreadedRenderingDrawsEveryNamedFrameAsDirect)
     }
 }
 
+// The network level between two players on 127.0.0.1: a host on a port it picks, and a guest that joins
+// it and keeps the frames in which its cube first shows each named step. The guest sees the steps only
+// through the cube's network view and the colours only through the host's calls, and its frames are the
+// frames the level draws alone.
+class TourNetworkRun : public ::testing::Test, protected TourData
+{
+protected:
+    void SetUp() override { LayOut(ZANTH_TOUR, "corlith_tour"); }
+    // One game between a new host and a new guest, the guest's frames into the folder; the guest's output.
+    std::string PlayPair(const std::string& folder, const char* switches = "")
+    {
+        const std::string environment = "env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 ";
+        const std::string host = m_Player + " " + m_Data + " " + m_Folder.Path("host-user") + " 6 serve 2>&1";
+        FILE* server = popen((environment + host).c_str(), "r");
+        EXPECT_NE(server, nullptr);
+        if (server == nullptr)
+            return "";
+        std::string hostOutput;
+        int port = 0;
+        char line[4096];
+        while (port == 0 && std::fgets(line, sizeof line, server) != nullptr)
+        {
+            hostOutput += line;
+            std::sscanf(line, "serving on port %d", &port);
+        }
+        std::string output;
+        if (port > 0)
+        {
+            std::string command = "mkdir -p " + folder + " && " + environment + m_Player + " " + m_Data + " " +
+                                  m_Folder.Path("guest-user") + " 6 join " + std::to_string(port) + " " + folder;
+            for (const NamedFrame& step : kNetworkSteps.frames)
+                command += " " + std::string(step.name) + "=" + std::to_string(step.frame);
+            ChildRun guest = RunCommand(command + switches);
+            EXPECT_EQ(guest.exitCode, 0) << guest.output;
+            output = guest.output;
+        }
+        // The host ends once its guest has left.
+        while (std::fgets(line, sizeof line, server) != nullptr)
+            hostOutput += line;
+        const int status = pclose(server);
+        EXPECT_GT(port, 0) << hostOutput;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << hostOutput;
+        return output;
+    }
+    // Every kept step is its reference (the level's frame alone), pixel for pixel.
+    void ExpectReferences(const std::string& folder, const std::string& output)
+    {
+        for (const NamedFrame& step : kNetworkSteps.frames)
+        {
+            const std::string name = std::string(step.name) + ".png";
+            const Picture shown = ReadPNG(folder + "/" + name);
+            ASSERT_EQ(shown.width, 320) << name << ": " << output;
+            const Picture expected = ReadPNG(std::string(ZANTH_TEST_DATA_DIR) + "/tour/" + name);
+            ASSERT_EQ(expected.width, 320) << name;
+            EXPECT_EQ(CountDifferent(shown, expected, 0), 0) << name << " differs from the level's frame alone (the guest's: "
+                                                             << folder << "/" << name << ")";
+        }
+    }
+};
+
+TEST_F(TourNetworkRun, AGuestDrawsEachStepOfItsHostsCubeAsTheLevelDoesAloneOnEveryRun)
+{
+    const std::string first = m_Folder.Path("first"), second = m_Folder.Path("second");
+    ExpectReferences(first, PlayPair(first));
+    ExpectReferences(second, PlayPair(second));
+}
+
+TEST_F(TourNetworkRun, AThreadedGuestDrawsTheSameSteps)
+{
+    const std::string folder = m_Folder.Path("threaded");
+    ExpectReferences(folder, PlayPair(folder, " -threadedRendering"));
+}
+
 // The player itself on the tour, as `bash scripts/run --tour` runs it: the director shows the levels in
 // their order, four seconds each, and starts again with the first after the last.
 class TourPlayer : public ::testing::Test, protected TourData
@@ -156,7 +237,8 @@ TEST_F(TourPlayer, TheDirectorShowsEachLevelInTurnAndStartsAgainAfterTheLast)
     } kRuns[] = {{100, "Ran 100 frames of level 0 (Terrain)"}, {180, "Ran 180 frames of level 1 (Character)"},
                  {300, "Ran 300 frames of level 2 (Physics)"}, {420, "Ran 420 frames of level 3 (Legacy)"},
                  {540, "Ran 540 frames of level 4 (Procedural)"},
-                 {660, "Ran 660 frames of level 5 (Effects)"}, {780, "Ran 780 frames of level 0 (Terrain)"}};
+                 {660, "Ran 660 frames of level 5 (Effects)"}, {780, "Ran 780 frames of level 6 (Network)"},
+                 {900, "Ran 900 frames of level 0 (Terrain)"}};
     for (const auto& run : kRuns)
     {
         const std::string output = Run(run.frames);

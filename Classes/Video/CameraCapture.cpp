@@ -117,7 +117,11 @@ bool CameraCaptureController::InitCapture(const VideoKit::CaptureDevice& camera,
         ZANTH_LOG_ERROR("Cannot open the camera %s: %s", camera.name.c_str(), error.c_str());
         return false;
     }
-    VideoSamplingInit(&sampling);
+    {
+        // The sampling calls OpenGL ES itself: a render thread lends it the device's context.
+        GfxDeviceOwnershipScope ownership;
+        VideoSamplingInit(&sampling);
+    }
     width = height = 0;
     return true;
 }
@@ -140,6 +144,7 @@ void CameraCaptureController::Stop()
         return;
     m_Session->Stop();
     m_Session.reset();
+    GfxDeviceOwnershipScope ownership;
     VideoSamplingRelease(&sampling);
 }
 
@@ -151,9 +156,13 @@ void CameraCaptureController::DeliverFrame()
     if (!m_Session->TakeFrame(*frame))
         return;
     int w = 0, h = 0;
-    intptr_t texture = VideoSamplingSampleBuffer(&sampling, frame, &w, &h);
-    // The sampling bound textures behind the device's back.
-    GetGfxDevice().FinishExternalAccess();
+    intptr_t texture = 0;
+    {
+        GfxDeviceOwnershipScope ownership;
+        texture = VideoSamplingSampleBuffer(&sampling, frame, &w, &h);
+        // The sampling bound textures behind the device's back.
+        GetGfxDevice().FinishExternalAccess();
+    }
     width = unsigned(w);
     height = unsigned(h);
     ZanthDidCaptureVideoFrame(texture, userData);

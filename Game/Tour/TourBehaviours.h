@@ -8,6 +8,7 @@
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/Quaternion.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/Vectors.h"
@@ -15,6 +16,7 @@
 namespace ZanthEngine
 {
 struct Animator;
+struct NetworkPlayer;
 struct WebCamTexture;
 }
 
@@ -120,6 +122,50 @@ struct CameraScreen : ZanthEngine::ScriptBehaviour
 private:
     ZanthEngine::WebCamTexture* m_Camera;
 };
+
+// The network level's cube, moved through a fixed run of poses by its host and coloured by the host's
+// calls to all. The host is the server, or the player itself when it has no peer (the level then plays
+// alone, as a game nobody joined); a guest (a client) sees each pose arrive through the cube's network
+// view and each colour through the call. With a guest the host takes the next pose only once the guest
+// has drawn the last one (its "Shown" call), so whatever the network's timing every pose a guest draws is
+// whole and in order; alone it takes one every framesPerStep frames. The level moves on (as the director
+// would) once the last pose has been shown, and a guest then leaves the game.
+struct NetworkCube : ZanthEngine::ScriptBehaviour
+{
+    int32_t steps;
+    int32_t framesPerStep;
+
+    void Ctor();
+    void Start();
+    void Update();
+    void LateUpdate();
+    // Calls from the host, and from a guest to the host.
+    void SetColour(int32_t colour);
+    void Shown(int32_t step);
+    void OnPlayerDisconnected(ZanthEngine::NetworkPlayer player);
+    // Where the cube stands at the step, and its turn in Euler degrees; step 0 is where the level puts it.
+    static ZanthEngine::Vector3 PoseOf(int32_t step, ZanthEngine::Vector3& degrees);
+    // The colour the host calls for at the step, -1 when it calls for none.
+    static int32_t ColourAt(int32_t step);
+
+    ZANTH_MANAGED_CLASS(NetworkCube);
+
+private:
+    void Take(int32_t step);
+    void Place(int32_t step);
+    int32_t m_Role; // kAlone, kHost or kGuest
+    int32_t m_Step;
+    int32_t m_Frames;
+    ZanthEngine::Vector3 m_Seen;
+    ZanthEngine::Quaternion m_SeenRotation;
+};
+
+// The step the network level's cube showed in the frame just run (-1 before it has shown one): how the
+// tour's player knows which pose a guest drew.
+int32_t NetworkStepShown();
+
+// Loads the next level of the build, the first after the last.
+void LoadNextLevel();
 
 // Registers the classes into kImageName once the engine API's image exists; once.
 void RegisterTourClasses();

@@ -16,6 +16,7 @@
 #include "Runtime/Kinovel/ClipMuscleConstant.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/MuscleClipChannels.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
@@ -128,6 +129,7 @@ struct Animator::RuntimeSet
     bool poseReady = false;
     std::vector<std::pair<Transform*, int32_t>> exposed;
     bool firstEval = true;
+    bool ikNeeded = false, writeNeeded = false; // this update's human pass and write are still to run
     AnimatorAvatarRecords* records = nullptr; // an avatar with root motion's records
     AnimatorAvatarRecords* human = nullptr;   // the same for a human avatar
 };
@@ -596,9 +598,11 @@ void Animator::WriteStep()
     const kinovel::ValueArrayConstant& values = *bindings.m_AnimationSet->m_AnimatedValues;
     const kinovel::ValueArray& output = *runtime.output;
     const uint32_t first = bindings.m_FloatBindingCount + bindings.m_PPtrBindingCount;
+    if (!runtime.writeNeeded)
+        return;
+    runtime.writeNeeded = false;
     if (runtime.human != nullptr)
     {
-        runtime.human->PoseSteps(*runtime.avatar, *m_Controller->GetAsset(), runtime.avatarX);
         if (runtime.pose != nullptr)
         {
             // Without transforms of its own the skeleton takes the avatar pose, global.
@@ -671,6 +675,23 @@ void Animator::WriteStep()
 int Animator::WriteJob(void* animator)
 {
     static_cast<Animator*>(animator)->WriteStep();
+    return 0;
+}
+
+int Animator::RetargetJob(void* animator)
+{
+    Animator& self = *static_cast<Animator*>(animator);
+    self.m_Set->human->Retarget(*self.m_Set->avatar, *self.m_Controller->GetAsset(), self.m_Set->avatarX);
+    return 0;
+}
+
+int Animator::IKJob(void* animator)
+{
+    Animator& self = *static_cast<Animator*>(animator);
+    if (!self.m_Set->ikNeeded)
+        return 0;
+    self.m_Set->ikNeeded = false;
+    self.m_Set->human->SolveIK(*self.m_Set->avatar, *self.m_Controller->GetAsset());
     return 0;
 }
 
@@ -762,7 +783,24 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         for (Animator* animator : ready)
             if (animator->m_Set != nullptr && animator->m_Visible)
                 visible.push_back(animator);
-        RunJobGroup(visible, &WriteJob);
+        std::vector<Animator*> humans;
+        for (Animator* animator : visible)
+        {
+            animator->m_Set->writeNeeded = true;
+            if (animator->m_Set->human != nullptr)
+            {
+                animator->m_Set->ikNeeded = true;
+                humans.push_back(animator);
+            }
+        }
+        if (!humans.empty())
+        {
+            RunJobGroup(humans, &RetargetJob);
+            RunJobGroup(humans, &IKJob);
+            RunJobGroup(humans, &WriteJob);
+            RunIKLayers(humans, visible);
+        }
+        RunJobGroup(visible, &WriteJob); // the human ones have written already
         for (Animator* animator : visible)
             if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
             {
@@ -771,6 +809,110 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
                     animator->m_Set->firstEval = false;
             }
     }
+}
+
+void Animator::RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*>& visible)
+{
+    uint32_t layers = 0;
+    for (Animator* animator : visible)
+        layers = std::max(layers, uint32_t(animator->m_Controller->GetAsset()->m_LayerArray.count));
+    for (uint32_t i = 0; i < layers; ++i)
+    {
+        // Scripts run here: each animator is looked at afresh, and one left without its records sits out.
+        std::vector<Animator*> passing;
+        for (Animator* animator : humans)
+        {
+            if (animator->m_Set == nullptr || animator->m_Set->human == nullptr)
+                continue;
+            const kinovel::ControllerConstant& controller = *animator->m_Controller->GetAsset();
+            if (i >= controller.m_LayerArray.count || !controller.m_LayerArray[i]->m_IKPass)
+                continue;
+            GameObject& gameObject = animator->GetGameObject();
+            if (gameObject.WillHandleMessage(kOnAnimatorIK))
+            {
+                MessageData data;
+                data.SetInt(int(i));
+                gameObject.SendMessageAny(kOnAnimatorIK, data);
+            }
+            if (animator->m_Set != nullptr && animator->m_Set->human != nullptr)
+            {
+                animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
+                passing.push_back(animator);
+            }
+        }
+        RunJobGroup(passing, &IKJob);
+        RunJobGroup(passing, &WriteJob);
+    }
+    // The ones a script cleared meanwhile drop out of the write that follows.
+    visible.erase(std::remove_if(visible.begin(), visible.end(), [](Animator* a) { return a->m_Set == nullptr; }), visible.end());
+}
+
+kinovel::HumanGoal* Animator::IKGoal(int32_t goal) const
+{
+    if (m_Set == nullptr || m_Set->human == nullptr)
+        return nullptr;
+    if (goal < 0 || goal >= kinovel::human::kLastGoal)
+    {
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Invalid IK goal index %d: a goal is 0 to 3.", int(goal));
+        return nullptr;
+    }
+    return &m_Set->human->Goal(goal);
+}
+
+bool Animator::SetIKPosition(int32_t goal, const Vector3f& position)
+{
+    kinovel::HumanGoal* target = IKGoal(goal);
+    if (target != nullptr)
+        target->m_X.t = {position.x, position.y, position.z, 0};
+    return target != nullptr;
+}
+
+bool Animator::SetIKRotation(int32_t goal, const Quaternionf& rotation)
+{
+    kinovel::HumanGoal* target = IKGoal(goal);
+    if (target != nullptr)
+        target->m_X.q = NormalizedRotation({rotation.x, rotation.y, rotation.z, rotation.w});
+    return target != nullptr;
+}
+
+bool Animator::SetIKPositionWeight(int32_t goal, float weight)
+{
+    kinovel::HumanGoal* target = IKGoal(goal);
+    if (target != nullptr)
+        target->m_WeightT = std::isfinite(weight) ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
+    return target != nullptr;
+}
+
+bool Animator::SetIKRotationWeight(int32_t goal, float weight)
+{
+    kinovel::HumanGoal* target = IKGoal(goal);
+    if (target != nullptr)
+        target->m_WeightR = std::isfinite(weight) ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
+    return target != nullptr;
+}
+
+Vector3f Animator::GetIKPosition(int32_t goal) const
+{
+    const kinovel::HumanGoal* target = IKGoal(goal);
+    return target != nullptr ? Vector3f(target->m_X.t.x, target->m_X.t.y, target->m_X.t.z) : Vector3f(0, 0, 0);
+}
+
+Quaternionf Animator::GetIKRotation(int32_t goal) const
+{
+    const kinovel::HumanGoal* target = IKGoal(goal);
+    return target != nullptr ? Quaternionf(target->m_X.q.x, target->m_X.q.y, target->m_X.q.z, target->m_X.q.w) : Quaternionf(0, 0, 0, 1);
+}
+
+float Animator::GetIKPositionWeight(int32_t goal) const
+{
+    const kinovel::HumanGoal* target = IKGoal(goal);
+    return target != nullptr ? target->m_WeightT : 0.0f;
+}
+
+float Animator::GetIKRotationWeight(int32_t goal) const
+{
+    const kinovel::HumanGoal* target = IKGoal(goal);
+    return target != nullptr ? target->m_WeightR : 0.0f;
 }
 
 void Animator::FireEvents()

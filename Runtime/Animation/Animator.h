@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Foundation/Utilities/UserList.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
 #include "Runtime/ObjectModel/Behaviour.h"
@@ -21,6 +22,7 @@ struct ControllerClipBindings;
 struct ControllerMemory;
 struct ControllerWorkspace;
 struct GotoStateInfo;
+struct HumanGoal;
 struct SkeletonPose;
 struct ValueArray;
 } // namespace kinovel
@@ -85,6 +87,17 @@ public:
     // The same in two halves, as scripts set them.
     bool SetLookAtPosition(const Vector3f& position);
     bool SetLookAtWeight(float weight, float body, float head, float eyes, float clamp);
+    // A human avatar's limb goals (0 left foot, 1 right foot, 2 left hand, 3 right hand) in world space,
+    // weights 0-1, for the IK step that follows "OnAnimatorIK": each IK step spends the weights. The
+    // setters answer false without a human avatar or for another goal; the getters then give zero.
+    bool SetIKPosition(int32_t goal, const Vector3f& position);
+    bool SetIKRotation(int32_t goal, const Quaternionf& rotation);
+    bool SetIKPositionWeight(int32_t goal, float weight);
+    bool SetIKRotationWeight(int32_t goal, float weight);
+    Vector3f GetIKPosition(int32_t goal) const;
+    Quaternionf GetIKRotation(int32_t goal) const;
+    float GetIKPositionWeight(int32_t goal) const;
+    float GetIKRotationWeight(int32_t goal) const;
 
     // The avatar's constant while the runtime set exists, else null.
     const kinovel::AvatarConstant* GetAvatarConstant() const;
@@ -123,7 +136,12 @@ public:
 private:
     struct RuntimeSet;
     static int EvaluateJob(void* animator);
+    static int RetargetJob(void* animator);
+    static int IKJob(void* animator);
     static int WriteJob(void* animator);
+    // The human animators' IK passes of the layers that ask for one, each after "OnAnimatorIK".
+    static void RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*>& visible);
+    kinovel::HumanGoal* IKGoal(int32_t goal) const;
     void EvaluateStep(float deltaTime);
     void WriteStep();
     void FinishWrite();

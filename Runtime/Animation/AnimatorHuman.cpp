@@ -52,15 +52,21 @@ void AnimatorAvatarRecords::Destroy(AnimatorAvatarRecords* records, kinovel::mem
     delete records;
 }
 
-void AnimatorAvatarRecords::PoseSteps(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller,
+void AnimatorAvatarRecords::Retarget(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller,
                                      const kinovel::xform& placement)
 {
     memory->m_AvatarX = placement;
     kinovel::AvatarRetargetStep(avatar, *input, *output, *memory, *workspace, &controller);
+}
+
+void AnimatorAvatarRecords::SolveIK(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller)
+{
     kinovel::AvatarIKStep(avatar, *output, *memory, *workspace, &controller);
     kinovel::AvatarAfterIKStep(avatar, *output, *memory, *workspace);
     memory->m_FirstEval = false;
 }
+
+kinovel::HumanGoal& AnimatorAvatarRecords::Goal(int32_t goal) const { return output->m_HumanPoseOutput->m_GoalArray[goal]; }
 
 void AnimatorAvatarRecords::WriteTransforms() const
 {

@@ -30,8 +30,11 @@ struct AnimatorAvatarRecords
     {
         return {&avatar, input, output, memory, workspace};
     }
-    // Retarget, IK and the carry into the avatar skeleton pose, with the avatar root at placement.
-    void PoseSteps(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller, const kinovel::xform& placement);
+    // The human pose onto the human skeleton with the avatar root at placement; the goals then stand in
+    // the world.
+    void Retarget(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller, const kinovel::xform& placement);
+    // The IK goals and look-at (spent by it), then the carry into the avatar skeleton pose.
+    void SolveIK(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller);
     // The human nodes' local transforms from the avatar skeleton pose.
     void WriteTransforms() const;
     // Script goals: the look-at target (world space) and its weights (clamp, body, head, eyes), kept
@@ -39,4 +42,6 @@ struct AnimatorAvatarRecords
     void SetLookAt(const kinovel::float4& position, const kinovel::float4& weights);
     void SetLookAtPosition(const kinovel::float4& position);
     void SetLookAtWeight(const kinovel::float4& weights);
+    // A limb's goal (0 left foot, 1 right foot, 2 left hand, 3 right hand) for the next IK step.
+    kinovel::HumanGoal& Goal(int32_t goal) const;
 };

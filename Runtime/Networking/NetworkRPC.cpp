@@ -213,9 +213,10 @@ bool InvokeRPCMethod(ScriptBehaviour& behaviour, ScriptingMethodPtr method, NetB
     invocation.object = behaviour.GetInstance();
     invocation.logContext = behaviour.GetInstanceID();
     const int count = ScriptingMethodGetParameterCount(method);
-    std::vector<RPCArgument> values(static_cast<size_t>(count > 0 ? count : 0));
-    std::vector<ManagedViewID> ids(values.size());
-    std::vector<ManagedMessageInfo> infos(values.size());
+    // On the stack: a call is at most kMaxArguments values, and the frame's calls allocate nothing for them.
+    RPCArgument values[ScriptingArguments::kMaxArguments];
+    ManagedViewID ids[ScriptingArguments::kMaxArguments];
+    ManagedMessageInfo infos[ScriptingArguments::kMaxArguments];
     bool ok = count <= ScriptingArguments::kMaxArguments;
     const NetworkManager* manager = GetNetworkManagerPtr();
     for (int i = 0; ok && i < count; ++i)

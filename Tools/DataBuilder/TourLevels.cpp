@@ -38,6 +38,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
+#include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -153,6 +154,7 @@ public:
     Shader* projectorShader = nullptr;
     Shader* treeLeaves = nullptr;
     ScriptAsset* cameraScreen = nullptr;
+    ScriptAsset* networkCube = nullptr;
 };
 
 // ----- meshes ---------------------------------------------------------------------------------------
@@ -323,11 +325,10 @@ Material* Tinted(TourBuild& build, const char* name, Shader* shader, const Color
     return material;
 }
 
-// The sun, the level's render settings (their ambient light; fog and the like for the caller to set) and
-// the director that moves on after the level's seconds; the sun casts hard shadows if asked. Null when
-// the director could not be made.
-RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
-                               const ColorRGBAf& ambient, bool shadows = false)
+// The sun and the level's render settings (their ambient light; fog and the like for the caller to set);
+// the sun casts hard shadows if asked.
+RenderSettings* AddSunAndSettings(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
+                                  const ColorRGBAf& ambient, bool shadows = false)
 {
     GameObject& light = AddObject(build, level, "Sun", Vector3f(0, 10, 0), sunDegrees);
     Light& component = build.scene.AddComponent<Light>(level, light);
@@ -342,6 +343,14 @@ RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f
     RenderSettings* settings = build.scene.Keep(Make<RenderSettings>());
     settings->m_AmbientLight = ambient;
     level.Add(*settings);
+    return settings;
+}
+
+// Those and the director that moves on after the level's seconds. Null when the director could not be made.
+RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
+                               const ColorRGBAf& ambient, bool shadows = false)
+{
+    RenderSettings* settings = AddSunAndSettings(build, level, sunDegrees, sun, ambient, shadows);
     GameObject& director = AddObject(build, level, "Director", Vector3f(0, 0, 0));
     const bool directed = AddBehaviour(level, director, *build.director, [](ScriptingObjectPtr instance) {
         static_cast<Tour::TourDirector*>(instance)->seconds = kTourLevelSeconds;
@@ -767,10 +776,11 @@ AnimationClip* MakeHumanClip(TourBuild& build, const char* name, std::vector<std
     return build.Asset(clip);
 }
 
-// A humanoid on an animator, walking until its greeter sets the trigger "Wave" and the controller
-// cross-fades to waving; its head turns toward the object named by lookAt, its root motion goes to the
-// character controller.
-bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, float yaw, const char* lookAt)
+// A humanoid on an animator, walking forward until its greeter sets the trigger "Wave" and the controller
+// cross-fades to waving in place; its head turns toward the object named by lookAt. The walk's body goes
+// 0.6 forward a second: the animator's root motion, which the character controller takes.
+bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, float yaw, const char* lookAt,
+                float waveAfter = 2.0f)
 {
     using kinovel::kMuscleChannel;
     // Muscles: 19/27 upper legs in-out, 21/29 lower legs stretch, 34/43 shoulders and 36/45 arms down-up,
@@ -785,7 +795,10 @@ bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, flo
                                          {kMuscleChannel + 45, {-1, -1, -1, -1, -1}},
                                          {kMuscleChannel + 38, {-0.4f, 0, 0.4f, 0, -0.4f}},
                                          {kMuscleChannel + 43, {-1, -1, -1, -1, -1}},
-                                         {kMuscleChannel + 34, {1, 1, 1, 1, 1}}});
+                                         {kMuscleChannel + 34, {1, 1, 1, 1, 1}},
+                                         {kinovel::kRootTChannel + 2, {0, 0.15f, 0.3f, 0.45f, 0.6f}}});
+    // The start seen from the end, so each loop goes on from where the last one ended.
+    walk->GetMuscleClip()->m_DeltaPose.m_RootX.t = {0, 0, -0.6f, 0};
     AnimationClip* wave = MakeHumanClip(build, "HumanWave",
                                         {{kMuscleChannel + 34, {1, 1, 1, 1, 1}},
                                          {kMuscleChannel + 36, {1, 1, 1, 1, 1}},
@@ -820,7 +833,7 @@ bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, flo
     body.m_Center = Vector3f(0, 0.9f, 0);
     return AddBehaviour(level, object, *build.greeter, [&](ScriptingObjectPtr instance) {
         auto* greeter = static_cast<Tour::Greeter*>(instance);
-        greeter->seconds = 2.0f;
+        greeter->seconds = waveAfter;
         greeter->lookAt = Script::NewString(lookAt);
     }) != nullptr;
 }
@@ -891,7 +904,7 @@ bool BuildCharacterLevel(TourBuild& build, DataFile& level)
         if (!AddSeeker(build, level, object, kBodyHeight / 2.0f, agent.to))
             return false;
     }
-    if (!AddGreeter(build, level, Vector3f(4.0f, 0, 2.2f), 45.0f, "Main Camera"))
+    if (!AddGreeter(build, level, Vector3f(3.2f, 0, 1.4f), 45.0f, "Main Camera"))
         return false;
     AddCamera(build, level, Vector3f(8.5f, 7.5f, 0), Vector3f(42, -90, 0), ColorRGBAf(0.75f, 0.8f, 0.9f, 1));
     return nullptr != AddLevelBasics(build, level, Vector3f(40, -60, 0), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0.35f, 0.35f, 0.4f, 1));
@@ -1095,6 +1108,15 @@ bool BuildPhysicsLevel(TourBuild& build, DataFile& level)
     AddDoor(build, level, Vector3f(6.9f, 0, 1.2f), wood, build.Lit("Door", ColorRGBAf(0.3f, 0.55f, 0.5f, 1)),
             build.Lit("Ram", ColorRGBAf(0.5f, 0.45f, 0.55f, 1)));
     AddCloth(build, level, Vector3f(5.5f, 2.4f, 2.5f), 2.0f, wood, build.Lit("Cloth", ColorRGBAf(0.85f, 0.25f, 0.35f, 1)));
+    // A stair of three 0.2 rises in front, below the controller's step offset: the humanoid walks up it
+    // by its root motion through its character controller, and never waves in this level's time.
+    for (int i = 0; i < 3; ++i)
+    {
+        const float top = 0.2f * float(i + 1);
+        AddStatic(build, level, "Stair", Vector3f(5.0f + 0.5f * float(i), top / 2.0f, -3.2f), Vector3f(0.5f, top, 1.0f), stone);
+    }
+    if (!AddGreeter(build, level, Vector3f(3.8f, 0, -3.2f), 90.0f, "Main Camera", 1000.0f))
+        return false;
 
     GameObject& camera = AddCamera(build, level, Vector3f(4.5f, 3.2f, -8.5f), Vector3f(14, -8, 0), ColorRGBAf(0.12f, 0.14f, 0.2f, 1));
     if (AddBehaviour(level, camera, *build.rayProbe) == nullptr)
@@ -1147,8 +1169,35 @@ void AddBrazier(TourBuild& build, DataFile& level, const Vector3f& position, Mat
     renderer.SetMaterial(flames, 0);
 }
 
+// A screen on a stand showing the first camera (the tour's player makes the movie beside the level its
+// camera, as the player's -movieCamera does): the camera texture on a quad.
+bool AddCameraScreen(TourBuild& build, DataFile& level, const Vector3f& position, float yaw)
+{
+    const float foot = position.y - 0.45f;
+    AddBox(build, level, "Stand", Vector3f(position.x, foot * 0.5f, position.z), Vector3f(0.08f, foot, 0.08f),
+           build.Lit("Stand", ColorRGBAf(0.3f, 0.3f, 0.32f, 1)));
+    // A quad facing -z (the camera), the picture's bottom row at its bottom.
+    const Vector3f corners[4] = {{-0.8f, -0.45f, 0}, {0.8f, -0.45f, 0}, {0.8f, 0.45f, 0}, {-0.8f, 0.45f, 0}};
+    const Vector3f facing[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    const Vector2f uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+    Mesh* quad = build.Asset(Make<Mesh>());
+    quad->SetName("TourScreenQuad");
+    quad->SetVertices(corners, 4);
+    quad->SetNormals(facing, 4);
+    quad->SetUv(0, uvs, 4);
+    quad->SetIndices(indices, 6, 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    quad->RecalculateBounds();
+    GameObject& screen = AddObject(build, level, "Screen", position, Vector3f(0, yaw, 0));
+    build.scene.AddComponent<MeshFilter>(level, screen).SetSharedMesh(quad);
+    MeshRenderer& renderer = build.scene.AddComponent<MeshRenderer>(level, screen);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(Tinted(build, "Screen", build.texturedShader, ColorRGBAf(1, 1, 1, 1)), 0);
+    return AddBehaviour(level, screen, *build.cameraScreen) != nullptr;
+}
+
 // Level 4: a pendulum of lit boxes swinging by a legacy clip on its animation component beside a
-// brazier of legacy particles. (Video is not in the engine.)
+// brazier of legacy particles and a screen playing a movie through a camera texture.
 bool BuildLegacyLevel(TourBuild& build, DataFile& level)
 {
     AnimationClip* swing = MakeSwing(build);
@@ -1164,6 +1213,8 @@ bool BuildLegacyLevel(TourBuild& build, DataFile& level)
     flames->SetName("Flames");
     flames->SetShader(build.vertexColorShader);
     AddBrazier(build, level, Vector3f(-2.2f, 0, 0.5f), build.Lit("Iron", ColorRGBAf(0.3f, 0.3f, 0.32f, 1)), flames);
+    if (!AddCameraScreen(build, level, Vector3f(2.3f, 1.5f, 1.0f), -20.0f))
+        return false;
     AddCamera(build, level, Vector3f(0, 2.0f, -6.5f), Vector3f(5, 0, 0), ColorRGBAf(0.2f, 0.18f, 0.25f, 1));
     return nullptr != AddLevelBasics(build, level, Vector3f(35, 30, 0), ColorRGBAf(1, 0.95f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
 }
@@ -1368,6 +1419,36 @@ bool BuildEffectsLevel(TourBuild& build, DataFile& level)
     return nullptr != AddLevelBasics(build, level, Vector3f(50, -30, 0), ColorRGBAf(0.9f, 0.9f, 1, 1), ColorRGBAf(0.25f, 0.25f, 0.3f, 1));
 }
 
+// ----- level 7: two players on the network --------------------------------------------------------
+
+// Level 7: a cube on a ring of twelve floor marks, its network view keeping its transform in step on
+// every peer; its script (the level's director too) hops it from mark to mark and calls for a new colour
+// on every fourth. Played alone it is its own host.
+bool BuildNetworkLevel(TourBuild& build, DataFile& level)
+{
+    AddBox(build, level, "Ground", Vector3f(0, -0.05f, 1), Vector3f(10, 0.1f, 10), build.Lit("Ground", ColorRGBAf(0.4f, 0.45f, 0.5f, 1)));
+    Material* mark = build.Lit("Mark", ColorRGBAf(0.85f, 0.85f, 0.8f, 1));
+    for (int step = 0; step < 12; ++step)
+    {
+        ZanthEngine::Vector3 degrees;
+        const ZanthEngine::Vector3 at = Tour::NetworkCube::PoseOf(step, degrees);
+        AddBox(build, level, "Mark", Vector3f(at.x, 0.01f, at.z), Vector3f(0.5f, 0.02f, 0.5f), mark);
+    }
+    AddBox(build, level, "Post", Vector3f(0, 0.6f, 1), Vector3f(0.3f, 1.2f, 0.3f), build.Lit("Post", ColorRGBAf(0.5f, 0.35f, 0.25f, 1)));
+    ZanthEngine::Vector3 degrees;
+    const ZanthEngine::Vector3 start = Tour::NetworkCube::PoseOf(0, degrees);
+    GameObject& cube = AddBox(build, level, "Cube", Vector3f(start.x, start.y, start.z), Vector3f(0.6f, 0.6f, 0.6f),
+                              build.Lit("Cube", ColorRGBAf(1.0f, 0.55f, 0.15f, 1)), Vector3f(degrees.x, degrees.y, degrees.z));
+    NetworkView& view = build.scene.AddComponent<NetworkView>(level, cube);
+    view.SetStateSynchronization(kReliableDeltaCompressed);
+    view.SetObserved(&cube.GetTransform());
+    view.SetViewIDRaw(NetworkViewID::Scene(1));
+    if (AddBehaviour(level, cube, *build.networkCube) == nullptr)
+        return false;
+    AddCamera(build, level, Vector3f(0, 3.2f, -4.5f), Vector3f(30, 0, 0), ColorRGBAf(0.15f, 0.2f, 0.3f, 1));
+    return nullptr != AddSunAndSettings(build, level, Vector3f(45, -35, 0), ColorRGBAf(1, 0.97f, 0.92f, 1), ColorRGBAf(0.3f, 0.32f, 0.38f, 1));
+}
+
 // ----- the level table ------------------------------------------------------------------------------
 
 struct TourLevel
@@ -1382,6 +1463,7 @@ const TourLevel kTourLevels[] = {
     {"Legacy", &BuildLegacyLevel},
     {"Procedural", &BuildProceduralLevel},
     {"Effects", &BuildEffectsLevel},
+    {"Network", &BuildNetworkLevel},
 };
 
 bool ReadShader(TourBuild& build, const char* file, const char* name, Shader*& shader)
@@ -1428,7 +1510,9 @@ bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& re
     build.greeter = build.Script(Script::ClassOf<Tour::Greeter>());
     build.terrain = build.Script(Script::ClassOf<ZanthEngine::Terrain>());
     build.colorFilter = build.Script(Script::ClassOf<Tour::ColorFilter>());
-    if (build.director == nullptr || build.flight == nullptr || build.rayProbe == nullptr || build.seeker == nullptr || build.greeter == nullptr ||
+    build.networkCube = build.Script(Script::ClassOf<Tour::NetworkCube>());
+    build.cameraScreen = build.Script(Script::ClassOf<Tour::CameraScreen>());
+    if (build.networkCube == nullptr || build.cameraScreen == nullptr || build.director == nullptr || build.flight == nullptr || build.rayProbe == nullptr || build.seeker == nullptr || build.greeter == nullptr ||
         build.terrain == nullptr || build.colorFilter == nullptr)
         return false;
 
@@ -1466,7 +1550,26 @@ bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& re
     bool ok = resources.Write(folder) && shared0.Write(folder);
     for (DataFile* file : written)
         ok = ok && file->Write(folder);
-    return ok;
+    return ok && WriteTourScreenMovie(folder + "/Screen.mp4");
+}
+
+bool WriteTourScreenMovie(const std::string& path)
+{
+    // Nine frames round the colour wheel over a lower half going from black to white (the last one blue),
+    // so which frame is shown is plain to see.
+    VideoKit::MovieSpec spec;
+    spec.width = 64;
+    spec.height = 36;
+    spec.framesPerSecond = 30;
+    spec.frameColors = {0xe04040, 0xe09040, 0xd0d040, 0x60d040, 0x40d0a0, 0x40a0e0, 0x5060e0, 0xa050e0, 0xe050b0};
+    spec.bottomColors = {0x101010, 0x303030, 0x505050, 0x707070, 0x909090, 0xb0b0b0, 0xd0d0d0, 0xf0f0f0, 0x202060};
+    std::string error;
+    if (!VideoKit::WriteMovie(path, spec, &error))
+    {
+        ZANTH_LOG_ERROR("Could not write the screen's movie %s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> VideoLevelPaths() { return {"Assets/Tour/Video.scene"}; }

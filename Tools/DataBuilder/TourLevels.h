@@ -28,6 +28,10 @@ std::vector<std::string> TourLevelPaths();
 bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& resources, DataFile& mainData,
                      DataFile& shared0, PreloadData& preload0, Shader& treeLeaves);
 
+// The movie beside the tour's levels ("Screen.mp4") that its player shows as the first camera, on the
+// legacy level's screen: nine frames at 30 a second (WriteTourLevels writes it).
+bool WriteTourScreenMovie(const std::string& path);
+
 // The camera screen's data: one level, a camera before a screen that shows the first camera (its
 // texture made and played by the level's script), written into mainData.
 std::vector<std::string> VideoLevelPaths();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 
@@ -53,6 +54,19 @@ const MemberType kMemberTypes[] = {
     {"float4x4", 0, 4, 4, 64, 16}, {"float3x3", 0, 3, 3, 48, 16},  {"half4x4", 3, 4, 4, 32, 8},
 };
 
+// A binding index of the text: -1 (logged) past the largest the device binds, however many digits.
+int BindingIndex(const std::string& digits, int limit, const char* what)
+{
+    if (digits.size() <= 3)
+    {
+        const int value = std::atoi(digits.c_str());
+        if (value < limit)
+            return value;
+    }
+    PrintConsole("Metal: ignoring %s %s of a program (at most %d)\n", what, digits.c_str(), limit - 1);
+    return -1;
+}
+
 void ReflectProgram(const std::string& source, int stage, CreateGpuProgramOutput& output)
 {
     GpuProgramParameters& params = output.CreateParams();
@@ -87,7 +101,9 @@ void ReflectProgram(const std::string& source, int stage, CreateGpuProgramOutput
     {
         const std::string kind = (*it)[1];
         const TextureDimension dim = kind == "texturecube" ? kTexDimCUBE : kind == "texture3d" ? kTexDim3D : kTexDim2D;
-        const int unit = std::stoi((*it)[3]);
+        const int unit = BindingIndex((*it)[3], 32, "texture");
+        if (unit < 0)
+            continue;
         params.AddTextureParam(unit, unit, std::string((*it)[2]).c_str(), dim, output.m_PropertyUsage);
     }
     params.MakeReady();
@@ -100,8 +116,12 @@ void ReflectProgram(const std::string& source, int stage, CreateGpuProgramOutput
                                            "_glesMultiTexCoord1", "_glesTANGENT"};
     for (auto it = std::sregex_iterator(source.begin(), source.end(), input); it != std::sregex_iterator(); ++it)
         for (unsigned s = 0; s < 6; ++s)
-            if ((*it)[1] == kSources[s] && std::stoi((*it)[2]) < 16)
-                channels.Bind(s, 13 + std::stoi((*it)[2]));
+            if ((*it)[1] == kSources[s])
+            {
+                const int attribute = BindingIndex((*it)[2], 16, "vertex attribute");
+                if (attribute >= 0)
+                    channels.Bind(s, 13 + attribute);
+            }
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/EGL/GLCallTrace.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Testing/MemoryTestSetup.h"
@@ -101,6 +102,27 @@ void BM_DeviceImmediateQuads(benchmark::State& state)
     RunImmediateQuadBatches(state, *device, [] { GetBufferManagerGLES30().AdvanceFrame(); });
 }
 BENCHMARK(BM_DeviceImmediateQuads)->Arg(1)->Arg(4);
+
+// One quad a draw with every GL call traced by name, as the Metal device's draws are recorded by its layer
+// (GfxDeviceMetalBenchmarks.cpp): the two devices' cost of one draw through their call records.
+GLCallTrace* gTrace = nullptr;
+void BM_DeviceImmediateQuadTraced(benchmark::State& state)
+{
+    GfxDeviceGLES30* device = Device();
+    if (!device)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    GLCallTrace trace(true);
+    gTrace = &trace;
+    RunImmediateQuadBatches(state, *device, [] {
+        GetBufferManagerGLES30().AdvanceFrame();
+        gTrace->Reset();
+    });
+    gTrace = nullptr;
+}
+BENCHMARK(BM_DeviceImmediateQuadTraced)->Arg(1);
 
 GLuint CompileRaw(GLenum kind, const char* text)
 {

@@ -91,6 +91,8 @@ void TourPhysics(benchmark::State& state) { RunLevel(state, Data().tour, 2, 110)
 void TourLegacy(benchmark::State& state) { RunLevel(state, Data().tour, 3, 110); }
 void TourProcedural(benchmark::State& state) { RunLevel(state, Data().tour, 4, 110); }
 void TourEffects(benchmark::State& state) { RunLevel(state, Data().tour, 5, 110); }
+// The network level alone, without a second player.
+void TourNetwork(benchmark::State& state) { RunLevel(state, Data().tour, 6, 110); }
 void SampleMenu(benchmark::State& state) { RunLevel(state, Data().sample, 0, 25); }
 void SampleMaze(benchmark::State& state) { RunLevel(state, Data().sample, 1, 110); }
 BENCHMARK(TourTerrain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
@@ -99,6 +101,7 @@ BENCHMARK(TourPhysics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(TourLegacy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(TourProcedural)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(TourEffects)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
+BENCHMARK(TourNetwork)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(SampleMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(SampleMaze)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 } // namespace

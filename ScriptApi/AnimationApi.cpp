@@ -291,6 +291,24 @@ void RegisterAnimationApi(Script::Image* image)
         ZANTH_METHOD(get_userNameHash);
         ZANTH_METHOD(get_normalizedTime);
     });
+    Script::RegisterClass<HumanLimit>(image, [](ClassBuilder<HumanLimit>& c) {
+        c.Name("ZanthEngine", "HumanLimit");
+        c.Field("m_Min", &HumanLimit::m_Min, Script::kFieldPrivate);
+        c.Field("m_Max", &HumanLimit::m_Max, Script::kFieldPrivate);
+        c.Field("m_Center", &HumanLimit::m_Center, Script::kFieldPrivate);
+        c.Field("m_AxisLength", &HumanLimit::m_AxisLength, Script::kFieldPrivate);
+        c.Field("m_UseDefaultValues", &HumanLimit::m_UseDefaultValues, Script::kFieldPrivate);
+    });
+    Script::RegisterClass<HumanBone>(image, [](ClassBuilder<HumanBone>& c) {
+        c.Name("ZanthEngine", "HumanBone");
+        c.Field("m_BoneName", &HumanBone::m_BoneName, Script::kFieldPrivate);
+        c.Field("m_HumanName", &HumanBone::m_HumanName, Script::kFieldPrivate);
+        c.Field("limit", &HumanBone::limit, Script::kFieldPublic);
+        ZANTH_METHOD(get_boneName);
+        ZANTH_METHOD(set_boneName);
+        ZANTH_METHOD(get_humanName);
+        ZANTH_METHOD(set_humanName);
+    });
     Script::RegisterClass<AvatarIKGoal>(image, [](ClassBuilder<AvatarIKGoal>& c) { c.Name("ZanthEngine", "AvatarIKGoal"); });
     Script::RegisterClass<RuntimeAnimatorController>(image, [](ClassBuilder<RuntimeAnimatorController>& c) {
         c.Name("ZanthEngine", "RuntimeAnimatorController").Parent<Object>();

@@ -112,6 +112,29 @@ struct AnimatorTransitionInfo
     float get_normalizedTime() const { return m_NormalizedTime; }
 };
 
+// A human bone's muscle limits as a humanoid description stores them.
+struct HumanLimit
+{
+    Vector3 m_Min;
+    Vector3 m_Max;
+    Vector3 m_Center;
+    float m_AxisLength;
+    int32_t m_UseDefaultValues;
+};
+
+// Which bone of a model plays which bone of the human body.
+struct HumanBone
+{
+    System::String* m_BoneName;
+    System::String* m_HumanName;
+    HumanLimit limit;
+
+    System::String* get_boneName() const { return m_BoneName; }
+    void set_boneName(System::String* value) { m_BoneName = value; }
+    System::String* get_humanName() const { return m_HumanName; }
+    void set_humanName(System::String* value) { m_HumanName = value; }
+};
+
 struct RuntimeAnimatorController : Object
 {
 };

@@ -32,10 +32,16 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/Animation/AnimationBindingHandlers.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/UI/RectTransform.h"
 #include "ScriptApi/AnimationApi.h"
+#include "ScriptApi/RenderingApi.h"
 
 namespace ZE = ZanthEngine;
 using RenderingApiTesting::Raised;
@@ -87,6 +93,44 @@ ZANTH_REGISTER(MoveTaker)
     ZANTH_METHOD(OnAnimatorMove);
 }
 
+// Fields an animator's curves reach through reflection: floats and bools of the instance, an object
+// reference; the gain lives in another managed object and is out of reach.
+struct Tuning : System::Object
+{
+    float m_Gain;
+    ZANTH_MANAGED_CLASS(Tuning);
+};
+
+ZANTH_REGISTER(Tuning)
+{
+    c.Name("Tests", "Tuning").Serializable();
+    ZANTH_FIELD(m_Gain);
+}
+
+struct Tuned : ZE::ScriptBehaviour
+{
+    float m_Speed;
+    bool m_Flag;
+    Tuning* m_Tuning;
+    ZE::Material* m_Look;
+    void Ctor()
+    {
+        m_Tuning = Script::New<Tuning>();
+        m_Tuning->m_Gain = 3;
+    }
+    ZANTH_MANAGED_CLASS(Tuned);
+};
+
+ZANTH_REGISTER(Tuned)
+{
+    c.Name("Tests", "Tuned").Parent<ZE::ScriptBehaviour>();
+    ZANTH_FIELD(m_Speed);
+    ZANTH_FIELD(m_Flag);
+    ZANTH_FIELD(m_Tuning);
+    ZANTH_FIELD(m_Look);
+    ZANTH_METHOD_AS(".ctor", &Tuned::Ctor);
+}
+
 // Reaches for s_Goal with the right hand in every IK pass, logging the layer and the weight it set.
 struct IKReacher : ZE::ScriptBehaviour
 {
@@ -119,6 +163,8 @@ protected:
             Script::Image* image = Script::CreateImage(kAnimatorScriptImage);
             Script::RegisterClass<AnimatorHooks>(image);
             Script::RegisterClass<MoveTaker>(image);
+            Script::RegisterClass<Tuning>(image);
+            Script::RegisterClass<Tuned>(image);
             Script::RegisterClass<IKReacher>(image);
             return true;
         }();
@@ -468,6 +514,99 @@ TEST_F(AnimatorScript, ALookAtSetByScriptTurnsAHumanoidsHeadForOneUpdate)
     generic->SetLookAtWeight(1, 1, 1, 1, 1);
     Frame(0.4);
     EXPECT_EQ(log.Entries().size(), 0u);
+}
+
+TEST_F(AnimatorScript, CurvesReachAScriptsOwnFieldsAndItsEnabledFlagButNotFieldsOutsideIt)
+{
+    GameObject& root = MakeGameObject("root");
+    GameObject& child = MakeGameObject("child");
+    child.GetTransform().SetParent(&root.GetTransform());
+    Script::Class* klass = Script::ClassOf<Tuned>();
+    ScriptAsset* script = CreateScriptAssetForClass(klass);
+    Keep(script);
+    EngineString error;
+    auto* behaviour = static_cast<::ScriptBehaviour*>(AddComponent(child, ClassID(ScriptBehaviour), klass, &error));
+    ASSERT_NE(behaviour, nullptr) << error.c_str();
+    auto* tuned = reinterpret_cast<Tuned*>(behaviour->GetInstance());
+    auto* look = Make<Material>();
+    auto field = [&](const char* name, uint8_t customType = 0, uint8_t pptr = 0) {
+        return GenericBinding{Crc32("child"), Crc32(name), PPtr<Object>(script), ClassID(ScriptBehaviour), customType, pptr};
+    };
+    AnimationClip& clip = *Make<AnimationClip>();
+    clip.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    AnimatorTesting::FillCurveClip(clip,
+                                   {{field("m_Speed"), {0}, {4}},
+                                    {field("m_Flag"), {1}, {1}},
+                                    {field("m_Tuning.m_Gain"), {9}, {9}},
+                                    {field("m_Look", 0, 1), {0}, {0}},
+                                    {field("m_Enabled", kBehaviourEnabledBinding), {0}, {0}}},
+                                   {PPtr<Object>(look)});
+    auto* controller = Make<AnimatorController>();
+    AnimatorTesting::FillTwoStateController(*controller, clip, clip);
+    auto* animator = AddComponentTo<::Animator>(root);
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+
+    Frame(0.25);
+    Frame(0.5);
+    EXPECT_NEAR(tuned->m_Speed, 2.0f, 1e-4f);
+    EXPECT_TRUE(tuned->m_Flag);
+    EXPECT_EQ(tuned->m_Tuning->m_Gain, 3) << "a field outside the instance is not bound";
+    ASSERT_NE(tuned->m_Look, nullptr);
+    EXPECT_EQ(ScriptingObjectToObject(reinterpret_cast<ScriptingObjectPtr>(tuned->m_Look)), look);
+    EXPECT_FALSE(behaviour->GetEnabled());
+}
+
+TEST_F(AnimatorScript, ABoundRectTransformIgnoresMovesBelowTheSettersThreshold)
+{
+    // A move of 5e-6 (under 1e-5): ignored where a rect transform is bound, written and flagged elsewhere.
+    for (bool rect : {true, false})
+    {
+        GameObject& root = MakeGameObject("root");
+        GameObject& child = MakeGameObject("child");
+        EngineString error;
+        if (rect)
+            ASSERT_NE(AddComponent(child, ClassID(RectTransform), nullptr, &error), nullptr) << error.c_str();
+        child.GetTransform().SetParent(&root.GetTransform());
+        AnimationClip& clip = *Make<AnimationClip>();
+        clip.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        AnimatorTesting::FillMoveClip(clip, "child", 5e-6f, 5e-6f);
+        auto* controller = Make<AnimatorController>();
+        AnimatorTesting::FillTwoStateController(*controller, clip, clip);
+        auto* animator = AddComponentTo<::Animator>(root);
+        animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+        animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        ASSERT_EQ(animator->GetBoundTransform(Crc32("child"), 1), &child.GetTransform());
+        EXPECT_EQ(child.GetTransform().IsDerivedFrom<RectTransform>(), rect);
+        Frame(rect ? 0.25 : 0.5);
+        EXPECT_EQ(child.GetTransform().GetLocalPosition().x, rect ? 0.0f : 5e-6f) << rect;
+    }
+}
+
+TEST_F(AnimatorScript, TheHumanBoneRecordIsRegisteredWithItsFieldsWhereTheEngineLooksForIt)
+{
+    Script::Class* klass = Script::ClassOf<ZE::HumanBone>();
+    ASSERT_NE(klass, nullptr);
+    EXPECT_EQ(GetCommonScriptingClasses().humanBone, klass);
+    const struct
+    {
+        const char* name;
+        size_t offset;
+    } fields[] = {{"m_BoneName", offsetof(ZE::HumanBone, m_BoneName)},
+                  {"m_HumanName", offsetof(ZE::HumanBone, m_HumanName)},
+                  {"limit", offsetof(ZE::HumanBone, limit)}};
+    const int header = ScriptingClassGetInstanceSize(klass) - int(sizeof(ZE::HumanBone));
+    for (const auto& f : fields)
+    {
+        ScriptingFieldPtr field = ScriptingClassGetField(klass, f.name);
+        ASSERT_NE(field, nullptr) << f.name;
+        EXPECT_EQ(ScriptingFieldGetOffset(field), header + int(f.offset)) << f.name;
+    }
+    ZE::HumanBone bone{};
+    bone.set_boneName(Str("mixamo:Hips"));
+    bone.set_humanName(Str("Hips"));
+    EXPECT_STREQ(Script::ToUTF8(bone.get_humanName()).c_str(), "Hips");
+    EXPECT_STREQ(Script::ToUTF8(bone.get_boneName()).c_str(), "mixamo:Hips");
 }
 
 TEST_F(AnimatorScript, AScriptReachesALimbGoalFromOnAnimatorIKForOneUpdate)

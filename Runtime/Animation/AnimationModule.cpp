@@ -4,6 +4,8 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/AnimationBindingCache.h"
+#include "Runtime/Animation/AnimationBindingHandlers.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Animator.h"
@@ -67,6 +69,8 @@ void StartupAnimation()
 {
     SetIAnimationStateNetworkProvider(&gNetworkProvider);
     SetIAnimation(&gSkeletons);
+    StartAnimationBindingModule();
+    RegisterAnimationBindingHandlers(*GetAnimationBindingCache());
 }
 
 void ShutdownAnimation()
@@ -76,6 +80,7 @@ void ShutdownAnimation()
     if (&GetIAnimation() == &gSkeletons)
         SetIAnimation(nullptr);
     ClearBoundCurveLayoutCache();
+    StopAnimationBindingModule();
 }
 
 // Animators that animate physics step with the fixed time step inside every fixed step.

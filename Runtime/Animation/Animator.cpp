@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Threads/JobScheduler.h"
+#include "Runtime/Animation/AnimationBindingCache.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorHuman.h"
@@ -106,6 +108,86 @@ void HandleDidAddComponent(Object* receiver, int, MessageData& data)
     if (added != nullptr && added->IsDerivedFrom<Renderer>())
         static_cast<Animator*>(receiver)->InitializeVisibility();
 }
+
+constexpr int kRectTransformClass = 224;
+
+// Constant transform bindings come last; those from the last one whose constant differs from what its
+// transform already holds on are left unbound, so the write-back spares them.
+void TrimConstantTransforms(const kinovel::ControllerClipBindings& bindings, std::vector<Transform*>& targets)
+{
+    const float* constant = bindings.m_ConstantValues;
+    uint32_t keep = bindings.m_AnimatedTransformCount;
+    for (uint32_t i = bindings.m_AnimatedTransformCount; i < bindings.m_TransformBindingCount; ++i)
+    {
+        const uint32_t attribute = bindings.m_TransformBindings[i].attribute;
+        const int components = attribute == kinovel::CurveBinding::kRotation ? 4 : 3;
+        if (const Transform* target = targets[i])
+        {
+            const Vector3f p = target->GetLocalPosition(), s = target->GetLocalScale();
+            const Quaternionf q = target->GetLocalRotation();
+            const float position[3] = {p.x, p.y, p.z}, scale[3] = {s.x, s.y, s.z}, rotation[4] = {q.x, q.y, q.z, q.w};
+            const float* current = attribute == kinovel::CurveBinding::kRotation ? rotation
+                                   : attribute == kinovel::CurveBinding::kScale  ? scale
+                                                                                 : position;
+            for (int c = 0; c < components; ++c)
+                if (std::fabs(current[c] - constant[c]) >= 1e-5f)
+                    keep = i + 1;
+        }
+        constant += components;
+    }
+    for (uint32_t i = keep; i < bindings.m_TransformBindingCount; ++i)
+        targets[i] = nullptr;
+}
+
+// The float and object-reference bindings resolved at their paths (through the avatar's skeleton names
+// when the hierarchy was stripped; a path naming no node stays unbound), their defaults what the targets
+// hold now.
+void BindAnimatedValues(const kinovel::ControllerClipBindings& bindings, const std::vector<std::pair<uint32_t, Transform*>>& paths,
+                        const kinovel::AvatarConstant* strippedAvatar, AnimatedTargets& bound, kinovel::ValueArray& defaults)
+{
+    bound.floats.assign(bindings.m_FloatBindingCount, BoundProperty());
+    bound.references.assign(bindings.m_PPtrBindingCount, BoundProperty());
+    AnimationBindingCache* cache = GetAnimationBindingCache();
+    if (cache == nullptr)
+        return;
+    auto find = [&](uint32_t path) -> Transform* {
+        if (strippedAvatar == nullptr)
+        {
+            for (const auto& [hash, transform] : paths)
+                if (hash == path)
+                    return transform;
+            return nullptr;
+        }
+        const kinovel::Skeleton* skeleton = strippedAvatar->m_AvatarSkeleton.Get();
+        const int32_t node = skeleton != nullptr ? kinovel::FindIndexInBlobArray(*skeleton, path) : -1;
+        if (node < 0)
+            return nullptr;
+        const auto& names = strippedAvatar->m_SkeletonNameIDArray;
+        for (const auto& [hash, transform] : paths)
+            for (uint32_t n = 0; n < names.count; ++n)
+                if (names[n] == hash)
+                {
+                    if (int32_t(n) == node)
+                        return transform;
+                    break;
+                }
+        return nullptr;
+    };
+    for (uint32_t i = 0; i < bindings.m_FloatBindingCount; ++i)
+        if (Transform* at = find(bindings.m_FloatBindings[i].path))
+        {
+            cache->BindFloatTarget(bindings.m_FloatBindings[i], *at, bound.floats[i]);
+            if (bound.floats[i].kind != BoundProperty::kUnbound && i < defaults.m_FloatValues.count)
+                defaults.m_FloatValues[i] = ReadFloatValue(bound.floats[i]);
+        }
+    for (uint32_t i = 0; i < bindings.m_PPtrBindingCount; ++i)
+        if (Transform* at = find(bindings.m_PPtrBindings[i].path))
+        {
+            cache->BindObjectReferenceTarget(bindings.m_PPtrBindings[i], *at, bound.references[i]);
+            if (bound.references[i].kind != BoundProperty::kUnbound && i < defaults.m_IntValues.count)
+                defaults.m_IntValues[i] = ReadObjectReferenceValue(bound.references[i]);
+        }
+}
 } // namespace
 
 // The animator's per-instance records of its controller, all from its allocator.
@@ -118,7 +200,10 @@ struct Animator::RuntimeSet
     kinovel::ValueArray* defaults = nullptr;
     kinovel::ValueArray* output = nullptr;
     std::vector<kinovel::GotoStateInfo> requests;
-    std::vector<Transform*> targets; // per transform binding, null when unbound
+    // Per transform binding its transform (null when unbound), per float and object-reference binding its
+    // target; shared with a write-back under way, which a script may outlast the set.
+    std::shared_ptr<AnimatedTargets> bound = std::make_shared<AnimatedTargets>();
+    bool rectTransformBound = false; // transforms are then written through their setters' thresholds
     float deltaTime = 0;
     const kinovel::AvatarConstant* avatar = nullptr; // null without an avatar
     kinovel::xform avatarX;                          // where the game object's transform is
@@ -288,6 +373,8 @@ void Animator::CreateBindings()
 
     auto* runtime = new RuntimeSet();
     m_Set = runtime;
+    // A recording is of one runtime set.
+    m_Recorder.Clear();
     runtime->bindings = bindings;
     const kinovel::AvatarConstant* moving = avatarConstant != nullptr && kinovel::AvatarHasMotion(*avatarConstant) ? avatarConstant : nullptr;
     runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator, moving);
@@ -324,7 +411,7 @@ void Animator::CreateBindings()
     if (moving != nullptr && moving->IsHuman())
         runtime->human = runtime->records;
     const uint32_t transforms = bindings->m_TransformBindingCount;
-    runtime->targets.assign(transforms, nullptr);
+    runtime->bound->transforms.assign(transforms, nullptr);
     runtime->nodes.assign(transforms, -1);
     if (flat)
     {
@@ -354,12 +441,12 @@ void Animator::CreateBindings()
             for (const auto& [hash, transform] : paths)
                 if (hash == binding.path)
                 {
-                    runtime->targets[i] = transform;
+                    runtime->bound->transforms[i] = transform;
                     break;
                 }
         // The defaults: the bound transform's own value, or the constant every clip holds.
         const kinovel::ValueConstant& value = set.m_AnimatedValues->m_ValueArray[first + i];
-        Transform* target = runtime->targets[i];
+        Transform* target = runtime->bound->transforms[i];
         kinovel::float4 v;
         const bool constant = i >= bindings->m_AnimatedTransformCount;
         const int components = binding.attribute == kinovel::CurveBinding::kRotation ? 4 : 3;
@@ -402,6 +489,13 @@ void Animator::CreateBindings()
             runtime->defaults->m_ScaleValues[value.m_Index] = v;
         }
     }
+    if (!flat && m_AllowConstantClipSamplingOptimization)
+        TrimConstantTransforms(*bindings, runtime->bound->transforms);
+    for (Transform* target : runtime->bound->transforms)
+        if (target != nullptr && Object::IsDerivedFrom(target->GetClassID(), kRectTransformClass))
+            runtime->rectTransformBound = true;
+    BindAnimatedValues(*bindings, paths, flat ? avatarConstant : nullptr, *runtime->bound, *runtime->defaults);
+    runtime->bound->Watch();
     kinovel::ValueArrayCopy(*runtime->defaults, *runtime->output);
 }
 
@@ -455,6 +549,8 @@ int FindSettableParameter(RuntimeAnimatorController* controller, uint32_t id, co
 
 int Animator::SetBoolOrTrigger(uint32_t id, bool value)
 {
+    if (InPlayback())
+        return kSetInPlayback;
     if (!IsInitialized())
         return kSetNotInitialized;
     const kinovel::ValueConstant* parameter = nullptr;
@@ -467,6 +563,8 @@ int Animator::SetBoolOrTrigger(uint32_t id, bool value)
 
 int Animator::SetFloat(uint32_t id, float value)
 {
+    if (InPlayback())
+        return kSetInPlayback;
     if (!IsInitialized())
         return kSetNotInitialized;
     const kinovel::ValueConstant* parameter = nullptr;
@@ -479,6 +577,8 @@ int Animator::SetFloat(uint32_t id, float value)
 // Integer parameters are never driven by curves.
 int Animator::SetInteger(uint32_t id, int32_t value)
 {
+    if (InPlayback())
+        return kSetInPlayback;
     if (!IsInitialized())
         return kSetNotInitialized;
     const kinovel::ValueConstant* parameter = nullptr;
@@ -531,7 +631,7 @@ Transform* Animator::GetBoundTransform(uint32_t pathHash, uint32_t attribute) co
         return nullptr;
     for (uint32_t i = 0; i < m_Set->bindings->m_TransformBindingCount; ++i)
         if (m_Set->bindings->m_TransformBindings[i].path == pathHash && m_Set->bindings->m_TransformBindings[i].attribute == attribute)
-            return m_Set->targets[i];
+            return m_Set->bound->transforms[i];
     return nullptr;
 }
 
@@ -641,9 +741,10 @@ void Animator::WriteStep()
         runtime.poseReady = true;
         return;
     }
+    const bool careful = runtime.rectTransformBound;
     for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
     {
-        Transform* target = runtime.targets[i];
+        Transform* target = runtime.bound->transforms[i];
         if (target == nullptr)
             continue;
         const kinovel::ValueConstant& value = values.m_ValueArray[first + i];
@@ -652,19 +753,28 @@ void Animator::WriteStep()
         case kinovel::CurveBinding::kPosition:
         {
             const kinovel::float4& p = output.m_PositionValues[value.m_Index];
-            target->SetLocalPositionIfChanged(Vector3f(p.x, p.y, p.z));
+            if (careful)
+                target->SetLocalPositionIfChanged(Vector3f(p.x, p.y, p.z));
+            else
+                target->SetLocalPositionPending(Vector3f(p.x, p.y, p.z));
             break;
         }
         case kinovel::CurveBinding::kRotation:
         {
             const kinovel::float4 q = NormalizedRotation(output.m_QuaternionValues[value.m_Index]);
-            target->SetLocalRotationIfChanged(Quaternionf(q.x, q.y, q.z, q.w));
+            if (careful)
+                target->SetLocalRotationIfChanged(Quaternionf(q.x, q.y, q.z, q.w));
+            else
+                target->SetLocalRotationPending(Quaternionf(q.x, q.y, q.z, q.w));
             break;
         }
         case kinovel::CurveBinding::kScale:
         {
             const kinovel::float4& s = output.m_ScaleValues[value.m_Index];
-            target->SetLocalScaleIfChanged(Vector3f(s.x, s.y, s.z));
+            if (careful)
+                target->SetLocalScaleIfChanged(Vector3f(s.x, s.y, s.z));
+            else
+                target->SetLocalScalePending(Vector3f(s.x, s.y, s.z));
             break;
         }
         default: break;
@@ -730,6 +840,20 @@ void Animator::FinishWrite()
     }
 }
 
+// Fields, handlers and references on the main thread: scripts may run (enabled flags, activity, awake
+// notices) and even clear the runtime set, so the targets and values are held for the whole write.
+void Animator::WriteAnimatedValues()
+{
+    const std::shared_ptr<AnimatedTargets> bound = m_Set->bound;
+    const kinovel::ValueArray& output = *m_Set->output;
+    const uint32_t floatCount = std::min(uint32_t(bound->floats.size()), output.m_FloatValues.count);
+    const uint32_t idCount = std::min(uint32_t(bound->references.size()), output.m_IntValues.count);
+    const std::vector<float> floats(output.m_FloatValues.begin(), output.m_FloatValues.begin() + floatCount);
+    const std::vector<int32_t> ids(output.m_IntValues.begin(), output.m_IntValues.begin() + idCount);
+    WriteFloatValues(bound->floats.data(), floatCount, floats.data());
+    WriteObjectReferenceValues(bound->references.data(), idCount, ids.data());
+}
+
 const kinovel::AvatarConstant* Animator::GetAvatarConstant() const { return m_Set != nullptr ? m_Set->avatar : nullptr; }
 
 const kinovel::SkeletonPose* Animator::GetSkeletonPose() const
@@ -763,8 +887,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
     if (phaseA)
     {
         for (Animator* animator : ready)
-            animator->m_Set->deltaTime =
-                (animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime) * animator->m_Speed;
+            animator->PrepareDeltaTime(animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
         // Each job touches only its own animator's records and the shared constants.
         RunJobGroup(ready, &EvaluateJob);
         // Scripts may run from here on: each animator is looked at afresh.
@@ -807,8 +930,71 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
                 animator->FinishWrite();
                 if (deltaTime != 0)
                     animator->m_Set->firstEval = false;
+                animator->WriteAnimatedValues();
             }
+        for (Animator* animator : ready)
+            if (animator->m_Set != nullptr && animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0)
+                animator->m_Recorder.Record(animator->m_Set->deltaTime, animator->MemoryView());
     }
+}
+
+// The step's delta; played back, only what the last seek left (a recording run backwards seeks first).
+void Animator::PrepareDeltaTime(float deltaTime)
+{
+    m_Set->deltaTime = deltaTime * m_Speed;
+    const bool backwards = m_RecorderMode == kRecorderRecording && m_Speed < 0;
+    if (backwards)
+        SetPlaybackTime(m_Recorder.CursorTime() + deltaTime * m_Speed);
+    if ((m_RecorderMode == kRecorderPlayback || backwards) && m_Set != nullptr)
+    {
+        m_Set->deltaTime = m_PlaybackDelta;
+        m_PlaybackDelta = 0;
+    }
+}
+
+AvatarMemoryView Animator::MemoryView()
+{
+    return {m_Set->memory, &m_Set->avatarX, &m_Set->firstEval, &m_Set->poseReady};
+}
+
+bool Animator::InPlayback() const { return m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecording && m_Speed < 0); }
+
+void Animator::StartRecording(int32_t frameCount)
+{
+    m_Recorder.SetFrameCapacity(frameCount > 0 ? frameCount : 0);
+    m_RecorderMode = kRecorderRecording;
+}
+
+void Animator::StopRecording()
+{
+    if (m_RecorderMode == kRecorderRecording)
+        m_RecorderMode = kRecorderNormal;
+}
+
+void Animator::StartPlayback()
+{
+    m_RecorderMode = kRecorderPlayback;
+    m_PlaybackDelta = 0;
+}
+
+void Animator::StopPlayback()
+{
+    if (m_RecorderMode == kRecorderPlayback)
+        m_RecorderMode = kRecorderNormal;
+}
+
+void Animator::SetPlaybackTime(float time)
+{
+    float frameTime = 0;
+    const AvatarPlayback::Frame* frame = m_Recorder.FrameAt(time, frameTime);
+    if (frame == nullptr || frame->memory == nullptr || !IsInitialized() ||
+        !RestoreAvatarMemory(frame->memory, frame->size, MemoryView()))
+    {
+        m_PlaybackDelta = m_PlaybackTime = 0;
+        return;
+    }
+    m_PlaybackTime = time;
+    m_PlaybackDelta = time - frameTime;
 }
 
 void Animator::RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*>& visible)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Foundation/Utilities/UserList.h"
+#include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
@@ -49,6 +50,13 @@ public:
         kSetNoParameter = 2,
         kSetNotInitialized = 3,
         kSetDrivenByCurve = 4,
+        kSetInPlayback = 5,
+    };
+    enum RecorderMode
+    {
+        kRecorderNormal = 0,
+        kRecorderPlayback = 1,
+        kRecorderRecording = 2,
     };
 
     explicit Animator(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault);
@@ -76,6 +84,18 @@ public:
     // The parameter's value, false when there is none of that kind.
     bool GetFloat(uint32_t id, float& value);
     bool GetBool(uint32_t id, bool& value);
+
+    // The recorder: every update after the start stores a snapshot (the last frameCount of them, every one
+    // for 0); a negative speed then runs the recording backwards. Played back, the animator stands at the
+    // snapshot of the playback time and advances only by what lies between.
+    void StartRecording(int32_t frameCount);
+    void StopRecording();
+    void StartPlayback();
+    void StopPlayback();
+    void SetPlaybackTime(float time);
+    float GetPlaybackTime() const { return m_PlaybackTime; }
+    int GetRecorderMode() const { return m_RecorderMode; }
+    const AvatarPlayback& GetRecorder() const { return m_Recorder; }
 
     // The state machine of the layer: current state and whether a transition runs (false without one).
     bool GetLayerState(int layer, uint32_t& currentState, bool& inTransition, float& blendFactor);
@@ -145,6 +165,10 @@ private:
     void EvaluateStep(float deltaTime);
     void WriteStep();
     void FinishWrite();
+    void WriteAnimatedValues();
+    void PrepareDeltaTime(float deltaTime);
+    AvatarMemoryView MemoryView();
+    bool InPlayback() const;
     void FireEvents();
     void ApplyRootMotion();
     static void OnRendererEvent(void* userData, Object* renderer, int kind);
@@ -157,4 +181,8 @@ private:
     std::vector<Renderer*> m_Renderers;
     bool m_Visible = false;
     Vector3f m_DeltaPosition{0, 0, 0};
+    int32_t m_RecorderMode = kRecorderNormal;
+    float m_PlaybackDelta = 0;
+    float m_PlaybackTime = 0;
+    AvatarPlayback m_Recorder{kMemAnimation};
 };

@@ -38,6 +38,7 @@ kinovel::ControllerClipBindings* RuntimeAnimatorController::BuildClipBindings(ki
 {
     std::vector<kinovel::ClipBindingSource> sources(clips.size());
     std::vector<std::vector<kinovel::CurveBinding>> curves(clips.size());
+    std::vector<std::vector<int32_t>> references(clips.size());
     for (size_t i = 0; i < clips.size(); ++i)
     {
         AnimationClip* clip = clips[i];
@@ -46,7 +47,10 @@ kinovel::ControllerClipBindings* RuntimeAnimatorController::BuildClipBindings(ki
         for (const kinovel::GenericBinding& binding : clip->m_ClipBindingConstant.genericBindings)
             curves[i].push_back({binding.path, binding.attribute, binding.script.GetInstanceID(), binding.classID,
                                  binding.customType, binding.isPPtrCurve});
-        sources[i] = {clip->GetMuscleClip(), curves[i].data(), uint32_t(curves[i].size())};
+        for (const PPtr<Object>& reference : clip->m_ClipBindingConstant.pptrCurveMapping)
+            references[i].push_back(reference.GetInstanceID());
+        sources[i] = {clip->GetMuscleClip(), curves[i].data(), uint32_t(curves[i].size()), references[i].data(),
+                      uint32_t(references[i].size())};
     }
     return kinovel::BuildControllerClipBindings(constant, sources.data(), uint32_t(sources.size()), allocator);
 }

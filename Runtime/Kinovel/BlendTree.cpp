@@ -75,8 +75,11 @@ void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator)
     if (set == nullptr)
         return;
     for (uint32_t i = 0; i < set->m_ClipCount; ++i)
+    {
         for (int16_t* table : set->m_ClipConstant[i].m_Bindings)
             Free(allocator, table);
+        Free(allocator, set->m_ClipConstant[i].m_PPtrMapping);
+    }
     for (uint32_t i = 0; i < set->m_LayerCount; ++i)
         DestroyValueArrayMask(set->m_LayerMasks[i], allocator);
     Free(allocator, set->m_LayerMasks);

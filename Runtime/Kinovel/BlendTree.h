@@ -28,6 +28,9 @@ struct AnimationSet
         uint32_t m_CurveCount = 0;
         // Per animated value of each kind the clip's first curve for it, -1 for none.
         int16_t* m_Bindings[kBindingKindCount] = {};
+        // The instance ids the clip's object-reference curves choose by index.
+        int32_t* m_PPtrMapping = nullptr;
+        uint32_t m_PPtrMappingCount = 0;
     };
 
     uint32_t m_LargestBlendedLeafCount = 2;

@@ -108,6 +108,16 @@ ControllerClipBindings* BuildControllerClipBindings(const ControllerConstant* co
             continue;
         usable[i] = true;
         set->m_ClipConstant[i].m_Clip = source.clip;
+        if (source.pptrMappingCount > 0 && source.pptrMapping != nullptr)
+        {
+            AnimationSet::Clip& entry = set->m_ClipConstant[i];
+            entry.m_PPtrMapping = static_cast<int32_t*>(allocator.Allocate(sizeof(int32_t) * source.pptrMappingCount, alignof(int32_t)));
+            if (entry.m_PPtrMapping != nullptr)
+            {
+                std::memcpy(entry.m_PPtrMapping, source.pptrMapping, sizeof(int32_t) * source.pptrMappingCount);
+                entry.m_PPtrMappingCount = source.pptrMappingCount;
+            }
+        }
         const Clip& curves = *source.clip->m_Clip;
         const uint32_t firstConstant = curves.m_StreamedClip.curveCount + curves.m_DenseClip.m_CurveCount;
         uint32_t c = 0;

@@ -36,6 +36,9 @@ struct ClipBindingSource
     const ClipMuscleConstant* clip = nullptr;
     const CurveBinding* bindings = nullptr;
     uint32_t bindingCount = 0;
+    // The instance ids its object-reference curves choose by index.
+    const int32_t* pptrMapping = nullptr;
+    uint32_t pptrMappingCount = 0;
 };
 
 // The bindings of every clip of a controller merged into one ordered list of distinct targets, shared by

@@ -72,13 +72,16 @@ void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry,
         bound.m_FloatValues[i] = c >= 0;
         values.m_FloatValues[i] = c >= 0 ? curves[c] : defaults.m_FloatValues[i];
     }
-    // Object references are chosen by the write-back from the curve value; here they keep the default.
+    // An object-reference curve's value picks one of the clip's referenced objects (none outside the list).
     const int16_t* ints = entry.m_Bindings[AnimationSet::kIntBindings];
     for (uint32_t i = 0; i < values.m_IntValues.count; ++i)
     {
         const int32_t c = ints != nullptr ? ints[i] : -1;
         bound.m_IntValues[i] = c >= 0;
-        values.m_IntValues[i] = c >= 0 ? int32_t(curves[c]) : defaults.m_IntValues[i];
+        const float pick = c >= 0 ? curves[c] : -1.0f;
+        values.m_IntValues[i] = c < 0 ? defaults.m_IntValues[i]
+                                : pick >= 0 && pick < float(entry.m_PPtrMappingCount) ? entry.m_PPtrMapping[uint32_t(pick)]
+                                                                                      : 0;
     }
 }
 

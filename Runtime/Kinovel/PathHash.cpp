@@ -36,6 +36,8 @@ uint32_t Fold(uint32_t state, std::string_view bytes)
 
 uint32_t Crc32(std::string_view bytes) { return ~Fold(0xFFFFFFFFu, bytes); }
 
+uint32_t Crc32State(uint32_t state, std::string_view bytes) { return Fold(state, bytes); }
+
 uint32_t AppendPathState(uint32_t parentState, std::string_view name)
 {
     if (parentState == kEmptyPathState)

@@ -10,6 +10,8 @@ struct Skeleton;
 
 // The standard reflected CRC-32 (generator 0x04C11DB7) of the bytes.
 uint32_t Crc32(std::string_view bytes);
+// A running CRC state (before its final complement; 0xFFFFFFFF at the start) continued with the bytes.
+uint32_t Crc32State(uint32_t state, std::string_view bytes);
 
 // Path states: the CRC state before its final complement; kEmptyPathState stands for no path.
 constexpr uint32_t kEmptyPathState = 0xFFFFFFFFu;

@@ -390,6 +390,27 @@ void Transform::SetLocalScaleIfChanged(const Vector3f& scale)
     AddPendingChanges(kScaleChanged);
 }
 
+void Transform::SetLocalPositionPending(const Vector3f& position)
+{
+    m_LocalPosition = position;
+    AddPendingChanges(kPositionChanged);
+}
+
+void Transform::SetLocalRotationPending(const Quaternionf& rotation)
+{
+    m_LocalRotation = rotation;
+    AddPendingChanges(kRotationChanged);
+    if (m_CachedWorldType & kOddNegativeScaleTransform)
+        AddPendingChanges(kScaleChanged);
+}
+
+void Transform::SetLocalScalePending(const Vector3f& scale)
+{
+    m_LocalScale = scale;
+    RecalculateTransformType();
+    AddPendingChanges(kScaleChanged);
+}
+
 void Transform::SendPendingChanges()
 {
     if (m_PendingChanges != 0)

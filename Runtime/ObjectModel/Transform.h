@@ -108,6 +108,11 @@ public:
     void SetLocalRotationIfChanged(const Quaternionf& rotation);
     void SetLocalScaleIfChanged(const Vector3f& scale);
     void SendPendingChanges();
+    // The same without the comparison: always stored and flagged (a write-back that spares itself the
+    // comparisons).
+    void SetLocalPositionPending(const Vector3f& position);
+    void SetLocalRotationPending(const Quaternionf& rotation);
+    void SetLocalScalePending(const Vector3f& scale);
     int GetPendingChanges() const { return m_PendingChanges; }
     void AddPendingChanges(int bits) { m_PendingChanges = uint8_t(m_PendingChanges | bits); }
     // The local type from the local scale.

@@ -1,7 +1,8 @@
 // Reading an animator controller, an animator component or an override controller from its file form,
 // then using it: the controller's awake (its clip bindings), an animator playing it on a small hierarchy
 // for a few frames. Input: one byte choosing the class (0 controller, 1 animator, 2 override controller
-// of a test controller), then the serialized bytes.
+// of a test controller, 3 a clip the test controller plays, whose curve bindings name class ids, custom
+// types and fields of the hierarchy's components), then the serialized bytes.
 
 #include <vector>
 
@@ -13,9 +14,15 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/AnimationBindingHandlers.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Testing/AnimatorTestAssets.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
@@ -40,6 +47,13 @@ AnimatorController* NewController()
     return static_cast<AnimatorController*>(Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
+AnimationClip* NewClip()
+{
+    auto* clip = static_cast<AnimationClip*>(Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    return clip;
+}
+
 AnimatorOverrideController* NewOverride()
 {
     return static_cast<AnimatorOverrideController*>(
@@ -54,12 +68,14 @@ AnimatorController* TestController()
     return controller;
 }
 
-// Plays the controller on a root with one child for three frames.
+// Plays the controller on a root with one child (with a light and a renderer) for three frames.
 void Play(RuntimeAnimatorController* controller, const uint8_t* animatorBytes, size_t animatorSize)
 {
     GameObject& root = CreateGameObjectWithHideFlags("root", 1, 0, "Transform", nullptr);
     GameObject& child = CreateGameObjectWithHideFlags("child", 1, 0, "Transform", nullptr);
     child.GetTransform().SetParent(&root.GetTransform());
+    AddComponent(child, ClassID(Light), nullptr, nullptr);
+    static_cast<Renderer*>(AddComponent(child, ClassID(MeshRenderer), nullptr, nullptr))->SetMaterialCount(2);
     auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
     if (animatorBytes != nullptr)
     {
@@ -114,6 +130,26 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
     bytes.insert(bytes.begin(), uint8_t(2));
     seeds.Add("override", bytes.data(), bytes.size());
     DestroyObjectImmediate(override);
+
+    // A clip of every kind of target the bindings reach.
+    AnimationClip* clip = NewClip();
+    const auto binding = [](uint16_t classID, const char* attribute, uint8_t customType = 0, uint8_t pptr = 0) {
+        return kinovel::GenericBinding{kinovel::Crc32("child"), kinovel::Crc32(attribute), PPtr<Object>(), classID, customType, pptr};
+    };
+    AnimatorTesting::FillCurveClip(*clip,
+                                   {{binding(4, "", 0), {0, 0, 0}, {1, 1, 1}},
+                                    {binding(108, "m_Intensity"), {0}, {2}},
+                                    {binding(108, "m_Color.g"), {0}, {1}},
+                                    {binding(1, "m_IsActive"), {1}, {1}},
+                                    {binding(25, "", kMaterialSlotBinding, 1), {0}, {1}},
+                                    {binding(25, "", kMaterialPropertyBinding), {0}, {1}},
+                                    {binding(212, "", kSpriteBinding, 1), {0}, {0}}},
+                                   {PPtr<Object>(controller)});
+    clip->m_ClipBindingConstant.genericBindings[0].attribute = 1;
+    bytes = WriteObjectBytes(*clip);
+    bytes.insert(bytes.begin(), uint8_t(3));
+    seeds.Add("clip", bytes.data(), bytes.size());
+    DestroyObjectImmediate(clip);
     DestroyObjectImmediate(controller);
 }
 
@@ -122,7 +158,21 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     LogCapture quiet;
-    if (data[0] % 3 == 2)
+    if (data[0] % 4 == 3)
+    {
+        AnimationClip* clip = NewClip();
+        ReadObjectBytes(*clip, data + 1, size - 1);
+        clip->AwakeFromLoad(kAwakeFromLoadQueue);
+        AnimatorController* controller = TestController();
+        for (PPtr<AnimationClip>& slot : controller->m_AnimationClips)
+            slot = PPtr<AnimationClip>(clip);
+        controller->AwakeFromLoad(kAwakeFromLoadQueue);
+        Play(controller, nullptr, 0);
+        DestroyObjectImmediate(controller);
+        DestroyObjectImmediate(clip);
+        return 0;
+    }
+    if (data[0] % 4 == 2)
     {
         // Its references point nowhere in this process but at the source made here.
         AnimatorController* source = TestController();
@@ -135,7 +185,7 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
         DestroyObjectImmediate(source);
         return 0;
     }
-    if (data[0] % 3 == 0)
+    if (data[0] % 4 == 0)
     {
         AnimatorController* controller = NewController();
         ReadObjectBytes(*controller, data + 1, size - 1);

@@ -26,6 +26,14 @@ void FillMoveClip(AnimationClip& clip, const char* path, float from, float to)
 
 void FillMoveClip(AnimationClip& clip, const std::vector<std::string>& paths, float from, float to)
 {
+    std::vector<Curve> curves;
+    for (const std::string& path : paths)
+        curves.push_back({GenericBinding{Crc32(path), 1, PPtr<Object>(), 4, 0, 0}, {from, 0, 0}, {to, 0, 0}});
+    FillCurveClip(clip, curves);
+}
+
+void FillCurveClip(AnimationClip& clip, const std::vector<Curve>& curves, const std::vector<PPtr<Object>>& mapping)
+{
     clip.m_AnimationType = AnimationClip::kGeneric;
     clip.m_MuscleClipSize = 64;
     // A read gives the clip its muscle record.
@@ -33,23 +41,32 @@ void FillMoveClip(AnimationClip& clip, const std::vector<std::string>& paths, fl
     ReadObjectBytes(clip, bytes.data(), bytes.size());
     ClipMuscleConstant* muscle = clip.GetMuscleClip();
     DenseClip& dense = muscle->m_Clip->m_DenseClip;
-    const uint32_t curves = uint32_t(paths.size()) * 3;
-    std::vector<float> samples(curves * 2, 0.0f);
-    for (size_t p = 0; p < paths.size(); ++p)
-    {
-        samples[p * 3] = from;
-        samples[curves + p * 3] = to;
-    }
+    std::vector<float> first, second, constants;
+    for (const Curve& curve : curves)
+        if (!curve.constant)
+        {
+            first.insert(first.end(), curve.from.begin(), curve.from.end());
+            second.insert(second.end(), curve.to.begin(), curve.to.end());
+        }
+    for (const Curve& curve : curves)
+        if (curve.constant)
+            constants.insert(constants.end(), curve.from.begin(), curve.from.end());
+    dense.m_CurveCount = uint32_t(first.size());
+    first.insert(first.end(), second.begin(), second.end());
     fixtures::Builder b{clip.GetAllocator()};
-    b.Array(dense.m_SampleArray, samples);
-    dense.m_CurveCount = curves;
+    b.Array(dense.m_SampleArray, first);
+    b.Array(muscle->m_Clip->m_ConstantClip.data, constants);
     dense.m_FrameCount = 2;
     dense.m_SampleRate = 1;
     muscle->m_StartTime = 0;
     muscle->m_StopTime = 1;
     muscle->m_LoopTime = true;
-    for (const std::string& path : paths)
-        clip.m_ClipBindingConstant.genericBindings.push_back(GenericBinding{Crc32(path), 1, PPtr<Object>(), 4, 0, 0});
+    for (bool constant : {false, true})
+        for (const Curve& curve : curves)
+            if (curve.constant == constant)
+                clip.m_ClipBindingConstant.genericBindings.push_back(curve.binding);
+    for (const PPtr<Object>& reference : mapping)
+        clip.m_ClipBindingConstant.pptrCurveMapping.push_back(reference);
 }
 
 void FillHumanClip(AnimationClip& clip, const std::vector<std::pair<int, std::vector<float>>>& channels)

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Animation/MuscleClip.h"
+
 class AnimationClip;
 class AnimatorController;
 class Avatar;
@@ -24,6 +26,17 @@ namespace AnimatorTesting
 void FillMoveClip(AnimationClip& clip, const char* path, float from, float to);
 // The same for every path (one position each, in the list's order).
 void FillMoveClip(AnimationClip& clip, const std::vector<std::string>& paths, float from, float to);
+// One animated target of a clip: its binding and its curves' values at 0 s and 1 s (a constant curve
+// keeps its `from` values).
+struct Curve
+{
+    kinovel::GenericBinding binding;
+    std::vector<float> from, to;
+    bool constant = false;
+};
+// Makes the clip generic: one looping second of two dense frames of the curves, the constant ones after;
+// object-reference curves choose from the mapping by their value.
+void FillCurveClip(AnimationClip& clip, const std::vector<Curve>& curves, const std::vector<PPtr<Object>>& mapping = {});
 // Makes the clip a human muscle clip: one looping second of dense frames evenly spread (as many as each
 // channel has values, at least two), each channel (a muscle clip channel index) through its values; the
 // body keeps its start place.

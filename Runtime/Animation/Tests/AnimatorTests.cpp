@@ -350,3 +350,63 @@ TEST_F(AnimatorTests, AnOverrideControllerPlaysItsClipsInThePlaceOfTheSourcesUnt
     EXPECT_EQ(override->GetAnimationSetBindings(), nullptr);
     EXPECT_FALSE(animator->IsInitialized());
 }
+
+TEST_F(AnimatorTests, TheRecorderKeepsTheLastFramesInItsRingAndSeeksPlayBackTheirState)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& child = MakeObject("child");
+    child.GetTransform().SetParent(&root.GetTransform());
+    auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(&TwoStateController(MoveClip("a", 0, 1), MoveClip("b", 10, 10)));
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    ASSERT_TRUE(animator->IsInitialized());
+    {
+        // Without a capacity nothing is recorded.
+        LogCapture log;
+        AvatarPlayback refusing(kMemAnimation);
+        kinovel::xform x;
+        bool flag = false;
+        refusing.Record(0.1f, {nullptr, &x, &flag, &flag});
+        EXPECT_TRUE(log.Contains("Could not record Animator. Frame allocation has failed."));
+        EXPECT_TRUE(refusing.GetFrames().empty());
+    }
+
+    animator->StartRecording(3);
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        if (frame == 4)
+            ASSERT_EQ(animator->SetTrigger(Crc32("Go")), Animator::kSetOK);
+        Frame(0.1 * frame);
+    }
+    const AvatarPlayback& recorder = animator->GetRecorder();
+    ASSERT_EQ(recorder.GetFrames().size(), 3u);
+    // Recordings 3, 4 and 5 in slots 2, 0 and 1; the start at recording 3.
+    EXPECT_EQ(recorder.GetStartIndex(), 2);
+    EXPECT_EQ(recorder.GetLastIndex(), 1);
+    EXPECT_NEAR(recorder.GetFrames()[2].time, 0.3f, 1e-5f);
+    EXPECT_NEAR(recorder.GetFrames()[0].time, 0.4f, 1e-5f);
+    EXPECT_NEAR(recorder.GetFrames()[1].time, 0.5f, 1e-5f);
+
+    // Played back, the setters refuse; a seek restores a frame and leaves the remainder to advance by.
+    animator->StopRecording();
+    animator->StartPlayback();
+    EXPECT_EQ(animator->SetTrigger(Crc32("Go")), Animator::kSetInPlayback);
+    uint32_t state = 0;
+    bool inTransition = false;
+    float blend = 0;
+    animator->SetPlaybackTime(0.35f); // recording 3: before the trigger, in A at 0.3 s
+    animator->GetLayerState(0, state, inTransition, blend);
+    EXPECT_FALSE(inTransition);
+    Frame(0.6); // advances by 0.05 only
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 0.35f, 1e-4f);
+    Frame(0.7); // then by nothing
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 0.35f, 1e-4f);
+    animator->SetPlaybackTime(0.1f); // before every frame: the first, with a negative remainder
+    EXPECT_EQ(recorder.GetCursor(), 2);
+    animator->SetPlaybackTime(9.0f); // past every frame: the newest, in the transition
+    EXPECT_EQ(recorder.GetCursor(), 1);
+    animator->GetLayerState(0, state, inTransition, blend);
+    EXPECT_TRUE(inTransition);
+    Frame(0.8);
+    EXPECT_GT(child.GetTransform().GetLocalPosition().x, 1.0f) << "B's clip weighs in";
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -48,6 +49,22 @@ TEST(KinovelHashes, CrcAndPathStatesMatchThePlainCrcOfTheJoinedPath)
     EXPECT_STREQ(GetValueNameTable()[kGravityWeightName].name, "GravityWeight");
     EXPECT_EQ(GetValueNameId(kGravityWeightName), Crc32("GravityWeight"));
     EXPECT_EQ(GetValueNameTable(), GetValueNameTable());
+}
+
+TEST(KinovelHashes, CrcIsZlibsOverEveryByteValueAndLength)
+{
+    std::string bytes;
+    for (int i = 0; i < 700; ++i)
+        bytes.push_back(char((i * 37 + 11) & 0xFF));
+    for (size_t length : {size_t(0), size_t(1), size_t(3), size_t(255), size_t(256), size_t(700)})
+    {
+        const std::string_view text(bytes.data(), length);
+        const auto* data = reinterpret_cast<const Bytef*>(text.data());
+        EXPECT_EQ(Crc32(text), uint32_t(crc32(0, data, uInt(length)))) << length;
+        // A running state continued in two pieces is the CRC of the whole.
+        const uint32_t half = Crc32State(0xFFFFFFFFu, text.substr(0, length / 2));
+        EXPECT_EQ(~Crc32State(half, text.substr(length / 2)), uint32_t(crc32(0, data, uInt(length)))) << length;
+    }
 }
 
 TEST(KinovelHashes, ChildSearchWrapsAndTheAvatarRootIsTheFirstOfTwoEqualCopies)

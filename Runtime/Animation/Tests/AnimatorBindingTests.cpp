@@ -1,0 +1,272 @@
+// What an animator's curves reach besides transforms: reflected fields of built-in components, handler
+// properties, game-object activity and object references; and the bounds of the tables clips index.
+
+#include <gtest/gtest.h>
+
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/FramePhase.h"
+#include "Runtime/Animation/AnimationBindingCache.h"
+#include "Runtime/Animation/AnimationBindingHandlers.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Testing/AnimatorTestAssets.h"
+#include "Runtime/Animation/Tests/AnimationTestEnvironment.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Kinovel/PathHash.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/TimeManager.h"
+
+using AnimatorTesting::Curve;
+using kinovel::Crc32;
+using kinovel::GenericBinding;
+
+namespace
+{
+constexpr uint16_t kLightClass = 108;
+
+GenericBinding Binding(const char* path, uint16_t classID, uint32_t attribute, uint8_t customType = 0, uint8_t pptr = 0)
+{
+    return GenericBinding{Crc32(path), attribute, PPtr<Object>(), classID, customType, pptr};
+}
+
+// The binding as the controller hands it on.
+kinovel::CurveBinding Merged(const GenericBinding& b)
+{
+    return {b.path, b.attribute, b.script.GetInstanceID(), b.classID, b.customType, b.isPPtrCurve};
+}
+
+class AnimatorBindingTests : public AnimationTest
+{
+protected:
+    // An animator on root playing the curves in both its states.
+    Animator& Play(GameObject& root, const std::vector<Curve>& curves, const std::vector<PPtr<Object>>& mapping = {})
+    {
+        AnimationClip& a = MakeClip("a");
+        AnimatorTesting::FillCurveClip(a, curves, mapping);
+        AnimationClip& b = MakeClip("b");
+        AnimatorTesting::FillCurveClip(b, curves, mapping);
+        auto* controller = static_cast<AnimatorController*>(
+            Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Made.push_back(controller->GetInstanceID());
+        AnimatorTesting::FillTwoStateController(*controller, a, b);
+        auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+        animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+        animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return *animator;
+    }
+
+    GameObject& Child(GameObject& root, const char* name)
+    {
+        GameObject& child = MakeObject(name);
+        child.GetTransform().SetParent(&root.GetTransform());
+        return child;
+    }
+
+    Material& MakeMaterial()
+    {
+        auto* material = static_cast<Material*>(Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
+        material->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        m_Made.push_back(material->GetInstanceID());
+        return *material;
+    }
+
+    void Frame(double time)
+    {
+        GetTimeManager().SetTime(time);
+        RunFramePhase(FramePhase::kAnimatorsFirstPass);
+        RunFramePhase(FramePhase::kAnimatorsSecondPass);
+    }
+};
+} // namespace
+
+TEST_F(AnimatorBindingTests, FloatCurvesReachReflectedFieldsRendererPropertiesAndActivity)
+{
+    GameObject& root = MakeObject("root");
+    auto* light = static_cast<Light*>(AddComponent(Child(root, "lamp"), ClassID(Light), nullptr, nullptr));
+    GameObject& body = Child(root, "body");
+    auto* renderer = static_cast<Renderer*>(AddComponent(body, ClassID(MeshRenderer), nullptr, nullptr));
+    Material& shared = MakeMaterial();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(&shared), 0);
+    FastPropertyName color;
+    color.Init("_Color");
+    GameObject& flag = Child(root, "flag");
+    const uint32_t alpha = FastPropertyName::HashName("_Color") | (3u << 28) | (1u << 30);
+    Animator& animator = Play(root, {{Binding("lamp", kLightClass, Crc32("m_Intensity")), {0}, {2}},
+                                     {Binding("lamp", kLightClass, Crc32("m_Color.g")), {0}, {1}},
+                                     {Binding("body", ClassID(Renderer), alpha, kMaterialPropertyBinding), {0}, {1}},
+                                     {Binding("flag", ClassID(GameObject), Crc32("m_IsActive")), {0}, {0}},
+                                     {Binding("", ClassID(GameObject), Crc32("m_IsActive")), {0}, {0}}});
+    ASSERT_TRUE(animator.IsInitialized());
+    const ColorRGBAf before = shared.GetColor(color.GetIndex());
+    Frame(0.25);
+    Frame(0.5);
+    EXPECT_NEAR(light->m_Intensity, 1.0f, 1e-4f);
+    EXPECT_NEAR(light->m_Color.g, 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(light->m_Color.r, 1); // only the bound component
+    ASSERT_NE(renderer->GetCustomProperties(), nullptr);
+    float written[4];
+    ASSERT_TRUE(renderer->GetCustomProperties()->GetColor(color.GetIndex(), written));
+    EXPECT_NEAR(written[3], 0.5f, 1e-4f);
+    EXPECT_EQ(shared.GetColor(color.GetIndex()).a, before.a) << "the shared material stays as it is";
+    EXPECT_FALSE(flag.IsSelfActive());
+    EXPECT_TRUE(root.IsSelfActive()) << "the animator's own game object is never switched off";
+}
+
+TEST_F(AnimatorBindingTests, ObjectReferenceCurvesChooseFromTheClipsReferences)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& body = Child(root, "body");
+    auto* renderer = static_cast<Renderer*>(AddComponent(body, ClassID(MeshRenderer), nullptr, nullptr));
+    Material& first = MakeMaterial();
+    Material& second = MakeMaterial();
+    renderer->SetMaterialCount(2);
+    renderer->SetMaterial(PPtr<Material>(&first), 0);
+    renderer->SetMaterial(PPtr<Material>(&first), 1);
+    // Slot 0 picks reference 1; slot 1's curve picks past the list, slot 5 past the renderer's slots.
+    Play(root,
+         {{Binding("body", ClassID(Renderer), 0, kMaterialSlotBinding, 1), {1}, {1}},
+          {Binding("body", ClassID(Renderer), 1, kMaterialSlotBinding, 1), {7}, {7}},
+          {Binding("body", ClassID(Renderer), 5, kMaterialSlotBinding, 1), {0}, {0}}},
+         {PPtr<Object>(&first), PPtr<Object>(&second)});
+    Frame(0.25);
+    EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), second.GetInstanceID());
+    EXPECT_EQ(renderer->GetMaterial(1).GetInstanceID(), 0);
+    EXPECT_EQ(renderer->GetMaterialCount(), 2);
+}
+
+TEST_F(AnimatorBindingTests, ClassIdsAndCustomTypesFromClipsNeverIndexPastTheTables)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& child = Child(root, "child");
+    AnimationBindingCache& cache = *GetAnimationBindingCache();
+    struct Case
+    {
+        uint16_t classID;
+        uint8_t customType;
+        const char* error;
+    };
+    for (const Case& c : {Case{AnimationBindingCache::kClassTableSize, 0, "class id 236"}, Case{60000, 0, "class id 60000"},
+                          Case{ClassID(Renderer), AnimationBindingCache::kHandlerCount, "custom binding type 25"},
+                          Case{ClassID(Renderer), 255, "custom binding type 255"}})
+    {
+        LogCapture log;
+        BoundProperty bound;
+        EXPECT_EQ(cache.BindFloatTarget(Merged(Binding("child", c.classID, 1, c.customType)), child.GetTransform(), bound), kNotBound);
+        EXPECT_EQ(bound.kind, BoundProperty::kUnbound);
+        EXPECT_TRUE(log.Contains(c.error)) << c.error;
+    }
+    // A sprite curve on a game object without a sprite renderer leaves the record as it was.
+    BoundProperty untouched;
+    untouched.kind = 77;
+    EXPECT_EQ(cache.BindObjectReferenceTarget(Merged(Binding("child", ClassID(Renderer), 0, kSpriteBinding, 1)), child.GetTransform(), untouched),
+              kNotBound);
+    EXPECT_EQ(untouched.kind, 77);
+
+    // The same through an animator: the curves stay unbound and the others still play.
+    LogCapture log;
+    Play(root, {{Binding("child", 4000, 1), {0}, {1}}, {Binding("child", 4, 1), {0, 0, 0}, {1, 0, 0}},
+                {Binding("child", ClassID(Renderer), 1, 99), {0}, {1}}});
+    Frame(0.5);
+    EXPECT_TRUE(log.Contains("class id 4000"));
+    EXPECT_TRUE(log.Contains("custom binding type 99"));
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 0.5f, 1e-4f);
+}
+
+TEST_F(AnimatorBindingTests, ActivityAndBoolFieldsAreZeroTests)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& child = Child(root, "child");
+    AnimationBindingCache& cache = *GetAnimationBindingCache();
+    BoundProperty active;
+    EXPECT_EQ(cache.BindFloatTarget(Merged(Binding("", ClassID(GameObject), Crc32("m_IsActive"))), root.GetTransform(), active), kNotBound);
+    ASSERT_EQ(cache.BindFloatTarget(Merged(Binding("child", ClassID(GameObject), Crc32("m_IsActive"))), child.GetTransform(), active),
+              kBoundAsBool);
+    EXPECT_EQ(active.kind, BoundProperty::kGameObjectActive);
+    uint8_t flag = 0;
+    BoundProperty field;
+    field.kind = BoundProperty::kBoolField;
+    field.target = &flag;
+    struct Case
+    {
+        float value;
+        bool on;
+    };
+    for (const Case& c : {Case{0.0005f, false}, Case{-0.5f, true}, Case{0.002f, true}, Case{-0.0009f, false}, Case{0.0f, false}})
+    {
+        child.SetActive(!c.on);
+        EXPECT_EQ(WriteFloatValue(active, c.value), 0) << "activity never reports a change";
+        EXPECT_EQ(child.IsSelfActive(), c.on) << c.value;
+        const uint8_t before = flag;
+        EXPECT_EQ(WriteFloatValue(field, c.value), before != uint8_t(c.on) ? 1 : 0) << c.value;
+        EXPECT_EQ(flag, c.on ? 1 : 0) << c.value;
+        EXPECT_FLOAT_EQ(ReadFloatValue(field), c.on ? 1.0f : 0.0f);
+    }
+}
+
+TEST_F(AnimatorBindingTests, DestroyingABoundComponentZeroesItsTargets)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& lamp = Child(root, "lamp");
+    auto* light = static_cast<Light*>(AddComponent(lamp, ClassID(Light), nullptr, nullptr));
+    AnimatedTargets targets;
+    targets.floats.resize(3);
+    AnimationBindingCache& cache = *GetAnimationBindingCache();
+    ASSERT_EQ(cache.BindFloatTarget(Merged(Binding("lamp", kLightClass, Crc32("m_Intensity"))), lamp.GetTransform(), targets.floats[0]),
+              kBoundAsFloat);
+    ASSERT_EQ(cache.BindFloatTarget(Merged(Binding("lamp", kLightClass, Crc32("m_Range"))), lamp.GetTransform(), targets.floats[2]),
+              kBoundAsFloat);
+    targets.transforms = {&lamp.GetTransform()};
+    targets.Watch();
+    DestroyObjectImmediate(light);
+    EXPECT_EQ(targets.floats[0].kind, BoundProperty::kUnbound);
+    EXPECT_EQ(targets.floats[0].targetObject, nullptr);
+    EXPECT_EQ(targets.floats[2].target, nullptr);
+    EXPECT_EQ(targets.transforms[0], &lamp.GetTransform());
+
+    // An animator's bound light and transform go away between frames; it plays on.
+    GameObject& other = MakeObject("other");
+    GameObject& bulb = Child(other, "bulb");
+    GameObject& moved = Child(other, "moved");
+    auto* second = static_cast<Light*>(AddComponent(bulb, ClassID(Light), nullptr, nullptr));
+    Play(other, {{Binding("bulb", kLightClass, Crc32("m_Intensity")), {0}, {2}}, {Binding("bulb", 4, 1), {0, 0, 0}, {1, 0, 0}},
+                 {Binding("moved", 4, 1), {0, 0, 0}, {1, 0, 0}}});
+    Frame(0.25);
+    EXPECT_NEAR(second->m_Intensity, 0.5f, 1e-4f);
+    DestroyObjectImmediate(second);
+    DestroyObjectImmediate(&bulb);
+    Frame(0.5);
+    EXPECT_NEAR(moved.GetTransform().GetLocalPosition().x, 0.5f, 1e-4f);
+}
+
+TEST_F(AnimatorBindingTests, ConstantTransformsTheSceneAlreadyHoldsAreTrimmed)
+{
+    struct Case
+    {
+        float constant; // the position every clip holds; the child sits at x = 2
+        bool written;
+    };
+    for (const Case& c : {Case{2, false}, Case{2.5f, true}})
+    {
+        GameObject& root = MakeObject("root");
+        GameObject& child = Child(root, "child");
+        GameObject& mover = Child(root, "mover");
+        child.GetTransform().SetLocalPosition(Vector3f(2, 0, 0));
+        Curve constant{Binding("child", 4, 1), {c.constant, 0, 0}, {}, true};
+        Animator& animator = Play(root, {{Binding("mover", 4, 1), {0, 0, 0}, {1, 0, 0}}, constant});
+        // Both clips hold it at the same constant: one binding after the animated one.
+        EXPECT_EQ(animator.GetBoundTransform(Crc32("mover"), 1), &mover.GetTransform());
+        EXPECT_EQ(animator.GetBoundTransform(Crc32("child"), 1) != nullptr, c.written) << c.constant;
+        Frame(0.25 + (c.written ? 1 : 0));
+        child.GetTransform().SetLocalPosition(Vector3f(7, 0, 0));
+        Frame(0.5 + (c.written ? 1 : 0));
+        EXPECT_FLOAT_EQ(child.GetTransform().GetLocalPosition().x, c.written ? c.constant : 7) << c.constant;
+    }
+}

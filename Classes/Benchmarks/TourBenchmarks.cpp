@@ -91,7 +91,7 @@ void TourPhysics(benchmark::State& state) { RunLevel(state, Data().tour, 2, 110)
 void TourLegacy(benchmark::State& state) { RunLevel(state, Data().tour, 3, 110); }
 void TourProcedural(benchmark::State& state) { RunLevel(state, Data().tour, 4, 110); }
 void TourEffects(benchmark::State& state) { RunLevel(state, Data().tour, 5, 110); }
-// The network level alone, without a second player.
+// Played alone: the level is its own host.
 void TourNetwork(benchmark::State& state) { RunLevel(state, Data().tour, 6, 110); }
 void SampleMenu(benchmark::State& state) { RunLevel(state, Data().sample, 0, 25); }
 void SampleMaze(benchmark::State& state) { RunLevel(state, Data().sample, 1, 110); }

@@ -844,6 +844,8 @@ void Animator::FinishWrite()
 // notices) and even clear the runtime set, so the targets and values are held for the whole write.
 void Animator::WriteAnimatedValues()
 {
+    if (m_Set->bound->floats.empty() && m_Set->bound->references.empty())
+        return;
     const std::shared_ptr<AnimatedTargets> bound = m_Set->bound;
     const kinovel::ValueArray& output = *m_Set->output;
     const uint32_t floatCount = std::min(uint32_t(bound->floats.size()), output.m_FloatValues.count);

@@ -16,6 +16,7 @@
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -120,26 +121,40 @@ TEST_F(AnimatorBindingTests, FloatCurvesReachReflectedFieldsRendererPropertiesAn
     EXPECT_TRUE(root.IsSelfActive()) << "the animator's own game object is never switched off";
 }
 
-TEST_F(AnimatorBindingTests, ObjectReferenceCurvesChooseFromTheClipsReferences)
+TEST_F(AnimatorBindingTests, ObjectReferenceCurvesChooseFromTheClipsReferencesOfTheRightClass)
 {
     GameObject& root = MakeObject("root");
     GameObject& body = Child(root, "body");
     auto* renderer = static_cast<Renderer*>(AddComponent(body, ClassID(MeshRenderer), nullptr, nullptr));
     Material& first = MakeMaterial();
     Material& second = MakeMaterial();
-    renderer->SetMaterialCount(2);
-    renderer->SetMaterial(PPtr<Material>(&first), 0);
-    renderer->SetMaterial(PPtr<Material>(&first), 1);
-    // Slot 0 picks reference 1; slot 1's curve picks past the list, slot 5 past the renderer's slots.
+    renderer->SetMaterialCount(3);
+    for (int slot = 0; slot < 3; ++slot)
+        renderer->SetMaterial(PPtr<Material>(&first), slot);
+    // Slot 0 picks reference 1, slot 1 a game object (no material), slot 2 past the list; slot 5 is past
+    // the renderer's slots.
     Play(root,
          {{Binding("body", ClassID(Renderer), 0, kMaterialSlotBinding, 1), {1}, {1}},
-          {Binding("body", ClassID(Renderer), 1, kMaterialSlotBinding, 1), {7}, {7}},
+          {Binding("body", ClassID(Renderer), 1, kMaterialSlotBinding, 1), {2}, {2}},
+          {Binding("body", ClassID(Renderer), 2, kMaterialSlotBinding, 1), {7}, {7}},
           {Binding("body", ClassID(Renderer), 5, kMaterialSlotBinding, 1), {0}, {0}}},
-         {PPtr<Object>(&first), PPtr<Object>(&second)});
+         {PPtr<Object>(&first), PPtr<Object>(&second), PPtr<Object>(&body)});
     Frame(0.25);
     EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), second.GetInstanceID());
-    EXPECT_EQ(renderer->GetMaterial(1).GetInstanceID(), 0);
-    EXPECT_EQ(renderer->GetMaterialCount(), 2);
+    EXPECT_EQ(renderer->GetMaterial(1).GetInstanceID(), first.GetInstanceID());
+    EXPECT_EQ(renderer->GetMaterial(2).GetInstanceID(), 0);
+    EXPECT_EQ(renderer->GetMaterialCount(), 3);
+
+    // A script's reference field takes only objects of its class; another is none.
+    int sentinel = 0;
+    auto* field = reinterpret_cast<ScriptingObjectPtr>(&sentinel);
+    BoundProperty reference;
+    reference.kind = BoundProperty::kObjectReferenceField;
+    reference.target = &field;
+    reference.acceptedClassID = ClassID(Material);
+    EXPECT_EQ(WriteObjectReferenceValue(reference, body.GetInstanceID()), 1);
+    EXPECT_EQ(field, nullptr);
+    EXPECT_EQ(WriteObjectReferenceValue(reference, 0), 0);
 }
 
 TEST_F(AnimatorBindingTests, ClassIdsAndCustomTypesFromClipsNeverIndexPastTheTables)

@@ -16,6 +16,8 @@
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
@@ -284,4 +286,84 @@ TEST_F(AnimatorBindingTests, ConstantTransformsTheSceneAlreadyHoldsAreTrimmed)
         Frame(0.5 + (c.written ? 1 : 0));
         EXPECT_FLOAT_EQ(child.GetTransform().GetLocalPosition().x, c.written ? c.constant : 7) << c.constant;
     }
+}
+
+TEST_F(AnimatorBindingTests, HandlersParseTheirPropertyNamesAndBindOnlyWhatTheTargetHas)
+{
+    const AnimationBindingCache& cache = *GetAnimationBindingCache();
+    const IAnimationBinding& properties = *cache.GetHandler(kMaterialPropertyBinding);
+    const uint32_t color = FastPropertyName::HashName("_Color");
+    struct Case
+    {
+        const char* name;
+        bool pptr;
+        bool parses;
+        uint32_t attribute;
+    };
+    for (const Case& c : {Case{"material._Color.a", false, true, color | (3u << 28) | (1u << 30)},
+                          Case{"material._Color.y", false, true, color | (1u << 28)},
+                          Case{"material._Color", false, true, color | (2u << 30)},
+                          Case{"material._Color.q", false, false, 0}, Case{"material._Color.ab", false, false, 0},
+                          Case{"material._Color.a", true, false, 0}, Case{"_Color.a", false, false, 0}})
+    {
+        kinovel::CurveBinding parsed;
+        EXPECT_EQ(properties.ParseAttributeName(c.name, c.pptr, parsed), c.parses) << c.name;
+        if (c.parses)
+            EXPECT_EQ(parsed.attribute, c.attribute) << c.name;
+    }
+    kinovel::CurveBinding slot;
+    ASSERT_TRUE(cache.GetHandler(kMaterialSlotBinding)->ParseAttributeName("m_Materials.Array.data[2]", true, slot));
+    EXPECT_EQ(slot.attribute, 2u);
+    EXPECT_FALSE(cache.GetHandler(kMaterialSlotBinding)->ParseAttributeName("m_Materials.Array.data[2]", false, slot));
+    EXPECT_TRUE(cache.GetHandler(kSpriteBinding)->ParseAttributeName("m_Sprite", true, slot));
+    EXPECT_FALSE(cache.GetHandler(kSpriteBinding)->ParseAttributeName("m_Sprites", true, slot));
+
+    // Blend shapes bind the mesh's channel of that name; a name the mesh lacks binds nothing.
+    GameObject& root = MakeObject("root");
+    GameObject& face = Child(root, "face");
+    Mesh* mesh = NewMeshObject();
+    m_Made.push_back(mesh->GetInstanceID());
+    for (const char* name : {"frown", "smile"})
+    {
+        MeshBlendShapeChannel channel;
+        channel.name = name;
+        mesh->GetBlendShapeData().channels.push_back(channel);
+    }
+    auto* renderer = static_cast<SkinnedMeshRenderer*>(AddComponent(face, ClassID(SkinnedMeshRenderer), nullptr, nullptr));
+    renderer->SetMesh(mesh);
+    AnimationBindingCache& writable = *GetAnimationBindingCache();
+    BoundProperty smile, grin;
+    kinovel::CurveBinding shape{Crc32("face"), 0, 0, uint16_t(ClassID(SkinnedMeshRenderer)), kBlendShapeBinding, 0};
+    ASSERT_TRUE(cache.GetHandler(kBlendShapeBinding)->ParseAttributeName("blendShape.smile", false, shape));
+    ASSERT_EQ(writable.BindFloatTarget(shape, face.GetTransform(), smile), kBoundAsFloat);
+    shape.attribute = Crc32("grin");
+    EXPECT_EQ(writable.BindFloatTarget(shape, face.GetTransform(), grin), kNotBound);
+    WriteFloatValue(smile, 40);
+    EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(1), 40);
+    EXPECT_FLOAT_EQ(ReadFloatValue(smile), 40);
+    EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(0), 0);
+}
+
+TEST_F(AnimatorBindingTests, AFieldOfABaseClassBindsThroughTheTableOfTheComponentsOwnClass)
+{
+    // A curve names the renderer class; the first renderer met is a mesh renderer, the next a skinned one
+    // whose own field a table built from the mesh renderer would not know (or would place elsewhere).
+    GameObject& root = MakeObject("root");
+    GameObject& plain = Child(root, "plain");
+    GameObject& skinned = Child(root, "skinned");
+    auto* meshRenderer = static_cast<Renderer*>(AddComponent(plain, ClassID(MeshRenderer), nullptr, nullptr));
+    auto* skinnedRenderer = static_cast<SkinnedMeshRenderer*>(AddComponent(skinned, ClassID(SkinnedMeshRenderer), nullptr, nullptr));
+    AnimationBindingCache& cache = *GetAnimationBindingCache();
+    const auto field = [](const char* path, const char* name) {
+        return kinovel::CurveBinding{Crc32(path), Crc32(name), 0, uint16_t(ClassID(Renderer)), 0, 0};
+    };
+    BoundProperty shadows, offscreen, missing;
+    ASSERT_EQ(cache.BindFloatTarget(field("plain", "m_CastShadows"), plain.GetTransform(), shadows), kBoundAsBool);
+    ASSERT_EQ(cache.BindFloatTarget(field("skinned", "m_UpdateWhenOffscreen"), skinned.GetTransform(), offscreen), kBoundAsBool);
+    EXPECT_EQ(cache.BindFloatTarget(field("plain", "m_UpdateWhenOffscreen"), plain.GetTransform(), missing), kNotBound);
+    WriteFloatValue(shadows, 0);
+    WriteFloatValue(offscreen, 1);
+    EXPECT_FALSE(meshRenderer->GetCastShadows());
+    EXPECT_TRUE(skinnedRenderer->m_UpdateWhenOffscreen);
+    EXPECT_TRUE(skinnedRenderer->GetCastShadows());
 }

@@ -45,7 +45,7 @@ struct KeptItem
 };
 
 // Frames in a row that changed nearly everywhere before the camera draws straight to the screen again,
-// and for how many frames it does.
+// and for how many frames it does at most (a frame that changes little from the one before ends it).
 constexpr int kBusyFramesBeforeRest = 3;
 constexpr int kRestFrames = 60;
 // More rectangles than this are merged: each costs a pass over the objects it touches, but a union of
@@ -334,6 +334,17 @@ void MergeRects(std::vector<PixelRect>& rects)
     }
 }
 
+// The pixels of the changed rectangles, merged.
+int64_t ChangedArea(KeptFrame& frame)
+{
+    FindChangedRects(frame);
+    MergeRects(frame.rects);
+    int64_t area = 0;
+    for (const PixelRect& r : frame.rects)
+        area += r.Area();
+    return area;
+}
+
 void KeepItems(KeptFrame& frame)
 {
     frame.items.swap(frame.current);
@@ -361,10 +372,21 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
     frame.stats = KeptFrameStats();
     if (frame.refused)
         return false;
+    const int64_t wholeArea = int64_t(width) * height;
     if (frame.restFrames > 0)
     {
         --frame.restFrames;
         frame.valid = false;
+        // Drawn straight to the screen, the scene is still followed: once a frame changes little from the
+        // last (the camera stopped, a change everywhere is over), the next is kept again.
+        if (ListItems(loop, frame, width, height))
+        {
+            const uint64_t cameraKey = CameraKey(*loop.camera, width, height);
+            if (cameraKey == frame.cameraKey && ChangedArea(frame) * 2 <= wholeArea)
+                frame.restFrames = 0;
+            KeepItems(frame);
+            frame.cameraKey = cameraKey;
+        }
         return false;
     }
     if (!ListItems(loop, frame, width, height))
@@ -378,14 +400,7 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
     const bool fresh = !frame.valid || frame.width != width || frame.height != height;
     bool redrawAll = fresh || cameraKey != frame.cameraKey;
     if (!redrawAll)
-    {
-        FindChangedRects(frame);
-        MergeRects(frame.rects);
-        int64_t area = 0;
-        for (const PixelRect& r : frame.rects)
-            area += r.Area();
-        redrawAll = area * 2 > whole.Area();
-    }
+        redrawAll = ChangedArea(frame) * 2 > wholeArea;
     if (redrawAll)
     {
         // A frame with nothing kept to draw over says nothing of how busy the scene is.
@@ -406,7 +421,8 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         frame.ReleaseTexture();
     if (frame.texture == nullptr)
     {
-        frame.texture = GetRenderBufferManager().GetTempBuffer(width, height, 2, kRTFormatARGB32, 0, 1, 1);
+        frame.texture = GetRenderBufferManager().GetTempBuffer(width, height, 2, kRTFormatARGB32,
+                                                                    RenderBufferManager::kFlagScreenLayout, 1, 1);
         frame.width = width, frame.height = height;
         frame.rects.assign(1, whole);
     }

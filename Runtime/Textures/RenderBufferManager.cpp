@@ -71,13 +71,14 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     if (antiAliasing != 1 && antiAliasing != 2 && antiAliasing != 4 && antiAliasing != 8)
         return nullptr;
     const bool depthOption = (flags & kFlagDepthOption) != 0;
+    const bool screenLayout = (flags & kFlagScreenLayout) != 0;
 
     for (auto it = m_Free.begin(); it != m_Free.end(); ++it)
     {
         RenderTexture* rt = Resolve(it->texture);
         if (rt == nullptr || rt->GetDepthFormat() != depthFormat || rt->GetColorFormat() != colorFormat ||
             rt->GetDimension() != dimension || rt->GetSRGB() != sRGB || rt->GetAntiAliasing() != antiAliasing ||
-            rt->GetDepthOption() != depthOption || rt->GetWidth() != width || rt->GetHeight() != height)
+            rt->GetDepthOption() != depthOption || rt->GetScreenLayout() != screenLayout || rt->GetWidth() != width || rt->GetHeight() != height)
             continue;
         m_Taken.insert(it->texture);
         m_Free.erase(it);
@@ -109,6 +110,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     rt->SetSRGBReadWrite(sRGB);
     rt->SetAntiAliasing(antiAliasing);
     rt->SetDepthOption(depthOption);
+    rt->SetScreenLayout(screenLayout);
     rt->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     m_Taken.insert(rt->GetInstanceID());
     return rt;

@@ -18,6 +18,8 @@ public:
         kFlagCubeMap = 1,
         kFlagDiscardAndPooledHint = 2,
         kFlagDepthOption = 4,
+        // laid out as the screen is (RenderTexture::SetScreenLayout): only ever copied, never sampled
+        kFlagScreenLayout = 8,
     };
 
     RenderBufferManager() = default;

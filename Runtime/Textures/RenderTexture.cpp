@@ -351,6 +351,8 @@ bool RenderTexture::Create()
         colourFlags |= 0x04;
     if (m_SurfaceOption)
         colourFlags |= 0x10;
+    if (m_ScreenLayout)
+        colourFlags |= 0x100;
     if (depthColour || (samples < 2 && !colourID.IsValid()))
         colourFlags |= 0x40;
     m_ColorSurface = device.CreateRenderColorSurface(colourID, m_Width, m_Height, samples, m_VolumeDepth,

@@ -37,6 +37,9 @@ public:
     void SetPooledHint(bool hint) { m_PooledHint = hint; }
     void SetSurfaceOption(bool option) { m_SurfaceOption = option; }
     void SetFlipWhenBound(bool flip) { m_FlipWhenBound = flip; }
+    // Stored as the screen stores its pixels where the device can, so that copying it to the screen is
+    // a plain copy; drawn into and copied as any other, it may read upside down as a texture.
+    void SetScreenLayout(bool screenLayout) { m_ScreenLayout = screenLayout; }
 
     int GetAntiAliasing() const { return m_AntiAliasing; }
     int GetColorFormat() const { return m_ColorFormat; }
@@ -44,6 +47,7 @@ public:
     bool GetSRGB() const { return m_SRGB; }
     bool GetDepthOption() const { return m_DepthOption; }
     bool GetFlipWhenBound() const { return m_FlipWhenBound; }
+    bool GetScreenLayout() const { return m_ScreenLayout; }
     bool IsCreated() const { return m_ColorSurface != nullptr || m_DepthSurface != nullptr; }
     RenderSurfaceHandle GetColorSurface() const { return m_ColorSurface; }
     RenderSurfaceHandle GetResolveSurface() const { return m_ResolveSurface; }
@@ -89,6 +93,7 @@ private:
     bool m_PooledHint = false;
     bool m_DepthOption = false;
     bool m_FlipWhenBound = true;
+    bool m_ScreenLayout = false;
     TextureID m_SecondaryTexID;
     RenderSurfaceHandle m_ColorSurface = nullptr;
     RenderSurfaceHandle m_ResolveSurface = nullptr;

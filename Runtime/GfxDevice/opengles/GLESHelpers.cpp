@@ -87,6 +87,7 @@ void LoadGLExtensionEntryPoints(GLExtensionEntryPoints& entries)
         entries.getQueryObjectui64v = Entry("GL_NV_timer_query", "glGetQueryObjectui64vNV");
     entries.debugMessageControl = Entry("GL_KHR_debug", "glDebugMessageControlKHR");
     entries.debugMessageCallback = Entry("GL_KHR_debug", "glDebugMessageCallbackKHR");
+    entries.framebufferParameteriMESA = Entry("GL_MESA_framebuffer_flip_y", "glFramebufferParameteriMESA");
     if (!entries.debugMessageControl && !entries.debugMessageCallback && IsAtLeastVersion(3, 2))
     {
         // Core in OpenGL ES 3.2.

@@ -38,6 +38,8 @@ struct GLExtensionEntryPoints
     void* renderbufferStorageMultisample = nullptr;
     void* resolveMultisampleFramebuffer = nullptr;
     void* framebufferTexture2DMultisample = nullptr;
+    // Frame buffers stored top row first, as the window system stores its own.
+    void* framebufferParameteriMESA = nullptr;
 };
 extern GLExtensionEntryPoints gGLExtensions;
 

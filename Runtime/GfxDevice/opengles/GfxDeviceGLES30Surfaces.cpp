@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES30.h"
 #include "Runtime/Pixels/ImageReference.h"
 
@@ -21,6 +22,7 @@ enum
     kSurfaceFlagShadowMap = 8,
     kSurfaceFlagPlaceholder = 0x40,
     kSurfaceFlagAutoMipmaps = 0x80,
+    kSurfaceFlagScreenLayout = 0x100,
 };
 
 const GLenum kCubeFaceTargets[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
@@ -87,6 +89,22 @@ int FirstColorIndex(const FramebufferGLES30& framebuffer)
         if (framebuffer.key.colors[i])
             return i;
     return -1;
+}
+
+// Whether the display is a window system's own buffer that the driver stores top row first in BGRA
+// order, as Mesa stores windows: a texture stored the same way is copied to it row for row, where any
+// other copy is drawn, texel by texel.
+bool DisplayTakesRowCopies(uint32_t displayFramebuffer)
+{
+    if (displayFramebuffer != 0 || !gGLExtensions.framebufferParameteriMESA ||
+        !QueryGLExtension("GL_EXT_texture_format_BGRA8888"))
+        return false;
+    GLint previous = 0, format = 0;
+    gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gGL.glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+    return uint32_t(format) == kBGRAFormatGLES30;
 }
 
 bool IsDisplayMultisampled()
@@ -165,10 +183,17 @@ RenderSurfaceHandle GfxDeviceGLES30::CreateRenderColorSurface(TextureID texture,
         surface = new DummyRenderSurfaceGLES30(width, height);
     else
     {
-        const uint32_t internal = (flags & kSurfaceFlagSRGB) ? GL_SRGB8_ALPHA8 : GetColorFormatGLES30(int(format));
+        uint32_t internal = (flags & kSurfaceFlagSRGB) ? GL_SRGB8_ALPHA8 : GetColorFormatGLES30(int(format));
+        // Laid out as the screen is, where that makes copies to the screen plain copies.
+        const bool screenLayout = (flags & kSurfaceFlagScreenLayout) && internal == GL_RGBA8 && texture.IsValid() &&
+                                  samples < 2 && dim == kTexDim2D && DisplayTakesRowCopies(m_DefaultFramebuffer);
+        if (screenLayout)
+            internal = kBGRAFormatGLES30;
         if (texture.IsValid() && samples < 2)
         {
             surface = CreateTextureSurface(texture, dim, internal, width, height, false);
+            if (surface != nullptr)
+                surface->topRowFirst = screenLayout;
             // A mip-mapped texture gets its chain now, so that it is complete before it is first drawn into.
             if (surface != nullptr && (flags & kSurfaceFlagMipmaps))
             {
@@ -537,7 +562,8 @@ bool GfxDeviceGLES30::ReadbackImage(ImageReference& image, int left, int bottom,
 bool GfxDeviceGLES30::CopyColorSurfaceIntoTarget(RenderSurfaceHandle sourceHandle)
 {
     RenderSurfaceGLES30* source = AsGLES(sourceHandle);
-    if (!source || !m_CurrentFramebuffer || source->samples >= 2 || source->internalFormat != GL_RGBA8)
+    if (!source || !m_CurrentFramebuffer || source->samples >= 2 ||
+        (source->internalFormat != GL_RGBA8 && source->internalFormat != kBGRAFormatGLES30))
         return false;
     // Only 8-bit colour takes the copy unchanged; a buffer with samples cannot be blitted into.
     uint32_t format = 0;

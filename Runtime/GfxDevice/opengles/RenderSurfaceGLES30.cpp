@@ -7,6 +7,7 @@
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 
 namespace
 {
@@ -157,6 +158,12 @@ FramebufferGLES30* FramebufferCacheGLES30::GetFramebuffer(const FramebufferKeyGL
                 key.colors[i]->AttachColor(i, key.face);
         if (key.depth)
             key.depth->AttachDepth(key.face);
+        if (key.colorCount > 0 && key.colors[0] && key.colors[0]->topRowFirst && gGLExtensions.framebufferParameteriMESA)
+        {
+            constexpr GLenum kFramebufferFlipY = 0x8BBB;
+            reinterpret_cast<void (*)(GLenum, GLenum, GLint)>(gGLExtensions.framebufferParameteriMESA)(
+                GL_FRAMEBUFFER, kFramebufferFlipY, GL_TRUE);
+        }
         framebuffer->status = gGL.glCheckFramebufferStatus(GL_FRAMEBUFFER);
         gGL.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(saved));
         if (!framebuffer->IsComplete())
@@ -279,6 +286,7 @@ void GetTransferFormatGLES30(uint32_t internal, uint32_t& format, uint32_t& type
         {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE},
         {GL_SRGB8, GL_RGB, GL_UNSIGNED_BYTE},
         {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},
+        {kBGRAFormatGLES30, kBGRAFormatGLES30, GL_UNSIGNED_BYTE},
         {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE},
         {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
         {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},

@@ -19,6 +19,9 @@ enum RenderSurfaceKindGLES30
     kSurfacePlaceholder = 4,
 };
 
+// GL_BGRA_EXT, the channel order of window systems' buffers (a texture format by extension).
+constexpr uint32_t kBGRAFormatGLES30 = 0x80E1;
+
 class RenderSurfaceGLES30 : public RenderSurfaceBase
 {
 public:
@@ -34,6 +37,9 @@ public:
     uint32_t internalFormat; // 0 for placeholders
     uint32_t discard = 0;    // bit 0: invalidate the contents at the next bind
     bool mipmapsWhenLeft = false; // a mip-mapped texture whose levels are made again once drawing into it ends
+    // Stored top row first: its frame buffers say so to the driver, which then copies it to a window
+    // system's buffer, stored the same way, row for row.
+    bool topRowFirst = false;
 };
 
 class RenderTexture2DGLES30 : public RenderSurfaceGLES30

@@ -418,6 +418,19 @@ TEST_F(SpritePixels, AKeptFrameRedrawsOnlyWhatChangedAndShowsWhatAFullDrawShows)
     EXPECT_FALSE(stats.kept);
     const std::vector<Pixel> moving = ReadTestSurface();
     EXPECT_EQ(CountDifferent(drawnAsUsual(), moving), 0);
+    camera.GetGameObject().GetTransform().SetPosition(Vector3f(0.3f, 0.1f, -10));
+    stats = frame();
+    EXPECT_FALSE(stats.kept) << "moving still";
+    // Once the camera stops, the frame after the first still one is kept again, drawn whole.
+    stats = frame();
+    EXPECT_FALSE(stats.kept) << "the first still frame";
+    stats = frame();
+    EXPECT_TRUE(stats.kept);
+    EXPECT_EQ(stats.redrawnPixels, int64_t(kTestWidth) * kTestHeight);
+    stats = frame();
+    EXPECT_TRUE(stats.kept);
+    EXPECT_EQ(stats.redrawnRects, 0);
+    EXPECT_EQ(CountDifferent(ReadTestSurface(), drawnAsUsual()), 0);
 }
 } // namespace
 

@@ -15,7 +15,13 @@ namespace
 {
 int gTestContextWidth = kTestWidth;
 int gTestContextHeight = kTestHeight;
+bool gTestContextInWindow = false;
 } // namespace
+
+void SetTestGLContextInWindow(bool window)
+{
+    gTestContextInWindow = window;
+}
 
 void SetTestGLContextSize(int width, int height)
 {
@@ -40,6 +46,7 @@ bool EnsureTestGLContext()
         EGLContextSettings settings;
         settings.width = gTestContextWidth;
         settings.height = gTestContextHeight;
+        settings.window = gTestContextInWindow;
         SetMainGLContextSettings(settings);
         SetGfxSurfaceSize(gTestContextWidth, gTestContextHeight);
         return InitializeMainGLContext();

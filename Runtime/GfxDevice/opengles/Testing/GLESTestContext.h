@@ -17,6 +17,8 @@ enum
 bool EnsureTestGLContext();
 // A test binary that draws whole screens asks for a larger context before its first use.
 void SetTestGLContextSize(int width, int height);
+// A test of a window's own buffers asks for the context in a window on $DISPLAY before its first use.
+void SetTestGLContextInWindow(bool window);
 
 class GLContextTest : public ::testing::Test
 {

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLCallTrace.h"
 #include "Platform/EGL/GLFunctions.h"
+#include "Foundation/Testing/ChildProcess.h"
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/GfxDevice/opengles/Testing/TexelFetch.h"
 #include "Runtime/Pixels/ImageReference.h"
 
@@ -312,3 +317,71 @@ TEST_F(RenderSurfaceGLES30Test, GrabsCopyTheDisplayAndRefuseMismatchedTargets)
     EXPECT_EQ(log.CountContaining("Grabbing to MSAA RenderSurfaces is not supported"),
               gGraphicsCaps.gles.maxSamples >= 4 ? 1u : 0u);
 }
+
+namespace
+{
+// In a window, a surface laid out as the screen is (Mesa stores a window top row first in BGRA order)
+// is copied into it row for row, and the window shows what it drew the right way up, as a surface of
+// the usual layout drawn the same does. Its own process: the context is made in the window.
+TEST(ScreenLayoutSurfaceGLES30, CopiedIntoAWindowItShowsWhatItDrewTheRightWayUp)
+{
+    XServer server;
+    if (!server.Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    if (IsMainEGLContextCreated())
+        GTEST_SKIP() << "the process has its headless context already (CTest runs each test alone)";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    SetTestGLContextInWindow(true);
+    GfxDeviceGLES30* device = EnsureGLES30Device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(GetMainEGLSurfaceKind(), EGLSurfaceKind::kWindow);
+    ASSERT_EQ(device->GetDefaultFramebuffer(), 0u);
+
+    for (uint32_t flags : {0u, 0x100u})
+    {
+        SCOPED_TRACE(flags != 0 ? "laid out as the screen" : "the usual layout");
+        RenderSurfaceHandle color = device->CreateRenderColorSurface(
+            GfxDevice::CreateTextureID(), kTestWidth, kTestHeight, 1, 0, kTexDim2D, RenderTextureFormat(0), flags);
+        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(TextureID(), kTestWidth, kTestHeight, 1,
+                                                                     kTexDim2D, DepthBufferFormat(2), 0);
+        if (flags != 0 && QueryGLExtension("GL_MESA_framebuffer_flip_y"))
+        {
+            EXPECT_EQ(static_cast<RenderSurfaceGLES30*>(color)->internalFormat, kBGRAFormatGLES30);
+            EXPECT_TRUE(static_cast<RenderSurfaceGLES30*>(color)->topRowFirst);
+        }
+        device->SetRenderTargets(1, &color, depth, 0, 0);
+        device->SetViewport(0, 0, kTestWidth, kTestHeight);
+        const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1};
+        device->Clear(kGfxClearAll, green, 1.0f, 0);
+        // the bottom-left corner, wider than high: a picture turned over or mirrored shows it elsewhere
+        device->SetScissorRect(0, 0, 16, 8);
+        device->Clear(kGfxClearColor, red, 1.0f, 0);
+        device->DisableScissor();
+
+        RenderSurfaceHandle screen = device->GetBackBufferColorSurface();
+        device->SetRenderTargets(1, &screen, device->GetBackBufferDepthSurface(), 0, 0);
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearAll, black, 1.0f, 0);
+        EXPECT_TRUE(device->CopyColorSurfaceIntoTarget(color));
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        ReadMainFramebuffer(rgba, &width, &height);
+        ASSERT_EQ(width, int(kTestWidth));
+        ASSERT_EQ(rgba.size(), size_t(kTestWidth) * kTestHeight * 4);
+        int wrong = 0;
+        for (int y = 0; y < kTestHeight; ++y)
+            for (int x = 0; x < kTestWidth; ++x)
+            {
+                const uint8_t* p = &rgba[(size_t(y) * kTestWidth + x) * 4];
+                const bool inCorner = x < 16 && y < 8;
+                wrong += p[0] != (inCorner ? 255 : 0) || p[1] != (inCorner ? 0 : 255) || p[2] != 0;
+            }
+        EXPECT_EQ(wrong, 0);
+        device->DestroyRenderSurface(color);
+        device->DestroyRenderSurface(depth);
+    }
+    DestroyMainEGLContext();
+    unsetenv("DISPLAY");
+}
+} // namespace

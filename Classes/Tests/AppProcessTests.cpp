@@ -293,7 +293,8 @@ TEST_F(SampleRun, TheTenthFrameOnOpenGLES2MatchesTheSameReference)
 }
 
 // -renderingAPI 4 runs the sample on the recording Metal layer: nothing is rasterised, so the frame is the
-// menu camera's clear, and the last frame's calls are the list kept in Tests/Data/sample-metal-calls10.txt
+// menu camera's clear, and the last frame's calls (the clear pass, the mesh, the sprites in one batch and
+// the text through the error shader) are the list kept in Tests/Data/sample-metal-calls10.txt
 // (ZANTH_UPDATE_REFERENCE=1 writes it again; read it before committing it).
 TEST_F(SampleRun, OnMetalTheLastFramesCallsMatchTheKeptListAndItsClearColourReadsBack)
 {
@@ -309,7 +310,9 @@ TEST_F(SampleRun, OnMetalTheLastFramesCallsMatchTheKeptListAndItsClearColourRead
 
     const std::string reference = std::string(ZANTH_TEST_DATA_DIR) + "/sample-metal-calls10.txt";
     if (std::getenv("ZANTH_UPDATE_REFERENCE") != nullptr)
+    {
         ASSERT_EQ(RunCommand("cp " + calls + " '" + reference + "'").exitCode, 0);
+    }
     auto read = [](const std::string& path) {
         std::ifstream file(path);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

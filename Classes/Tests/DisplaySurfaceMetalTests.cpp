@@ -207,6 +207,26 @@ TEST_F(MetalSurfaces, EachFrameIsPresentedAndReportsItsOwnIndexFromTheCompletion
     EXPECT_EQ(GetMetalGlobals().completedFrame.load(), first + 3);
 }
 
+// At half the resolution the engine clears and draws into the off-screen texture; the drawable of the
+// screen's size is what is presented, the target drawn over it through the system pair.
+TEST_F(MetalSurfaces, AHalfResolutionTargetIsDrawnOffScreenAndTheScreenSizedDrawableIsPresented)
+{
+    Recreate(0, 32, 16);
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    MTLRef<MTLCommandBuffer> committed = Frame(green);
+    ASSERT_TRUE(committed);
+    committed->waitUntilCompleted();
+    uint8_t bgra[4] = {};
+    m_Surface.targetColorRT->getBytes(bgra, 4, MTLRegionMake2D(31, 15, 1, 1), 0);
+    EXPECT_EQ(bgra[1], 255);
+    MTLRef<MTLTexture> shown = MetalLastPresentedTexture(*m_Surface.layer);
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown, m_Surface.targetColorRT);
+    EXPECT_EQ(shown->width(), 64u);
+    EXPECT_EQ(shown->height(), 32u);
+    EXPECT_EQ(Engine(m_Surface.systemColorBuffer)->texture, shown);
+}
+
 TEST_F(MetalSurfaces, WithoutACommandBufferTeardownCommitsNothing)
 {
     Recreate(0);

@@ -1022,17 +1022,26 @@ void Parser::ParseProgramBlock()
     EngineString kindText(ExpectString(kTokenString));
     Expect('{');
     SubProgramListPtr list(ZANTH_NEW(ParserSubProgramList, kMemNewDelete)());
+    // A stage whose every sub-program is a Metal one is no stage of another device: an OpenGL ES program
+    // carries both stages in its vertex text, so a Metal fragment stage beside it means nothing there.
+    bool metalOnly = true;
+    int seen = 0;
     while (Accept(kTokenSubProgram))
     {
+        ++seen;
         m_Context.skipSubProgram = false;
         if (Peek() == kTokenString)
         {
             char* api = Take().stringValue;
             Expect('{');
+            metalOnly = metalOnly && std::strstr(api, "metal") != nullptr;
             m_Context.skipSubProgram = IsSubProgramExcluded(m_Context.renderer, api);
         }
         else
+        {
+            metalOnly = false;
             Expect('{');
+        }
         SubProgramPtr program(m_Context.skipSubProgram ? nullptr : CreateParserSubProgram());
         ParseSubProgramBody(program.get());
         Expect('}');
@@ -1041,6 +1050,8 @@ void Parser::ParseProgramBlock()
         m_Context.skipSubProgram = false;
     }
     Expect('}');
+    if (seen > 0 && metalOnly && m_Context.renderer != kShaderRendererMetal)
+        return;
 
     static const char* const kKinds[kParserProgramSlotCount] = {nullptr, "vp", "fp", "gp", "hp", "dp"};
     int kind = 0;

@@ -514,9 +514,10 @@ void GfxDeviceMetal::SetMetalScissorRect(const int rect[4])
                                                  uint32_t(std::max(0, rect[2])), uint32_t(std::max(0, rect[3]))});
 }
 
-void GfxDeviceMetal::DestroySubProgram(GpuProgramFogVariants* subprogram)
+void GfxDeviceMetal::DestroySubProgram(GpuProgramFogVariants*)
 {
-    delete subprogram;
+    // The shader system's program owns its sub-programs and deletes them after this call; the Metal
+    // program inside goes through DestroyGpuProgram, which takes its pipelines with it.
 }
 
 void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)

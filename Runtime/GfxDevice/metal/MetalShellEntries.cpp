@@ -65,8 +65,11 @@ void ZanthPresentMetalSurface(void* color, void* depth)
     GfxDeviceMetal* device = GetMetalDevice();
     if (!device || !color)
         return;
-    device->EndRenderPass();
-    device->SetBackBufferSurfaces(Surface(color), Surface(depth));
+    MetalRenderTargetState state;
+    state.color[0] = Surface(color);
+    state.depth = Surface(depth);
+    state.colorCount = 1;
+    device->SetRenderTargetState(state);
 }
 
 std::shared_ptr<MTLCommandBuffer> ZanthCurrentMetalCommandBuffer()

@@ -23,7 +23,7 @@ void ZanthSetMetalBackBuffer(void* color, void* depth);
 // The pair becomes the back buffer and the render target, and the frame of that index starts its command
 // buffer on the main display's queue.
 void ZanthPrepareMetalFrame(void* color, void* depth, uint32_t frameIndex);
-// The frame's drawing into the pair ends: what the engine reads back next (a screenshot) is the pair.
+// The pair becomes the render target (the open pass ends): a screenshot or a blit goes to it next.
 void ZanthPresentMetalSurface(void* color, void* depth);
 // The frame's command buffer (nil outside a frame).
 std::shared_ptr<MTLCommandBuffer> ZanthCurrentMetalCommandBuffer();

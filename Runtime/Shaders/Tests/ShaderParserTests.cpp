@@ -402,6 +402,27 @@ TEST(ShaderParser, HostileTextFailsCleanly)
     EXPECT_EQ(ListErrors(errors).at(0), "E 1: Parse error: bad buffer in yy_scan_bytes()");
 }
 
+// An OpenGL ES program carries both stages in its vertex text: a stage of Metal programs only is kept for
+// Metal and is no stage at all elsewhere; a stage that also has another program stays.
+TEST(ShaderParser, AStageOfMetalProgramsOnlyExistsOnlyForMetal)
+{
+    const std::string text = "Shader \"M\" { SubShader { Pass {\n"
+                             "Program \"vp\" { SubProgram \"gles \" { \"!!GLES\" } SubProgram \"metal \" { \"metal_vs\" } }\n"
+                             "Program \"fp\" { SubProgram \"metal \" { \"metal_fs\" } }\n"
+                             "Program \"gp\" { SubProgram \"metal \" { \"metal_fs\" } SubProgram \"gles \" { \"!!GLES\" } }\n"
+                             "} } }";
+    for (int renderer : {kShaderRendererGLES20, kShaderRendererGLES30, kShaderRendererMetal})
+    {
+        SCOPED_TRACE(renderer);
+        Parsed parsed(text, renderer);
+        ASSERT_NE(parsed.shader, nullptr) << testing::PrintToString(ListErrors(parsed.errors));
+        ParserPass& pass = NormalPass(*parsed.shader->subShaders[0], 0);
+        EXPECT_NE(pass.programs.slots[1], nullptr);
+        EXPECT_EQ(pass.programs.slots[2] != nullptr, renderer == kShaderRendererMetal);
+        EXPECT_NE(pass.programs.slots[3], nullptr);
+    }
+}
+
 TEST(ShaderParseDriver, SubProgramRendererFilter)
 {
     struct Case

@@ -93,6 +93,8 @@ void TourProcedural(benchmark::State& state) { RunLevel(state, Data().tour, 4, 1
 void TourEffects(benchmark::State& state) { RunLevel(state, Data().tour, 5, 110); }
 // Played alone: the level is its own host.
 void TourNetwork(benchmark::State& state) { RunLevel(state, Data().tour, 6, 110); }
+// Forward for its first 60 frames, deferred after.
+void TourLights(benchmark::State& state) { RunLevel(state, Data().tour, 7, 110); }
 void SampleMenu(benchmark::State& state) { RunLevel(state, Data().sample, 0, 25); }
 void SampleMaze(benchmark::State& state) { RunLevel(state, Data().sample, 1, 110); }
 BENCHMARK(TourTerrain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
@@ -102,6 +104,7 @@ BENCHMARK(TourLegacy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(TourProcedural)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(TourEffects)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(TourNetwork)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
+BENCHMARK(TourLights)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(SampleMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(SampleMaze)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 } // namespace

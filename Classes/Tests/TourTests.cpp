@@ -46,6 +46,8 @@ const TourLevelFrames kTourFrames[] = {
     {5, "Effects", {{"effects-start", 2}, {"effects-glow", 40}}},
     // Played alone the cube takes a step every ten frames, the first in frame 1.
     {6, "Network", {{"network-start", 1}, {"network-hop", 11}, {"network-green", 41}, {"network-blue", 81}, {"network-last", 111}}},
+    // Forward until the camera hands over at 60, deferred after.
+    {7, "Lights", {{"lights-forward", 30}, {"lights-deferred", 90}}},
 };
 
 // The network level's steps its guest keeps, by the frames above: a guest draws what its host shows.
@@ -238,11 +240,39 @@ TEST_F(TourPlayer, TheDirectorShowsEachLevelInTurnAndStartsAgainAfterTheLast)
                  {300, "Ran 300 frames of level 2 (Physics)"}, {420, "Ran 420 frames of level 3 (Legacy)"},
                  {540, "Ran 540 frames of level 4 (Procedural)"},
                  {660, "Ran 660 frames of level 5 (Effects)"}, {780, "Ran 780 frames of level 6 (Network)"},
-                 {900, "Ran 900 frames of level 0 (Terrain)"}};
+                 {900, "Ran 900 frames of level 7 (Lights)"}, {1020, "Ran 1020 frames of level 0 (Terrain)"}};
     for (const auto& run : kRuns)
     {
         const std::string output = Run(run.frames);
         EXPECT_NE(output.find(run.shown), std::string::npos) << output;
+    }
+}
+
+// The lights level on the OpenGL ES 2 device, through the player: its forward and deferred pictures are
+// the OpenGL ES 3 references but for the edges of the shadows (compared in the device's programs rather
+// than by native shadow maps).
+TEST_F(TourPlayer, OnOpenGLES2TheLightsLevelDrawsBothPathsAsItsReferences)
+{
+    // The level starts a little after frame 840; its camera hands over 60 frames in.
+    const struct
+    {
+        int frames;
+        const char* reference;
+    } kShots[] = {{872, "lights-forward.png"}, {932, "lights-deferred.png"}};
+    for (const auto& shot : kShots)
+    {
+        const std::string picture = m_Folder.Path((std::string("es2-") + shot.reference).c_str());
+        ChildRun run = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + m_Player + " " + m_Data + " -userdata " +
+                                  m_Folder.Path("user-es2") + " -batchmode -width 320 -height 240 -captureFramerate 30 -frames " +
+                                  std::to_string(shot.frames) + " -screenshot " + picture + " -renderingAPI 2");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("Creating OpenGLES2.0 graphics device"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("of level 7 (Lights)"), std::string::npos) << run.output;
+        const Picture shown = ReadPNG(picture);
+        const Picture expected = ReadPNG(std::string(ZANTH_TEST_DATA_DIR) + "/tour/" + shot.reference);
+        ASSERT_EQ(shown.width, 320) << run.output;
+        ASSERT_EQ(expected.width, 320);
+        EXPECT_LE(CountDifferent(shown, expected, 8), 320 * 240 / 100) << shot.reference << " (the frame: " << picture << ")";
     }
 }
 

@@ -182,6 +182,34 @@ ZANTH_REGISTER(ColorFilter)
     ZANTH_METHOD(OnRenderImage);
 }
 
+void Handover::Ctor() { seconds = 2.0f; }
+
+void Handover::Update()
+{
+    if (m_Done || ZanthEngine::Time::get_timeSinceLevelLoad() < seconds || next == nullptr)
+        return;
+    m_Done = true;
+    ZanthEngine::GameObject* found = ZanthEngine::GameObject::Find(next);
+    if (found == nullptr)
+        return;
+    auto* to = Script::Cast<ZanthEngine::Camera>(found->GetComponent(Script::TypeOf<ZanthEngine::Camera>()));
+    auto* from = Script::Cast<ZanthEngine::Camera>(get_gameObject()->GetComponent(Script::TypeOf<ZanthEngine::Camera>()));
+    if (to == nullptr || from == nullptr)
+        return;
+    to->set_enabled(true);
+    from->set_enabled(false);
+}
+
+ZANTH_REGISTER(Handover)
+{
+    c.Name("Tour", "Handover").Parent<ZanthEngine::ScriptBehaviour>();
+    ZANTH_FIELD(seconds);
+    ZANTH_FIELD(next);
+    ZANTH_PRIVATE_FIELD(m_Done);
+    ZANTH_METHOD_AS(".ctor", &Handover::Ctor);
+    ZANTH_METHOD(Update);
+}
+
 void CameraScreen::Start()
 {
     m_Camera = ZanthEngine::WebCamTexture::New();
@@ -385,6 +413,7 @@ void RegisterTourClasses()
     Script::RegisterClass<Seeker>(image);
     Script::RegisterClass<Greeter>(image);
     Script::RegisterClass<ColorFilter>(image);
+    Script::RegisterClass<Handover>(image);
     Script::RegisterClass<CameraScreen>(image);
     Script::RegisterClass<NetworkCube>(image);
 }

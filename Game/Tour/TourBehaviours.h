@@ -112,6 +112,22 @@ struct ColorFilter : ZanthEngine::ScriptBehaviour
     ZANTH_MANAGED_CLASS(ColorFilter);
 };
 
+// Hands the view over from the camera on its object to the camera on the object named by "next" once
+// the level has run the seconds: the one is switched off as the other is switched on, the same frame.
+struct Handover : ZanthEngine::ScriptBehaviour
+{
+    float seconds;
+    System::String* next;
+
+    void Ctor();
+    void Update();
+
+    ZANTH_MANAGED_CLASS(Handover);
+
+private:
+    bool m_Done;
+};
+
 // Shows the first camera on its object's renderer: a camera texture made and played when it starts.
 struct CameraScreen : ZanthEngine::ScriptBehaviour
 {

@@ -119,6 +119,7 @@ public:
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool value) { m_HDR = value; }
     void GetLayerCullDistances(float out[32]) const;
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
 

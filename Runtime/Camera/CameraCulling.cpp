@@ -222,6 +222,62 @@ void CullSceneNodesWithOcclusion(SceneCullingParameters& params, CullingOutput& 
     }
 }
 
+void CullShadowCasterNodesWithOcclusion(SceneCullingParameters& params, const CullingOutput& cameraVisible,
+                                        CullingOutput& output)
+{
+    if (params.occlusionData == nullptr)
+    {
+        CullSceneNodes(params, output);
+        return;
+    }
+    // Receivers: what the camera sees, statics and the rest alike; candidates: every box of the lists
+    // after the statics, one run of indices across the lists.
+    DynamicArray<MinMaxAABB> receivers(kMemTempAlloc), boxes(kMemTempAlloc);
+    int32_t offsets[kCullingNodeKindCount + 1] = {};
+    for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
+    {
+        const CullingNodeList& nodes = params.nodeLists[kind];
+        const VisibleList& seen = cameraVisible.visible[kind];
+        for (int i = 0; i < seen.count; ++i)
+        {
+            const AABB& box = nodes.bounds[seen.indices[i]];
+            receivers.push_back(MinMaxAABB(box.GetMin(), box.GetMax()));
+        }
+        offsets[kind + 1] = offsets[kind] + (kind == 0 ? 0 : nodes.count);
+        if (kind == 0)
+            continue;
+        for (int i = 0; i < nodes.count; ++i)
+            boxes.push_back(MinMaxAABB(nodes.bounds[i].GetMin(), nodes.bounds[i].GetMax()));
+    }
+    DynamicArray<int32_t> found(kMemTempAlloc);
+    found.resize_uninitialized(std::max<size_t>(boxes.size(), 1));
+    const OcclusionQuery query(*params.occlusionData, params.portalState);
+    VisibleList& statics = output.visible[kStaticRenderers];
+    int staticCount = 0, boxCount = 0;
+    const int result = query.QueryShadowCasters(params.cullingPlanes, params.cullingPlaneCount, params.lightDir,
+                                                receivers.data(), int(receivers.size()), boxes.data(), int(boxes.size()),
+                                                statics.indices, staticCount, found.data(), boxCount);
+    if (result == OcclusionData::kQueryFailed || staticCount > statics.capacity)
+    {
+        CullSceneNodes(params, output);
+        return;
+    }
+    statics.count = staticCount;
+    for (int kind = 1; kind < kCullingNodeKindCount; ++kind)
+        output.visible[kind].count = 0;
+    // The found boxes ascend, so each goes back to its list in order.
+    for (int i = 0, kind = 1; i < boxCount; ++i)
+    {
+        const int32_t at = found[size_t(i)];
+        while (at >= offsets[kind + 1])
+            ++kind;
+        VisibleList& list = output.visible[kind];
+        list.indices[list.count++] = at - offsets[kind];
+    }
+    for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
+        FilterVisibleNodes(output.visible[kind], params.nodeLists[kind].nodes, params.nodeLists[kind].bounds, params);
+}
+
 // ----- the camera's culling road -----
 
 void Camera::CalculateCullingPlanes(Plane planes[6], const Matrix4x4f& worldToClip, float farDistance, float& farBase) const

@@ -168,8 +168,14 @@ void Camera::UpdateDepthTextures(CameraCullRecord& record)
     ShaderKeywordMask& keywords = GetGlobalShaderKeywordMask();
     keywords.Disable(SoftParticlesKeyword());
     const bool soft = GetCurrentQualitySetting().softParticles;
-    // Until the deferred path draws them itself, every path's camera draws its own depth textures.
-    const int mode = m_DepthTextureMode & 3;
+    const bool deferred = GetRenderingPath() == kRenderPathPrePass;
+    if (soft && deferred)
+        keywords.Enable(SoftParticlesKeyword());
+    // A deferred camera's loop makes the depth-normals texture, and the depth texture where the device
+    // can read its depth back; the camera draws only what the loop does not.
+    int mode = m_DepthTextureMode & 3;
+    if (deferred)
+        mode = (gGraphicsCaps.hasNativeDepthTexture ? mode & ~1 : mode | 1) & ~2;
     if (mode == 0 || !HasGfxDevice())
         return;
     if (gGraphicsCaps.shaderCaps < 20 || !gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth])

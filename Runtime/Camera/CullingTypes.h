@@ -163,3 +163,7 @@ bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCulling
 void FilterVisibleNodes(VisibleList& list, const SceneNode* nodes, const AABB* bounds, const SceneCullingParameters& params);
 void CullSceneNodes(const SceneCullingParameters& params, CullingOutput& output);
 void CullSceneNodesWithOcclusion(SceneCullingParameters& params, CullingOutput& output);
+// The casters of a directional light (params.lightDir towards it) that can shade what the camera's
+// record sees, by the occlusion data; the frustum road when the data cannot answer.
+void CullShadowCasterNodesWithOcclusion(SceneCullingParameters& params, const CullingOutput& cameraVisible,
+                                        CullingOutput& output);

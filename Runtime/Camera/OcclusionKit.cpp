@@ -1,6 +1,9 @@
 #include "Runtime/Camera/OcclusionKit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Math/FrustumGeometry.h"
@@ -161,6 +164,72 @@ bool OcclusionQuery::IsBoxVisible(const Vector3f& min, const Vector3f& max) cons
         if (PortalClosed(i) && Contains(m_Data.m_Portals[i].bounds, min, max))
             return false;
     return true;
+}
+
+namespace
+{
+// Whether the box, moved from where it stands along the direction as far as it likes, meets the other:
+// a ray from its centre against the other grown by its half size.
+bool SweepMeets(const MinMaxAABB& box, const Vector3f& direction, const MinMaxAABB& other)
+{
+    const Vector3f centre = (box.m_Min + box.m_Max) * 0.5f, half = (box.m_Max - box.m_Min) * 0.5f;
+    float enter = 0.0f, leave = std::numeric_limits<float>::infinity();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float lo = other.m_Min[axis] - half[axis], hi = other.m_Max[axis] + half[axis];
+        const float c = centre[axis], d = direction[axis];
+        if (std::fabs(d) < 1e-6f)
+        {
+            if (c < lo || c > hi)
+                return false;
+            continue;
+        }
+        float t0 = (lo - c) / d, t1 = (hi - c) / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
+bool ShadeAReceiver(const MinMaxAABB& box, const Vector3f& travel, const MinMaxAABB* receivers, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (SweepMeets(box, travel, receivers[i]))
+            return true;
+    return false;
+}
+} // namespace
+
+int OcclusionQuery::QueryShadowCasters(const Plane* planes, int planeCount, const Vector3f& towardsLight,
+                                       const MinMaxAABB* receivers, int receiverCount, const MinMaxAABB* boxes,
+                                       int boxCount, int32_t* outStatics, int& outStaticCount, int32_t* outBoxes,
+                                       int& outBoxCount) const
+{
+    outStaticCount = outBoxCount = 0;
+    if (m_Data.m_Flags & 2u)
+        return OcclusionData::kQueryFailed;
+    const Vector3f travel = -towardsLight;
+    for (int i = 0; i < m_Data.GetObjectCount(); ++i)
+    {
+        const OcclusionData::Object& object = m_Data.m_Objects[i];
+        if (object.portal >= 0 && PortalClosed(object.portal))
+            continue;
+        if (IntersectAABBPlaneBounds(object.bounds.ToAABB(), planes, planeCount) &&
+            ShadeAReceiver(object.bounds, travel, receivers, receiverCount))
+            outStatics[outStaticCount++] = i;
+    }
+    for (int i = 0; i < boxCount; ++i)
+    {
+        const MinMaxAABB& box = boxes[i];
+        if (IntersectAABBPlaneBounds(box.ToAABB(), planes, planeCount) && IsBoxVisible(box.m_Min, box.m_Max) &&
+            ShadeAReceiver(box, travel, receivers, receiverCount))
+            outBoxes[outBoxCount++] = i;
+    }
+    return OcclusionData::kQuerySucceeded;
 }
 
 void WriteOcclusionData(const DynamicArray<OcclusionData::Object>& objects,

@@ -83,6 +83,13 @@ public:
     int QueryVisibleStatics(const Plane* planes, int planeCount, int32_t* outIndices, int& outCount) const;
     // Whether a dynamic box may be seen.
     bool IsBoxVisible(const Vector3f& min, const Vector3f& max) const;
+    // What can throw a shadow of a directional light onto the receivers: the static objects and the
+    // dynamic boxes inside the planes, not hidden by a closed portal, that swept along the light's travel
+    // (away from towardsLight) meet a receiver box. Statics are object indices, boxes indices into the
+    // boxes given. kQueryFailed when the data cannot answer.
+    int QueryShadowCasters(const Plane* planes, int planeCount, const Vector3f& towardsLight,
+                           const MinMaxAABB* receivers, int receiverCount, const MinMaxAABB* boxes, int boxCount,
+                           int32_t* outStatics, int& outStaticCount, int32_t* outBoxes, int& outBoxCount) const;
 
 private:
     bool PortalClosed(int portal) const { return m_Portals == nullptr || !m_Portals->IsOpen(portal); }

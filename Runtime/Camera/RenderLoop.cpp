@@ -5,6 +5,7 @@
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/KeptFrame.h"
 #include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Foundation/Logging/LogAssert.h"
@@ -105,9 +106,10 @@ struct RenderLoopScope
 };
 
 // A vertex-lit camera draws both lists per vertex. A deferred camera lights its opaque objects through the
-// light buffer and hands those without a deferred subshader, and its transparent list, to the forward loop.
+// light buffer and hands those without a deferred subshader, and its transparent list, to the forward loop;
+// what the forward loop drew joins the depth textures the deferred loop made.
 void DrawList(RenderLoop& loop, int renderingPath, RenderObjectDataList& list, bool opaque, const ActiveLights* lights,
-              bool linear, bool clearFirst)
+              bool linear, bool clearFirst, PrePassOutputs& outputs)
 {
     if (renderingPath == kRenderPathVertexLit)
     {
@@ -117,12 +119,16 @@ void DrawList(RenderLoop& loop, int renderingPath, RenderObjectDataList& list, b
     if (renderingPath == kRenderPathPrePass && opaque)
     {
         RenderObjectDataList leftovers(kMemTempAlloc);
-        PrePassOutputs outputs;
         DoPrePassRenderLoop(loop, list, leftovers, outputs, lights, linear);
         DoForwardShaderRenderLoop(loop, leftovers, true, false, outputs.mainShadows, lights, linear, false);
+        RenderForwardObjectsIntoDepthTextures(*loop.camera, outputs.depth, outputs.depthNormals, leftovers,
+                                              outputs.separateDepth, true, true);
         return;
     }
     DoForwardShaderRenderLoop(loop, list, opaque, false, nullptr, lights, linear, clearFirst);
+    if (renderingPath == kRenderPathPrePass)
+        RenderForwardObjectsIntoDepthTextures(*loop.camera, outputs.depth, outputs.depthNormals, list,
+                                              outputs.separateDepth, false, false);
 }
 } // namespace
 
@@ -139,7 +145,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullRecord& cullRec
 
     loop.queueStart = 0;
     loop.queueEnd = kQueueTransparentFirst;
-    DrawList(loop, renderingPath, loop.opaqueObjects, true, lights, linear, true);
+    PrePassOutputs outputs;
+    DrawList(loop, renderingPath, loop.opaqueObjects, true, lights, linear, true, outputs);
 
     GetGfxDevice().SetSRGBWrite(linear);
     loop.camera->RenderSkybox();
@@ -149,6 +156,5 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullRecord& cullRec
 
     loop.queueStart = kQueueTransparentFirst;
     loop.queueEnd = kQueueLast;
-    DrawList(loop, renderingPath, loop.transparentObjects, false, lights, linear, false);
-    // Camera depth textures are not built: nothing is added to them.
+    DrawList(loop, renderingPath, loop.transparentObjects, false, lights, linear, false, outputs);
 }

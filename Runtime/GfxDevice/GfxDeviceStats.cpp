@@ -58,6 +58,7 @@ void GfxDeviceStats::ResetFrameStats()
     m_State = StateStats();
     m_Draw = DrawStats();
     m_Batch = BatchStats();
+    m_ShadowCasters = 0;
 }
 
 void GfxDeviceStats::CopyAllStats(const GfxDeviceStats& other)

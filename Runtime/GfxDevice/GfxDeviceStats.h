@@ -59,6 +59,10 @@ public:
 
     void AddToDraw(int triangles, int primitives, int vertices);
     void AddBatch(int64_t ticks, int calls, int triangles, int vertices);
+    // The shadow casters drawn this frame; counted where the shadow maps are rendered, on the main
+    // thread, so the copies between a client and its device leave it alone.
+    void AddShadowCasters(int count) { m_ShadowCasters += count; }
+    int32_t GetShadowCasters() const { return m_ShadowCasters; }
     void BeginFrameStats();
     void EndFrameStats();
     void EndSecondaryTime();
@@ -81,6 +85,7 @@ private:
     DrawStats m_Draw;
     BatchStats m_Batch;
     MemoryStats m_Memory;
+    int32_t m_ShadowCasters = 0;
     double m_FrameStartTime = 0.0;
     bool m_InsideFrame = false;
     float m_FrameTime = 0.0f;

@@ -128,6 +128,11 @@ struct GraphicsCaps
     bool hasGrabPass = true;
     // Any unsupported pass rejects its subshader (no device of this engine sets it).
     bool strictPassSupport = false;
+    // A directional light's shadows are collected in screen space, which cascades need (no device of
+    // this engine sets it, so directional lights draw one cascade).
+    bool hasScreenSpaceShadows = false;
+    // Only hard shadows, whatever the quality level allows.
+    bool hasNoSoftShadows = false;
 
     bool supportsTextureFormat[kCapsTextureFormatCount];
     bool supportsRenderTextureFormat[kCapsRenderTextureFormatCount];

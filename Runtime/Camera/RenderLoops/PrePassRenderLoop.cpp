@@ -21,6 +21,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Math/FrustumGeometry.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
@@ -316,6 +317,20 @@ void DrawFinalPass(const RenderLoop& loop, RenderObjectDataList& objects)
     DrawDeferredPasses(loop, objects, kLightModePrePassFinal, NothingFor, before, Nothing);
 }
 
+// The camera-space point (depth positive ahead) on the ray through a viewport point, at the depth. Taken
+// through the near plane and scaled: the viewport-to-camera conversion keeps the depth it is given but
+// takes x and y at the depth its own mapping yields, about half of it at the far plane.
+Vector3f CameraRay(const Camera& camera, float x, float y, float depth)
+{
+    Matrix4x4f inverse;
+    Matrix4x4f::Invert_Full(camera.GetProjectionMatrix(), inverse);
+    const Vector4f q = MultiplyVector4(inverse, Vector4f(2 * x - 1, 2 * y - 1, -1, 1));
+    if (std::fabs(q.w) <= 1e-7f || std::fabs(q.z / q.w) <= 1e-7f)
+        return Vector3f(0, 0, depth);
+    const float scale = depth / (-q.z / q.w);
+    return Vector3f(q.x / q.w * scale, q.y / q.w * scale, depth);
+}
+
 // A quad over a rect of the viewport (normalised units) at the near plane; its corners carry their
 // camera-space points at the given depth, the rays the shaders rebuild positions along.
 void DrawViewportQuad(const Camera& camera, const Rectf& rect, float rayDepth, float farPlane)
@@ -335,7 +350,7 @@ void DrawViewportQuad(const Camera& camera, const Rectf& rect, float rayDepth, f
     device.ImmediateBegin(kPrimitiveQuads);
     for (const auto& corner : corners)
     {
-        const Vector3f ray = camera.ViewportToCameraPoint(Vector3f(corner[0], corner[1], rayDepth));
+        const Vector3f ray = CameraRay(camera, corner[0], corner[1], rayDepth);
         device.ImmediateTexCoordAll(ray.x, ray.y, ray.z);
         device.ImmediateVertex(corner[0], corner[1], 0.0f);
     }
@@ -699,6 +714,41 @@ RenderTexture* CombineDepthNormals(RenderLoop& loop)
     SetTextureGlobalProperty(texture, Properties().cameraDepthNormals);
     return texture;
 }
+// The forward objects drawn into the deferred depth: with the sun casting shadows, those that take
+// shadows through a forward subshader; every one when the camera asks for a depth texture.
+RenderObjectDataList LeftoversForDepth(const Camera& camera, const RenderObjectDataList& leftovers,
+                                       const ActiveLights* activeLights)
+{
+    RenderObjectDataList chosen(kMemTempAlloc);
+    if (leftovers.empty() || !gGraphicsCaps.hasNativeDepthTexture)
+        return chosen;
+    const bool asked = (camera.GetDepthTextureMode() & 1) != 0;
+    const ActiveLight* main = activeLights != nullptr && activeLights->hasMainLight && !activeLights->lights.empty()
+                                  ? &activeLights->lights[0]
+                                  : nullptr;
+    const bool sunShadows = main != nullptr && main->light != nullptr && main->light->m_Type == kDirectionalLight &&
+                            main->light->m_Shadows.m_Type != 0;
+    if (!asked && !sunShadows)
+        return chosen;
+    for (const RenderObjectData& ro : leftovers)
+    {
+        const ParsedShader* parsed = ro.shader ? ro.shader->GetParsedForm() : nullptr;
+        if (asked || (ro.node->renderer->GetReceiveShadows() && parsed != nullptr && parsed->subShaderIndexPerPath[2] >= 0))
+            chosen.push_back(ro);
+    }
+    return chosen;
+}
+
+// Into the target active now, by "RenderType" replacement with the camera's depth shader.
+void DrawLeftoversIntoDepth(const RenderObjectDataList& objects)
+{
+    if (objects.empty())
+        return;
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(EngineString("Hidden/Camera-DepthTexture")) : nullptr;
+    if (shader != nullptr && shader->IsSupported())
+        RenderRenderObjectsShaderReplacement(objects, shader, "RenderType");
+}
 } // namespace
 
 bool PrePassBaseSorter::operator()(const RenderObjectData& a, const RenderObjectData& b) const
@@ -801,9 +851,12 @@ void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, Render
     SetTextureGlobalProperty(normals, p.cameraNormals);
 
     // The depth the lights rebuild positions from, apart from the buffer they test against: the device
-    // copies it where it can, else the base passes draw it once more.
+    // copies it where it can, else the base passes draw it once more. The forward objects that the sun's
+    // collected shadows fall on (or all of them, when the camera asks for depth) join it first.
+    const RenderObjectDataList depthLeftovers = LeftoversForDepth(camera, leftovers, activeLights);
     if (device.GetRenderer() == kGfxRendererOpenGLES30)
     {
+        DrawLeftoversIntoDepth(depthLeftovers);
         if (RenderTexture* depth = TakeTexture(loop, -1, -1, kDepthFormat24Stencil, kRTFormatDepth))
         {
             device.ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
@@ -815,6 +868,7 @@ void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, Render
         RenderTexture::SetActive(depth);
         device.Clear(kGfxClearAll, clearNormals, 1.0f, 0);
         DrawDepthPass(loop, deferred);
+        DrawLeftoversIntoDepth(depthLeftovers);
         outputs.depth = depth;
     }
     if (outputs.depth != nullptr)

@@ -8,9 +8,12 @@
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 namespace
 {
@@ -133,4 +136,50 @@ void RenderRenderObjectsShaderReplacement(const RenderObjectDataList& objects, S
                                  ro.sortDistance);
     }
     DrawItems(items);
+}
+
+namespace
+{
+Shader* FindSupportedShader(const char* name)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(EngineString(name)) : nullptr;
+    return shader != nullptr && shader->IsSupported() ? shader : nullptr;
+}
+
+void ActivateColorWithDepth(RenderTexture* texture, RenderSurfaceHandle depth)
+{
+    RenderSurfaceHandle color = texture->GetColorSurface();
+    RenderTexture::SetActiveMultiple(1, &color, depth, &texture, 0, -1, 0);
+}
+} // namespace
+
+void RenderForwardObjectsIntoDepthTextures(Camera& camera, RenderTexture* depth, RenderTexture* depthNormals,
+                                           const RenderObjectDataList& objects, bool depthIsSeparate,
+                                           bool afterDeferred, bool opaque)
+{
+    if (depth == nullptr || objects.empty() || !HasGfxDevice())
+        return;
+    const int flags = kRenderFlagSetRenderTarget | (opaque ? 0 : kRenderFlagSecondaryImageTexture);
+    const int mode = camera.GetDepthTextureMode();
+    // The objects test against the depth they were drawn with: the camera target's.
+    RenderTexture* target = camera.GetCurrentRenderTarget();
+    if (!afterDeferred && (mode & 1) != 0 && gGraphicsCaps.hasNativeDepthTexture)
+        if (Shader* shader = FindSupportedShader("Hidden/Camera-DepthTexture"))
+            if (depthIsSeparate || target != nullptr)
+            {
+                if (depthIsSeparate)
+                    RenderTexture::SetActive(depth);
+                else
+                    ActivateColorWithDepth(depth, target->GetDepthSurface());
+                RenderRenderObjectsShaderReplacement(objects, shader, "RenderType");
+                camera.SetupRender(flags);
+            }
+    if (depthNormals != nullptr && (mode & 2) != 0 && target != nullptr)
+        if (Shader* shader = FindSupportedShader("Hidden/Camera-DepthNormalTexture"))
+        {
+            ActivateColorWithDepth(depthNormals, target->GetDepthSurface());
+            RenderRenderObjectsShaderReplacement(objects, shader, "RenderType");
+            camera.SetupRender(flags);
+        }
 }

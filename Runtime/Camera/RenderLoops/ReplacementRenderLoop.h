@@ -5,7 +5,9 @@
 #include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Camera/RenderLoop.h"
 
+class Camera;
 class Material;
+class RenderTexture;
 class Shader;
 struct VisibleNode;
 
@@ -42,3 +44,11 @@ struct ReplacementItemSorter
 void RenderSceneShaderReplacement(const VisibleNode* nodes, size_t count, Shader* shader, const char* tag);
 // The same over the render objects of a list.
 void RenderRenderObjectsShaderReplacement(const RenderObjectDataList& objects, Shader* shader, const char* tag);
+
+// Adds the objects a deferred camera drew forward to the depth textures its deferred loop made: after
+// the deferred pass (afterDeferred) only the depth-normals texture, after the transparent list also the
+// depth texture, each by "RenderType" replacement as far as the camera asks for it. Nothing without a
+// depth texture or objects.
+void RenderForwardObjectsIntoDepthTextures(Camera& camera, RenderTexture* depth, RenderTexture* depthNormals,
+                                           const RenderObjectDataList& objects, bool depthIsSeparate,
+                                           bool afterDeferred, bool opaque);

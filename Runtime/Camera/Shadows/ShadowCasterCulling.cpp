@@ -192,10 +192,14 @@ void CullShadowCasters(const Light& light, const ShadowCullData& cull, bool excl
     // Distances and masks are the caster test's below.
     params.layerCull = kLayerCullNone;
     params.cullingMask = light.m_CullingMask.m_Bits & cull.camera->GetCullingMask();
-    params.useOcclusionCulling = false;
     if (directional)
         params.lightDir = -light.GetWorldForward();
-    CullSceneNodes(params, out);
+    // With occlusion data a sun's casters are only those whose shadows can reach what the camera sees.
+    if (directional && cull.occlusionCullRecord != nullptr && params.useOcclusionCulling)
+        CullShadowCasterNodesWithOcclusion(params, cull.occlusionCullRecord->output, out);
+    else
+        CullSceneNodes(params, out);
+    params.useOcclusionCulling = false;
 
     const CasterContext context{cull, params.cullingMask, excludeLightmapped};
     Plane spotPlanes[6];

@@ -180,6 +180,7 @@ void RenderShadowCasters(int split, const ShadowCasters& casters, const ShadowCa
     std::sort(items.begin(), items.end(), [](const CasterItem& a, const CasterItem& b) {
         return a.keyHigh != b.keyHigh ? a.keyHigh < b.keyHigh : a.keyLow < b.keyLow;
     });
+    device.GetFrameStats().AddShadowCasters(int(items.size()));
 
     BatchRenderer batcher;
     const ChannelBindings* channels = nullptr;
@@ -485,8 +486,10 @@ RenderTexture* RenderShadowMap(ShadowCullData& cull, ShadowCascadeInfo& cascades
     cascades.resolutionShift = 3 - light.GetShadowResolution();
     if (type == kDirectionalLight && !camera.GetOrthographic())
     {
-        // No device here collects shadows in screen space, which cascades need.
-        cascades.cascadeCount = 1;
+        // Cascades need the shadows collected in screen space; counts other than 1, 2 and 4 take the
+        // layout below them.
+        const int asked = GetCurrentQualitySetting().shadowCascades;
+        cascades.cascadeCount = !gGraphicsCaps.hasScreenSpaceShadows ? 1 : asked >= 4 ? 4 : asked >= 2 ? 2 : 1;
         CalculateCascadeSplits(camera.GetNear(), cull.shadowDistance, cascades.cascadeCount, cascades.splitDistances,
                                cascades.splitRatios);
     }

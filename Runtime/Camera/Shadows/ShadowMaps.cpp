@@ -146,9 +146,9 @@ void SetShadowsKeywords(int lightType, int shadowType, bool screenSpace, bool so
     SetKeyword(mask, k.soft, shadowType == 2 && softAllowed);
     SetKeyword(mask, k.splitSpheres,
                lightType == kDirectionalLight && shadowType != 0 && GetCurrentQualitySetting().shadowProjection == 1);
-    // The devices here never collect shadows in screen space, so a screen-space receiver compares natively
-    // whenever the device can.
-    const bool native = gGraphicsCaps.hasNativeShadowMap;
+    // A screen-space receiver compares natively when the device samples the map itself rather than a
+    // collected texture.
+    const bool native = gGraphicsCaps.hasNativeShadowMap && !(screenSpace && gGraphicsCaps.hasScreenSpaceShadows);
     SetKeyword(mask, k.screen, screenSpace);
     SetKeyword(mask, k.cube, !screenSpace && lightType == kPointLight);
     SetKeyword(mask, k.depth, !screenSpace && lightType != kPointLight);
@@ -165,7 +165,7 @@ bool DeviceSupportsShadows()
 bool SoftShadowsAvailable()
 {
     const QualitySetting& quality = GetCurrentQualitySetting();
-    return quality.shadows >= 2 && quality.shadowDistance > 0.0f;
+    return !gGraphicsCaps.hasNoSoftShadows && quality.shadows >= 2 && quality.shadowDistance > 0.0f;
 }
 
 void CalculateShadowFadeParams(const Camera& camera, float strength, Vector4f& fade, Vector4f& centerAndType)

@@ -10,11 +10,15 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Camera/Tests/CameraTestEnvironment.h"
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Player/QualitySettings.h"
 
 namespace
 {
@@ -138,5 +142,59 @@ TEST_F(OcclusionRoad, DataThatCannotAnswerFallsBackToTheFrustum)
     EXPECT_NE(log.Console().find("occlusion culling data is corrupt"), std::string::npos);
     EXPECT_EQ(Seen(), kEverything);
     EXPECT_EQ(GetScene().GetStaticCount(), 0);
+}
+// A sun shining straight down: what it lets cast is what can shade something the camera sees.
+TEST_F(OcclusionRoad, ASunsCastersAreOnlyThoseWhoseShadowsCanFallOnWhatTheCameraSees)
+{
+    auto* quality = static_cast<QualitySettings*>(
+        Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(quality);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    // High above the camera's view, each over a different place.
+    MakeRenderer("overFront", Vector3f(0, 12, 0));
+    MakeRenderer("overNothing", Vector3f(3.5f, 12, 0));
+    MakeRenderer("overBehind", Vector3f(0, 12, 6));
+    GameObject& sunObject = MakeObject("sun", Vector3f(0, 20, 0));
+    sunObject.GetTransform().SetLocalEulerAngles(Vector3f(90, 0, 0));
+    auto* sun = static_cast<Light*>(AddComponent(sunObject, ClassID(Light), nullptr, nullptr));
+    sun->m_Type = kDirectionalLight;
+    sun->m_Shadows.m_Type = 1;
+    sun->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    Bake();
+    SetPortalOpen(false);
+
+    auto casters = [&] {
+        GetScene().BeginCameraRender();
+        CameraCullRecord record;
+        m_Camera->Cull(record);
+        std::set<std::string> names;
+        if (record.shadowCullData == nullptr)
+            return names;
+        const SceneCullingParameters& params = *record.shadowCullData->sceneCullParameters;
+        CullingOutput out;
+        AllocateCullingOutput(params.nodeLists, out);
+        CullShadowCasters(*sun, *record.shadowCullData, false, out);
+        for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
+            for (int i = 0; i < out.visible[kind].count; ++i)
+                names.insert(static_cast<Renderer*>(params.nodeLists[kind].nodes[out.visible[kind].indices[i]].renderer)
+                                 ->GetGameObject()
+                                 .GetName());
+        FreeCullingOutput(out);
+        return names;
+    };
+    // The closed portal hides the static behind it and the doorway; their shadows, and the one cast onto
+    // them, fall where the camera cannot see; a box above open ground shades nothing seen.
+    EXPECT_EQ(casters(), (std::set<std::string>{"front", "overFront"}));
+    // Without occlusion culling every caster in the volume towards the light is kept.
+    m_Camera->SetOcclusionCulling(false);
+    EXPECT_EQ(casters(), (std::set<std::string>{"front", "behind", "doorway", "overFront", "overNothing", "overBehind"}));
+    // Data that cannot answer keeps them all too.
+    m_Camera->SetOcclusionCulling(true);
+    Bake(2);
+    SetPortalOpen(false);
+    EXPECT_EQ(casters().size(), 6u);
+
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
+    Object::DestroyObject(quality);
 }
 } // namespace

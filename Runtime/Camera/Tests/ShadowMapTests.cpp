@@ -200,6 +200,11 @@ TEST_F(ShadowServices, KeywordsNameTheLightsShadowKind)
     Quality().shadows = 2;
     Quality().shadowDistance = 10;
     EXPECT_TRUE(SoftShadowsAvailable());
+    // A device without soft shadows draws hard ones whatever the quality level allows.
+    gGraphicsCaps.hasNoSoftShadows = true;
+    Quality().shadows = 2;
+    EXPECT_FALSE(SoftShadowsAvailable());
+    gGraphicsCaps.hasNoSoftShadows = false;
     Quality().shadows = 1;
     EXPECT_FALSE(SoftShadowsAvailable());
 }

@@ -207,6 +207,7 @@ void InitGLES2Caps(GraphicsCaps& caps, GLEntryPointLookup lookup)
 
     caps.shaderCaps = 30;
     caps.maxLights = 4;
+    caps.hasNoSoftShadows = true;
     caps.hasAnisoFilter = QueryGLExtension("GL_EXT_texture_filter_anisotropic");
     caps.maxAnisoLevel = 1;
     if (caps.hasAnisoFilter)

@@ -25,6 +25,9 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/TexelFetch.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/ScriptMapper.h"
@@ -972,10 +975,13 @@ TEST_F(ShadowPixels, NoMapIsMadeWithoutReceiversAndAMapWithoutCastersGoesBackToT
     EXPECT_EQ(RenderShadowMap(*record.shadowCullData, cascades, active, receivers, matrices), nullptr);
     EXPECT_EQ(pool.GetTakenCount(), 0u);
 
-    // One caster: a map, and its matrix takes the cube's top into the map's depth range.
+    // One caster: a map, and its matrix takes the cube's top into the map's depth range; the device
+    // counts the caster drawn.
     cubeRenderer->SetCastShadows(true);
+    GetGfxDevice().GetFrameStats().ResetFrameStats();
     RenderTexture* map = RenderShadowMap(*record.shadowCullData, cascades, active, receivers, matrices);
     ASSERT_NE(map, nullptr);
+    EXPECT_EQ(GetGfxDevice().GetFrameStats().GetShadowCasters(), 1);
     EXPECT_EQ(map->GetColorFormat(), kRTFormatShadowMap);
     const Vector3f top = matrices[0].MultiplyPoint3(Vector3f(0, 1.5f, 0));
     for (float v : {top.x, top.y, top.z})
@@ -984,6 +990,47 @@ TEST_F(ShadowPixels, NoMapIsMadeWithoutReceiversAndAMapWithoutCastersGoesBackToT
         EXPECT_LT(v, 1.0f);
     }
     pool.ReleaseTempBuffer(map);
+    RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(ShadowPixels, CascadesSplitTheSunsMapIntoTilesWhereShadowsAreCollectedInScreenSpace)
+{
+    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
+    Renderer::UpdatePendingRenderers();
+    CameraCullRecord record;
+    camera->Cull(record);
+    ASSERT_NE(record.shadowCullData, nullptr);
+    const ActiveLight& active = record.activeLights.lights[0];
+    ASSERT_EQ(active.light, &sun);
+    QualitySetting& level = quality->m_QualitySettings[size_t(quality->GetCurrentIndex())];
+    const MinMaxAABB receivers(Vector3f(-4, 0, -4), Vector3f(4, 1, 4));
+    struct Case
+    {
+        bool collects;
+        int asked, count, rows; // the map's height is its width over rows
+    } cases[] = {{false, 4, 1, 1}, {true, 1, 1, 1}, {true, 2, 2, 2}, {true, 4, 4, 1}, {true, 3, 2, 2}};
+    const bool collected = gGraphicsCaps.hasScreenSpaceShadows;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.asked);
+        gGraphicsCaps.hasScreenSpaceShadows = c.collects;
+        level.shadowCascades = c.asked;
+        ShadowCascadeInfo cascades;
+        Matrix4x4f matrices[kMaxShadowCascades];
+        ShadowCullData cull = *record.shadowCullData;
+        RenderTexture* map = RenderShadowMap(cull, cascades, active, receivers, matrices);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(cascades.cascadeCount, c.count);
+        EXPECT_EQ(map->GetHeight() * c.rows, map->GetWidth());
+        // Each used cascade takes its own tile: the cube's top lands in a different part of the map.
+        const Vector3f top(0, 1.5f, 0);
+        for (int i = 1; i < c.count; ++i)
+            EXPECT_GT(Magnitude(matrices[i].MultiplyPoint3(top) - matrices[0].MultiplyPoint3(top)), 0.05f) << i;
+        for (int i = c.count; i < kMaxShadowCascades; ++i)
+            EXPECT_EQ(matrices[i].Get(0, 0), 0.0f) << "a missing cascade's matrix is zero";
+        GetRenderBufferManager().ReleaseTempBuffer(map);
+    }
+    gGraphicsCaps.hasScreenSpaceShadows = collected;
     RenderTexture::SetActive(nullptr);
 }
 
@@ -1116,6 +1163,20 @@ protected:
         return light;
     }
 
+    // The cube without deferred passes, so the forward loop draws it after the lights, tagged for the
+    // camera's depth shaders; the depth shader of the file found by name; a sun over both.
+    void MakeTheCubeForwardOnly(const char* depthShaderFile)
+    {
+        Shader* depthShader = Make<Shader>();
+        depthShader->SetScriptText(EngineString(ShaderText(depthShaderFile).c_str()));
+        mapper->AddShader(*depthShader, EngineString(depthShader->GetName()));
+        std::string forwardOnly = kShadowShader;
+        forwardOnly.replace(forwardOnly.find("SubShader {"), 11, "SubShader { Tags { \"RenderType\" = \"Opaque\" }");
+        cubeRenderer->SetMaterial(MaterialFromText(forwardOnly), 0);
+        MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(1, 1, 1, 1), 12);
+        camera->SetRenderingPathSetting(kRenderPathPrePass);
+    }
+
     ScriptMapper* mapper = nullptr;
     Material* deferred = nullptr;
 };
@@ -1213,6 +1274,21 @@ TEST_F(DeferredPixels, ShadowsOfEachLightTypeDarkenTheFloorBehindTheCubeByTheirS
     ExpectShadowBehindTheCube(point, "point cube map");
 }
 
+TEST_F(DeferredPixels, TheSunsCollectedShadowFallsBehindACubeAwayFromTheMiddleOfTheScreen)
+{
+    // Screen-space shadows rebuild each pixel's place along its ray: off the middle, a ray of the wrong
+    // slope looks the shadow up nearer the middle, where there is none.
+    camera->SetRenderingPathSetting(kRenderPathPrePass);
+    cubeRenderer->GetGameObject().GetTransform().SetPosition(Vector3f(1.5f, 1, -1));
+    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
+    Render();
+    const int shadowed = Brightness(Floor(1.5f, 0.0f)), open = Brightness(Floor(-1.5f, 0.0f));
+    ASSERT_GT(open, 150);
+    EXPECT_NEAR(shadowed, 0.25f * open, 0.06f * open);
+    EXPECT_NEAR(Brightness(Floor(0.4f, 0.0f)), open, 6) << "beside the shadow";
+    (void)sun;
+}
+
 namespace
 {
 unsigned char gDepthNormalsTop[4], gDepthNormalsFloor[4];
@@ -1250,6 +1326,110 @@ TEST_F(DeferredPixels, ACameraAskingForDepthNormalsGetsThemCombinedFromTheBasePa
     }
     EXPECT_NEAR(depth(gDepthNormalsTop), 0.045f, 0.003f);
     EXPECT_NEAR(depth(gDepthNormalsFloor), 0.0595f, 0.004f);
+}
+
+TEST_F(DeferredPixels, AForwardDrawnObjectJoinsTheDepthNormalsOfADeferredCamera)
+{
+    MakeTheCubeForwardOnly("Camera-DepthNormalTexture.shader");
+    camera->SetDepthTextureMode(2);
+    SetCameraRenderLoop(&KeepDepthNormals);
+    std::fill(std::begin(gDepthNormalsTop), std::end(gDepthNormalsTop), 0);
+    Render();
+    auto depth = [](const unsigned char* p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
+    EXPECT_NEAR(depth(gDepthNormalsTop), 0.045f, 0.003f) << "the forward cube's top, not the floor under it";
+    EXPECT_NEAR(gDepthNormalsTop[0], 128, 3);
+    EXPECT_NEAR(depth(gDepthNormalsFloor), 0.0595f, 0.004f);
+}
+
+namespace
+{
+Pixel gDepthTop, gDepthFloor;
+
+// The installed loop, reading the camera's depth texture while the camera still holds it.
+void KeepDepth(Camera& camera, CameraCullRecord& record)
+{
+    gSceneLoop(camera, record);
+    const TexEnv* entry = GetGlobalProperties().GetTexEnv(FastPropertyName().Init("_CameraDepthTexture"));
+    auto* texture = entry ? dynamic_cast<RenderTexture*>(static_cast<Texture*>(entry->m_Texture)) : nullptr;
+    if (texture == nullptr)
+        return;
+    const uint32_t name = uint32_t(TextureIdMap::QueryNativeTexture(texture->GetTextureID()));
+    gDepthTop = FetchTexel2D(name, 0, 32, 32);
+    gDepthFloor = FetchTexel2D(name, 0, 4, 4);
+}
+} // namespace
+
+TEST_F(DeferredPixels, AForwardDrawnObjectIsInTheDepthTextureOfADeferredCameraThatAsksForIt)
+{
+    MakeTheCubeForwardOnly("Camera-DepthTexture.shader");
+    camera->SetDepthTextureMode(1);
+    SetCameraRenderLoop(&KeepDepth);
+    gDepthTop = gDepthFloor = Pixel{0, 0, 0, 0};
+    Render();
+    // The floor lies 5.95 below the camera everywhere; the forward cube's top 4.45, nearer.
+    ASSERT_GT(gDepthFloor.r, 200);
+    EXPECT_LT(gDepthTop.r + 2, gDepthFloor.r) << "the forward cube's top, not the floor under it";
+}
+
+namespace
+{
+// The final pass of a high-range camera reads the light as it was added.
+std::string HighRangeShader()
+{
+    std::string text = kDeferredShader;
+    const std::string decode = "-log2(texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb)";
+    text.replace(text.find(decode), decode.size(), "texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb");
+    return text;
+}
+
+// The installed loop, keeping what a high-range camera drew into its target (read as floats).
+void KeepHighRangePicture(Camera& camera, CameraCullRecord& record)
+{
+    gSceneLoop(camera, record);
+    std::vector<float> rgba(size_t(kTestWidth * kTestHeight * 4));
+    gGL.glReadPixels(0, 0, kTestWidth, kTestHeight, GL_RGBA, GL_FLOAT, rgba.data());
+    gDrawnPicture.clear();
+    auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        gDrawnPicture.push_back({byte(rgba[i]), byte(rgba[i + 1]), byte(rgba[i + 2]), 255});
+}
+} // namespace
+
+TEST_F(DeferredPixels, AHighRangeCameraAddsItsLightsAsTheyAreAndWithoutLightsReadsABlackBuffer)
+{
+    const int format = int(GetGfxDevice().GetDefaultHDRRTFormat());
+    if (!gGraphicsCaps.supportsRenderTextureFormat[format])
+        GTEST_SKIP() << "no high-range render textures";
+    Light& sun = MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(1, 1, 1, 1), 12);
+    sun.m_Intensity = 0.6f;
+    sun.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    Light& lamp = MakeLitLight(kPointLight, Vector3f(1.2f, 0.4f, 1.5f), ColorRGBAf(0.1f, 0.1f, 0.9f, 1), 1.5f);
+    const std::vector<Pixel> low = Picture(kRenderPathPrePass);
+    Material* high = MaterialFromText(HighRangeShader());
+    floorRenderer->SetMaterial(high, 0);
+    cubeRenderer->SetMaterial(high, 0);
+    camera->SetHDR(true);
+    ASSERT_TRUE(camera->GetUsingHDR());
+    SetCameraRenderLoop(&KeepHighRangePicture);
+    const std::vector<Pixel> bright = Picture(kRenderPathPrePass);
+    EXPECT_GT(Brightness(PictureAt(bright, 32, 32)), 60) << "lit at all";
+    EXPECT_LT(Differing(low, bright, 12), int(low.size()) / 50);
+
+    // No light on screen: the final pass reads a 16 x 16 buffer of the high-range format holding none.
+    sun.SetEnabled(false);
+    lamp.SetEnabled(false);
+    Render();
+    const TexEnv* entry = GetGlobalProperties().GetTexEnv(FastPropertyName().Init("_LightBuffer"));
+    ASSERT_NE(entry, nullptr);
+    auto* buffer = dynamic_cast<RenderTexture*>(static_cast<Texture*>(entry->m_Texture));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetWidth(), 16);
+    EXPECT_EQ(buffer->GetColorFormat(), format);
+    RenderTexture::SetActive(buffer);
+    float rgba[4] = {1, 1, 1, 1};
+    gGL.glReadPixels(8, 8, 1, 1, GL_RGBA, GL_FLOAT, rgba);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(rgba[0] + rgba[1] + rgba[2], 0.0f);
 }
 
 TEST(LightLayerStencilBits, TheFirstFourExcludedLayersTakeTheLowStencilBitsInLayerOrder)

@@ -84,8 +84,9 @@ struct Shot
 };
 
 // How long a networked run waits for the other side, in wall-clock seconds: only a bound on a run
-// that went wrong, never part of what it draws.
-constexpr double kPeerWaitSeconds = 60.0;
+// that went wrong, never part of what it draws. Generous, since a loaded machine can take a minute to
+// load the other side's level.
+constexpr double kPeerWaitSeconds = 240.0;
 
 enum class Peer
 {
@@ -194,6 +195,9 @@ int PlayLevel(ZanthAppController& controller, const Request& request)
         if (network->Connect("127.0.0.1", uint16_t(request.port), "") != 0 ||
             !RunUntil(frame, [&] { return network->IsClient(); }))
             exitCode = 3;
+        // The host's first state may come while the guest still loads the level: held until its view
+        // exists, else the view would miss its initial state and ignore every delta after it.
+        network->SetMessageQueueRunning(false);
     }
     if (exitCode == 3 && request.peer != Peer::kNone)
         std::printf("the other player never came\n");
@@ -210,6 +214,8 @@ int PlayLevel(ZanthAppController& controller, const Request& request)
     }
     if (exitCode == 3 && GetLoadedLevel() != level)
         std::printf("level %d never loaded\n", level);
+    if (network != nullptr)
+        network->SetMessageQueueRunning(true);
     // The level's first frame is frame 1.
     SeedScriptRandom(kSeed);
     if (exitCode == 0 && request.timedFrames > 0)

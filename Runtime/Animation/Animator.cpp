@@ -215,6 +215,7 @@ struct Animator::RuntimeSet
     std::vector<std::pair<Transform*, int32_t>> exposed;
     bool firstEval = true;
     bool ikNeeded = false, writeNeeded = false; // this update's human pass and write are still to run
+    std::vector<int32_t> rootMotionBindings; // per root-motion skeleton node three value indices, -1 for none
     AnimatorAvatarRecords* records = nullptr; // an avatar with root motion's records
     AnimatorAvatarRecords* human = nullptr;   // the same for a human avatar
 };
@@ -497,6 +498,24 @@ void Animator::CreateBindings()
     BindAnimatedValues(*bindings, paths, flat ? avatarConstant : nullptr, *runtime->bound, *runtime->defaults);
     runtime->bound->Watch();
     kinovel::ValueArrayCopy(*runtime->defaults, *runtime->output);
+
+    // A generic root-motion bone's chain: which values animate each of its nodes.
+    if (moving != nullptr && !moving->IsHuman() && !moving->m_RootMotionSkeleton.IsNull())
+    {
+        const kinovel::Skeleton& chain = *moving->m_RootMotionSkeleton;
+        runtime->rootMotionBindings.assign(3 * size_t(chain.NodeCount()), -1);
+        for (uint32_t node = 0; node < chain.NodeCount() && node < chain.m_ID.count; ++node)
+            for (uint32_t i = 0; i < transforms; ++i)
+            {
+                const auto& binding = bindings->m_TransformBindings[i];
+                const int slot = binding.attribute == kinovel::CurveBinding::kPosition   ? 0
+                                 : binding.attribute == kinovel::CurveBinding::kRotation ? 1
+                                 : binding.attribute == kinovel::CurveBinding::kScale    ? 2
+                                                                                          : -1;
+                if (binding.path == chain.m_ID[node] && slot >= 0)
+                    runtime->rootMotionBindings[3 * node + uint32_t(slot)] = int32_t(set.m_AnimatedValues->m_ValueArray[first + i].m_Index);
+            }
+    }
 }
 
 void Animator::ClearBindings()
@@ -669,7 +688,8 @@ void Animator::EvaluateStep(float deltaTime)
     const kinovel::AvatarEvaluation avatar = runtime.records != nullptr ? runtime.records->Evaluation(*runtime.avatar) : kinovel::AvatarEvaluation();
     if (runtime.records != nullptr)
         runtime.records->memory->m_AvatarX = runtime.avatarX;
-    kinovel::EvaluateController({&constant, &set, runtime.defaults}, input, *runtime.memory, *runtime.workspace,
+    const int32_t* chain = runtime.rootMotionBindings.empty() ? nullptr : runtime.rootMotionBindings.data();
+    kinovel::EvaluateController({&constant, &set, runtime.defaults, chain}, input, *runtime.memory, *runtime.workspace,
                                 runtime.clipMemories.data(), *runtime.output, runtime.records != nullptr ? &avatar : nullptr);
     m_DeltaPosition = Vector3f(0, 0, 0);
     if (runtime.records == nullptr)

@@ -8,6 +8,7 @@
 #include "Runtime/Kinovel/HumanPoseOps.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
 #include "Runtime/Kinovel/MotionOutput.h"
+#include "Runtime/Kinovel/SkeletonPose.h"
 
 namespace kinovel
 {
@@ -123,6 +124,7 @@ struct LayerContext
     bool additive;
     const AvatarEvaluation* human; // null for a generic avatar
     bool generic;                  // the avatar has a root-motion bone
+    const AvatarEvaluation* rerooting; // a generic avatar whose root-motion bone's values follow the motion
     HumanPoseMask bodyMask;
     float deltaTime;
     uint32_t count = 0; // blend inputs made
@@ -161,6 +163,55 @@ void EvaluateHumanLeaf(LayerContext& context, const ClipMuscleConstant& clip, co
             HumanPoseMirror(start, start);
         HumanPoseSub(pose, pose, start);
         motion = MotionOutput();
+    }
+}
+
+// The root-motion bone's chain re-rooted at the motion x: the bone keeps its place in the clip, now
+// seen from where the motion carries the root, so the root's motion is not played twice.
+void RerootValues(const AvatarEvaluation& records, const int32_t* chain, const xform& x, ValueArray& values)
+{
+    const AvatarConstant& avatar = *records.m_Avatar;
+    const Skeleton& skeleton = *avatar.m_RootMotionSkeleton;
+    const uint32_t count = std::min(skeleton.NodeCount(), records.m_Workspace->m_RootMotionSkeletonPoseWsA->m_X.count);
+    if (count == 0)
+        return;
+    SkeletonPose& local = *records.m_Workspace->m_RootMotionSkeletonPoseWsA;
+    SkeletonPose& global = *records.m_Workspace->m_RootMotionSkeletonPoseWsB;
+    const SkeletonPose* rest = avatar.m_AvatarSkeletonPose.Get();
+    const BlobArray<int32_t>& toAvatar = avatar.m_RootMotionSkeletonIndexArray;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int32_t node = i < toAvatar.count ? toAvatar[i] : -1;
+        xform n = rest != nullptr && node >= 0 && uint32_t(node) < rest->m_X.count ? rest->m_X[uint32_t(node)] : xform();
+        const int32_t* b = chain + 3 * i;
+        if (b[0] >= 0)
+            n.t = values.m_PositionValues[uint32_t(b[0])];
+        if (b[1] >= 0)
+            n.q = values.m_QuaternionValues[uint32_t(b[1])];
+        if (b[2] >= 0)
+            n.s = values.m_ScaleValues[uint32_t(b[2])];
+        n.t.w = 0;
+        local.m_X[i] = n;
+    }
+    SkeletonPoseComputeGlobal(skeleton, local, global);
+    const int32_t bone = int32_t(count) - 1;
+    local.m_X[0] = x;
+    if (bone > 0)
+    {
+        SkeletonPoseComputeGlobalChain(skeleton, local, global, skeleton.m_Node[uint32_t(bone)].m_ParentId, -1);
+        SkeletonPoseComputeLocalChain(skeleton, global, local, bone, bone);
+    }
+    local.m_X[0] = xform();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int32_t* b = chain + 3 * i;
+        const xform& n = local.m_X[i];
+        if (b[0] >= 0)
+            values.m_PositionValues[uint32_t(b[0])] = n.t;
+        if (b[1] >= 0)
+            values.m_QuaternionValues[uint32_t(b[1])] = n.q;
+        if (b[2] >= 0)
+            values.m_ScaleValues[uint32_t(b[2])] = n.s;
     }
 }
 
@@ -216,6 +267,17 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if (context.additive || loopBlend)
             StartStopValues(clip, entry, *workspace.m_BoundMask, *workspace.m_StartValues, *workspace.m_StopValues);
+        if (context.rerooting != nullptr && !context.additive)
+        {
+            const MotionOutput& motion = *workspace.m_BlendMotions[context.count];
+            const int32_t* chain = context.bindings.m_RootMotionBindings;
+            if (loopBlend)
+            {
+                RerootValues(*context.rerooting, chain, motion.m_MotionStartX, *workspace.m_StartValues);
+                RerootValues(*context.rerooting, chain, motion.m_MotionStopX, *workspace.m_StopValues);
+            }
+            RerootValues(*context.rerooting, chain, motion.m_MotionX, destination);
+        }
         if (context.additive)
             ValueArraySub(*workspace.m_StartValues, destination, *workspace.m_BoundMask);
         if (loopBlend)
@@ -690,6 +752,11 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
     const AvatarEvaluation* human = HumanRecordsReady(avatar, workspace, memory) ? avatar : nullptr;
     MotionOutput* motion = MotionRecordsReady(avatar, workspace, memory) ? avatar->m_Output->m_MotionOutput : nullptr;
     const bool generic = motion != nullptr && human == nullptr && avatar->m_Avatar->m_RootMotionBoneIndex != -1;
+    const AvatarEvaluation* rerooting = generic && bindings.m_RootMotionBindings != nullptr && avatar->m_Workspace != nullptr &&
+                                                !avatar->m_Avatar->m_RootMotionSkeleton.IsNull() &&
+                                                avatar->m_Workspace->m_RootMotionSkeletonPoseWsA != nullptr
+                                            ? avatar
+                                            : nullptr;
     if (human != nullptr)
         human->m_Workspace->m_FeetMeasure = {};
     if (motion != nullptr)
@@ -706,8 +773,8 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         const uint32_t m = layer.m_StateMachineMotionSetIndex;
         const StateMachineMemory& machine = *memory.m_StateMachineMemory[layer.m_StateMachineIndex];
         const float weight = i == 0 ? 1.0f : memory.m_LayerWeights[i] * (m < machine.m_MotionSetCount ? machine.m_MotionSetAutoWeightArray[m] : 0.0f);
-        LayerContext context{bindings,           workspace, clipMemories, i,         m, layer.m_LayerBlendingMode == 1,
-                             human,              generic,   layer.m_BodyMask, input.m_DeltaTime};
+        LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1, human, generic, rerooting,
+                             layer.m_BodyMask, input.m_DeltaTime};
         EvaluateLayer(context, memory);
         if (motion != nullptr)
             BlendMotionLayer(*motion, *workspace.m_LayerMotion, i, context.count, weight, context.additive, generic, human != nullptr,

@@ -88,6 +88,10 @@ struct ControllerBindings
     const ControllerConstant* m_Controller = nullptr;
     const AnimationSet* m_AnimationSet = nullptr;
     const ValueArray* m_DefaultValues = nullptr; // of the animation set's animated values
+    // A generic avatar's root-motion skeleton (the chain to its root-motion bone): per node its position,
+    // rotation and scale value, -1 where the node's part is not animated. Null: the clips' values stay
+    // as they are.
+    const int32_t* m_RootMotionBindings = nullptr;
 };
 
 // The memory of a validated controller: parameters at their defaults, layers at their default weights.

@@ -10,6 +10,7 @@
 #include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/HumanClipEvaluation.h"
 #include "Runtime/Kinovel/PathHash.h"
+#include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
 
 using namespace kinovel;
@@ -281,4 +282,58 @@ TEST(KinovelControllerEvaluation, EveryLayersRootMotionBlendsIntoTheAnimatorsMot
         DestroyControllerWorkspace(workspace, allocator);
         DestroyControllerMemory(memory, allocator);
     }
+}
+
+TEST(KinovelControllerEvaluation, ARootMotionBoneIsSeenFromWhereTheMotionCarriesTheRoot)
+{
+    memory::ChainedAllocator allocator(1 << 18);
+    fixtures::Builder b{allocator};
+    ControllerConstant* controller = fixtures::BuildTestController(allocator);
+    // Root -> hips is the root-motion chain; every clip walks the hips from x 0 to 1 a second, as its motion.
+    AvatarConstant* avatar = fixtures::BuildTestAvatar(allocator);
+    auto* chain = b.New<Skeleton>();
+    b.Array(chain->m_Node, {SkeletonNode{-1, -1}, SkeletonNode{0, -1}});
+    b.Array(chain->m_ID, {Crc32(""), Crc32("hips")});
+    avatar->m_RootMotionSkeleton.Set(chain);
+    avatar->m_RootMotionSkeletonPose.Set(CreateSkeletonPose(*chain, allocator));
+    b.Array(avatar->m_RootMotionSkeletonIndexArray, {0, 1});
+    avatar->m_RootMotionBoneIndex = 1;
+    const std::vector<CurveBinding> hips = {Transform("hips", CurveBinding::kPosition)};
+    std::vector<ClipBindingSource> sources;
+    for (int i = 0; i < 7; ++i)
+    {
+        ClipMuscleConstant* clip = Clip2(allocator, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}); // hips x, y, z, MotionT.x, MotionQ.w
+        clip->m_IndexArray[kMotionTChannel] = 3;
+        clip->m_IndexArray[kMotionTChannel + 6] = 4;
+        clip->m_MotionStopX.t = {1, 0, 0, 0};
+        sources.push_back({clip, hips.data(), uint32_t(hips.size())});
+    }
+    ControllerClipBindings* bindings = BuildControllerClipBindings(controller, sources.data(), 7, allocator);
+    const AnimationSet& set = *bindings->m_AnimationSet;
+    ControllerMemory* memory = CreateControllerMemory(*controller, set, allocator, avatar);
+    ControllerWorkspace* workspace = CreateControllerWorkspace(*controller, set, allocator, avatar);
+    std::vector<ClipMemory*> clipMemories(set.m_ClipCount);
+    ASSERT_TRUE(CreateClipMemories(set, clipMemories.data(), allocator));
+    ValueArray* defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
+    ValueArray* output = CreateValueArray(*set.m_AnimatedValues, allocator);
+    AvatarMemory* avatarMemory = CreateAvatarMemory(allocator);
+    AvatarWorkspace* avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator);
+    AvatarOutput* avatarOutput = CreateAvatarOutput(*avatar, true, allocator);
+    const AvatarEvaluation records{avatar, nullptr, avatarOutput, avatarMemory, avatarWorkspace};
+    const int32_t hipsValues[6] = {-1, -1, -1, 0, -1, -1}; // the hips' position is value 0
+    GotoStateInfo requests[2];
+    const ControllerInput input{0.5f, requests};
+    EvaluateControllerStateMachines(*controller, set, input, *memory, *workspace);
+    EvaluateController({controller, &set, defaults, hipsValues}, input, *memory, *workspace, clipMemories.data(), *output, &records);
+    EXPECT_NEAR(avatarOutput->m_MotionOutput->m_DX.t.x, 0.5f, 1e-5f);
+    const float4 p = output->m_PositionValues[0];
+    EXPECT_NEAR(p.x, 0, 1e-5f) << "the hips ride on the moving root instead of walking off it";
+    EXPECT_NEAR(p.y, 1, 1e-5f);
+
+    DestroyAvatarOutput(avatarOutput, allocator);
+    DestroyAvatarWorkspace(avatarWorkspace, allocator);
+    DestroyAvatarMemory(avatarMemory, allocator);
+    DestroyClipMemories(set, clipMemories.data(), allocator);
+    DestroyControllerWorkspace(workspace, allocator);
+    DestroyControllerMemory(memory, allocator);
 }

@@ -404,3 +404,32 @@ TEST(CommandStreamBufferTest, ItemsThatCanNeverFitAreRefusedInsteadOfWaitingFore
     EXPECT_EQ(1u, capture.CountContaining("16 bytes of memory cannot hold the stream records"));
     EXPECT_EQ(nullptr, tooSmall.GetBuffer());
 }
+
+namespace
+{
+// Writes five laps' worth of items and publishes only once, after the last.
+int WriteFiveLapsUnpublished(void* data)
+{
+    auto* stream = static_cast<CommandStreamBuffer*>(data);
+    for (uint32_t i = 0; i < 5 * 64; ++i)
+        stream->WriteValueType(MakeItem(i), 4);
+    stream->WriteSubmitData();
+    return 0;
+}
+} // namespace
+
+// A writer that never publishes on its own still reaches the reader: running out of room publishes what
+// it wrote, or both sides would wait for each other with the ring full of unseen items.
+TEST(CommandStreamBufferTest, AWriterOutOfRoomPublishesWhatItWroteBeforeItWaits)
+{
+    CommandStreamBuffer stream;
+    stream.Create(CommandStreamBuffer::kModeThreaded, 1024);
+    Thread writer;
+    writer.Run(&WriteFiveLapsUnpublished, &stream);
+    for (uint32_t i = 0; i < 5 * 64; ++i)
+    {
+        ASSERT_TRUE(SameItem(MakeItem(i), stream.ReadValueType<Item16>(4))) << i;
+        stream.ReadReleaseData();
+    }
+    writer.WaitForExit(false);
+}

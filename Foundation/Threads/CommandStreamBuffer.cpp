@@ -221,6 +221,9 @@ bool CommandStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
     }
 
     m_Mutex->Lock();
+    // What was written so far goes to the reader first: unpublished, it could fill the ring and the reader,
+    // seeing none of it, would never make the room this wait is for.
+    Publish(*m_Writer);
     if (end > m_BufferSize)
     {
         end -= start;

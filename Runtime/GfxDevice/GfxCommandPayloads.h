@@ -4,6 +4,7 @@
 
 #include "Foundation/Strings/EngineString.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VBO.h"
 
@@ -273,3 +274,71 @@ struct GfxCmdDynamicChunk
     int32_t renderMode;
 };
 static_assert(sizeof(GfxCmdDynamicChunk) == 20);
+
+// --- Batching and skinning ---
+// The records these blocks carry point into the caller's meshes and sprites: the render thread reads them
+// there, and the callers fence them before they change (Mesh::WaitOnRenderThreadUse, the sprites' fences).
+struct GfxCmdBeginStaticBatching
+{
+    ChannelBindings channels;
+    int32_t topology;
+};
+static_assert(sizeof(GfxCmdBeginStaticBatching) == 44);
+
+// 28 bytes with 32-bit addresses; 32 here.
+struct GfxCmdStaticBatchMesh
+{
+    uint32_t firstVertex, vertexCount;
+    BatchIndexData indices;
+    int32_t firstIndexByte, indexCount;
+};
+static_assert(sizeof(GfxCmdStaticBatchMesh) == 32);
+
+// 76 bytes with 32-bit addresses; 80 here.
+struct GfxCmdEndStaticBatching
+{
+    VBO** cell;
+    float matrix[16];
+    uint32_t transformType;
+    int32_t sourceChannels;
+};
+static_assert(sizeof(GfxCmdEndStaticBatching) == 80);
+
+struct GfxCmdBeginDynamicBatching
+{
+    ChannelBindings channels;
+    uint32_t channelMask, maxVertices, maxIndices;
+    int32_t topology;
+};
+static_assert(sizeof(GfxCmdBeginDynamicBatching) == 56);
+
+// The mesh's layout travels by value (callers describe it in records of their own stack), its vertex and
+// index data by address (176 bytes with 32-bit addresses; 184 here).
+struct GfxCmdDynamicBatchMesh
+{
+    float matrix[16];
+    VertexBufferData vertices;
+    uint32_t firstVertex, vertexCount;
+    BatchIndexData indices;
+    uint32_t firstIndexByte, indexCount;
+};
+static_assert(sizeof(GfxCmdDynamicBatchMesh) == 184);
+
+// The matrix, then the sprite's vertices, indices, their counts and the tint (84 bytes with 32-bit
+// addresses; 96 here with the pointers first and the padding at the end).
+struct GfxCmdDynamicBatchSprite
+{
+    float matrix[16];
+    const uint8_t* vertices;
+    const uint16_t* indices;
+    uint32_t vertexCount, indexCount, color, padding;
+};
+static_assert(sizeof(GfxCmdDynamicBatchSprite) == 96);
+
+// The skinning record (72 bytes with 32-bit addresses), then the destination buffer's handle cell.
+struct GfxCmdSkinMesh
+{
+    alignas(8) uint8_t info[kGfxSkinMeshInfoSize];
+    VBO** cell;
+};
+static_assert(sizeof(GfxCmdSkinMesh) == kGfxSkinMeshInfoSize + 8);

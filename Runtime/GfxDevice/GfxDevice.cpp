@@ -20,8 +20,6 @@
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Math/Matrix4x4.h"
 
-// Frees the static-batch scratch (GfxDeviceBatching.cpp).
-void ReleaseStaticBatchScratch();
 // Installs the forwarder of the current device as the player's device, or the default (GfxDevicePlayerInterface.cpp).
 void InstallPlayerGfxDevice(bool installed);
 
@@ -151,7 +149,7 @@ GfxDevice::~GfxDevice()
     while (m_VBOList->next != m_VBOList)
         m_VBOList->next->Unlink();
     delete m_VBOList;
-    ReleaseStaticBatchScratch();
+    DeleteBatchState(m_Batch);
     delete m_SkinJobs;
     if (gDevice == this)
         SetGfxDevice(nullptr);

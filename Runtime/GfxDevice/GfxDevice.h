@@ -60,7 +60,13 @@ public:
     virtual void RunJob(void* job) { (void)job; }
     // Frees a copied job.
     virtual void ReleaseJob(void* job) { (void)job; }
+    // Frees what a record that never became a job holds (its destination could not be mapped).
+    virtual void ReleaseInfo(SkinMeshInfo& info) { (void)info; }
 };
+// A skinning record's size: it crosses to the render thread byte for byte.
+constexpr size_t kGfxSkinMeshInfoSize = 112;
+// Where in the record its output vertex pointer sits (null: the device maps the destination buffer).
+constexpr size_t kGfxSkinMeshInfoOutputOffset = 8;
 IGfxSkinning& GetIGfxSkinning();
 // Installs the skinning (null puts the default back).
 void SetIGfxSkinning(IGfxSkinning* skinning);
@@ -472,6 +478,11 @@ private:
     struct SkinJobList;
     SkinJobList* m_SkinJobs = nullptr;
     int m_SkinJobGroup = -1;
+    // The open static and dynamic batches: each device's own, used by the thread that drives it.
+    struct BatchState;
+    BatchState* m_Batch = nullptr;
+    BatchState& Batch();
+    static void DeleteBatchState(BatchState* state);
 };
 
 // The device between GfxDevice and the real devices: shader parameters are resolved on the main thread

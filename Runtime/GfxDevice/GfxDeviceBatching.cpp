@@ -36,7 +36,6 @@ struct StaticBatchState
     uint64_t startTime = 0;
     bool inBatch = false;
 };
-StaticBatchState gStatic;
 
 struct DynamicBatchState
 {
@@ -52,8 +51,9 @@ struct DynamicBatchState
     int mergedDraws = 0;
     uint32_t stride = 0;
     uint64_t startTime = 0;
+    // The chunk was lent: meshes and sprites have somewhere to go.
+    bool open = false;
 };
-DynamicBatchState gDynamic;
 
 // A sprite's source vertex: position (3 floats) and uv (2 floats).
 constexpr size_t kSpriteSourceVertexSize = 20;
@@ -196,13 +196,26 @@ __attribute__((always_inline)) inline void RebaseSpriteIndices(const uint16_t* s
 }
 } // namespace
 
-void ReleaseStaticBatchScratch()
+struct GfxDevice::BatchState
 {
-    if (gStatic.scratch)
-    {
-        ZANTH_FREE(kMemGfxDevice, gStatic.scratch);
-        gStatic.scratch = nullptr;
-    }
+    StaticBatchState staticBatch;
+    DynamicBatchState dynamicBatch;
+};
+
+GfxDevice::BatchState& GfxDevice::Batch()
+{
+    if (m_Batch == nullptr)
+        m_Batch = new BatchState();
+    return *m_Batch;
+}
+
+void GfxDevice::DeleteBatchState(BatchState* state)
+{
+    if (state == nullptr)
+        return;
+    if (state->staticBatch.scratch)
+        ZANTH_FREE(kMemGfxDevice, state->staticBatch.scratch);
+    delete state;
 }
 
 void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int vertexCount, uint8_t* destination,
@@ -307,48 +320,55 @@ bool GfxDevice::BeginStaticBatching(const ChannelBindings& channels, GfxPrimitiv
 {
     if (topology == kPrimitiveLineStrip)
         return false;
-    if (gStatic.scratch == nullptr)
-        gStatic.scratch = static_cast<uint16_t*>(
+    StaticBatchState& batch = Batch().staticBatch;
+    if (batch.scratch == nullptr)
+        batch.scratch = static_cast<uint16_t*>(
             ZANTH_MALLOC_ALIGNED(kMemGfxDevice, sizeof(uint16_t) * kStaticBatchIndexCapacity, 32));
-    gStatic.startTime = GetAbsoluteTime();
-    gStatic.channels = channels;
-    gStatic.topology = topology;
-    gStatic.indexCount = 0;
-    gStatic.vertexTotal = 0;
-    gStatic.mergedDraws = 0;
-    gStatic.firstVertex = 0xFFFFFFFFu;
-    gStatic.endVertex = 0;
-    gStatic.inBatch = true;
+    batch.startTime = GetAbsoluteTime();
+    batch.channels = channels;
+    batch.topology = topology;
+    batch.indexCount = 0;
+    batch.vertexTotal = 0;
+    batch.mergedDraws = 0;
+    batch.firstVertex = 0xFFFFFFFFu;
+    batch.endVertex = 0;
+    batch.inBatch = true;
     return true;
 }
 
 int GfxDevice::StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const BatchIndexData& indices,
                                int firstIndexByte, int indexCount)
 {
-    bool strip = gStatic.topology == kPrimitiveTriangleStripDeprecated;
-    if (gStatic.indexCount + indexCount + (strip ? 3 : 0) > kStaticBatchIndexCapacity)
+    StaticBatchState& batch = Batch().staticBatch;
+    if (!batch.inBatch)
+        return 0;
+    bool strip = batch.topology == kPrimitiveTriangleStripDeprecated;
+    if (batch.indexCount + indexCount + (strip ? 3 : 0) > kStaticBatchIndexCapacity)
     {
         ZANTH_LOG_ERROR("Static batch exceeds the index capacity (GetStaticBatchIndexCapacity); mesh skipped");
-        return gStatic.mergedDraws;
+        return batch.mergedDraws;
     }
-    gStatic.vertexTotal += vertexCount;
-    if (firstVertex < gStatic.firstVertex)
-        gStatic.firstVertex = firstVertex;
-    if (firstVertex + vertexCount > gStatic.endVertex)
-        gStatic.endVertex = firstVertex + vertexCount;
-    AppendBatchIndices(gStatic.scratch, gStatic.indexCount,
+    batch.vertexTotal += vertexCount;
+    if (firstVertex < batch.firstVertex)
+        batch.firstVertex = firstVertex;
+    if (firstVertex + vertexCount > batch.endVertex)
+        batch.endVertex = firstVertex + vertexCount;
+    AppendBatchIndices(batch.scratch, batch.indexCount,
                        reinterpret_cast<const uint16_t*>(indices.indices + firstIndexByte), indexCount, strip);
-    return ++gStatic.mergedDraws;
+    return ++batch.mergedDraws;
 }
 
 void GfxDevice::EndStaticBatching(VBO& vbo, const float matrix[16], uint32_t transformType, int)
 {
+    StaticBatchState& batch = Batch().staticBatch;
+    if (!batch.inBatch)
+        return;
     SetWorldMatrixAndType(matrix, transformType);
-    vbo.DrawCustomIndexed(gStatic.channels, gStatic.scratch, uint32_t(gStatic.indexCount), gStatic.topology,
-                          gStatic.firstVertex, gStatic.endVertex, gStatic.vertexTotal);
-    m_Stats.AddBatch(int64_t(GetAbsoluteTime() - gStatic.startTime), gStatic.mergedDraws,
-                     GetPrimitiveCount(gStatic.indexCount, gStatic.topology), int(gStatic.vertexTotal));
-    gStatic.inBatch = false;
+    vbo.DrawCustomIndexed(batch.channels, batch.scratch, uint32_t(batch.indexCount), batch.topology,
+                          batch.firstVertex, batch.endVertex, batch.vertexTotal);
+    m_Stats.AddBatch(int64_t(GetAbsoluteTime() - batch.startTime), batch.mergedDraws,
+                     GetPrimitiveCount(batch.indexCount, batch.topology), int(batch.vertexTotal));
+    batch.inBatch = false;
 }
 
 bool GfxDevice::BeginDynamicBatching(const ChannelBindings& channels, uint32_t channelMask, uint32_t maxVertices,
@@ -356,31 +376,36 @@ bool GfxDevice::BeginDynamicBatching(const ChannelBindings& channels, uint32_t c
 {
     if (topology == kPrimitiveLineStrip)
         return false;
-    gDynamic.startTime = GetAbsoluteTime();
-    gDynamic.channels = channels;
-    gDynamic.channelMask = channelMask;
-    gDynamic.vertexCapacity = maxVertices;
-    gDynamic.indexCapacity = topology == kPrimitiveQuads ? maxIndices / 4 * 6 : maxIndices;
-    gDynamic.topology = topology;
-    gDynamic.vertices = 0;
-    gDynamic.indices = 0;
-    gDynamic.mergedDraws = 0;
-    gDynamic.stride = GetDefaultVertexStride(channelMask & 0x3F);
+    DynamicBatchState& batch = Batch().dynamicBatch;
+    batch.startTime = GetAbsoluteTime();
+    batch.channels = channels;
+    batch.channelMask = channelMask;
+    batch.vertexCapacity = maxVertices;
+    batch.indexCapacity = topology == kPrimitiveQuads ? maxIndices / 4 * 6 : maxIndices;
+    batch.topology = topology;
+    batch.vertices = 0;
+    batch.indices = 0;
+    batch.mergedDraws = 0;
+    batch.stride = GetDefaultVertexStride(channelMask & 0x3F);
     void* vb = nullptr;
     void* ib = nullptr;
-    bool ok = GetDynamicVBO().GetChunk(channelMask, maxVertices, gDynamic.indexCapacity, RenderModeFor(topology), &vb,
+    bool ok = GetDynamicVBO().GetChunk(channelMask, maxVertices, batch.indexCapacity, RenderModeFor(topology), &vb,
                                        &ib);
-    gDynamic.vertexWrite = static_cast<uint8_t*>(vb);
-    gDynamic.indexWrite = static_cast<uint16_t*>(ib);
-    return ok;
+    batch.open = ok && vb != nullptr;
+    batch.vertexWrite = static_cast<uint8_t*>(vb);
+    batch.indexWrite = static_cast<uint16_t*>(ib);
+    return batch.open;
 }
 
 void GfxDevice::DynamicBatchMesh(const float matrix[16], const BatchVertexData& vertices, uint32_t firstVertex,
                                  uint32_t vertexCount, const BatchIndexData& indices, uint32_t firstIndexByte,
                                  uint32_t indexCount)
 {
+    DynamicBatchState& batch = Batch().dynamicBatch;
+    if (!batch.open)
+        return;
     uint32_t written;
-    if (gDynamic.topology == kPrimitiveQuads)
+    if (batch.topology == kPrimitiveQuads)
     {
         std::vector<uint16_t> triangles;
         triangles.reserve(indexCount / 4 * 6);
@@ -392,32 +417,35 @@ void GfxDevice::DynamicBatchMesh(const float matrix[16], const BatchVertexData& 
             const uint16_t tri[6] = {i[0], i[1], i[2], i[0], i[2], i[3]};
             triangles.insert(triangles.end(), tri, tri + 6);
         }
-        written = CopyBatchIndicesWithOffset(gDynamic.indexWrite, reinterpret_cast<const uint8_t*>(triangles.data()), 0,
-                                             uint32_t(triangles.size()), int(firstVertex), int(gDynamic.vertices),
-                                             false, gDynamic.indices);
+        written = CopyBatchIndicesWithOffset(batch.indexWrite, reinterpret_cast<const uint8_t*>(triangles.data()), 0,
+                                             uint32_t(triangles.size()), int(firstVertex), int(batch.vertices),
+                                             false, batch.indices);
     }
     else
-        written = CopyBatchIndicesWithOffset(gDynamic.indexWrite, indices.indices, firstIndexByte, indexCount,
-                                             int(firstVertex), int(gDynamic.vertices),
-                                             gDynamic.topology == kPrimitiveTriangleStripDeprecated, gDynamic.indices);
-    TransformBatchVertices(matrix, vertices, firstVertex, vertexCount, gDynamic.channelMask, gDynamic.stride,
-                           gDynamic.vertexWrite);
-    gDynamic.vertexWrite += size_t(vertexCount) * gDynamic.stride;
-    gDynamic.indexWrite += written;
-    gDynamic.vertices += vertexCount;
-    gDynamic.indices += written;
-    ++gDynamic.mergedDraws;
+        written = CopyBatchIndicesWithOffset(batch.indexWrite, indices.indices, firstIndexByte, indexCount,
+                                             int(firstVertex), int(batch.vertices),
+                                             batch.topology == kPrimitiveTriangleStripDeprecated, batch.indices);
+    TransformBatchVertices(matrix, vertices, firstVertex, vertexCount, batch.channelMask, batch.stride,
+                           batch.vertexWrite);
+    batch.vertexWrite += size_t(vertexCount) * batch.stride;
+    batch.indexWrite += written;
+    batch.vertices += vertexCount;
+    batch.indices += written;
+    ++batch.mergedDraws;
 }
 
 void GfxDevice::DynamicBatchSprites(const DynamicBatchSpriteSource* sprites, size_t count)
 {
-    uint8_t* vertexWrite = gDynamic.vertexWrite;
-    uint16_t* indexWrite = gDynamic.indexWrite;
-    uint32_t vertices = gDynamic.vertices;
-    uint32_t indices = gDynamic.indices;
-    const uint32_t stride = gDynamic.stride;
-    const bool hasNormal = (gDynamic.channelMask & 2u) != 0;
-    const bool hasTangent = (gDynamic.channelMask & 32u) != 0;
+    DynamicBatchState& batch = Batch().dynamicBatch;
+    if (!batch.open)
+        return;
+    uint8_t* vertexWrite = batch.vertexWrite;
+    uint16_t* indexWrite = batch.indexWrite;
+    uint32_t vertices = batch.vertices;
+    uint32_t indices = batch.indices;
+    const uint32_t stride = batch.stride;
+    const bool hasNormal = (batch.channelMask & 2u) != 0;
+    const bool hasTangent = (batch.channelMask & 32u) != 0;
     [[maybe_unused]] const bool plain = !hasNormal && !hasTangent;
     for (size_t s = 0; s < count; ++s)
     {
@@ -435,22 +463,26 @@ void GfxDevice::DynamicBatchSprites(const DynamicBatchSpriteSource* sprites, siz
         vertices += sprite.vertexCount;
         indices += sprite.indexCount;
     }
-    gDynamic.vertexWrite = vertexWrite;
-    gDynamic.indexWrite = indexWrite;
-    gDynamic.vertices = vertices;
-    gDynamic.indices = indices;
-    gDynamic.mergedDraws += int(count);
+    batch.vertexWrite = vertexWrite;
+    batch.indexWrite = indexWrite;
+    batch.vertices = vertices;
+    batch.indices = indices;
+    batch.mergedDraws += int(count);
 }
 
 void GfxDevice::EndDynamicBatching(uint32_t transformType)
 {
+    DynamicBatchState& batch = Batch().dynamicBatch;
+    if (!batch.open)
+        return;
+    batch.open = false;
     DynamicVBO& vbo = GetDynamicVBO();
-    vbo.ReleaseChunk(gDynamic.vertices, gDynamic.indices);
+    vbo.ReleaseChunk(batch.vertices, batch.indices);
     SetWorldMatrixAndType(kIdentity, transformType);
-    vbo.DrawChunk(gDynamic.channels);
-    GfxPrimitiveType counted = gDynamic.topology == kPrimitiveQuads ? kPrimitiveTriangles : gDynamic.topology;
-    m_Stats.AddBatch(int64_t(GetAbsoluteTime() - gDynamic.startTime), gDynamic.mergedDraws,
-                     GetPrimitiveCount(int(gDynamic.indices), counted), int(gDynamic.vertices));
+    vbo.DrawChunk(batch.channels);
+    GfxPrimitiveType counted = batch.topology == kPrimitiveQuads ? kPrimitiveTriangles : batch.topology;
+    m_Stats.AddBatch(int64_t(GetAbsoluteTime() - batch.startTime), batch.mergedDraws,
+                     GetPrimitiveCount(int(batch.indices), counted), int(batch.vertices));
 }
 
 void GfxDevice::AddBatchingStats(int batchedTris, int batchedVerts, int batchedCalls)

@@ -942,45 +942,6 @@ DynamicVBO& GfxDeviceClient::GetDynamicVBO()
     return m_DynamicVBO ? static_cast<DynamicVBO&>(*m_DynamicVBO) : m_Real->GetDynamicVBO();
 }
 
-// GPU skinning objects are the real device's; their few calls run with the device taken over.
-GPUSkinningInfo* GfxDeviceClient::CreateGPUSkinningInfo()
-{
-    return OnRealDevice([](GfxDevice& real) { return real.CreateGPUSkinningInfo(); });
-}
-
-void GfxDeviceClient::DeleteGPUSkinningInfo(GPUSkinningInfo* info)
-{
-    OnRealDevice([&](GfxDevice& real) {
-        real.DeleteGPUSkinningInfo(info);
-        return 0;
-    });
-}
-
-void GfxDeviceClient::SkinOnGPU(GPUSkinningInfo* info, bool lastThisFrame)
-{
-    OnRealDevice([&](GfxDevice& real) {
-        real.SkinOnGPU(info, lastThisFrame);
-        return 0;
-    });
-}
-
-void GfxDeviceClient::UpdateSkinSourceData(GPUSkinningInfo* info, const void* vertData, const BoneInfluence* skinData,
-                                           bool dirty)
-{
-    OnRealDevice([&](GfxDevice& real) {
-        real.UpdateSkinSourceData(info, vertData, skinData, dirty);
-        return 0;
-    });
-}
-
-void GfxDeviceClient::UpdateSkinBonePoses(GPUSkinningInfo* info, int boneCount, const float* poses)
-{
-    OnRealDevice([&](GfxDevice& real) {
-        real.UpdateSkinBonePoses(info, boneCount, poses);
-        return 0;
-    });
-}
-
 // --- Render targets ---
 
 RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID textureID, int width, int height, int samples,

@@ -137,6 +137,21 @@ public:
     VBO* CreateVBO() override;
     void DeleteVBO(VBO* vbo) override;
     DynamicVBO& GetDynamicVBO() override;
+    void BeginSkinning(int maxSkinCount) override;
+    bool SkinMesh(const SkinMeshInfo& skin, VBO* vbo) override;
+    int EndSkinning() override;
+    bool BeginStaticBatching(const ChannelBindings& channels, GfxPrimitiveType topology) override;
+    int StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const BatchIndexData& indices,
+                        int firstIndexByte, int indexCount) override;
+    void EndStaticBatching(VBO& vbo, const float matrix[16], uint32_t transformType, int sourceChannels) override;
+    bool BeginDynamicBatching(const ChannelBindings& channels, uint32_t channelMask, uint32_t maxVertices,
+                              uint32_t maxIndices, GfxPrimitiveType topology) override;
+    void DynamicBatchMesh(const float matrix[16], const BatchVertexData& vertices, uint32_t firstVertex,
+                          uint32_t vertexCount, const BatchIndexData& indices, uint32_t firstIndexByte,
+                          uint32_t indexCount) override;
+    void EndDynamicBatching(uint32_t transformType) override;
+    void DynamicBatchSprites(const DynamicBatchSpriteSource* sprites, size_t count) override;
+    void AddBatchingStats(int batchedTris, int batchedVerts, int batchedCalls) override;
     GPUSkinningInfo* CreateGPUSkinningInfo() override;
     void DeleteGPUSkinningInfo(GPUSkinningInfo* info) override;
     void SkinOnGPU(GPUSkinningInfo* info, bool lastThisFrame) override;
@@ -271,6 +286,12 @@ private:
     void NoteTexGen(int unit, int texGen);
     void BeginRecordingFog(int32_t offset) { m_CurrentContext->fogOffset = offset; }
     static RenderSurfaceHandle Real(RenderSurfaceHandle surface);
+    // Batching and skinning go to the render thread while it drives the device (also into a display list
+    // being recorded); while the main thread holds the device they run there, in order with the calls
+    // around them.
+    bool SendsBatches() const { return m_Threaded && m_Serialize; }
+    // The client's world matrix after a batch set the device's.
+    void NoteBatchWorldMatrix(const float matrix[16]);
     ClientRenderSurface* NewSurfaceRecord(int width, int height, RenderSurfaceHandle real, bool color);
 
     std::unique_ptr<GfxDeviceWorker> m_Worker;
@@ -310,6 +331,10 @@ private:
     uint32_t m_TexGenMaskA = 0;
     uint32_t m_TexGenMaskB = 0;
     std::vector<uint8_t> m_ParamScratch;
+    // The static batch being sent: what the render thread will have merged, for StaticBatchMesh's answer.
+    int m_StaticBatchDraws = 0;
+    int m_StaticBatchIndices = 0;
+    bool m_StaticBatchStrip = false;
 };
 
 // The device to install for the kind: the real device itself with kGfxCreateDirect, else a client over it;

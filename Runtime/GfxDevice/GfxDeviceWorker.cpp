@@ -330,6 +330,16 @@ void GfxDeviceWorker::Stop()
 
 void GfxDeviceWorker::ExecuteCommand(CommandStreamBuffer& stream)
 {
+    // Every earlier command is done with its bytes: they go back when a sixteenth of the ring has been read
+    // since the last release, or before waiting for the next id. Many commands give nothing back themselves;
+    // held any longer, a writer waiting for room and this thread waiting for words could wait for each other.
+    if (&stream == m_Queue)
+    {
+        const CommandStreamPosition& reader = stream.GetReaderPosition();
+        const uint32_t held = reader.lap != reader.publishedLap ? UINT32_MAX : reader.position - reader.publishedPosition;
+        if (held > 0 && (held > stream.GetBufferSize() / 16 || ((reader.position + 3u) & ~3u) + 4u > reader.limit))
+            stream.ReadReleaseData();
+    }
     const int id = ReadGfxValue<int32_t>(stream);
     const int last = gLastCommandId.exchange(id, std::memory_order_relaxed);
     // Without its payload's length the stream cannot be read past an unknown command: stop there.
@@ -601,12 +611,6 @@ bool GfxDeviceWorker::Execute(int id, CommandStreamBuffer& stream)
         device.SetConstantBufferInfo(bufferId, ReadGfxValue<int32_t>(stream));
         break;
     }
-    case kGfxCmd_AddBatchingStats:
-    {
-        const auto words = ReadGfxValue<GfxWords<3>>(stream);
-        device.AddBatchingStats(words.v[0], words.v[1], words.v[2]);
-        break;
-    }
     case kGfxCmd_DeleteTexture: device.DeleteTexture(TextureID(uint32_t(ReadGfxValue<int32_t>(stream)))); break;
     case kGfxCmd_BeginFrame: device.BeginFrame(); break;
     case kGfxCmd_EndFrame: device.EndFrame(); break;
@@ -714,7 +718,8 @@ bool GfxDeviceWorker::Execute(int id, CommandStreamBuffer& stream)
     case kGfxCmd_SetOptionB: device.SetOptionB(ReadGfxValue<int32_t>(stream)); break;
     default:
         return ExecuteSurfaceCommand(id, stream) || ExecuteComputeCommand(id, stream) ||
-               ExecuteProgramCommand(id, stream) || ExecuteBufferCommand(id, stream);
+               ExecuteProgramCommand(id, stream) || ExecuteBufferCommand(id, stream) ||
+               ExecuteBatchCommand(id, stream);
     }
     return true;
 }

@@ -161,6 +161,7 @@ private:
     bool ExecuteComputeCommand(int id, CommandStreamBuffer& stream);
     bool ExecuteProgramCommand(int id, CommandStreamBuffer& stream);
     bool ExecuteBufferCommand(int id, CommandStreamBuffer& stream);
+    bool ExecuteBatchCommand(int id, CommandStreamBuffer& stream);
 
     int m_CallDepth = 0;
     int m_MaxCallDepth;

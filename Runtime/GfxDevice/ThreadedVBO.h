@@ -38,6 +38,8 @@ public:
 
     // The cell the render thread keeps the real buffer in.
     VBO** GetHandleCell() const { return m_Cell; }
+    // The real buffer, for calls made while the main thread owns the device.
+    VBO* GetRealBuffer() const { return RealBuffer(); }
 
 private:
     // The buffer in the cell: used while the main thread owns the device.

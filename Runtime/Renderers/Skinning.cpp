@@ -1,6 +1,7 @@
 #include "Runtime/Renderers/Skinning.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -185,7 +186,10 @@ public:
         task->Release();
         delete task;
     }
+    void ReleaseInfo(SkinMeshInfo& info) override { info.Release(); }
 };
+static_assert(sizeof(SkinMeshInfo) == kGfxSkinMeshInfoSize, "the render thread copies the record by this size");
+static_assert(offsetof(SkinMeshInfo, outVertices) == kGfxSkinMeshInfoOutputOffset);
 RendererSkinning gSkinningJobs;
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -33,10 +34,19 @@ void SpriteRenderData::Transfer(TransferFunction& transfer)
     transfer.Transfer(uvTransform, "uvTransform", kVectorNode);
 }
 
+void SpriteRenderData::WaitOnRenderThreadUse()
+{
+    if (!fencePending)
+        return;
+    GetGfxDevice().WaitOnCPUFence(cpuFence);
+    fencePending = false;
+}
+
 void SpriteRenderData::UpdateUVs()
 {
     if (!uvDirty)
         return;
+    WaitOnRenderThreadUse();
     if ((settingsRaw & kUVsFromPositions) != 0)
     {
         Texture2D* tex = texture;
@@ -62,6 +72,7 @@ Sprite::Sprite(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, 
 
 Sprite::~Sprite()
 {
+    m_RD.WaitOnRenderThreadUse();
     m_Users.SendNotification(UserList::kObjectDeleted);
     m_Users.Clear();
 }
@@ -81,6 +92,8 @@ void Sprite::AwakeFromLoad(AwakeFromLoadMode mode)
 template<class TransferFunction>
 void Sprite::Transfer(TransferFunction& transfer)
 {
+    if constexpr (TransferFunction::kIsReading)
+        m_RD.WaitOnRenderThreadUse();
     Super::Transfer(transfer);
     transfer.Transfer(m_Rect, "m_Rect");
     transfer.Transfer(m_Offset, "m_Offset", kVectorNode);
@@ -120,6 +133,7 @@ ZANTH_IMPLEMENT_OBJECT_TRANSFER(Sprite)
 bool Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits,
                         unsigned extrude, SpriteMeshType meshType, const Vector4f& border)
 {
+    m_RD.WaitOnRenderThreadUse();
     m_Rect = rect;
     m_Offset = Vector2f(rect.width * pivot.x + rect.x - (rect.x + rect.width * 0.5f),
                         rect.height * pivot.y + rect.y - (rect.y + rect.height * 0.5f));

@@ -37,6 +37,8 @@ struct SpriteRenderData
     uint32_t cpuFence = 0;
     bool fencePending = false;
 
+    // Returns once the render thread is past the last batch that read the vertices and indices.
+    void WaitOnRenderThreadUse();
     // Recomputes the vertices' texture coordinates from their positions and the UV transform.
     void UpdateUVs();
 

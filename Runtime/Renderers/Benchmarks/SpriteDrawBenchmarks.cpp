@@ -63,6 +63,7 @@ struct RawVertex
 struct Scene
 {
     GfxDevice* device = nullptr;
+    Transform* camera = nullptr;
     // The raw program's objects.
     GLuint program = 0, vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, texture = 0;
     GLint mvpLocation = -1;
@@ -219,6 +220,7 @@ Scene& GetBenchScene()
         }
         GameObject& cameraObject = CreateGameObjectWithHideFlags("camera", 1, 0, "Transform", nullptr);
         cameraObject.GetTransform().SetPosition(Vector3f(0, 0, -10));
+        s.camera = &cameraObject.GetTransform();
         auto* camera = static_cast<Camera*>(AddComponent(cameraObject, ClassID(Camera), nullptr, nullptr));
         camera->SetOrthographic(true);
         camera->SetOrthographicSize(5);
@@ -310,8 +312,14 @@ void BM_TenThousandSpritesThroughTheRenderLoop(benchmark::State& state)
     // Through a render thread the frames overlap as the player's do: a frame waits only for the present
     // before last, so the main thread's time (the CPU column) is what the frame costs it.
     const bool threaded = GetGfxThreadingMode() == 1;
+    // A still camera draws through its kept frame, which copies the last picture when nothing moved. A
+    // camera moving along its axis (orthographic: the picture stays the same) draws every sprite each frame.
+    const bool moving = state.range(0) != 0;
+    int frame = 0;
     for (auto _ : state)
     {
+        if (moving)
+            scene.camera->SetPosition(Vector3f(0, 0, (++frame & 1) ? -10.5f : -10.0f));
         // A frame as the player brackets it: the device recycles its dynamic buffers at the frame's end.
         scene.device->ResetFrameStats();
         scene.device->BeginFrame();
@@ -324,6 +332,13 @@ void BM_TenThousandSpritesThroughTheRenderLoop(benchmark::State& state)
             scene.device->FinishRendering();
             batches = scene.device->GetFrameStats().GetBatch().batches;
         }
+    }
+    if (moving)
+    {
+        scene.camera->SetPosition(Vector3f(0, 0, -10));
+        scene.device->BeginFrame();
+        GetRenderManager().RenderCameras();
+        scene.device->EndFrame();
     }
     scene.device->FinishRendering();
     state.counters["batches"] = batches;
@@ -369,7 +384,7 @@ void BM_TenThousandSpritesRawProgramOneBuffer(benchmark::State& state) { RunRawP
 void BM_TenThousandSpritesRawProgramWritingItsBufferEachFrame(benchmark::State& state) { RunRawProgram(state, true); }
 void BM_TenThousandSpritesRawProgramInBatchRuns(benchmark::State& state) { RunRawProgram(state, false, true); }
 
-BENCHMARK(BM_TenThousandSpritesThroughTheRenderLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenThousandSpritesThroughTheRenderLoop)->ArgName("movingCamera")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandSpritesRawProgramOneBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandSpritesRawProgramWritingItsBufferEachFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandSpritesRawProgramInBatchRuns)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,9 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ThreadedVBO.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES30.h"
@@ -210,5 +212,73 @@ TEST_F(SkinnedMeshTests, GPUSkinningGivesTheProcessorsVertices)
     DestroyObjectImmediate(&renderer->GetGameObject());
     SetManagerPtrInContext(ManagerContext::kPlayerSettings, previousSettings);
     SetGfxDevice(&device);
+}
+} // namespace SkinnedMeshRendererTestsNS
+
+namespace SkinnedMeshRendererTestsNS
+{
+// With the device on a render thread, the processor's job and the transform feedback both run there: the
+// main thread hands over the skinning record or the real skinning object, and the buffer the render
+// thread fills holds the bent vertices.
+TEST_F(SkinnedMeshTests, OnARenderThreadBothSkinningPathsFillTheBufferWithTheBentVertices)
+{
+    ASSERT_NE(EnsureGLES30Device(), nullptr);
+    ASSERT_TRUE(gGraphicsCaps.gles.hasTransformFeedbackSkinning);
+    auto* settings = static_cast<PlayerSettings*>(Object::Produce(ClassID(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Made.push_back(settings->GetInstanceID());
+    Object* previousSettings = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
+    for (const bool gpu : {false, true})
+    {
+        SCOPED_TRACE(gpu ? "graphics processor" : "processor");
+        GfxDevice* client = nullptr;
+        {
+            LogCapture quiet;
+            client = CreateGfxDeviceClient(kGfxRendererOpenGLES30, kGfxCreateThreaded);
+        }
+        ASSERT_NE(client, nullptr);
+        ASSERT_EQ(GetGfxThreadingMode(), 1);
+        SetGfxDevice(client);
+        settings->gpuSkinning = gpu;
+        BuildCharacter();
+        Bend();
+        SkinMeshInfo task;
+        ASSERT_TRUE(renderer->PrepareSkinGPU(task, 0, 8));
+        EXPECT_EQ(task.onGPU, gpu);
+        const int stride = task.inStride;
+        const uint32_t fence = client->GetNextCPUFence();
+        client->BeginSkinning(1);
+        renderer->DispatchSkin(task, true, fence, 8);
+        client->EndSkinning();
+        client->InsertCPUFence();
+        EXPECT_EQ(renderer->IsSkinnedOnGPU(), gpu);
+
+        auto* proxy = dynamic_cast<ThreadedVBO*>(renderer->GetSkinnedVBO());
+        ASSERT_NE(proxy, nullptr);
+        std::vector<uint8_t> bytes(size_t(stride) * 4);
+        {
+            GfxDeviceOwnershipScope ownership;
+            auto* vbo = static_cast<GLES3VBO*>(proxy->GetRealBuffer());
+            ASSERT_NE(vbo, nullptr);
+            gGL.glBindBuffer(GL_ARRAY_BUFFER, vbo->GetStreamBufferName(0));
+            const void* mapped = gGL.glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes.size()), GL_MAP_READ_BIT);
+            ASSERT_NE(mapped, nullptr);
+            std::memcpy(bytes.data(), mapped, bytes.size());
+            gGL.glUnmapBuffer(GL_ARRAY_BUFFER);
+            gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+        for (int v = 0; v < 4; ++v)
+        {
+            Vector3f p;
+            std::memcpy(&p, bytes.data() + size_t(v) * size_t(stride), 12);
+            EXPECT_NEAR(p.x, kBent[v].x, 1e-3f) << "vertex " << v;
+            EXPECT_NEAR(p.y, kBent[v].y, 1e-3f) << "vertex " << v;
+        }
+        DestroyObjectImmediate(&renderer->GetGameObject());
+        SetGfxDevice(&device);
+        delete client;
+    }
+    settings->gpuSkinning = false;
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, previousSettings);
 }
 } // namespace SkinnedMeshRendererTestsNS

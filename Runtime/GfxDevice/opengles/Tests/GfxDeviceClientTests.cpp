@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -119,6 +121,79 @@ void DrawScene(GfxDevice& device)
     device.DeleteTextureCombiners(untextured);
 }
 
+// A static batch of two quads of one buffer, a dynamic batch of two meshes and one of many sprites: the
+// render thread builds them from the caller's vertex and sprite data. The meshes' layout is described in a
+// record the caller clobbers before the batch ends.
+void DrawBatches(GfxDevice& device)
+{
+    SetUpScene(device);
+    TextureCombinersHandle untextured = device.CreateTextureCombiners(0, nullptr, nullptr, false, false);
+    device.SetTextureCombiners(untextured, nullptr);
+    const float clear[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+    device.Clear(kGfxClearAll, clear, 1.0f, 0);
+    ChannelBindings bindings;
+    bindings.Bind(kShaderChannelVertex, kVertexCompVertex);
+    bindings.Bind(kShaderChannelColor, kVertexCompColor);
+
+    // Two quads side by side in the bottom left corner.
+    const ColoredVertex quads[8] = {{-1.0f, -1, 0, {255, 0, 0, 255}},    {-1.0f, -0.5f, 0, {255, 0, 0, 255}},
+                                    {-0.75f, -0.5f, 0, {255, 0, 0, 255}}, {-0.75f, -1, 0, {255, 0, 0, 255}},
+                                    {-0.5f, -1, 0, {0, 255, 0, 255}},     {-0.5f, -0.5f, 0, {0, 255, 0, 255}},
+                                    {-0.25f, -0.5f, 0, {0, 255, 0, 255}}, {-0.25f, -1, 0, {0, 255, 0, 255}}};
+    const uint16_t quadIndices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    VertexBufferData layout;
+    layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = {0, 12, kChannelFormatColor, 1};
+    layout.streams[0].channelMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    layout.streams[0].stride = sizeof(ColoredVertex);
+    VBO* vbo = device.CreateVBO();
+    VertexBufferData data = layout;
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(quads), reinterpret_cast<const uint8_t*>(quads + 8));
+    data.buffer = bytes.data();
+    data.bufferSize = uint32_t(bytes.size());
+    data.vertexCount = 8;
+    vbo->UpdateVertexData(data);
+    const BatchIndexData indexData{reinterpret_cast<const uint8_t*>(quadIndices), 12};
+    ASSERT_TRUE(device.BeginStaticBatching(bindings, kPrimitiveTriangles));
+    device.StaticBatchMesh(0, 4, indexData, 0, 6);
+    EXPECT_EQ(device.StaticBatchMesh(4, 4, indexData, 12, 6), 2);
+    const float up[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1};
+    device.EndStaticBatching(*vbo, up, 0, 0);
+
+    // The same quads batched dynamically, moved to the right.
+    const uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    ASSERT_TRUE(device.BeginDynamicBatching(bindings, mask, 8, 12, kPrimitiveTriangles));
+    const float right[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.0f, 0, 0, 1};
+    VertexBufferData callersLayout = layout;
+    const BatchVertexData vertices{reinterpret_cast<const uint8_t*>(quads), callersLayout.channels,
+                                   callersLayout.streams, 8};
+    device.DynamicBatchMesh(right, vertices, 0, 4, indexData, 0, 6);
+    device.DynamicBatchMesh(right, vertices, 4, 4, indexData, 12, 6);
+    callersLayout = VertexBufferData();
+    device.EndDynamicBatching(0);
+
+    // Sprites in a 20 x 20 grid over the top half, each tinted by its place: more commands than the
+    // client's ring holds at once.
+    const float spriteQuad[4][5] = {{0, 0, 0, 0, 0}, {0, 0.04f, 0, 0, 1}, {0.04f, 0.04f, 0, 1, 1}, {0.04f, 0, 0, 1, 0}};
+    const uint16_t spriteIndices[6] = {0, 1, 2, 0, 2, 3};
+    std::vector<std::array<float, 16>> matrices(400);
+    std::vector<DynamicBatchSpriteSource> sprites(400);
+    for (int i = 0; i < 400; ++i)
+    {
+        matrices[size_t(i)] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1.0f + 0.1f * float(i % 20), 0.1f * float(i / 20) - 0.5f, 0, 1};
+        const uint32_t color = 0xFF000000u | uint32_t(i % 20) * 12u | uint32_t(i / 20) * 12u << 8 | 0x800000u;
+        sprites[size_t(i)] = {matrices[size_t(i)].data(), reinterpret_cast<const uint8_t*>(spriteQuad), spriteIndices,
+                              4, 6, color};
+    }
+    const uint32_t spriteMask = mask | (1u << kShaderChannelTexCoord0);
+    ASSERT_TRUE(device.BeginDynamicBatching(bindings, spriteMask, 1600, 2400, kPrimitiveTriangles));
+    device.DynamicBatchSprites(sprites.data(), 150);
+    device.DynamicBatchSprites(sprites.data() + 150, 250);
+    device.EndDynamicBatching(0);
+    device.DeleteVBO(vbo);
+    device.DeleteTextureCombiners(untextured);
+}
+
 std::vector<uint8_t> Capture(GfxDevice& device)
 {
     std::vector<uint8_t> pixels(kTestWidth * kTestHeight * 4);
@@ -146,9 +221,9 @@ protected:
         Destroy();
         UseGLESTestDevice(3);
     }
-    void Create(uint32_t flags)
+    void Create(uint32_t flags, uint32_t queueSize = 0)
     {
-        client = static_cast<GfxDeviceClient*>(CreateGfxDeviceClient(kGfxRendererOpenGLES30, flags));
+        client = static_cast<GfxDeviceClient*>(CreateGfxDeviceClient(kGfxRendererOpenGLES30, flags, queueSize));
         ASSERT_NE(client, nullptr);
         SetGfxDevice(client);
     }
@@ -185,6 +260,110 @@ TEST_F(GfxDeviceClientTest, TheRenderThreadDrawsThePixelsOfTheDirectDevice)
     EXPECT_EQ(PixelAt(threaded, 30, 34)[2], 0);
     EXPECT_GT(PixelAt(threaded, 2, 2)[0], 200);
     EXPECT_GT(PixelAt(threaded, 62, 2)[2], 128);
+}
+
+TEST_F(GfxDeviceClientTest, BatchesBuiltOnTheRenderThreadDrawThePixelsOfTheDirectDevice)
+{
+    Destroy();
+    // A ring of 16 KiB: the sprites' commands pass through it several times over.
+    Create(kGfxCreateThreaded, 16384);
+    ASSERT_TRUE(client->IsThreaded());
+    DrawBatches(*client);
+    const std::vector<uint8_t> threaded = Capture(*client);
+    EXPECT_EQ(client->GetWorker()->IsStopped(), false);
+    Destroy();
+
+    GfxDeviceGLES* direct = UseGLESTestDevice(3);
+    DrawBatches(*direct);
+    const std::vector<uint8_t> reference = Capture(*direct);
+    EXPECT_EQ(std::memcmp(threaded.data(), reference.data(), reference.size()), 0);
+    // The static quads went up, the dynamic ones right, and the sprites of the second run reached the top
+    // right corner in their tint.
+    EXPECT_EQ(PixelAt(threaded, 2, 18)[0], 255);
+    EXPECT_EQ(PixelAt(threaded, 18, 18)[1], 255);
+    EXPECT_EQ(PixelAt(threaded, 34, 2)[0], 255);
+    EXPECT_EQ(PixelAt(threaded, 50, 2)[1], 255);
+    EXPECT_EQ(PixelAt(threaded, 61, 61)[0], 228);
+    EXPECT_EQ(PixelAt(threaded, 61, 61)[1], 168);
+}
+
+// Immediate quads give no bytes back on their own: the render thread gives them back when it has read all
+// there is, so a run of them longer than the ring still passes.
+TEST_F(GfxDeviceClientTest, ImmediateQuadsLongerThanTheRingPassThroughIt)
+{
+    Destroy();
+    Create(kGfxCreateThreaded, 4096);
+    SetUpScene(*client);
+    TextureCombinersHandle untextured = client->CreateTextureCombiners(0, nullptr, nullptr, false, false);
+    client->SetTextureCombiners(untextured, nullptr);
+    const float black[4] = {0, 0, 0, 1};
+    client->Clear(kGfxClearAll, black, 1.0f, 0);
+    const float green[4] = {0, 1, 0, 1};
+    client->SetColor(green);
+    // Quads stepping right, the last one ending at x = 0.597 (pixel 51).
+    for (int i = 0; i < 500; ++i)
+        ImmediateQuad(*client, -1.0f + 0.003f * float(i), -0.9f + 0.003f * float(i));
+    EXPECT_GT(client->GetMainQueue()->GetWriterPosition().lap, 5u);
+    const std::vector<uint8_t> pixels = Capture(*client);
+    EXPECT_EQ(PixelAt(pixels, 46, 10)[1], 255);
+    EXPECT_EQ(PixelAt(pixels, 54, 10)[1], 0);
+    client->DeleteTextureCombiners(untextured);
+}
+
+// Counts what the render thread's skinning batch does with each record; a job writes into the memory it
+// was given.
+struct CountingSkinning : IGfxSkinning
+{
+    std::atomic<int> jobs{0}, ran{0}, released{0}, dropped{0};
+    void* CopyJob(const SkinMeshInfo&, void* outVertices) override
+    {
+        if (outVertices == nullptr)
+            return nullptr;
+        ++jobs;
+        return outVertices;
+    }
+    void RunJob(void* job) override
+    {
+        std::memset(job, 0x5A, 12);
+        ++ran;
+    }
+    void ReleaseJob(void*) override { ++released; }
+    void ReleaseInfo(SkinMeshInfo&) override { ++dropped; }
+};
+
+// Processor skinning through the render thread: it maps each destination itself and runs one job into
+// it; a destination with no memory to skin into (an empty buffer) gets no job, yet its record is released.
+TEST_F(GfxDeviceClientTest, TheRenderThreadSkinsIntoTheBuffersItMapsAndReleasesEveryRecord)
+{
+    CountingSkinning skinning;
+    SetIGfxSkinning(&skinning);
+    VertexBufferData layout;
+    layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    layout.streams[0].channelMask = 1u << kShaderChannelVertex;
+    layout.streams[0].stride = 12;
+    std::vector<uint8_t> zeros(48, 0);
+    layout.buffer = zeros.data();
+    layout.bufferSize = 48;
+    layout.vertexCount = 4;
+    VBO* mappable = client->CreateVBO();
+    mappable->SetVertexStreamMode(0, VBO::kStreamModeDynamic);
+    mappable->UpdateVertexData(layout);
+    VBO* empty = client->CreateVBO();
+
+    alignas(8) uint8_t record[kGfxSkinMeshInfoSize] = {};
+    const SkinMeshInfo& info = *reinterpret_cast<const SkinMeshInfo*>(record);
+    client->BeginSkinning(2);
+    EXPECT_TRUE(client->SkinMesh(info, mappable));
+    EXPECT_TRUE(client->SkinMesh(info, empty));
+    client->EndSkinning();
+    client->WaitOnCPUFence(client->InsertCPUFence());
+    EXPECT_EQ(skinning.jobs, 1);
+    EXPECT_EQ(skinning.ran, 1);
+    EXPECT_EQ(skinning.released, 1);
+    EXPECT_EQ(skinning.dropped, 1);
+    client->DeleteVBO(mappable);
+    client->DeleteVBO(empty);
+    SetIGfxSkinning(nullptr);
 }
 
 TEST_F(GfxDeviceClientTest, ADynamicChunkOfQuadsDrawsAndAnIndexedOneReleasedEmptyDoesNot)

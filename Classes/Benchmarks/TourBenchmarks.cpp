@@ -90,6 +90,7 @@ void TourCharacter(benchmark::State& state) { RunLevel(state, Data().tour, 1, 11
 void TourPhysics(benchmark::State& state) { RunLevel(state, Data().tour, 2, 110); }
 void TourLegacy(benchmark::State& state) { RunLevel(state, Data().tour, 3, 110); }
 void TourProcedural(benchmark::State& state) { RunLevel(state, Data().tour, 4, 110); }
+void TourEffects(benchmark::State& state) { RunLevel(state, Data().tour, 5, 110); }
 // Played alone: the level is its own host.
 void TourNetwork(benchmark::State& state) { RunLevel(state, Data().tour, 6, 110); }
 // Forward for its first 60 frames, deferred after.
@@ -101,6 +102,7 @@ BENCHMARK(TourCharacter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(TourPhysics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(TourLegacy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(TourProcedural)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
+BENCHMARK(TourEffects)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(TourNetwork)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(TourLights)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 BENCHMARK(SampleMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));

@@ -12,8 +12,9 @@
 // that shows it, and frame N is written to <frames folder>/<name>.png, one line "frame <name>" each.
 // "time" runs that many of the level's frames at that size instead and prints one line "time ..." of
 // their median, 99th percentile and longest (ms), the rasteriser threads' share of the process's
-// processor time over them and that time a frame (ms). Exit code 3 when the level never loads or a
-// frame cannot be written.
+// processor time over them, that time a frame (ms), and when they began and ended (the system's
+// monotonic clock in seconds, for a profile of those frames alone). Exit code 3 when the level never
+// loads or a frame cannot be written.
 // "serve" hosts the level for one guest on 127.0.0.1: it prints "serving on port <port>" (a free port),
 // loads the level once the guest has joined and runs until the guest has left. "join" joins that port,
 // loads the level once it has joined and keeps the frame in which the level's cube first shows each
@@ -108,6 +109,11 @@ struct Request
     int port = 0;
 };
 
+double MonotonicSeconds(std::chrono::steady_clock::time_point at)
+{
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
+}
+
 // Runs frames until the condition holds, for at most the wait; false when a frame failed or time ran out.
 bool RunUntil(const std::function<bool()>& frame, const std::function<bool()>& condition)
 {
@@ -135,6 +141,7 @@ bool KeepFrame(ZanthAppController& controller, const std::string& folder, const 
 
 void TimeFrames(const std::function<bool()>& frame, int count)
 {
+    const auto first = std::chrono::steady_clock::now();
     std::vector<double> times;
     const PlaySessionMeasure::ProcessorTimes before = PlaySessionMeasure::ReadProcessorTimes();
     for (int i = 0; i < count; ++i)
@@ -147,10 +154,11 @@ void TimeFrames(const std::function<bool()>& frame, int count)
     const PlaySessionMeasure::ProcessorTimes after = PlaySessionMeasure::ReadProcessorTimes();
     const uint64_t process = after.process - before.process;
     const PlaySessionMeasure::FrameStats stats = PlaySessionMeasure::Summarize(times);
-    std::printf("time level %d (%s) frames %zu median %.2f p99 %.2f longest %.2f rasteriser %.0f%% cpu %.2f\n",
+    std::printf("time level %d (%s) frames %zu median %.2f p99 %.2f longest %.2f rasteriser %.0f%% cpu %.2f from %.6f until %.6f\n",
                 GetLoadedLevel(), GetLoadedLevelName().c_str(), times.size(), stats.median, stats.p99, stats.longest,
                 process > 0 ? 100.0 * double(after.rasteriser - before.rasteriser) / double(process) : 0.0,
-                times.empty() ? 0.0 : double(process) / 1e6 / double(times.size()));
+                times.empty() ? 0.0 : double(process) / 1e6 / double(times.size()), MonotonicSeconds(first),
+                MonotonicSeconds(std::chrono::steady_clock::now()));
 }
 
 int PlayLevel(ZanthAppController& controller, const Request& request)

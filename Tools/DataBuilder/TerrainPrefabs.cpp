@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
@@ -50,18 +51,37 @@ GameObject& MakeTreePrefab(MadeObjects& scene, DataFile& file, Shader& leaves)
     });
     Mesh* mesh = scene.Keep(Make<Mesh>());
     mesh->SetName("Tree");
-    const Vector3f positions[] = {{-1.5f, 0, 0}, {1.5f, 0, 0}, {-1.5f, 6, 0}, {1.5f, 6, 0},
-                                  {0, 0, -1.5f}, {0, 0, 1.5f}, {0, 6, -1.5f}, {0, 6, 1.5f}};
-    const Vector2f uvs[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    const Vector3f normals[] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1},
-                                {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
-    mesh->SetVertices(positions, 8);
-    mesh->SetNormals(normals, 8);
-    mesh->SetUv(0, uvs, 8);
-    const uint16_t triangles[] = {0, 2, 1, 1, 2, 3, 4, 6, 5, 5, 6, 7};
+    // Two crossed 3 x 6 m cards, each cut to the crown's octagon and the trunk's strip: the cut-out rest
+    // of the picture is never drawn, in the view, the shadow map or the imposter. The outline keeps 0.07
+    // of the picture round the crown, past what the mip maps' blur lets through the cutoff.
+    const Vector2f outline[] = {{0.944f, 0.804f}, {0.748f, 1.0f}, {0.252f, 1.0f}, {0.056f, 0.804f}, {0.056f, 0.436f},
+                                {0.316f, 0.176f}, {0.684f, 0.176f}, {0.944f, 0.436f}, {0.36f, 0.0f},   {0.64f, 0.0f},
+                                {0.36f, 0.2f},    {0.64f, 0.2f}};
+    constexpr int kOutline = int(sizeof(outline) / sizeof(outline[0]));
+    const uint16_t card[] = {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 5, 4, 0, 6, 5, 0, 7, 6, 8, 10, 9, 9, 10, 11};
+    constexpr int kCard = int(sizeof(card) / sizeof(card[0]));
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector2f> uvs;
+    std::vector<uint16_t> triangles;
+    for (int plane = 0; plane < 2; ++plane)
+    {
+        for (const Vector2f& uv : outline)
+        {
+            const float across = 3.0f * (uv.x - 0.5f), up = 6.0f * uv.y;
+            positions.push_back(plane == 0 ? Vector3f(across, up, 0) : Vector3f(0, up, across));
+            normals.push_back(plane == 0 ? Vector3f(0, 0, -1) : Vector3f(-1, 0, 0));
+            uvs.push_back(uv);
+        }
+        for (uint16_t index : card)
+            triangles.push_back(uint16_t(index + plane * kOutline));
+    }
+    mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh->SetUv(0, uvs.data(), uint32_t(uvs.size()));
     mesh->SetSubMeshCount(1);
-    mesh->SetIndices(triangles, 12, 0, kMeshTopologyTriangles, kMeshIndices16Bit);
-    mesh->RecalculateBounds();
+    mesh->SetIndices(triangles.data(), uint32_t(kCard * 2), 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    // The whole cards' box: the tree's size, its billboard and imposter are the cards', not the cut's.
+    mesh->SetBounds(AABB(Vector3f(0, 3, 0), Vector3f(1.5f, 3, 1.5f)));
     file.Add(*mesh);
 
     Material* material = scene.Keep(Material::CreateMaterial(leaves, 0));

@@ -309,7 +309,9 @@ TEST_F(AnimatorBindingTests, HandlersParseTheirPropertyNamesAndBindOnlyWhatTheTa
         kinovel::CurveBinding parsed;
         EXPECT_EQ(properties.ParseAttributeName(c.name, c.pptr, parsed), c.parses) << c.name;
         if (c.parses)
+        {
             EXPECT_EQ(parsed.attribute, c.attribute) << c.name;
+        }
     }
     kinovel::CurveBinding slot;
     ASSERT_TRUE(cache.GetHandler(kMaterialSlotBinding)->ParseAttributeName("m_Materials.Array.data[2]", true, slot));

@@ -375,7 +375,9 @@ TEST_F(AnimatorTests, TheRecorderKeepsTheLastFramesInItsRingAndSeeksPlayBackThei
     for (int frame = 1; frame <= 5; ++frame)
     {
         if (frame == 4)
+        {
             ASSERT_EQ(animator->SetTrigger(Crc32("Go")), Animator::kSetOK);
+        }
         Frame(0.1 * frame);
     }
     const AvatarPlayback& recorder = animator->GetRecorder();

@@ -15,6 +15,12 @@ constexpr float kOffStiffness = 1e-4f;
 
 bool Finite(float v) { return std::isfinite(v); }
 
+// Colliders and the self-collision push particles apart by up to the thickness: a thicker cloth flings
+// them beyond what the soft-body collision can index.
+constexpr float kMaxThickness = 1e6f;
+
+bool IsThickness(float v) { return Finite(v) && v > 0 && v <= kMaxThickness; }
+
 // Whether a world point lies inside a shape, grown by a margin.
 bool Inside(const BulletShape& shape, const btVector3& world, float margin)
 {
@@ -45,7 +51,8 @@ bool Inside(const BulletShape& shape, const btVector3& world, float margin)
 
 bool KitClothDesc::IsValid() const
 {
-    return clothMesh != nullptr && Finite(density) && density > 0 && Finite(thickness) && thickness > 0 &&
+    return clothMesh != nullptr && Finite(density) && density > 0 && IsThickness(thickness) &&
+           (selfCollisionThickness == 0 || IsThickness(selfCollisionThickness)) &&
            Finite(stretchingStiffness) && stretchingStiffness > 0 && stretchingStiffness <= 1 && Finite(bendingStiffness) &&
            bendingStiffness >= 0 && bendingStiffness <= 1 && Finite(dampingCoefficient) && dampingCoefficient >= 0 &&
            dampingCoefficient <= 1 && Finite(friction) && friction >= 0 && friction <= 1 && Finite(tearFactor) && tearFactor >= 1;
@@ -121,8 +128,13 @@ void BulletCloth::SetDampingCoefficient(float value)
 }
 void BulletCloth::SetThickness(float value)
 {
-    if (Finite(value) && value > 0)
+    if (IsThickness(value))
         m_Desc.thickness = value, ApplyMaterial();
+}
+void BulletCloth::SetSelfCollisionThickness(float value)
+{
+    if (value == 0 || IsThickness(value))
+        m_Desc.selfCollisionThickness = value;
 }
 void BulletCloth::SetFriction(float value)
 {

@@ -580,7 +580,7 @@ public:
     void SetStretchingStiffness(float value) override;
     void SetDampingCoefficient(float value) override;
     void SetThickness(float value) override;
-    void SetSelfCollisionThickness(float value) override { m_Desc.selfCollisionThickness = value; }
+    void SetSelfCollisionThickness(float value) override;
     void SetFriction(float value) override;
     void SetPressure(float value) override;
     void SetTearFactor(float value) override { m_Desc.tearFactor = value; }

@@ -38,7 +38,6 @@ constexpr uint32_t kHideInInspectorFlag = 0x800000;
 constexpr uint32_t kBoolLikeByteFlag = 0x100;
 constexpr int kScriptAssetClass = 115;
 constexpr int kManagedClassTypeCode = 0x12;
-constexpr int kAnimatedAwakeMode = 16;
 
 AnimationBindingCache* gCache = nullptr;
 
@@ -409,7 +408,7 @@ int WriteObjectReferenceValue(const BoundProperty& bound, int32_t instanceID)
     return changed ? 1 : 0;
 }
 
-void NotifyAnimatedObject(Object& object) { object.AwakeFromLoad(AwakeFromLoadMode(kAnimatedAwakeMode)); }
+void NotifyAnimatedObject(Object& object) { object.AwakeFromLoad(kAwakeFromLoadAnimated); }
 
 namespace
 {

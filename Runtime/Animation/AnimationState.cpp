@@ -21,7 +21,11 @@ int64_t HalfCycle(double t, double start, double length)
     double q = (t - start) / length;
     if (q < 0)
         q -= 0.99999994;
-    return int64_t(q);
+    // A tiny range or a huge time counts past what the integer holds; so many halves mean nothing.
+    if (std::isnan(q))
+        return 0;
+    constexpr double kLimit = 9.0e18;
+    return int64_t(std::clamp(q, -kLimit, kLimit));
 }
 } // namespace
 

@@ -63,11 +63,12 @@ T* CopyOut(const std::vector<T>& values, memory::Allocator& allocator)
     return out;
 }
 
-// The clip's curves, or 0 when its bindings cannot be followed.
-uint32_t UsableCurveCount(const ClipBindingSource& source)
+// Whether the clip's curves can be evaluated and its bindings followed; too many curves leave it out
+// even without bindings, as the evaluation would still make room for them all.
+bool IsClipUsable(const ClipBindingSource& source)
 {
     if (source.clip == nullptr || source.clip->m_Clip.IsNull())
-        return 0;
+        return true;
     const uint64_t curves = GetClipCurveCount(*source.clip);
     uint64_t needed = 0;
     for (uint32_t b = 0; b < source.bindingCount; ++b)
@@ -76,9 +77,9 @@ uint32_t UsableCurveCount(const ClipBindingSource& source)
     {
         ZANTH_LOG_ERROR("An animation clip of the controller %s; it is left out.",
                         curves > kMaxClipCurves ? "has more than 32767 curves" : "binds more curves than it has");
-        return 0;
+        return false;
     }
-    return uint32_t(curves);
+    return true;
 }
 } // namespace
 
@@ -102,7 +103,7 @@ ControllerClipBindings* BuildControllerClipBindings(const ControllerConstant* co
     {
         set->m_ClipConstant[i].m_ClipIndex = int32_t(i);
         const ClipBindingSource& source = clips[i];
-        if (UsableCurveCount(source) == 0 && source.bindingCount > 0)
+        if (!IsClipUsable(source))
             continue;
         if (source.clip == nullptr || source.clip->m_Clip.IsNull())
             continue;

@@ -146,6 +146,9 @@ void DenseClipFrames(const DenseClip& clip, float time, const float*& frameA, co
     const float x = (time - clip.m_BeginTime) * clip.m_SampleRate;
     float whole;
     fraction = std::modf(x, &whole);
+    // A time or sample rate that is not a number holds the first frame.
+    if (std::isnan(whole))
+        whole = fraction = 0;
     const int32_t last = std::max(clip.m_FrameCount - 1, 0);
     // Clamped in float first so that a far time cannot overflow the frame index.
     const int32_t i = int32_t(std::clamp(whole, -1.0f, float(last)));

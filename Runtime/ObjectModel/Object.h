@@ -38,6 +38,7 @@ enum AwakeFromLoadMode
     kAwakeFromLoadQueue = 3,
     kAwakeFromLoadCreatedFromCode = 4,
     kAwakeFromLoadActivation = 8,
+    kAwakeFromLoadAnimated = 16, // an animator wrote some of the object's fields
 };
 
 // Kinds of object events.

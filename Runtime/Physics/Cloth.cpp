@@ -805,7 +805,11 @@ SkinnedCloth::SkinnedCloth(MemoryLabel label, ObjectCreationMode mode) : Cloth(l
 
 SkinnedCloth::~SkinnedCloth()
 {
-    Release();
+    // Not our Release: when the whole game object goes, its renderer may already be freed while its
+    // component list still names it. Deactivation unlinked the renderer, and the renderer knows the
+    // cloth only by instance ID.
+    Cloth::Release();
+    m_OutPositions = m_OutNormals = m_OutTangents = nullptr;
     m_AllNode.RemoveFromList();
 }
 

@@ -85,8 +85,8 @@ void Collider2D::AwakeFromLoad(AwakeFromLoadMode mode)
     // Joining the manager just built the shapes from the current values.
     const bool builtNow = !wasAdded && IsAddedToManager();
     GameObject* gameObject = GetGameObjectPtr();
-    if (!builtNow && gameObject != nullptr && gameObject->IsActive() && (mode == 0 || mode == 4 || mode == 16))
-        Recreate(mode == 16, nullptr);
+    if (!builtNow && gameObject != nullptr && gameObject->IsActive() && (mode == 0 || mode == 4 || mode == kAwakeFromLoadAnimated))
+        Recreate(mode == kAwakeFromLoadAnimated, nullptr);
 }
 
 void Collider2D::Deactivate(int mode)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ TEST(KinovelClipCurves, StreamedDenseAndConstantPartsForwardAndBackward)
     EXPECT_NEAR(DenseClipEvaluateCurve(dense->m_Clip->m_DenseClip, 0, 99), 0.2f, 1e-5f);
     EXPECT_NEAR(DenseClipEvaluateCurve(dense->m_Clip->m_DenseClip, 0, -1.0f / 60), -0.05f, 1e-5f);
     EXPECT_NEAR(DenseClipEvaluateCurve(dense->m_Clip->m_DenseClip, 0, -5), 0, 1e-5f);
+    // A time that is not a number (a damaged speed or rate) holds the first frame.
+    EXPECT_EQ(DenseClipEvaluateCurve(dense->m_Clip->m_DenseClip, 0, std::numeric_limits<float>::quiet_NaN()), 0);
     DestroyClipOutput(output, allocator);
     DestroyClipMemory(memory, allocator);
 }

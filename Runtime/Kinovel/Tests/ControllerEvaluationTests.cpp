@@ -84,6 +84,21 @@ TEST(KinovelClipBindings, MergedTargetsConstantsAndPerClipCurveTables)
     EXPECT_TRUE(set.m_LayerMasks[0]->m_PositionValues[0]);
 }
 
+// A stored curve count with no stream behind it would otherwise size the clip's evaluation memory.
+TEST(KinovelClipBindings, AClipOfTooManyCurvesIsLeftOutEvenWithoutBindings)
+{
+    memory::ChainedAllocator allocator(4096);
+    ControllerConstant* controller = fixtures::BuildTestController(allocator);
+    ClipMuscleConstant* claimed = Clip2(allocator, {1}, {1});
+    claimed->m_Clip->m_StreamedClip.curveCount = 40000000;
+    const ClipBindingSource sources[1] = {{claimed, nullptr, 0}};
+    LogCapture log;
+    ControllerClipBindings* bindings = BuildControllerClipBindings(controller, sources, 1, allocator);
+    ASSERT_NE(bindings, nullptr);
+    EXPECT_TRUE(log.Contains("has more than 32767 curves"));
+    EXPECT_EQ(bindings->m_AnimationSet->m_ClipConstant[0].m_Clip, nullptr);
+}
+
 TEST(KinovelControllerEvaluation, LayersPlayTheirLeavesAndCrossFade)
 {
     float normalized = 0, cycles = 0;

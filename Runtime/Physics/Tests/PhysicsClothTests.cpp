@@ -264,6 +264,29 @@ TEST_F(Cloths, OutOfRangeSettingsAreClampedAndNonPositiveOnesKeepThePreviousValu
     EXPECT_EQ(cloth.GetPauseCount(), 0);
     EXPECT_FALSE(cloth.IsPaused());
 }
+// Thicker than this the self-collision and the colliders fling particles past what the kit can index.
+TEST_F(Cloths, AnAbsurdThicknessIsRefusedAndLeavesTheParticlesInPlace)
+{
+    constexpr float kAbsurd = 4.6e27f;
+    LogCapture log;
+    // As a file gives it: no cloth is made.
+    InteractiveCloth& read = Add<InteractiveCloth>(MakeObject("read", Vector3f(10, 5, 0)));
+    read.m_Thickness = kAbsurd;
+    read.m_SelfCollision = true;
+    m_Meshes.push_back(MakeSquare(5, 1));
+    read.SetMesh(m_Meshes.back());
+    EXPECT_EQ(read.GetKitCloth(), nullptr);
+    EXPECT_EQ(log.CountContaining("The cloth's description is not valid."), 1u);
+    // Set on a living self-colliding cloth: the kit keeps its thickness and the cloth keeps hanging.
+    InteractiveCloth& live = Hanging(Vector3f(0, 5, 0));
+    live.SetSelfCollision(true);
+    live.SetThickness(kAbsurd);
+    Step(10);
+    live.AfterStepUpdate();
+    for (uint32_t i = 0; i < live.GetSimulatedVertexCount(); ++i)
+        ASSERT_LT(Magnitude(live.GetRenderPositions()[i]), 20.0f) << i;
+}
+
 TEST_F(Cloths, SkinnedClothScenesAreCountedByProcessorsAndAClothFollowsItsHandedVertices)
 {
     EXPECT_EQ(PhysicsManager::SkinnedClothSceneCount(1), 1);

@@ -566,7 +566,9 @@ TEST_F(AnimatorScript, ABoundRectTransformIgnoresMovesBelowTheSettersThreshold)
         GameObject& child = MakeGameObject("child");
         EngineString error;
         if (rect)
+        {
             ASSERT_NE(AddComponent(child, ClassID(RectTransform), nullptr, &error), nullptr) << error.c_str();
+        }
         child.GetTransform().SetParent(&root.GetTransform());
         AnimationClip& clip = *Make<AnimationClip>();
         clip.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);

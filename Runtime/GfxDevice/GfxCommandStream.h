@@ -24,6 +24,18 @@ void WriteGfxValue(CommandStreamBuffer& stream, const T& value)
 {
     stream.WriteValueType(value, kGfxStreamAlignment);
 }
+// A command followed by its one aligned item.
+template<class T>
+void WriteGfxCommand(CommandStreamBuffer& stream, GfxCommand id, const T& value)
+{
+    WriteGfxCommand(stream, id);
+    WriteGfxValue(stream, value);
+}
+// A pointer as an aligned word of its own size.
+inline void WriteGfxPointer(CommandStreamBuffer& stream, const void* pointer)
+{
+    WriteGfxValue<uintptr_t>(stream, reinterpret_cast<uintptr_t>(pointer));
+}
 // A lone flag: one byte, 0 or 1, unaligned.
 void WriteGfxFlag(CommandStreamBuffer& stream, bool flag);
 // An unaligned run of bytes.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/GfxCommandStream.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -18,29 +19,7 @@ namespace
 {
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-void Multiply(const float* a, const float* b, float* out)
-{
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-        {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + r] * b[c * 4 + k];
-            out[c * 4 + r] = sum;
-        }
-}
-
-template<class T>
-void WriteCommand(CommandStreamBuffer& stream, GfxCommand id, const T& value)
-{
-    WriteGfxCommand(stream, id);
-    WriteGfxValue(stream, value);
-}
-
-void WritePointer(CommandStreamBuffer& stream, const void* pointer)
-{
-    WriteGfxValue<uintptr_t>(stream, reinterpret_cast<uintptr_t>(pointer));
-}
+using DeviceMatrices::Multiply;
 } // namespace
 
 // --- Creation ---
@@ -241,7 +220,7 @@ void GfxDeviceClient::SetCurrentTargetFlags(int value)
     m_CurrentTargetFlags = value;
     if (!m_Serialize)
         return m_Real->SetCurrentTargetFlags(value);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetCurrentTargetFlags, value);
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetCurrentTargetFlags, value);
 }
 
 void GfxDeviceClient::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
@@ -257,7 +236,7 @@ void GfxDeviceClient::Clear(uint32_t clearFlags, const float color[4], float dep
     if (!m_Serialize)
         return m_Real->Clear(clearFlags, color, depth, stencil);
     GfxCmdClear clear{int32_t(clearFlags), {color[0], color[1], color[2], color[3]}, depth, stencil};
-    WriteCommand(*m_CurrentStream, kGfxCmd_Clear, clear);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_Clear, clear);
 }
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
@@ -267,7 +246,7 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
     GfxDevice::SetInvertProjectionMatrix(invert);
     if (!m_Serialize)
         return m_Real->SetInvertProjectionMatrix(invert);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetInvertProjectionMatrix, invert);
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetInvertProjectionMatrix, invert);
 }
 
 template<class Record, class Map, class Create>
@@ -288,7 +267,7 @@ const Record* GfxDeviceClient::Intern(Map& map, const typename Record::Descripti
         if (m_Threaded)
         {
             WriteGfxCommand(stream, command);
-            WritePointer(stream, &record);
+            WriteGfxPointer(stream, &record);
             stream.WriteSubmitData();
         }
         else
@@ -327,7 +306,7 @@ void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, const G
 {
     CommandStreamBuffer& stream = *m_CurrentStream;
     WriteGfxCommand(stream, kGfxCmd_SetBlendState);
-    WritePointer(stream, state);
+    WriteGfxPointer(stream, state);
     auto* slot = static_cast<float*>(stream.GetWriteDataPointer(4, kGfxStreamAlignment));
     ResolveFloatValue(&m_CurrentContext->patches, alphaRef, slot, stream.GetBuffer(), props);
 }
@@ -340,7 +319,7 @@ void GfxDeviceClient::SetBlendState(const DeviceBlendState* state, float alphaRe
         return m_Real->SetBlendState(record ? record->real : nullptr, alphaRef);
     }
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetBlendState);
-    WritePointer(*m_CurrentStream, state);
+    WriteGfxPointer(*m_CurrentStream, state);
     WriteGfxValue(*m_CurrentStream, alphaRef);
 }
 
@@ -352,7 +331,7 @@ void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
         return m_Real->SetRasterState(record ? record->real : nullptr);
     }
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetRasterState);
-    WritePointer(*m_CurrentStream, state);
+    WriteGfxPointer(*m_CurrentStream, state);
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
@@ -363,7 +342,7 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
         return m_Real->SetDepthState(record ? record->real : nullptr);
     }
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetDepthState);
-    WritePointer(*m_CurrentStream, state);
+    WriteGfxPointer(*m_CurrentStream, state);
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
@@ -374,7 +353,7 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stenc
         return m_Real->SetStencilState(record ? record->real : nullptr, stencilRef);
     }
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetStencilState);
-    WritePointer(*m_CurrentStream, state);
+    WriteGfxPointer(*m_CurrentStream, state);
     WriteGfxValue<int32_t>(*m_CurrentStream, stencilRef);
 }
 
@@ -383,7 +362,7 @@ void GfxDeviceClient::SetSRGBWrite(bool enable)
     m_SRGBWrite = enable;
     if (!m_Serialize)
         return m_Real->SetSRGBWrite(enable);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetSRGBWrite, enable);
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetSRGBWrite, enable);
 }
 
 void GfxDeviceClient::SetUserBackfaceMode(bool enable)
@@ -391,7 +370,7 @@ void GfxDeviceClient::SetUserBackfaceMode(bool enable)
     m_UserBackface = enable;
     if (!m_Serialize)
         return m_Real->SetUserBackfaceMode(enable);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetUserBackfaceMode, enable);
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetUserBackfaceMode, enable);
 }
 
 void GfxDeviceClient::SetWireframe(bool wire)
@@ -399,7 +378,7 @@ void GfxDeviceClient::SetWireframe(bool wire)
     m_Wireframe = wire;
     if (!m_Serialize)
         return m_Real->SetWireframe(wire);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetWireframe, wire);
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetWireframe, wire);
 }
 
 // --- Transforms and fixed-function state ---
@@ -410,7 +389,7 @@ void GfxDeviceClient::SetWorldMatrix(const float matrix[16])
     m_TransformDirty |= 1;
     if (!m_Serialize)
         return m_Real->SetWorldMatrix(matrix);
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetWorldMatrix, *reinterpret_cast<const GfxMatrixBlock*>(matrix));
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetWorldMatrix, *reinterpret_cast<const GfxMatrixBlock*>(matrix));
 }
 
 void GfxDeviceClient::SetViewMatrix(const float matrix[16])
@@ -425,7 +404,7 @@ void GfxDeviceClient::SetViewMatrix(const float matrix[16])
     m_BuiltinParamValues.SetMatrix(kShaderMatViewProj, viewProjection);
     if (!m_Serialize)
         return m_Real->SetViewMatrix(matrix);
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetViewMatrix, *reinterpret_cast<const GfxMatrixBlock*>(matrix));
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetViewMatrix, *reinterpret_cast<const GfxMatrixBlock*>(matrix));
 }
 
 void GfxDeviceClient::SetProjectionMatrix(const float matrix[16])
@@ -438,7 +417,7 @@ void GfxDeviceClient::SetProjectionMatrix(const float matrix[16])
     m_BuiltinParamValues.SetMatrix(kShaderMatProj, matrix);
     if (!m_Serialize)
         return m_Real->SetProjectionMatrix(matrix);
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetProjectionMatrix, *reinterpret_cast<const GfxMatrixBlock*>(matrix));
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetProjectionMatrix, *reinterpret_cast<const GfxMatrixBlock*>(matrix));
 }
 
 void GfxDeviceClient::GetMatrix(float outMatrix[16]) const
@@ -456,7 +435,7 @@ void GfxDeviceClient::SetInverseScale(float invScale)
     GfxDevice::SetInverseScale(invScale);
     if (!m_Serialize)
         return m_Real->SetInverseScale(invScale);
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetInverseScale, invScale);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetInverseScale, invScale);
 }
 
 void GfxDeviceClient::SetNormalizationBackface(int mode, bool backface)
@@ -464,7 +443,7 @@ void GfxDeviceClient::SetNormalizationBackface(int mode, bool backface)
     if (!m_Serialize)
         return m_Real->SetNormalizationBackface(mode, backface);
     const GfxWords<2> words{{mode, backface ? 1 : 0}};
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetNormalizationBackface, words);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetNormalizationBackface, words);
 }
 
 void GfxDeviceClient::SetFFLighting(bool on, bool separateSpecular, int colorMaterial)
@@ -472,7 +451,7 @@ void GfxDeviceClient::SetFFLighting(bool on, bool separateSpecular, int colorMat
     if (!m_Serialize)
         return m_Real->SetFFLighting(on, separateSpecular, colorMaterial);
     const GfxWords<2> words{{(on ? 1 : 0) | (separateSpecular ? 0x100 : 0), colorMaterial}};
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetFFLighting, words);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetFFLighting, words);
 }
 
 void GfxDeviceClient::RecordSetMaterial(const GfxRecordedValue* ambient, const GfxRecordedValue* diffuse,
@@ -501,7 +480,7 @@ void GfxDeviceClient::SetMaterial(const float ambient[4], const float diffuse[4]
     std::memcpy(m.specular, specular, 16);
     std::memcpy(m.emissive, emissive, 16);
     m.shininess = shininess;
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetMaterial, m);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetMaterial, m);
 }
 
 void GfxDeviceClient::RecordSetColor(const GfxRecordedValue* color, const Prismol::PropertySheet* props)
@@ -516,7 +495,7 @@ void GfxDeviceClient::SetColor(const float color[4])
 {
     if (!m_Serialize)
         return m_Real->SetColor(color);
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetColor, *reinterpret_cast<const GfxVectorBlock*>(color));
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetColor, *reinterpret_cast<const GfxVectorBlock*>(color));
 }
 
 void GfxDeviceClient::SetViewport(int x, int y, int width, int height)
@@ -524,7 +503,7 @@ void GfxDeviceClient::SetViewport(int x, int y, int width, int height)
     m_Viewport[0] = x, m_Viewport[1] = y, m_Viewport[2] = width, m_Viewport[3] = height;
     if (!m_Serialize)
         return m_Real->SetViewport(x, y, width, height);
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetViewport, GfxCmdRect{x, y, width, height});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetViewport, GfxCmdRect{x, y, width, height});
 }
 
 void GfxDeviceClient::GetViewport(int outValues[4]) const
@@ -538,7 +517,7 @@ void GfxDeviceClient::SetScissorRect(int x, int y, int width, int height)
     m_ScissorState = 1;
     if (!m_Serialize)
         return m_Real->SetScissorRect(x, y, width, height);
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetScissorRect, GfxCmdRect{x, y, width, height});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetScissorRect, GfxCmdRect{x, y, width, height});
 }
 
 void GfxDeviceClient::DisableScissor()
@@ -580,7 +559,7 @@ TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count, const 
             m_CurrentContext->notRecordable = true;
         CommandStreamBuffer& stream = m_Contexts[0].stream;
         WriteGfxCommand(stream, kGfxCmd_CreateTextureCombiners);
-        WritePointer(stream, record);
+        WriteGfxPointer(stream, record);
         stream.WriteSubmitData();
     }
     return reinterpret_cast<TextureCombinersHandle>(record);
@@ -595,7 +574,7 @@ void GfxDeviceClient::DeleteTextureCombiners(TextureCombinersHandle& textureComb
     if (m_Threaded)
     {
         WriteGfxCommand(m_Contexts[0].stream, kGfxCmd_DeleteTextureCombiners);
-        WritePointer(m_Contexts[0].stream, record);
+        WriteGfxPointer(m_Contexts[0].stream, record);
         return;
     }
     m_Real->DeleteTextureCombiners(record->real);
@@ -627,7 +606,7 @@ void GfxDeviceClient::SetTextureCombiners(TextureCombinersHandle textureCombiner
     // The stages' textures and colours are resolved here, as the device would from the sheet.
     CommandStreamBuffer& stream = *m_CurrentStream;
     WriteGfxCommand(stream, kGfxCmd_SetTextureCombiners);
-    WritePointer(stream, record);
+    WriteGfxPointer(stream, record);
     const int count = std::min(record->count, 8);
     WriteGfxValue<int32_t>(stream, count);
     for (int i = 0; i < count; ++i)
@@ -660,7 +639,7 @@ void GfxDeviceClient::SetTexture(ShaderType shaderType, int unit, int samplerUni
     if (!m_Serialize)
         return m_Real->SetTexture(shaderType, unit, samplerUnit, texture, dim, bias);
     const GfxCmdSetTexture t{int32_t(shaderType), unit, samplerUnit, int32_t(texture.m_ID), int32_t(dim), bias};
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetTexture, t);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetTexture, t);
 }
 
 void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension texDim, TextureFilterMode filter,
@@ -670,7 +649,7 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension texDi
         return m_Real->SetTextureParams(texture, texDim, filter, wrap, anisoLevel, hasMipMap, colorSpace);
     const GfxCmdSetTextureParams p{int32_t(texture.m_ID), int32_t(texDim), int32_t(filter),    int32_t(wrap),
                                    anisoLevel,            uint8_t(hasMipMap), {0, 0, 0}, colorSpace};
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetTextureParams, p);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetTextureParams, p);
 }
 
 void GfxDeviceClient::NoteTexGen(int unit, int texGen)
@@ -696,7 +675,7 @@ void GfxDeviceClient::SetTextureTransform(int unit, TextureDimension dim, int te
         return m_Real->SetTextureTransform(unit, dim, texGen, identity, matrix);
     GfxCmdSetTextureTransform t{unit, int32_t(dim), texGen, uint8_t(identity), {0, 0, 0}, {}};
     std::memcpy(t.matrix, matrix, sizeof(t.matrix));
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetTextureTransform, t);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetTextureTransform, t);
 }
 
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
@@ -728,7 +707,7 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(const EngineString& source, Create
     if (!m_Threaded || m_OwnershipCount > 0)
         return m_Real->CreateGpuProgram(source, output);
     GpuProgram* result = nullptr;
-    WriteCommand(m_Contexts[0].stream, kGfxCmd_CreateGpuProgram, GfxCmdCreateGpuProgram{&source, &output, &result});
+    WriteGfxCommand(m_Contexts[0].stream, kGfxCmd_CreateGpuProgram, GfxCmdCreateGpuProgram{&source, &output, &result});
     SubmitAndWait();
     return result;
 }
@@ -749,7 +728,7 @@ void GfxDeviceClient::DestroySubProgram(GpuProgramFogVariants* subprogram)
     if (!m_Threaded || m_OwnershipCount > 0)
         return m_Real->DestroySubProgram(subprogram);
     WriteGfxCommand(m_Contexts[0].stream, kGfxCmd_DestroySubProgram);
-    WritePointer(m_Contexts[0].stream, subprogram);
+    WriteGfxPointer(m_Contexts[0].stream, subprogram);
     // The caller frees what the command names once it returns.
     SubmitAndWait();
 }
@@ -758,7 +737,7 @@ void GfxDeviceClient::SetConstantBufferInfo(int id, int size)
 {
     if (!m_Serialize)
         return m_Real->SetConstantBufferInfo(id, size);
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetConstantBufferInfo, GfxWords<2>{{id, size}});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetConstantBufferInfo, GfxWords<2>{{id, size}});
 }
 
 void GfxDeviceClient::SetShadersMainThread(GpuProgramFogVariants* programs[kShaderTypeCount],
@@ -782,7 +761,7 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgramFogVariants* programs[kShad
         {
             if (m_Threaded && m_OwnershipCount == 0)
             {
-                WriteCommand(m_Contexts[0].stream, kGfxCmd_CreateShaderParameters,
+                WriteGfxCommand(m_Contexts[0].stream, kGfxCmd_CreateShaderParameters,
                              GfxCmdCreateShaderParameters{variant, int32_t(fogIndex)});
                 SubmitAndWait();
             }
@@ -825,7 +804,7 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgramFogVariants* programs[kShad
         return;
     }
     CommandStreamBuffer& stream = *m_CurrentStream;
-    WriteCommand(stream, kGfxCmd_SetShadersMainThread, table);
+    WriteGfxCommand(stream, kGfxCmd_SetShadersMainThread, table);
     for (int slot = 0; slot < kShaderTypeCount; ++slot)
     {
         const int size = table.valueSizes[slot];
@@ -857,7 +836,7 @@ void GfxDeviceClient::DisableLights(int startLight)
     }
     if (!m_Serialize)
         return m_Real->DisableLights(startLight);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_DisableLights, startLight);
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_DisableLights, startLight);
 }
 
 void GfxDeviceClient::SetLight(int light, const GfxVertexLight& data)
@@ -868,7 +847,7 @@ void GfxDeviceClient::SetLight(int light, const GfxVertexLight& data)
         SetupVertexLightParams(light, data);
     if (!m_Serialize)
         return m_Real->SetLight(light, data);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetLight, light);
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetLight, light);
     WriteGfxValue(*m_CurrentStream, data);
 }
 
@@ -877,7 +856,7 @@ void GfxDeviceClient::SetAmbient(const float ambient[4])
     m_BuiltinParamValues.SetVector(kShaderVecLightModelAmbient, ambient[0], ambient[1], ambient[2], ambient[3]);
     if (!m_Serialize)
         return m_Real->SetAmbient(ambient);
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetAmbient, *reinterpret_cast<const GfxVectorBlock*>(ambient));
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetAmbient, *reinterpret_cast<const GfxVectorBlock*>(ambient));
 }
 
 void GfxDeviceClient::RecordEnableFog(FogMode fogMode, const GfxRecordedValue& fogStart,
@@ -961,7 +940,7 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID textureI
     }
     CommandStreamBuffer& stream = m_Threaded ? m_Contexts[0].stream : *m_CurrentStream;
     WriteGfxCommand(stream, kGfxCmd_CreateRenderColorSurface);
-    WritePointer(stream, record);
+    WriteGfxPointer(stream, record);
     WriteGfxValue(stream, GfxCmdCreateColorSurface{int32_t(textureID.m_ID), width, height, samples, int32_t(dim), 0,
                                                    int32_t(format), createFlags});
     stream.WriteSubmitData();
@@ -985,7 +964,7 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID textureI
     }
     CommandStreamBuffer& stream = m_Threaded ? m_Contexts[0].stream : *m_CurrentStream;
     WriteGfxCommand(stream, kGfxCmd_CreateRenderDepthSurface);
-    WritePointer(stream, record);
+    WriteGfxPointer(stream, record);
     WriteGfxValue(stream, GfxCmdCreateDepthSurface{int32_t(textureID.m_ID), width, height, samples, int32_t(dim),
                                                    int32_t(depthFormat), createFlags});
     stream.WriteSubmitData();
@@ -1010,7 +989,7 @@ void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceHandle& rs)
         return;
     }
     WriteGfxCommand(m_Contexts[0].stream, kGfxCmd_DestroyRenderSurface);
-    WritePointer(m_Contexts[0].stream, record);
+    WriteGfxPointer(m_Contexts[0].stream, record);
 }
 
 void GfxDeviceClient::MarkLoadState(RenderSurfaceHandle surface, int state, bool always)
@@ -1074,7 +1053,7 @@ void GfxDeviceClient::WriteRenderTargets(GfxCommand command, int count, RenderSu
     t.count = count;
     t.mipLevel = mipLevel;
     t.face = face;
-    WriteCommand(*m_CurrentStream, command, t);
+    WriteGfxCommand(*m_CurrentStream, command, t);
     if (flags)
         WriteGfxValue(*m_CurrentStream, *flags);
     m_CurrentStream->WriteSubmitData();
@@ -1097,8 +1076,8 @@ void GfxDeviceClient::ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderS
     if (!m_Serialize)
         return m_Real->ResolveColorSurface(Real(srcHandle), Real(dstHandle));
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_ResolveColorSurface);
-    WritePointer(*m_CurrentStream, srcHandle);
-    WritePointer(*m_CurrentStream, dstHandle);
+    WriteGfxPointer(*m_CurrentStream, srcHandle);
+    WriteGfxPointer(*m_CurrentStream, dstHandle);
 }
 
 void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& rs)
@@ -1110,7 +1089,7 @@ void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& rs)
         return m_Real->DiscardContents(real);
     }
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_DiscardContents);
-    WritePointer(*m_CurrentStream, rs);
+    WriteGfxPointer(*m_CurrentStream, rs);
 }
 
 void GfxDeviceClient::IgnoreNextUnresolveOnCurrentRenderTarget()
@@ -1130,8 +1109,8 @@ void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderS
     if (!m_Serialize)
         return m_Real->ResolveDepthIntoTexture(Real(color), Real(depth));
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_ResolveDepthIntoTexture);
-    WritePointer(*m_CurrentStream, color);
-    WritePointer(*m_CurrentStream, depth);
+    WriteGfxPointer(*m_CurrentStream, color);
+    WriteGfxPointer(*m_CurrentStream, depth);
 }
 
 RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int index) const
@@ -1151,7 +1130,7 @@ void GfxDeviceClient::SetSurfaceFlags(RenderSurfaceHandle surface, uint32_t flag
     if (!m_Serialize)
         return m_Real->SetSurfaceFlags(Real(surface), flags, keepFlags);
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetSurfaceFlags);
-    WritePointer(*m_CurrentStream, surface);
+    WriteGfxPointer(*m_CurrentStream, surface);
     WriteGfxValue(*m_CurrentStream, GfxWords<2>{{int32_t(flags), int32_t(keepFlags)}});
 }
 
@@ -1246,7 +1225,7 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
     if (!m_Serialize)
         return m_Real->DeleteTexture(texture);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_DeleteTexture, int32_t(texture.m_ID));
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_DeleteTexture, int32_t(texture.m_ID));
 }
 
 std::pair<int, int> GfxDeviceClient::GetTextureSizeAlignment(int a, int b, int c, int d, int e, int f)
@@ -1254,7 +1233,7 @@ std::pair<int, int> GfxDeviceClient::GetTextureSizeAlignment(int a, int b, int c
     if (!m_Threaded || m_OwnershipCount > 0)
         return m_Real->GetTextureSizeAlignment(a, b, c, d, e, f);
     int32_t result[2] = {1, 1};
-    WriteCommand(m_Contexts[0].stream, kGfxCmd_GetTextureSizeAlignment,
+    WriteGfxCommand(m_Contexts[0].stream, kGfxCmd_GetTextureSizeAlignment,
                  GfxCmdTextureSizeAlignment{{a, b, c, d, e, f}, result});
     SubmitAndWait();
     return {result[0], result[1]};
@@ -1312,7 +1291,7 @@ void GfxDeviceClient::PresentFrameWithData(const void* data)
     const GfxCmdPresentFrame present{(outstanding ? 0 : int32_t(kGfxPresentSignal)) |
                                          (data ? int32_t(kGfxPresentWithData) : 0),
                                      m_PresentCount};
-    WriteCommand(*m_CurrentStream, kGfxCmd_PresentFrame, present);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_PresentFrame, present);
     if (data)
         if (void* p = m_CurrentStream->GetWriteDataPointer(40, kGfxStreamAlignment))
             std::memcpy(p, data, 40);
@@ -1469,7 +1448,7 @@ void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
 {
     if (!m_Serialize)
         return m_Real->ImmediateVertex(x, y, z);
-    WriteCommand(*m_CurrentStream, kGfxCmd_ImmediateVertex, GfxFloats<3>{{x, y, z}});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_ImmediateVertex, GfxFloats<3>{{x, y, z}});
     m_CurrentStream->WriteSubmitData();
 }
 
@@ -1477,35 +1456,35 @@ void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
 {
     if (!m_Serialize)
         return m_Real->ImmediateNormal(x, y, z);
-    WriteCommand(*m_CurrentStream, kGfxCmd_ImmediateNormal, GfxFloats<3>{{x, y, z}});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_ImmediateNormal, GfxFloats<3>{{x, y, z}});
 }
 
 void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
 {
     if (!m_Serialize)
         return m_Real->ImmediateColor(r, g, b, a);
-    WriteCommand(*m_CurrentStream, kGfxCmd_ImmediateColor, GfxVectorBlock{{r, g, b, a}});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_ImmediateColor, GfxVectorBlock{{r, g, b, a}});
 }
 
 void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
 {
     if (!m_Serialize)
         return m_Real->ImmediateTexCoordAll(x, y, z);
-    WriteCommand(*m_CurrentStream, kGfxCmd_ImmediateTexCoordAll, GfxFloats<3>{{x, y, z}});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_ImmediateTexCoordAll, GfxFloats<3>{{x, y, z}});
 }
 
 void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
 {
     if (!m_Serialize)
         return m_Real->ImmediateTexCoord(unit, x, y, z);
-    WriteCommand(*m_CurrentStream, kGfxCmd_ImmediateTexCoord, GfxCmdImmediateTexCoord{unit, x, y, z});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_ImmediateTexCoord, GfxCmdImmediateTexCoord{unit, x, y, z});
 }
 
 void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type)
 {
     if (!m_Serialize)
         return m_Real->ImmediateBegin(type);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_ImmediateBegin, int32_t(type));
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_ImmediateBegin, int32_t(type));
     m_CurrentStream->WriteSubmitData();
 }
 
@@ -1525,7 +1504,7 @@ bool GfxDeviceClient::CaptureScreenshot(int left, int bottom, int width, int hei
     if (!m_Threaded || m_OwnershipCount > 0)
         return m_Real->CaptureScreenshot(left, bottom, width, height, rgba32);
     bool result = false;
-    WriteCommand(m_Contexts[0].stream, kGfxCmd_CaptureScreenshot,
+    WriteGfxCommand(m_Contexts[0].stream, kGfxCmd_CaptureScreenshot,
                  GfxCmdCaptureScreenshot{left, bottom, width, height, rgba32, &result});
     SubmitAndWait();
     return result;
@@ -1539,7 +1518,7 @@ bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom,
     if (!m_Threaded || m_OwnershipCount > 0)
         return m_Real->ReadbackImage(image, left, bottom, width, height, destX, destY);
     bool result = false;
-    WriteCommand(m_Contexts[0].stream, kGfxCmd_ReadbackImage,
+    WriteGfxCommand(m_Contexts[0].stream, kGfxCmd_ReadbackImage,
                  GfxCmdReadbackImage{&image, left, bottom, width, height, destX, destY, &result});
     SubmitAndWait();
     return result;
@@ -1555,7 +1534,7 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
 {
     if (!m_Serialize)
         return m_Real->GrabIntoRenderTexture(Real(color), Real(depth), x, y, width, height);
-    WriteCommand(*m_CurrentStream, kGfxCmd_GrabIntoRenderTexture,
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_GrabIntoRenderTexture,
                  GfxCmdGrabIntoRenderTexture{color, depth, x, y, width, height});
     m_CurrentStream->WriteSubmitData();
 }
@@ -1597,7 +1576,7 @@ void GfxDeviceClient::SetAntiAliasFlag(int value)
 {
     if (!m_Threaded || m_OwnershipCount > 0)
         return m_Real->SetAntiAliasFlag(value);
-    WriteCommand<int32_t>(m_Contexts[0].stream, kGfxCmd_SetAntiAliasFlag, value);
+    WriteGfxCommand<int32_t>(m_Contexts[0].stream, kGfxCmd_SetAntiAliasFlag, value);
     SubmitAndWait();
 }
 
@@ -1684,7 +1663,7 @@ void GfxDeviceClient::RunNativeRenderCallbacks(int eventID)
 {
     if (!m_Serialize)
         return m_Real->RunNativeRenderCallbacks(eventID);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_RunNativeRenderCallbacks, eventID);
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_RunNativeRenderCallbacks, eventID);
 }
 
 // --- Compute ---
@@ -1695,7 +1674,7 @@ void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* d
         m_CurrentContext->notRecordable = true;
     if (!m_Serialize)
         return m_Real->SetComputeBufferData(buffer, data, size);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetComputeBufferData, int32_t(buffer.m_ID));
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetComputeBufferData, int32_t(buffer.m_ID));
     WriteGfxValue<int32_t>(*m_CurrentStream, int32_t(size));
     WriteGfxStreamedData(*m_CurrentStream, data, uint32_t(size));
 }
@@ -1707,9 +1686,9 @@ void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destina
     if (!m_Threaded || m_OwnershipCount > 0)
         return m_Real->GetComputeBufferData(buffer, destination, size);
     CommandStreamBuffer& stream = m_Contexts[0].stream;
-    WriteCommand<int32_t>(stream, kGfxCmd_GetComputeBufferData, int32_t(buffer.m_ID));
+    WriteGfxCommand<int32_t>(stream, kGfxCmd_GetComputeBufferData, int32_t(buffer.m_ID));
     WriteGfxValue<int32_t>(stream, int32_t(size));
-    WritePointer(stream, destination);
+    WriteGfxPointer(stream, destination);
     SubmitAndWait();
 }
 
@@ -1717,7 +1696,7 @@ void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBuff
 {
     if (!m_Serialize)
         return m_Real->CopyComputeBufferCount(source, destination, offset);
-    WriteCommand(*m_CurrentStream, kGfxCmd_CopyComputeBufferCount,
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_CopyComputeBufferCount,
                  GfxWords<3>{{int32_t(source.m_ID), int32_t(destination.m_ID), int32_t(offset)}});
 }
 
@@ -1725,14 +1704,14 @@ void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
     if (!m_Serialize)
         return m_Real->SetRandomWriteTargetTexture(index, texture);
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetRandomWriteTargetTexture, GfxWords<2>{{index, int32_t(texture.m_ID)}});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetRandomWriteTargetTexture, GfxWords<2>{{index, int32_t(texture.m_ID)}});
 }
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
     if (!m_Serialize)
         return m_Real->SetRandomWriteTargetBuffer(index, buffer);
-    WriteCommand(*m_CurrentStream, kGfxCmd_SetRandomWriteTargetBuffer, GfxWords<2>{{index, int32_t(buffer.m_ID)}});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SetRandomWriteTargetBuffer, GfxWords<2>{{index, int32_t(buffer.m_ID)}});
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
@@ -1746,7 +1725,7 @@ void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID buffer, size_t count, 
 {
     if (!m_Serialize)
         return m_Real->CreateComputeBuffer(buffer, count, stride, flags);
-    WriteCommand(*m_CurrentStream, kGfxCmd_CreateComputeBuffer,
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_CreateComputeBuffer,
                  GfxWords<4>{{int32_t(buffer.m_ID), int32_t(count), int32_t(stride), int32_t(flags)}});
 }
 
@@ -1756,21 +1735,21 @@ void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID buffer)
         return;
     if (!m_Serialize)
         return m_Real->DestroyComputeBuffer(buffer);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_DestroyComputeBuffer, int32_t(buffer.m_ID));
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_DestroyComputeBuffer, int32_t(buffer.m_ID));
 }
 
 void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
     if (!m_Serialize)
         return m_Real->DrawNullGeometry(topology, vertexCount, instanceCount);
-    WriteCommand(*m_CurrentStream, kGfxCmd_DrawNullGeometry, GfxWords<3>{{int32_t(topology), vertexCount, instanceCount}});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_DrawNullGeometry, GfxWords<3>{{int32_t(topology), vertexCount, instanceCount}});
 }
 
 void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t offset)
 {
     if (!m_Serialize)
         return m_Real->DrawNullGeometryIndirect(topology, buffer, offset);
-    WriteCommand(*m_CurrentStream, kGfxCmd_DrawNullGeometryIndirect,
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_DrawNullGeometryIndirect,
                  GfxWords<3>{{int32_t(topology), int32_t(buffer.m_ID), int32_t(offset)}});
 }
 
@@ -1778,14 +1757,14 @@ void GfxDeviceClient::SetOptionA(int value)
 {
     if (!m_Serialize)
         return m_Real->SetOptionA(value);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetOptionA, value);
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetOptionA, value);
 }
 
 bool GfxDeviceClient::SetOptionB(int value)
 {
     if (!m_Serialize)
         return m_Real->SetOptionB(value);
-    WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetOptionB, value);
+    WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_SetOptionB, value);
     m_CurrentStream->WriteSubmitData();
     return false;
 }

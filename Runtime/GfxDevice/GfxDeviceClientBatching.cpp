@@ -16,18 +16,6 @@ namespace
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr int kStaticBatchIndexCapacity = 0xC000;
 
-template<class T>
-void WriteCommand(CommandStreamBuffer& stream, GfxCommand id, const T& value)
-{
-    WriteGfxCommand(stream, id);
-    WriteGfxValue(stream, value);
-}
-
-void WritePointer(CommandStreamBuffer& stream, const void* pointer)
-{
-    WriteGfxValue<uintptr_t>(stream, reinterpret_cast<uintptr_t>(pointer));
-}
-
 VBO** CellOf(VBO* vbo)
 {
     auto* threaded = dynamic_cast<ThreadedVBO*>(vbo);
@@ -114,7 +102,7 @@ void GfxDeviceClient::NoteBatchWorldMatrix(const float matrix[16])
 void GfxDeviceClient::BeginSkinning(int maxSkinCount)
 {
     if (SendsBatches())
-        WriteCommand<int32_t>(*m_CurrentStream, kGfxCmd_BeginSkinning, maxSkinCount);
+        WriteGfxCommand<int32_t>(*m_CurrentStream, kGfxCmd_BeginSkinning, maxSkinCount);
     // Skins into the processor's own memory still run here.
     GfxDevice::BeginSkinning(maxSkinCount);
 }
@@ -130,7 +118,7 @@ bool GfxDeviceClient::SkinMesh(const SkinMeshInfo& skin, VBO* vbo)
     GfxCmdSkinMesh record;
     std::memcpy(record.info, &skin, kGfxSkinMeshInfoSize);
     record.cell = cell;
-    WriteCommand(*m_CurrentStream, kGfxCmd_SkinMesh, record);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_SkinMesh, record);
     m_CurrentStream->WriteSubmitData();
     return true;
 }
@@ -153,7 +141,7 @@ bool GfxDeviceClient::BeginStaticBatching(const ChannelBindings& channels, GfxPr
     m_StaticBatchDraws = 0;
     m_StaticBatchIndices = 0;
     m_StaticBatchStrip = topology == kPrimitiveTriangleStripDeprecated;
-    WriteCommand(*m_CurrentStream, kGfxCmd_BeginStaticBatching, GfxCmdBeginStaticBatching{channels, topology});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_BeginStaticBatching, GfxCmdBeginStaticBatching{channels, topology});
     return true;
 }
 
@@ -162,7 +150,7 @@ int GfxDeviceClient::StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount,
 {
     if (!SendsBatches())
         return m_Real->StaticBatchMesh(firstVertex, vertexCount, indices, firstIndexByte, indexCount);
-    WriteCommand(*m_CurrentStream, kGfxCmd_StaticBatchMesh,
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_StaticBatchMesh,
                  GfxCmdStaticBatchMesh{firstVertex, vertexCount, indices, firstIndexByte, indexCount});
     // The render thread skips a mesh past the index capacity (and says so): the answer follows it.
     const int added = indexCount + (m_StaticBatchStrip && m_StaticBatchIndices > 0 ? 2 : 0) +
@@ -185,7 +173,7 @@ void GfxDeviceClient::EndStaticBatching(VBO& vbo, const float matrix[16], uint32
     }
     GfxCmdEndStaticBatching end{CellOf(&vbo), {}, transformType, sourceChannels};
     std::memcpy(end.matrix, matrix, sizeof(end.matrix));
-    WriteCommand(*m_CurrentStream, kGfxCmd_EndStaticBatching, end);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_EndStaticBatching, end);
     m_CurrentStream->WriteSubmitData();
 }
 
@@ -198,7 +186,7 @@ bool GfxDeviceClient::BeginDynamicBatching(const ChannelBindings& channels, uint
         return m_Real->BeginDynamicBatching(channels, channelMask, maxVertices, maxIndices, topology);
     if (topology == kPrimitiveLineStrip)
         return false;
-    WriteCommand(*m_CurrentStream, kGfxCmd_BeginDynamicBatching,
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_BeginDynamicBatching,
                  GfxCmdBeginDynamicBatching{channels, channelMask, maxVertices, maxIndices, topology});
     return true;
 }
@@ -219,7 +207,7 @@ void GfxDeviceClient::DynamicBatchMesh(const float matrix[16], const BatchVertex
         std::memcpy(mesh.vertices.streams, vertices.streams, sizeof(mesh.vertices.streams));
     mesh.vertices.buffer = const_cast<uint8_t*>(vertices.data);
     mesh.vertices.vertexCount = vertices.vertexCount;
-    WriteCommand(*m_CurrentStream, kGfxCmd_DynamicBatchMesh, mesh);
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_DynamicBatchMesh, mesh);
     m_CurrentStream->WriteSubmitData();
 }
 
@@ -271,7 +259,7 @@ void GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
     BeforeDrawCall(false);
     if (!SendsBatches())
         return m_Real->EndDynamicBatching(transformType);
-    WriteCommand<uint32_t>(*m_CurrentStream, kGfxCmd_EndDynamicBatching, transformType);
+    WriteGfxCommand<uint32_t>(*m_CurrentStream, kGfxCmd_EndDynamicBatching, transformType);
     m_CurrentStream->WriteSubmitData();
 }
 
@@ -279,7 +267,7 @@ void GfxDeviceClient::AddBatchingStats(int batchedTris, int batchedVerts, int ba
 {
     if (!SendsBatches())
         return m_Real->AddBatchingStats(batchedTris, batchedVerts, batchedCalls);
-    WriteCommand(*m_CurrentStream, kGfxCmd_AddBatchingStats, GfxWords<3>{{batchedTris, batchedVerts, batchedCalls}});
+    WriteGfxCommand(*m_CurrentStream, kGfxCmd_AddBatchingStats, GfxWords<3>{{batchedTris, batchedVerts, batchedCalls}});
 }
 
 // --- Skinning on the graphics processor ---
@@ -299,7 +287,7 @@ void GfxDeviceClient::DeleteGPUSkinningInfo(GPUSkinningInfo* info)
     if (SendsBatches())
     {
         WriteGfxCommand(*m_CurrentStream, kGfxCmd_DeleteGPUSkinningInfo);
-        WritePointer(*m_CurrentStream, proxy->GetReal());
+        WriteGfxPointer(*m_CurrentStream, proxy->GetReal());
         m_CurrentStream->WriteSubmitData();
     }
     else
@@ -321,8 +309,8 @@ void GfxDeviceClient::SkinOnGPU(GPUSkinningInfo* info, bool lastThisFrame)
     if (proxy)
         proxy->NoteSent();
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_SkinOnGPU);
-    WritePointer(*m_CurrentStream, real);
-    WritePointer(*m_CurrentStream, CellOf(destination));
+    WriteGfxPointer(*m_CurrentStream, real);
+    WriteGfxPointer(*m_CurrentStream, CellOf(destination));
     WriteGfxFlag(*m_CurrentStream, lastThisFrame);
     m_CurrentStream->WriteSubmitData();
 }
@@ -337,9 +325,9 @@ void GfxDeviceClient::UpdateSkinSourceData(GPUSkinningInfo* info, const void* ve
     if (proxy)
         proxy->NoteSent();
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_UpdateSkinSourceData);
-    WritePointer(*m_CurrentStream, real);
-    WritePointer(*m_CurrentStream, vertData);
-    WritePointer(*m_CurrentStream, skinData);
+    WriteGfxPointer(*m_CurrentStream, real);
+    WriteGfxPointer(*m_CurrentStream, vertData);
+    WriteGfxPointer(*m_CurrentStream, skinData);
     WriteGfxFlag(*m_CurrentStream, dirty);
     m_CurrentStream->WriteSubmitData();
     // The render thread reads the caller's data: once it is past the fence the caller may free it.
@@ -356,7 +344,7 @@ void GfxDeviceClient::UpdateSkinBonePoses(GPUSkinningInfo* info, int boneCount, 
     if (proxy)
         proxy->NoteSent();
     WriteGfxCommand(*m_CurrentStream, kGfxCmd_UpdateSkinBonePoses);
-    WritePointer(*m_CurrentStream, real);
+    WriteGfxPointer(*m_CurrentStream, real);
     WriteGfxValue<int32_t>(*m_CurrentStream, int32_t(count));
     // The poses travel in the stream: the caller's copy may go at once.
     if (count > 0)

@@ -6,6 +6,7 @@
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GpuProgramFogVariants.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -40,33 +41,9 @@ const char* const kMetalClassNames[kMetalClassCount] = {
 
 GfxDeviceMetal* gMetalDevice = nullptr;
 
-void Identity(float m[16])
-{
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5) == 0 ? 1.0f : 0.0f;
-}
-// Column-major a * b.
-void Multiply(const float a[16], const float b[16], float out[16])
-{
-    float r[16];
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row)
-        {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                s += a[k * 4 + row] * b[c * 4 + k];
-            r[c * 4 + row] = s;
-        }
-    std::memcpy(out, r, sizeof(r));
-}
-void Transpose(const float in[16], float out[16])
-{
-    float r[16];
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row)
-            r[row * 4 + c] = in[c * 4 + row];
-    std::memcpy(out, r, sizeof(r));
-}
+using DeviceMatrices::Identity;
+using DeviceMatrices::Multiply;
+using DeviceMatrices::Transpose;
 // The upper 3x3 scaled by s (normalisation mode 1 scales by the inverse scale).
 void ScaleUpper3x3(float m[16], float s)
 {

@@ -8,6 +8,7 @@
 #include "Platform/EGL/GLFunctions.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GpuProgramFogVariants.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -46,36 +47,9 @@ void ApplyCapability(GLenum capability, int& cached, int wanted)
     cached = wanted;
 }
 
-void Identity(float m[16])
-{
-    IdentityMatrixGLES(m);
-}
-
-void Multiply(const float a[16], const float b[16], float out[16])
-{
-    MultiplyMatrixGLES(a, b, out);
-}
+using DeviceMatrices::Identity;
+using DeviceMatrices::Multiply;
 } // namespace
-
-void IdentityMatrixGLES(float m[16])
-{
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-}
-
-void MultiplyMatrixGLES(const float a[16], const float b[16], float out[16])
-{
-    float r[16];
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row)
-        {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + row] * b[column * 4 + k];
-            r[column * 4 + row] = sum;
-        }
-    std::memcpy(out, r, sizeof(r));
-}
 
 FixedFunctionProgramCache& GetFixedFunctionProgramCache(int glslVersion)
 {

@@ -287,9 +287,6 @@ private:
     PerDrawValues* m_CurrentPerDraw = nullptr;
 };
 
-// Column-major 4 x 4 matrices.
-void IdentityMatrixGLES(float m[16]);
-void MultiplyMatrixGLES(const float a[16], const float b[16], float out[16]);
 // The six indices of each quad (v+1, v+2, v, v+2, v+3, v for first vertex v), for quadCount quads.
 void FillQuadIndexPatternGLES(uint16_t* out, int quadCount);
 // A static GL index buffer of that pattern, left bound to GL_ELEMENT_ARRAY_BUFFER.

@@ -5,6 +5,7 @@
 #include "Platform/EGL/GLFunctions.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -22,24 +23,9 @@ enum
     kImmediateFlushVertices = 2043,
 };
 
-void Identity(float m[16])
-{
-    IdentityMatrixGLES(m);
-}
-
-void Multiply(const float a[16], const float b[16], float out[16])
-{
-    MultiplyMatrixGLES(a, b, out);
-}
-
-void Transpose(const float m[16], float out[16])
-{
-    float r[16];
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row)
-            r[row * 4 + column] = m[column * 4 + row];
-    std::memcpy(out, r, sizeof(r));
-}
+using DeviceMatrices::Identity;
+using DeviceMatrices::Multiply;
+using DeviceMatrices::Transpose;
 
 // Inverse of an affine matrix (rotation, scale, translation), which is all the transforms here hold.
 void InvertAffine(const float m[16], float out[16])

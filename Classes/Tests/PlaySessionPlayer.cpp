@@ -466,14 +466,20 @@ void MeasureScreen(Driver& driver, const RunRequest& request)
         PlaySessionMeasure::VisibleSpriteRects(request.width, request.height);
     if (std::getenv("PLAY_SESSION_DUMP") != nullptr)
         PlaySessionMeasure::PrintLargestSprites(rects, request.width, request.height);
+    // Counted after the timed frames, which it would slow; three cycles of the pieces' 10 fps animation.
+    const PlaySessionMeasure::CountedOverdraw counted = PlaySessionMeasure::CountOverdraw(
+        [&] { driver.Frames(1); }, 9, request.width, request.height, 6);
+    PlaySessionMeasure::PrintCountedGroups(counted);
     const PlaySessionMeasure::FrameStats plain = PlaySessionMeasure::Summarize(
         PlaySessionMeasure::RunPlainBaseline(rects, request.width, request.height, request.frames));
     std::printf("screen %s %dx%d %s frames %d median %.2f p99 %.2f longest %.2f rasteriser %.0f%% "
-                "cpu %.2f sprites %zu overdraw %.1f baseline median %.2f p99 %.2f longest %.2f\n",
+                "cpu %.2f sprites %zu overdraw %.1f counted %.2f above2 %.1f%% above4 %.1f%% whole %.2f "
+                "wholeabove2 %.1f%% wholeabove4 %.1f%% baseline median %.2f p99 %.2f longest %.2f\n",
                 request.screen.c_str(), request.width, request.height, request.window ? "window" : "headless",
                 request.frames, game.median, game.p99, game.longest, share * 100.0, processor, rects.size(),
-                PlaySessionMeasure::SpriteOverdraw(rects, request.width, request.height), plain.median,
-                plain.p99, plain.longest);
+                PlaySessionMeasure::SpriteOverdraw(rects, request.width, request.height), counted.held,
+                counted.heldAbove2 * 100.0, counted.heldAbove4 * 100.0, counted.whole, counted.wholeAbove2 * 100.0,
+                counted.wholeAbove4 * 100.0, plain.median, plain.p99, plain.longest);
 }
 
 int RunSession(const std::string& data, const RunRequest& request)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -10,11 +11,14 @@
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
+#include "Platform/EGL/OverdrawCounter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/UI/Canvas.h"
 
 namespace PlaySessionMeasure
 {
@@ -146,6 +150,121 @@ void PrintLargestSprites(const std::vector<ScreenRect>& rects, int width, int he
     std::sort(largest.rbegin(), largest.rend());
     for (std::size_t i = 0; i < largest.size() && i < 12; ++i)
         std::printf("  covers %.2f screens: %s\n", largest[i].first, largest[i].second.c_str());
+}
+
+namespace
+{
+std::vector<Camera*> OnscreenCameras()
+{
+    std::vector<Camera*> cameras;
+    for (InstanceID id : GetRenderManager().GetOnscreenCameras())
+        if (Camera* camera = PPtr<Camera>(id))
+            cameras.push_back(camera);
+    return cameras;
+}
+
+// One frame every camera draws whole: a background colour that differs in its last bit makes each kept
+// frame draw everything again. Then the colours go back, and a still frame follows, so that the kept
+// frames do not take the session for a moving one.
+OverdrawFigures CountWholeFrame(const std::function<void()>& frame)
+{
+    const std::vector<Camera*> cameras = OnscreenCameras();
+    std::vector<ColorRGBAf> colors;
+    for (Camera* camera : cameras)
+    {
+        colors.push_back(camera->GetBackgroundColor());
+        ColorRGBAf nudged = colors.back();
+        nudged.r = std::nextafter(nudged.r, 2.0f);
+        camera->SetBackgroundColor(nudged);
+    }
+    frame();
+    const OverdrawFigures figures = GetLastOverdrawFrame();
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        cameras[i]->SetBackgroundColor(colors[i]);
+    frame();
+    frame();
+    return figures;
+}
+} // namespace
+
+CountedOverdraw CountOverdraw(const std::function<void()>& frame, int heldFrames, int width, int height,
+                              std::size_t groups)
+{
+    CountedOverdraw counted;
+    if (heldFrames < 1 || !StartCountingOverdraw())
+        return counted;
+    for (int i = 0; i < heldFrames; ++i)
+    {
+        frame();
+        const OverdrawFigures& figures = GetLastOverdrawFrame();
+        counted.held += figures.FragmentsPerPixel() / heldFrames;
+        counted.heldAbove2 += figures.ShareDrawnMoreThan(2) / heldFrames;
+        counted.heldAbove4 += figures.ShareDrawnMoreThan(4) / heldFrames;
+    }
+    const OverdrawFigures whole = CountWholeFrame(frame);
+    counted.whole = whole.FragmentsPerPixel();
+    counted.wholeAbove2 = whole.ShareDrawnMoreThan(2);
+    counted.wholeAbove4 = whole.ShareDrawnMoreThan(4);
+
+    // The groups whose rectangles cover the most, each drawn away for one whole frame.
+    std::map<std::string, double> area;
+    for (const ScreenRect& r : VisibleSpriteRects(width, height))
+        area[r.name] += double(r.x1 - r.x0) * double(r.y1 - r.y0);
+    std::vector<std::pair<double, std::string>> largest;
+    for (const auto& [name, covered] : area)
+        largest.push_back({covered, name});
+    std::sort(largest.rbegin(), largest.rend());
+    largest.resize(std::min(largest.size(), groups));
+    double grouped = 0;
+    for (const auto& [covered, name] : largest)
+    {
+        // Found again each time: the frames may destroy objects.
+        DynamicArray<Object*, alignof(Object*)> found;
+        Object::FindObjectsOfType(ClassID(SpriteRenderer), &found, true);
+        std::vector<PPtr<SpriteRenderer>> hidden;
+        for (Object* object : found)
+        {
+            auto* renderer = static_cast<SpriteRenderer*>(object);
+            if (renderer->GetEnabled() && renderer->IsInScene() && renderer->GetGameObject().GetName() == name)
+            {
+                renderer->SetEnabled(false);
+                hidden.push_back(PPtr<SpriteRenderer>(renderer->GetInstanceID()));
+            }
+        }
+        const double without = CountWholeFrame(frame).FragmentsPerPixel();
+        for (PPtr<SpriteRenderer> renderer : hidden)
+            if (SpriteRenderer* alive = renderer)
+                alive->SetEnabled(true);
+        counted.groups.push_back({name + " x" + std::to_string(hidden.size()), counted.whole - without});
+        grouped += counted.whole - without;
+    }
+    // The canvases, drawn over the cameras every frame.
+    DynamicArray<Object*, alignof(Object*)> canvases;
+    Object::FindObjectsOfType(ClassID(Canvas), &canvases, true);
+    std::vector<PPtr<Canvas>> hidden;
+    for (Object* object : canvases)
+        if (auto* canvas = static_cast<Canvas*>(object); canvas->GetEnabled())
+        {
+            canvas->SetEnabled(false);
+            hidden.push_back(PPtr<Canvas>(canvas->GetInstanceID()));
+        }
+    const double withoutCanvases = CountWholeFrame(frame).FragmentsPerPixel();
+    for (PPtr<Canvas> canvas : hidden)
+        if (Canvas* alive = canvas)
+            alive->SetEnabled(true);
+    counted.groups.push_back({"the canvases x" + std::to_string(hidden.size()), counted.whole - withoutCanvases});
+    grouped += counted.whole - withoutCanvases;
+    counted.groups.push_back({"everything else (the kept frames' copies, the other sprites)", counted.whole - grouped});
+    StopCountingOverdraw();
+    frame();
+    counted.counted = true;
+    return counted;
+}
+
+void PrintCountedGroups(const CountedOverdraw& counted)
+{
+    for (const auto& [name, perPixel] : counted.groups)
+        std::printf("  draws %.2f fragments a pixel: %s\n", perPixel, name.c_str());
 }
 
 namespace

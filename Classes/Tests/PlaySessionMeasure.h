@@ -5,6 +5,7 @@
 // once each.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,23 @@ std::vector<ScreenRect> VisibleSpriteRects(int width, int height);
 double SpriteOverdraw(const std::vector<ScreenRect>& rects, int width, int height);
 // Prints the names whose rectangles cover most of the screen, summed by name.
 void PrintLargestSprites(const std::vector<ScreenRect>& rects, int width, int height);
+
+// The overdraw counted while the screen is held (a mean over the frames), and of a frame its cameras draw
+// whole (their kept frames drawn again and copied), with the fragments a pixel of that frame each group
+// of sprite renderers of one name draws (the largest groups by their rectangles) and the canvases draw,
+// found by drawing the frame without them.
+struct CountedOverdraw
+{
+    bool counted = false;
+    double held = 0, heldAbove2 = 0, heldAbove4 = 0; // fragments a pixel; shares of pixels (0 to 1)
+    double whole = 0, wholeAbove2 = 0, wholeAbove4 = 0;
+    std::vector<std::pair<std::string, double>> groups;
+};
+// Counts with the frame function running one frame of the session, heldFrames of them, then a few more
+// for the whole frame and each group; the scene is left as it was.
+CountedOverdraw CountOverdraw(const std::function<void()>& frame, int heldFrames, int width, int height,
+                              std::size_t groups);
+void PrintCountedGroups(const CountedOverdraw& counted);
 
 // Draws the rectangles with one textured, blended draw call a frame into the screen's own frame
 // buffer, presented the way the player presents (its present hook is taken off for good), and

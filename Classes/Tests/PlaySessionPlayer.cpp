@@ -6,15 +6,21 @@
 //   corlith_playsession <data folder> <user folder> <part> <frames folder>
 //   corlith_playsession <data folder> <user folder> frames <count>
 //   corlith_playsession <data folder> <user folder> screen <name> <width> <height> headless|window <frames>
+//   corlith_playsession <data folder> <user folder> walk <name> <width> <height> headless|window <frames>
 // A part prints one line "step <name>" for each named step it reaches and writes that frame to
 // <frames folder>/<name>.png; "blocked <step>: <reason>" and exit code 3 when a step cannot be
 // reached. "frames" runs that many frames untouched and prints the mean frame time. "screen" walks to
 // one of the frame benchmark's screens at that size (in a window on the display when asked), times
 // that many frames there, then as many of a plain program drawing the screen's visible sprites once
 // each, and prints one line "screen <name> ..." of both (the session's taps are made for 320 x 480:
-// only the screens' own walks run at other sizes). With
+// only the screens' own walks run at other sizes). "walk" times every frame of the walk to that screen
+// and of that many frames there, prints a line "long ..." for each frame over 50 ms (its scene, how many
+// frames into it, the cover the frame before left on screen, and what the frame spent on level loads,
+// script heap collections, shader program builds, texture uploads, canvas layout, delayed calls (the
+// Start of new behaviours), behaviours, rendering and the present), then one line "walk <name> ..." with the count and the longest. With
 // PLAY_SESSION_DUMP set, each step also lists the active UI objects with their screen rectangles
 // (for writing the script's taps).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +36,7 @@
 #include "Classes/Tests/PlaySessionMeasure.h"
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/SceneManager.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Game/Backend/GSRequest.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -42,10 +49,13 @@
 #include "Foundation/Utilities/AppFolders.h"
 #include "Foundation/Utilities/CommandLine.h"
 #include "Foundation/Utilities/FilePreferenceStore.h"
+#include "Foundation/Utilities/FrameCosts.h"
+#include "Foundation/Threads/SystemTime.h"
 #include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
 #include "Runtime/PlatformLayer/Testing/ScriptedTouchSource.h"
 #include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Screenshots.h"
 #include "Runtime/Player/TimeManager.h"
@@ -55,6 +65,7 @@
 #include "Runtime/UI/RectTransform.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UIApi.h"
 
 namespace
 {
@@ -224,6 +235,14 @@ public:
         return m_Timed;
     }
     double FrameMilliseconds() const { return m_Frames > 0 ? m_FrameSeconds * 1000.0 / m_Frames : 0; }
+    // From now on every frame is timed and each one over the bound is printed with what it spent.
+    void WatchLongFrames(double boundMilliseconds)
+    {
+        m_LongBound = boundMilliseconds;
+        m_Walked.clear();
+    }
+    const std::vector<double>& Walked() const { return m_Walked; }
+    const std::string& LongestScene() const { return m_LongestScene; }
     bool Lost() const { return m_Lost; }
 
 private:
@@ -318,6 +337,50 @@ private:
         kit->mixCapture(m_Mixed.data(), kFrames);
     }
 
+    // How far the scene change's cover stands (0 to 1), or -1 without one.
+    static float CoverShown()
+    {
+        using Corlith::SceneManager;
+        const auto shown = [](auto* overlay) {
+            return overlay != nullptr && ZanthEngine::Object::op_Implicit(overlay) && overlay->group != nullptr;
+        };
+        if (shown(SceneManager::dimmer))
+            return SceneManager::dimmer->group->get_alpha();
+        if (shown(SceneManager::undimmer))
+            return SceneManager::undimmer->group->get_alpha();
+        return -1;
+    }
+
+    // One walked frame: kept, and printed with its costs when it is long.
+    void NoteWalkedFrame(double milliseconds, const FrameCostTotal (&before)[int(FrameCost::kCount)], float cover)
+    {
+        const std::string scene = SceneName();
+        if (scene != m_WalkScene)
+            m_WalkScene = scene, m_FramesInScene = 0;
+        ++m_FramesInScene;
+        if (m_Walked.empty() || milliseconds > *std::max_element(m_Walked.begin(), m_Walked.end()))
+            m_LongestScene = scene + " +" + std::to_string(m_FramesInScene);
+        m_Walked.push_back(milliseconds);
+        if (milliseconds <= m_LongBound)
+            return;
+        std::printf("long %zu %.1f scene %s +%d cover %.2f", m_Walked.size(), milliseconds, scene.c_str(),
+                    m_FramesInScene, cover);
+        for (int i = 0; i < int(FrameCost::kCount); ++i)
+        {
+            const FrameCostTotal after = GetFrameCost(FrameCost(i));
+            if (after.count != before[i].count)
+                std::printf(" %s %llu/%.1f", GetFrameCostName(FrameCost(i)),
+                            static_cast<unsigned long long>(after.count - before[i].count),
+                            double(after.nanoseconds - before[i].nanoseconds) / 1e6);
+        }
+        const PlayerFrameStats& stats = GetLastPresentedFrameStats();
+        const auto ms = [](uint64_t ticks) { return double(AbsoluteTimeToNanoseconds(ticks)) / 1e6; };
+        // the delayed calls hold the Start of new behaviours
+        std::printf(" start %.1f behaviours %.1f rendering %.1f present %.1f\n", ms(stats.delayedCalls),
+                    ms(stats.behaviours), ms(stats.rendering), ms(stats.presenting));
+        std::fflush(stdout);
+    }
+
     bool Frame()
     {
         if (m_Lost || !HoldForAnswers())
@@ -325,10 +388,17 @@ private:
         // a window's own events (its mapping and focus) as the shell's run loop would read them
         if (m_Window && !ProcessMainWindowEvents())
             return false;
+        FrameCostTotal costs[int(FrameCost::kCount)];
+        const float cover = m_LongBound > 0 ? CoverShown() : -1;
+        if (m_LongBound > 0)
+            for (int i = 0; i < int(FrameCost::kCount); ++i)
+                costs[i] = GetFrameCost(FrameCost(i));
         const auto start = std::chrono::steady_clock::now();
         m_Controller.RunFrame(false);
-        MixFrameOfSound();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (m_LongBound > 0)
+            NoteWalkedFrame(seconds * 1000.0, costs, cover);
+        MixFrameOfSound();
         m_FrameSeconds += seconds;
         if (m_Timing)
             m_Timed.push_back(seconds * 1000.0);
@@ -351,6 +421,11 @@ private:
     int m_Frames = 0;
     SessionClock m_Clock{m_Frames};
     bool m_Lost = false;
+    double m_LongBound = 0;
+    std::vector<double> m_Walked;
+    std::string m_WalkScene;
+    int m_FramesInScene = 0;
+    std::string m_LongestScene;
 };
 
 // What one run does: a part of the session, frames untouched, or a screen of the frame benchmark.
@@ -363,7 +438,27 @@ struct RunRequest
     int width = kWidth;
     int height = kHeight;
     bool window = false;
+    bool walk = false;
 };
+
+// A frame longer than this is a hitch: it shows (a third of a second at 30 frames a second is lost).
+constexpr double kLongFrameMilliseconds = 50;
+
+// Every frame from the start of the player to the screen and that many frames there.
+void WalkToScreen(Driver& driver, const RunRequest& request, std::string& blocked, int& exitCode)
+{
+    // PLAY_SESSION_LONG_FRAME lists the frames over another bound too (the count stays over 50 ms)
+    const char* bound = std::getenv("PLAY_SESSION_LONG_FRAME");
+    driver.WatchLongFrames(bound != nullptr && std::atof(bound) > 0 ? std::atof(bound) : kLongFrameMilliseconds);
+    if (!PlaySessionScript::ReachScreen(request.screen, driver, blocked) || !driver.Frames(request.frames))
+        exitCode = 3;
+    const std::vector<double>& walked = driver.Walked();
+    const PlaySessionMeasure::FrameStats stats = PlaySessionMeasure::Summarize(walked);
+    const auto over = std::count_if(walked.begin(), walked.end(), [](double ms) { return ms > kLongFrameMilliseconds; });
+    std::printf("walk %s %dx%d %s frames %zu over50 %td median %.2f longest %.2f at %s\n", request.screen.c_str(),
+                request.width, request.height, request.window ? "window" : "headless", walked.size(), over,
+                stats.median, stats.longest, driver.LongestScene().c_str());
+}
 
 void MeasureScreen(Driver& driver, const RunRequest& request)
 {
@@ -374,14 +469,20 @@ void MeasureScreen(Driver& driver, const RunRequest& request)
         PlaySessionMeasure::VisibleSpriteRects(request.width, request.height);
     if (std::getenv("PLAY_SESSION_DUMP") != nullptr)
         PlaySessionMeasure::PrintLargestSprites(rects, request.width, request.height);
+    // Counted after the timed frames, which it would slow; three cycles of the pieces' 10 fps animation.
+    const PlaySessionMeasure::CountedOverdraw counted = PlaySessionMeasure::CountOverdraw(
+        [&] { driver.Frames(1); }, 9, request.width, request.height, 6);
+    PlaySessionMeasure::PrintCountedGroups(counted);
     const PlaySessionMeasure::FrameStats plain = PlaySessionMeasure::Summarize(
         PlaySessionMeasure::RunPlainBaseline(rects, request.width, request.height, request.frames));
     std::printf("screen %s %dx%d %s frames %d median %.2f p99 %.2f longest %.2f rasteriser %.0f%% "
-                "cpu %.2f sprites %zu overdraw %.1f baseline median %.2f p99 %.2f longest %.2f\n",
+                "cpu %.2f sprites %zu overdraw %.1f counted %.2f above2 %.1f%% above4 %.1f%% whole %.2f "
+                "wholeabove2 %.1f%% wholeabove4 %.1f%% baseline median %.2f p99 %.2f longest %.2f\n",
                 request.screen.c_str(), request.width, request.height, request.window ? "window" : "headless",
                 request.frames, game.median, game.p99, game.longest, share * 100.0, processor, rects.size(),
-                PlaySessionMeasure::SpriteOverdraw(rects, request.width, request.height), plain.median,
-                plain.p99, plain.longest);
+                PlaySessionMeasure::SpriteOverdraw(rects, request.width, request.height), counted.held,
+                counted.heldAbove2 * 100.0, counted.heldAbove4 * 100.0, counted.whole, counted.wholeAbove2 * 100.0,
+                counted.wholeAbove4 * 100.0, plain.median, plain.p99, plain.longest);
 }
 
 int RunSession(const std::string& data, const RunRequest& request)
@@ -410,7 +511,9 @@ int RunSession(const std::string& data, const RunRequest& request)
         controller.StartZanth();
         driver.Start();
         std::string blocked;
-        if (!request.screen.empty())
+        if (request.walk)
+            WalkToScreen(driver, request, blocked, exitCode);
+        else if (!request.screen.empty())
         {
             if (PlaySessionScript::ReachScreen(request.screen, driver, blocked))
                 MeasureScreen(driver, request);
@@ -451,8 +554,9 @@ int main(int argc, char** argv)
         request.frames = std::atoi(argv[4]);
     else if (argc == 5)
         request.part = argv[3], request.framesFolder = argv[4];
-    else if (argc == 9 && std::strcmp(argv[3], "screen") == 0)
+    else if (argc == 9 && (std::strcmp(argv[3], "screen") == 0 || std::strcmp(argv[3], "walk") == 0))
     {
+        request.walk = std::strcmp(argv[3], "walk") == 0;
         request.screen = argv[4];
         request.width = std::atoi(argv[5]);
         request.height = std::atoi(argv[6]);
@@ -466,6 +570,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: corlith_playsession <data folder> <user folder> <part> <frames folder>\n"
                              "       corlith_playsession <data folder> <user folder> frames <count>\n"
                              "       corlith_playsession <data folder> <user folder> screen <name> <width> <height> "
+                             "headless|window <frames>\n"
+                             "       corlith_playsession <data folder> <user folder> walk <name> <width> <height> "
                              "headless|window <frames>\n"
                              "       (any of them with -threadedRendering last)\n");
         return 2;

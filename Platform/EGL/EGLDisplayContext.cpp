@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Platform/EGL/GLFunctions.h"
+#include "Platform/EGL/OverdrawCounter.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Utilities/DoorSlot.h"
 #include "Foundation/Logging/LogMessage.h"
@@ -295,6 +296,7 @@ bool CreateMainEGLContext(const EGLContextSettings& settings)
     gMain.minor = versionMinor;
     if (!windowed && !CreateHeadlessFramebuffer())
         return Fail("the main frame buffer is incomplete");
+    StartCountingOverdrawForEnvironment();
     return true;
 }
 
@@ -307,6 +309,7 @@ void DestroyMainEGLContext()
     {
         if (gMain.context != EGL_NO_CONTEXT && MakeMainEGLContextCurrent())
         {
+            StopCountingOverdraw();
             if (gMain.framebuffer)
                 gGL.glDeleteFramebuffers(1, &gMain.framebuffer);
             const GLuint renderbuffers[] = {gMain.colorBuffer, gMain.depthStencilBuffer};
@@ -402,6 +405,8 @@ void PresentMainSurface()
     if (!IsMainEGLContextCreated())
         return;
     ++gMain.presents;
+    if (IsCountingOverdraw())
+        FinishOverdrawFrame();
     bool show = true;
     if (gMain.hook)
     {

@@ -102,6 +102,7 @@
     X(void, glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask)) \
     X(void, glStencilFuncSeparate, (GLenum face, GLenum func, GLint ref, GLuint mask), (face, func, ref, mask)) \
     X(void, glStencilMask, (GLuint mask), (mask)) \
+    X(void, glStencilMaskSeparate, (GLenum face, GLuint mask), (face, mask)) \
     X(void, glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass)) \
     X(void, glStencilOpSeparate, (GLenum face, GLenum sfail, GLenum dpfail, GLenum dppass), (face, sfail, dpfail, dppass)) \
     X(void, glTexImage2D, (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels), (target, level, internalformat, width, height, border, format, type, pixels)) \

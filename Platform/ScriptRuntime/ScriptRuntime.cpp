@@ -20,6 +20,7 @@
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Threads/MainThread.h"
+#include "Foundation/Utilities/FrameCosts.h"
 #include "Foundation/Threads/Mutex.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -132,7 +133,9 @@ void OnCollectionEvent(GC_EventType event)
     else if (event == GC_EVENT_END && s_CollectionStart != 0)
     {
         const uint64_t index = s_PausesRecorded.load(std::memory_order_relaxed);
-        s_PauseNanoseconds[index % kPauseRing].store(MonotonicNanoseconds() - s_CollectionStart, std::memory_order_relaxed);
+        const uint64_t pause = MonotonicNanoseconds() - s_CollectionStart;
+        s_PauseNanoseconds[index % kPauseRing].store(pause, std::memory_order_relaxed);
+        AddFrameCost(FrameCost::kScriptCollection, pause);
         s_PausesRecorded.store(index + 1, std::memory_order_release);
         s_CollectionStart = 0;
     }

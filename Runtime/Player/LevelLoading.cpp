@@ -26,6 +26,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
+#include "Foundation/Utilities/FrameCosts.h"
 
 namespace
 {
@@ -48,6 +49,7 @@ void FinishLevelFileLoad(const EngineString& path, AwakeFromLoadQueue& loaded)
     PersistentManager& persistent = GetPersistentManager();
     if (!persistent.IsMemoryLoadedPath(path.c_str()))
         persistent.UnloadStream(path.c_str());
+    FrameCostScope cost(FrameCost::kAwakeFromLoad);
     loaded.AwakeFromLoad(kAwakeFromLoadQueue);
 }
 

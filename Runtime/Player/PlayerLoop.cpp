@@ -16,6 +16,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Foundation/Utilities/FrameCosts.h"
 
 namespace
 {
@@ -165,7 +166,10 @@ void UpdateStep(bool performRendering)
     if (RendersOnValidDevice(performRendering))
         RunFramePhase(FramePhase::kVideoTextures);
     RunFramePhase(FramePhase::kCameraCanvasesUpdate);
-    RunFramePhase(FramePhase::kWillRenderCanvases);
+    {
+        FrameCostScope cost(FrameCost::kCanvasLayout);
+        RunFramePhase(FramePhase::kWillRenderCanvases);
+    }
     RunFramePhase(FramePhase::kWorldSpaceCanvases);
     RunFramePhase(FramePhase::kCameraSpaceCanvases);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Player/PlayerScripting.h"
+#include "Foundation/Utilities/FrameCosts.h"
 
 namespace
 {
@@ -172,7 +173,10 @@ void PreloadManager::UpdatePreloading()
             mustComplete = mustComplete || m_Current->MustCompleteNextFrame();
     }
     if (mustComplete)
+    {
+        FrameCostScope cost(FrameCost::kLevelLoad);
         WaitForAllAsyncOperationsToComplete();
+    }
     else
         UpdatePreloadingSingleStep(false);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Foundation/Utilities/FrameCosts.h"
 
 namespace
 {
@@ -27,6 +28,7 @@ FixedFunctionProgramGLES::FixedFunctionProgramGLES(uint32_t vertexShader, uint32
                                                    ConstantBuffersGLES& constantBuffers)
     : m_VertexShader(vertexShader), m_FragmentShader(fragmentShader)
 {
+    FrameCostScope cost(FrameCost::kProgramBuild);
     m_Program = gGL.glCreateProgram();
     for (const auto& attribute : kAttributeLocations)
         if (attribute.location < gGraphicsCaps.gles.maxAttributes)

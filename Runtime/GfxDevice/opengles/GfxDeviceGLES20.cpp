@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES20.h"
 #include "Runtime/Pixels/ImageReference.h"
+#include "Foundation/Utilities/FrameCosts.h"
 
 namespace
 {
@@ -185,6 +186,7 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimens
                                       int srcSize, int width, int height, TextureFormat format, int mipCount, uint32_t,
                                       int skipMipLevels, int, int colorSpace)
 {
+    FrameCostScope cost(FrameCost::kTextureUpload);
     if (dimension != kTexDim2D)
     {
         ZANTH_LOG_ERROR("Incorrect texture dimension! (dimension = %d)", int(dimension));
@@ -202,6 +204,7 @@ void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* s
                                              int x, int y, int width, int height, TextureFormat format,
                                              int colorSpace)
 {
+    FrameCostScope cost(FrameCost::kTextureUpload);
     if (!TextureIdMap::QueryNativeTexture(texture))
         return;
     const int64_t size = CalculateImageSize(width, height, format);
@@ -237,6 +240,7 @@ void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* s
 void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* srcData, int srcSize, int faceDataSize,
                                         int faceSize, TextureFormat format, int mipCount, uint32_t, int colorSpace)
 {
+    FrameCostScope cost(FrameCost::kTextureUpload);
     WaitBeforeReupload(texture);
     UnregisterTextureMemoryGLES(texture);
     BindTextureForUpload(texture, kTexDimCUBE);

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES30.h"
 #include "Runtime/Pixels/ImageReference.h"
+#include "Foundation/Utilities/FrameCosts.h"
 
 namespace
 {
@@ -132,6 +133,7 @@ void GfxDeviceGLES30::UploadTexture2D(TextureID texture, TextureDimension dimens
                                       int srcSize, int width, int height, TextureFormat format, int mipCount,
                                       uint32_t, int skipMipLevels, int, int colorSpace)
 {
+    FrameCostScope cost(FrameCost::kTextureUpload);
     BindTextureForUpload(texture, dimension);
     const uint8_t* data = srcData;
     int64_t remaining = srcData ? srcSize : 0;
@@ -154,6 +156,7 @@ void GfxDeviceGLES30::UploadTexture2D(TextureID texture, TextureDimension dimens
 void GfxDeviceGLES30::UploadTextureSubData2D(TextureID texture, const uint8_t* srcData, int srcSize, int mipLevel,
                                              int x, int y, int width, int height, TextureFormat format, int)
 {
+    FrameCostScope cost(FrameCost::kTextureUpload);
     BindTextureForUpload(texture, kTexDim2D);
     const TextureFormatInfoGLES30& row = GetTextureFormatInfoGLES30(format);
     const int64_t size = CalculateImageSize(width, height, format);
@@ -211,6 +214,7 @@ void GfxDeviceGLES30::UploadTextureSubData2D(TextureID texture, const uint8_t* s
 void GfxDeviceGLES30::UploadTextureCube(TextureID texture, const uint8_t* srcData, int srcSize, int faceDataSize,
                                         int size, TextureFormat format, int mipCount, uint32_t, int colorSpace)
 {
+    FrameCostScope cost(FrameCost::kTextureUpload);
     BindTextureForUpload(texture, kTexDimCUBE);
     int64_t total = 0;
     for (int face = 0; face < 6; ++face)

@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Foundation/Utilities/FrameCosts.h"
 
 namespace
 {
@@ -287,6 +288,7 @@ void CopyAttributeBindings(uint32_t toProgram, uint32_t fromProgram)
 bool CompileGLSLProgram(GlslGpuProgramGLES& program, int fogIndex, const EngineString& vertexText,
                         const EngineString& fragmentText, ChannelBindings* channels)
 {
+    FrameCostScope cost(FrameCost::kProgramBuild);
     uint32_t& glProgram = program.m_Programs[fogIndex];
     auto prepareAttributes = [&]() {
         if (fogIndex != 0)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/EGL/GLFunctions.h"
+#include "Platform/EGL/OverdrawCounter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -655,6 +656,57 @@ protected:
 };
 
 int Brightness(const Pixel& p) { return p.r + p.g + p.b; }
+
+TEST_F(SpritePixels, CountedOverdrawIsEachSpritesPixelsAndAKeptFramesRedrawAndCopy)
+{
+    // One unit is 16 pixels: [24, 40) and [32, 48) across overlap in 8 columns; the third reaches past the
+    // right edge, 12 of its 16 columns on the screen.
+    Material* material = SpriteMaterial();
+    Sprite* sprite = GreySprite();
+    const ColorRGBAf white(1, 1, 1, 1);
+    MakeSprite(sprite, material, Vector3f(0, 0, 0), white, 0);
+    MakeSprite(sprite, material, Vector3f(0.5f, 0, 0), white, 1);
+    MakeSprite(sprite, material, Vector3f(1.75f, 0.25f, 0), white, 2);
+    Camera& camera = MakeCamera();
+    // A camera clearing for a skybox it does not have draws straight to the screen; one clearing to a
+    // colour keeps its frame.
+    auto frame = [&](bool kept) {
+        camera.SetClearFlags(kept ? Camera::kSolidColor : Camera::kSkybox);
+        Renderer::UpdatePendingRenderers();
+        GetRenderManager().RenderCameras();
+        EXPECT_EQ(GetKeptFrameStats(camera.GetRenderLoop()).kept, kept);
+        FinishOverdrawFrame();
+        return GetLastOverdrawFrame();
+    };
+    frame(false);
+    const std::vector<Pixel> uncounted = ReadTestSurface();
+    ASSERT_TRUE(StartCountingOverdraw());
+
+    constexpr uint32_t kScreen = kTestWidth * kTestHeight, kSprites = 256 + 256 + 192, kOverlap = 128;
+    const struct
+    {
+        const char* what;
+        bool kept;
+        uint64_t fragments;
+        uint32_t once, twice, thrice;
+    } cases[] = {
+        {"drawn straight", false, kSprites, kSprites - 2 * kOverlap, kOverlap, 0},
+        {"kept, drawn whole and copied", true, kSprites + kScreen, kScreen - kSprites + kOverlap,
+         kSprites - 2 * kOverlap, kOverlap},
+        {"kept and still: the copy alone", true, kScreen, kScreen, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const OverdrawFigures figures = frame(c.kept);
+        EXPECT_EQ(figures.fragments, c.fragments);
+        EXPECT_EQ(figures.pixelsDrawn[1], c.once);
+        EXPECT_EQ(figures.pixelsDrawn[2], c.twice);
+        EXPECT_EQ(figures.pixelsDrawn[3], c.thrice);
+        EXPECT_EQ(CountDifferent(ReadTestSurface(), uncounted), 0) << "counting changes no pixel";
+    }
+    StopCountingOverdraw();
+}
 
 TEST_F(ForwardPixels, TheLitFaceIsBrighterAndEachAdditiveLightDrawsOnce)
 {

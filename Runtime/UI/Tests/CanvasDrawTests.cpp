@@ -12,6 +12,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Platform/EGL/OverdrawCounter.h"
 #include "Runtime/UI/Tests/UITestEnvironment.h"
 
 namespace
@@ -145,6 +146,49 @@ TEST_F(CanvasPixels, ANestedCanvasDrawsInItsParentUnlessItOverridesSorting)
     pixels.Read();
     EXPECT_GT(pixels.At(30, 30).r, 250) << "the root's red quad now covers the nested canvas";
     EXPECT_GT(pixels.At(46, 46).g, 250);
+}
+
+// Not among the threaded copies: the counter wraps the GL calls of the thread that draws.
+TEST(CanvasOverdraw, ImagesCountTheirPixelsOnTheScreenAndAMaskedChildItsWholeRectangle)
+{
+    UIPixels pixels(64, 64);
+    ASSERT_TRUE(pixels.Ready());
+    UIWorld world;
+    Canvas& canvas = world.MakeCanvas("canvas");
+    Material* plain = world.UIMaterial();
+    GameObject& root = canvas.GetGameObject();
+    world.MakeQuad("under", root, 4, 4, 40, 40, ColorRGBA32(255, 0, 0, 255), plain);
+    // 20 of its 60 columns past the right edge, 20 x 10 over the first
+    world.MakeQuad("over", root, 24, 24, 60, 10, ColorRGBA32(0, 255, 0, 255), plain);
+    GetCanvasManager().RenderOverlays();
+    pixels.Read();
+    const Pixel under = pixels.At(10, 10), over = pixels.At(30, 30);
+
+    ASSERT_TRUE(StartCountingOverdraw());
+    FinishOverdrawFrame();
+    GetCanvasManager().RenderOverlays();
+    FinishOverdrawFrame();
+    OverdrawFigures figures = GetLastOverdrawFrame();
+    EXPECT_EQ(figures.fragments, 1600u + 400u);
+    EXPECT_EQ(figures.pixelsDrawn[2], 200u);
+    EXPECT_EQ(figures.pixelsDrawn[1], 1600u + 400u - 2 * 200u);
+    pixels.Read();
+    EXPECT_EQ(pixels.At(10, 10).r, under.r);
+    EXPECT_EQ(pixels.At(30, 30).g, over.g);
+
+    // A mask draws its rectangle into the stencil before its child and out of it after; the child is
+    // rasterised whole, even where the stencil cuts it away.
+    Material* masked = world.UIMaterial("masked");
+    masked->SetFloat(FastPropertyName().Init("_Stencil"), 1);
+    masked->SetFloat(FastPropertyName().Init("_StencilComp"), 3);
+    CanvasRenderer& mask = world.MakeQuad("mask", root, 16, 48, 8, 8, ColorRGBA32(0, 0, 255, 255), world.UIMaterial("mask"));
+    mask.SetIsMask(true);
+    world.MakeQuad("child", mask.GetGameObject(), 0, 0, 10, 10, ColorRGBA32(0, 255, 0, 255), masked);
+    GetCanvasManager().RenderOverlays();
+    FinishOverdrawFrame();
+    figures = GetLastOverdrawFrame();
+    EXPECT_EQ(figures.fragments, 2000u + 2 * 64u + 100u);
+    StopCountingOverdraw();
 }
 
 class CanvasCameraPixels : public CanvasPixels

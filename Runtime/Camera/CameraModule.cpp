@@ -191,8 +191,12 @@ void ShutdownCamera()
 
 void NotifyVisibilityChanges()
 {
-    if (GetRenderManagerPtr() != nullptr)
+    if (RenderManager* cameras = GetRenderManagerPtr())
+    {
         GetScene().NotifyVisibilityChanges();
+        // a cover that stands this frame says so again: one whose frame drew nothing is not carried over
+        cameras->ClearScreenCovered();
+    }
 }
 
 // Without a device the camera steps do nothing.

@@ -147,6 +147,34 @@ TEST_F(OverdrawContext, AColourBlitCountsThePixelsItWritesInsideTheScissor)
     gGL.glDeleteTextures(1, &texture);
 }
 
+TEST_F(OverdrawContext, ATargetLargerThanTheScreenCountsWholeFromTheNextFrameAndOnlyTheScreensPixelsInTheShares)
+{
+    GLuint texture = 0, target = 0;
+    gGL.glGenTextures(1, &texture);
+    gGL.glBindTexture(GL_TEXTURE_2D, texture);
+    gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4 * kWidth, 4 * kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gGL.glGenFramebuffers(1, &target);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, target);
+    gGL.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    ASSERT_TRUE(StartCountingOverdraw());
+    auto frame = [&] {
+        gGL.glBindFramebuffer(GL_FRAMEBUFFER, target);
+        gGL.glViewport(0, 0, 4 * kWidth, 4 * kHeight);
+        DrawRect(0, 0, kWidth, kHeight); // the whole target: the rectangle's pixels scale with the viewport
+        gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
+        gGL.glViewport(0, 0, kWidth, kHeight);
+        PresentMainSurface();
+        return GetLastOverdrawFrame();
+    };
+    EXPECT_EQ(frame().fragments, uint64_t(kWidth * kHeight)) << "the first frame counts what the screen's buffer holds";
+    const OverdrawFigures grown = frame();
+    EXPECT_EQ(grown.fragments, uint64_t(16 * kWidth * kHeight));
+    EXPECT_EQ(grown.pixelsDrawn[1], uint32_t(kWidth * kHeight)) << "only the screen's pixels are in the shares";
+    EXPECT_DOUBLE_EQ(grown.FragmentsPerPixel(), 16.0);
+    gGL.glDeleteFramebuffers(1, &target);
+    gGL.glDeleteTextures(1, &texture);
+}
+
 TEST_F(OverdrawContext, TheDrawnPixelsAndTheDrawsStateStayAsWithoutCounting)
 {
     // The screen's own stencil masks the draw: counting must neither change that nor be masked by it.

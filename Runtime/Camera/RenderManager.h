@@ -32,8 +32,8 @@ public:
     void RenderCameras();
     // Something opaque drawn after the cameras hides the whole screen this frame (a scene change's
     // cover): the cameras that draw into the screen skip this frame's drawing, which nobody would see.
-    // Holds until the next RenderCameras or the start of the next frame, so a cover says it again each
-    // frame it stands.
+    // Holds for this frame's RenderCameras only (the frame's start and end clear it), so a cover says it
+    // again each frame it stands.
     void SetScreenCoveredThisFrame() { m_ScreenCovered = true; }
     bool IsScreenCoveredThisFrame() const { return m_ScreenCovered; }
     void ClearScreenCovered() { m_ScreenCovered = false; }

@@ -123,6 +123,8 @@ public:
     }
 
     std::string SceneName() const override { return GetLoadedLevelName().c_str(); }
+    int ScreenWidth() const override { return m_Width; }
+    int ScreenHeight() const override { return m_Height; }
 
     // A finger down at the point in one frame and up in the next (y from the top of the screen).
     bool Tap(float x, float y) override
@@ -219,12 +221,13 @@ public:
     // Times that many frames where the session stands: each frame's time, the rasteriser threads' share
     // of the process's processor time over them, and that time a frame (ms: steadier than the wall clock
     // on a loaded machine).
-    std::vector<double> TimeFrames(int count, double& rasteriserShare, double& processorMilliseconds)
+    std::vector<double> TimeFrames(const std::string& screen, int count, double& rasteriserShare,
+                                   double& processorMilliseconds)
     {
         m_Timed.clear();
         m_Timing = true;
         const PlaySessionMeasure::ProcessorTimes before = PlaySessionMeasure::ReadProcessorTimes();
-        Frames(count);
+        PlaySessionScript::TimedFrames(screen, *this, count);
         const PlaySessionMeasure::ProcessorTimes after = PlaySessionMeasure::ReadProcessorTimes();
         m_Timing = false;
         const uint64_t process = after.process - before.process;
@@ -484,7 +487,7 @@ void MeasureScreen(Driver& driver, const RunRequest& request)
 {
     double share = 0, processor = 0;
     const PlaySessionMeasure::FrameStats game =
-        PlaySessionMeasure::Summarize(driver.TimeFrames(request.frames, share, processor));
+        PlaySessionMeasure::Summarize(driver.TimeFrames(request.screen, request.frames, share, processor));
     const std::vector<PlaySessionMeasure::ScreenRect> rects =
         PlaySessionMeasure::VisibleSpriteRects(request.width, request.height);
     if (std::getenv("PLAY_SESSION_DUMP") != nullptr)

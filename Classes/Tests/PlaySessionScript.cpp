@@ -1,5 +1,6 @@
 #include "Classes/Tests/PlaySessionScript.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace PlaySessionScript
@@ -106,7 +107,7 @@ bool Walk(Road& road, const std::string& step, std::string_view route)
     Session& s = road.session();
     for (char direction : route)
     {
-        const float swipe = 40;
+        const float swipe = 40.0f * float(s.ScreenHeight()) / float(kHeight);
         const float dx = direction == 'R' ? swipe : direction == 'L' ? -swipe : 0;
         const float dy = direction == 'D' ? swipe : direction == 'U' ? -swipe : 0;
         if (!s.Swipe(dx, dy) || !s.Frames(kFramesPerSecond * 2 / 3))
@@ -147,6 +148,10 @@ std::string ListLine(int line)
 }
 const std::string kFirstListLine = ListLine(0);
 
+// The way the frame benchmark blows through the massive maze from its start (all but the last tile),
+// for the hero to walk.
+constexpr std::string_view kWalkWay = "RRRRRRR";
+
 // The build screen's camera over the maze: it opens centred on the start tile, 48 pixels a tile
 // (ten tiles high), and follows a one-finger drag. Tiles are counted from the start tile, x to the
 // right and y upwards.
@@ -184,13 +189,15 @@ private:
         if (s.Shows(kGuideButton) && !PassGuide(m_Road, step))
             return false;
         // a drag moves the maze with the finger: keep the tile well inside the screen
+        // ten tiles high at any size
+        const float tile = kTile * float(s.ScreenHeight()) / float(kHeight);
         if (std::abs(x - m_X) > 2 || std::abs(y - m_Y) > 3)
         {
-            if (!s.Swipe(-kTile * float(x - m_X), kTile * float(y - m_Y)) || !s.Frames(kFramesPerSecond / 2))
+            if (!s.Swipe(-tile * float(x - m_X), tile * float(y - m_Y)) || !s.Frames(kFramesPerSecond / 2))
                 return m_Road.Block(step, "the player stopped while the maze was dragged");
             m_X = x, m_Y = y;
         }
-        if (!s.Tap(kWidth / 2.0f + kTile * float(x - m_X), kHeight / 2.0f - kTile * float(y - m_Y)) ||
+        if (!s.Tap(float(s.ScreenWidth()) / 2.0f + tile * float(x - m_X), float(s.ScreenHeight()) / 2.0f - tile * float(y - m_Y)) ||
             !s.Frames(kFramesPerSecond / 3))
             return m_Road.Block(step, "the player stopped while the maze was built");
         return true;
@@ -554,7 +561,7 @@ bool ReachScreen(std::string_view screen, Session& session, std::string& blocked
         return AtMenu(road, "menu");
     if (screen == "build10")
         return AtMenu(road, "build") && NewMaze(road, 0);
-    if (screen == "build16" || screen == "solve16")
+    if (screen == "build16" || screen == "solve16" || screen == "walk16")
     {
         if (!AtMenu(road, "build"))
             return false;
@@ -563,6 +570,12 @@ bool ReachScreen(std::string_view screen, Session& session, std::string& blocked
             return false;
         if (screen == "build16")
             return true;
+        if (screen == "walk16")
+        {
+            BuildView view(road);
+            if (!view.BlowPath("walk", kWalkWay) || !s.Frames(kFramesPerSecond) || !PassGuide(road, "walk"))
+                return false;
+        }
         // the pause menu's test plays the maze as it stands
         return road.Press("solve", "Canvas/BuildUI/PauseButton") && s.Frames(kFramesPerSecond) &&
                road.Press("solve", ListLine(2)) && road.Scene("solve", "Solve") && s.Frames(4 * kFramesPerSecond) &&
@@ -573,6 +586,34 @@ bool ReachScreen(std::string_view screen, Session& session, std::string& blocked
                s.Frames(kFramesPerSecond) && road.Press("replay", kNewestMessageButton) && road.Scene("replay", "Replay") &&
                s.Frames(kFramesPerSecond);
     return road.Block(std::string(screen), "no such screen");
+}
+
+bool TimedFrames(std::string_view screen, Session& session, int frames)
+{
+    if (screen != "walk16")
+        return session.Frames(frames);
+    // a step a swipe, as Walk paces them, along the way and back again, for exactly that many frames
+    const std::string_view way = kWalkWay.substr(0, kWalkWay.size() - 1);
+    std::string back(way);
+    for (char& direction : back)
+        direction = direction == 'R' ? 'L' : direction == 'L' ? 'R' : direction == 'U' ? 'D' : 'U';
+    std::reverse(back.begin(), back.end());
+    const std::string route = std::string(way) + back;
+    constexpr int kSwipeFrames = 4, kStepFrames = kFramesPerSecond * 2 / 3;
+    const float swipe = 40.0f * float(session.ScreenHeight()) / float(kHeight);
+    for (size_t step = 0; frames > 0; ++step)
+    {
+        if (frames < kSwipeFrames + 1)
+            return session.Frames(frames);
+        const char direction = route[step % route.size()];
+        const float dx = direction == 'R' ? swipe : direction == 'L' ? -swipe : 0;
+        const float dy = direction == 'D' ? swipe : direction == 'U' ? -swipe : 0;
+        const int rest = std::min(frames - kSwipeFrames, kStepFrames);
+        if (!session.Swipe(dx, dy) || !session.Frames(rest))
+            return false;
+        frames -= kSwipeFrames + rest;
+    }
+    return true;
 }
 
 bool RunPart(std::string_view part, Session& session, std::string& blocked)

@@ -47,6 +47,9 @@ public:
     virtual bool Capture(const std::string& step) = 0;
     // Opens every maze size to the account, as a higher level would (the frame benchmark's large maze).
     virtual void OpenEverySize() = 0;
+    // The screen's size in pixels.
+    virtual int ScreenWidth() const = 0;
+    virtual int ScreenHeight() const = 0;
 };
 
 // The author's maze, as the session builds it: the hero's way from the start to the finish, one
@@ -71,9 +74,12 @@ bool RunPart(std::string_view part, Session& session, std::string& blocked);
 // The screens the frame benchmark holds: the character screen of a new device; the main menu, the
 // build screen of a new small (10 x 10) and massive (16 x 16) maze and the test of the massive one
 // from the author's account after "author"; the replay of the inbox's newest message from the
-// author's account after "player".
-inline constexpr std::string_view kScreens[] = {"character", "menu", "build10", "build16", "solve16", "replay"};
+// author's account after "player"; the test of the massive maze with a way blown through it, along
+// which the hero walks back and forth while the frames are timed (the camera following him).
+inline constexpr std::string_view kScreens[] = {"character", "menu", "build10", "build16", "solve16", "replay", "walk16"};
 
 // Walks from the start of the player to the screen and lets it settle; false as RunPart.
 bool ReachScreen(std::string_view screen, Session& session, std::string& blocked);
+// The screen's timed frames: still, or for "walk16" the hero swiped along the way and back.
+bool TimedFrames(std::string_view screen, Session& session, int frames);
 } // namespace PlaySessionScript

@@ -90,6 +90,22 @@ public:
     // Small id of the drawn mesh, in the high bits of forward sort keys.
     virtual uint32_t GetMeshIDSmall() const { return 0; }
     virtual uint16_t GetRenderQueueTag() const { return 0; }
+    // A part of what the renderer draws that hides whatever lies behind it: positions in its local space
+    // (three floats, `stride` bytes apart) and triangles, where the built-in sprite shader under a tint of
+    // alpha 1 writes alpha exactly 1. False when it has none.
+    struct OpaqueCover
+    {
+        const uint8_t* positions = nullptr;
+        uint32_t stride = 0;
+        uint32_t vertexCount = 0;
+        const uint16_t* indices = nullptr;
+        uint32_t indexCount = 0;
+    };
+    virtual bool GetOpaqueCover(OpaqueCover& cover)
+    {
+        (void)cover;
+        return false;
+    }
     // What the renderer draws besides its matrix, material and property block, as a number that changes
     // whenever its pixels could; false when it cannot tell (what it draws may change every frame).
     virtual bool GetDrawnContentKey(uint64_t& key) const

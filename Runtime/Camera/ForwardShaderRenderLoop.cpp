@@ -1,5 +1,6 @@
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/KeptFrame.h"
+#include "Runtime/Camera/OpaqueCover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +246,7 @@ struct ForwardLoopScratch
     DynamicArray<ForwardPassItem> items{kMemRenderer};
     DynamicArray<ForwardSortKey> keys{kMemRenderer};
     DynamicArray<ForwardPassItem> sortedItems{kMemRenderer};
+    OpaqueCoverScratch cover;
 };
 
 namespace
@@ -1117,14 +1119,21 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     const bool srgbWrite = linear && (target == nullptr || target->GetSRGB());
     ForwardDrawer drawer(loop, GetGfxDevice(), settings, noDynamicBatching, shadows);
     drawer.Begin(srgbWrite, clearFirst);
+    OpaqueCoverScratch& cover = GetScratch(loop).cover;
+    const bool covered = !opaque && PrepareOpaqueCover(loop, objects, list.items.data(), list.items.size(), cover);
+    if (covered)
+        DrawOpaqueCover(cover);
+    const RenderObjectDataList& drawn = covered ? cover.objects : objects;
     for (size_t k = 0; k < list.items.size();)
     {
         const ForwardPassItem& item = list.items[k];
         const ObjectRecord& rec = list.records[size_t(item.objectIndex)];
-        drawer.Draw(item, objects[size_t(item.objectIndex)], rec,
+        drawer.Draw(item, drawn[size_t(item.objectIndex)], rec,
                     GetLightBlock<ForwardLightBlock>(list.blocks, size_t(rec.lightBlockOffset)));
-        k = drawer.JoinRun(list.items, k + 1, objects.data(), list.records.data());
+        k = drawer.JoinRun(list.items, k + 1, drawn.data(), list.records.data());
     }
     drawer.End();
+    if (covered)
+        EndOpaqueCover();
     ReleaseForwardShadows(shadows);
 }

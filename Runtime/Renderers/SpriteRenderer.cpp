@@ -275,6 +275,25 @@ bool SpriteRenderer::GetDrawnContentKey(uint64_t& key) const
     return true;
 }
 
+bool SpriteRenderer::GetOpaqueCover(OpaqueCover& cover)
+{
+    const SpriteRenderData* data = DrawnRenderData();
+    if (data == nullptr || data->opaqueIndices.empty() || (PackedColor(IsActiveColorSpaceLinear()) >> 24) != 255u)
+        return false;
+    const Texture2D* texture = data->texture;
+    if (texture == nullptr || texture->HasMipMaps() || texture->GetUploadCount() > 1)
+        return false;
+    const TextureFormat format = texture->GetTextureFormat();
+    if (format != RGBA32 && format != ARGB32 && format != BGRA32)
+        return false;
+    cover.positions = reinterpret_cast<const uint8_t*>(data->opaqueVertices.data());
+    cover.stride = sizeof(SpriteVertex);
+    cover.vertexCount = uint32_t(data->opaqueVertices.size());
+    cover.indices = data->opaqueIndices.data();
+    cover.indexCount = uint32_t(data->opaqueIndices.size());
+    return true;
+}
+
 void SpriteRenderer::Render(int, const ChannelBindings& channels)
 {
     const SpriteRenderData* data = DrawnRenderData();

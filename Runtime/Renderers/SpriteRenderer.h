@@ -55,6 +55,9 @@ public:
     // Index and vertex counts of the sprite's mesh; both 0 without a sprite or indices.
     void GetMeshCounts(uint32_t& indexCount, uint32_t& vertexCount) const;
     bool GetDrawnContentKey(uint64_t& key) const override;
+    // The sprite's opaque inside, while the tint's alpha is 1 and the texture samples it as it was built:
+    // without mipmaps, 8-bit alpha, its pixels unchanged since they were first uploaded.
+    bool GetOpaqueCover(OpaqueCover& cover) override;
 
     // The batch draw of two or more consecutive sprite entries of one pass.
     static void RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelBindings& channels);

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Sprites/SpriteOpaqueInside.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Pixels/TextureFormat.h"
 
@@ -32,6 +33,9 @@ void SpriteRenderData::Transfer(TransferFunction& transfer)
     transfer.Transfer(textureRectOffset, "textureRectOffset", kVectorNode);
     transfer.Transfer(settingsRaw, "settingsRaw");
     transfer.Transfer(uvTransform, "uvTransform", kVectorNode);
+    transfer.Transfer(opaqueVertices, "opaqueVertices");
+    transfer.Transfer(opaqueIndices, "opaqueIndices");
+    transfer.Align();
 }
 
 void SpriteRenderData::WaitOnRenderThreadUse()
@@ -109,6 +113,15 @@ void Sprite::Transfer(TransferFunction& transfer)
 // Indices come from the file: one past the vertices would make every draw read outside them.
 void Sprite::CheckLoadedIndices()
 {
+    bool insideFits = m_RD.opaqueIndices.size() % 3 == 0;
+    for (uint16_t index : m_RD.opaqueIndices)
+        insideFits = insideFits && index < m_RD.opaqueVertices.size();
+    if (!insideFits)
+    {
+        ZANTH_LOG_ERROR("Sprite '%s' has an opaque inside that does not fit its vertices; it is dropped.", GetName());
+        m_RD.opaqueIndices.clear();
+        m_RD.opaqueVertices.clear();
+    }
     const size_t vertexCount = m_RD.vertices.size();
     for (uint16_t index : m_RD.indices)
         if (index >= vertexCount)
@@ -117,6 +130,8 @@ void Sprite::CheckLoadedIndices()
                             int(index), int(vertexCount));
             m_RD.indices.clear();
             m_RD.vertices.clear();
+            m_RD.opaqueIndices.clear();
+            m_RD.opaqueVertices.clear();
             return;
         }
     if (m_RD.indices.size() % 3 != 0)
@@ -125,6 +140,8 @@ void Sprite::CheckLoadedIndices()
                         int(m_RD.indices.size()));
         m_RD.indices.clear();
         m_RD.vertices.clear();
+        m_RD.opaqueIndices.clear();
+        m_RD.opaqueVertices.clear();
     }
 }
 
@@ -159,13 +176,27 @@ bool Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& p
         request.outIndices = &m_RD.indices;
         request.outUVTransform = &m_RD.uvTransform;
         request.outTextureRect = &covered;
-        GenerateSpriteOutline(texture, request);
+        std::vector<uint8_t> pixels;
+        if (ReadSpriteTexturePixels(texture, pixels))
+        {
+            GenerateSpriteOutlineFromPixels(pixels.data(), texture->GetWidth(), texture->GetHeight(), request);
+            SpriteOpaqueInsideRequest inside;
+            inside.rect = m_Rect;
+            inside.uvTransform = m_RD.uvTransform;
+            inside.meshVertices = &m_RD.vertices;
+            inside.meshIndices = &m_RD.indices;
+            inside.outVertices = &m_RD.opaqueVertices;
+            inside.outIndices = &m_RD.opaqueIndices;
+            BuildSpriteOpaqueInside(pixels.data(), texture->GetWidth(), texture->GetHeight(), inside);
+        }
         m_RD.textureRect = Rectf(covered.x + rect.x, covered.y + rect.y, covered.width, covered.height);
         m_RD.settingsRaw |= SpriteRenderData::kTightMesh;
     }
     else
     {
         GenerateQuadMesh();
+        m_RD.opaqueVertices.clear();
+        m_RD.opaqueIndices.clear();
         m_RD.textureRect = rect;
         m_RD.settingsRaw &= ~uint32_t(SpriteRenderData::kTightMesh);
     }
@@ -249,10 +280,10 @@ void Sprite::SetAllUVsDirty()
 
 uint32_t GetSpriteAvailableChannels(uint32_t passChannels) { return 0xDu | (passChannels & 0x22u); }
 
-void GenerateSpriteOutline(Texture2D* texture, const SpriteOutlineRequest& request)
+bool ReadSpriteTexturePixels(Texture2D* texture, std::vector<uint8_t>& out)
 {
     if (texture == nullptr)
-        return;
+        return false;
     const int width = std::max(texture->GetWidth(), 0), height = std::max(texture->GetHeight(), 0);
     // A compressed level is copied whole blocks at a time, so a texture smaller than its block is written
     // at the block's size: size the buffer for the copy and keep its row stride.
@@ -263,17 +294,25 @@ void GenerateSpriteOutline(Texture2D* texture, const SpriteOutlineRequest& reque
         copyWidth = std::max(block, width);
         copyHeight = std::max(block, height);
     }
-    std::vector<uint8_t> pixels(size_t(copyWidth) * size_t(copyHeight) * 4);
+    std::vector<uint8_t>& pixels = out;
+    pixels.assign(size_t(copyWidth) * size_t(copyHeight) * 4, 0);
     if (width == 0 || height == 0 || !texture->CopyLevelToRGBA32(0, pixels.data()))
     {
         ZANTH_LOG_ERROR("Sprite outline generation failed - could not read texture pixel data. Did you forget to make "
                              "the texture readable?");
-        return;
+        return false;
     }
     if (copyWidth != width)
         for (int row = 1; row < height; ++row)
             std::memmove(&pixels[size_t(row) * width * 4], &pixels[size_t(row) * copyWidth * 4], size_t(width) * 4);
-    GenerateSpriteOutlineFromPixels(pixels.data(), width, height, request);
+    return true;
+}
+
+void GenerateSpriteOutline(Texture2D* texture, const SpriteOutlineRequest& request)
+{
+    std::vector<uint8_t> pixels;
+    if (ReadSpriteTexturePixels(texture, pixels))
+        GenerateSpriteOutlineFromPixels(pixels.data(), texture->GetWidth(), texture->GetHeight(), request);
 }
 
 Sprite* CreateSprite(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits, unsigned extrude,

@@ -31,6 +31,9 @@ struct SpriteRenderData
     Vector2f textureRectOffset{0, 0};
     uint32_t settingsRaw = 0;
     Vector4f uvTransform{1, 0, 1, 0};
+    // The opaque inside (SpriteOpaqueInside.h): positions only, triangles; empty when the sprite has none.
+    std::vector<SpriteVertex> opaqueVertices;
+    std::vector<uint16_t> opaqueIndices;
     bool uvDirty = true;
     // The CPU fence of the last batch that read these vertices and indices (run time only, never saved):
     // with a render thread, whoever changes them waits on it first.
@@ -109,6 +112,8 @@ uint32_t GetSpriteAvailableChannels(uint32_t passChannels);
 // Traces a texture's alpha as GenerateSpriteOutlineFromPixels does; nothing happens for a null texture,
 // and a texture whose pixels cannot be read logs the error and leaves the outputs as they were.
 void GenerateSpriteOutline(Texture2D* texture, const SpriteOutlineRequest& request);
+// The texture's top level as RGBA32, row 0 at the bottom; false, with the error logged, when it cannot be read.
+bool ReadSpriteTexturePixels(Texture2D* texture, std::vector<uint8_t>& out);
 
 // Run-time creation: refuses a null texture and a rectangle beyond the texture's right or top edge.
 Sprite* CreateSprite(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits, unsigned extrude,

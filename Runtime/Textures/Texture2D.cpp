@@ -250,6 +250,7 @@ int Texture2D::UploadFlags(bool dontUseSubImage, bool uploaded) const
 void Texture2D::Upload(bool dontUseSubImage)
 {
     NoteContentChange();
+    ++m_UploadCount;
     if (m_DeviceUploadsOnly && m_Uploaded)
     {
         ApplySettings();

@@ -81,6 +81,8 @@ public:
     int GetCompleteImageSize() const { return m_CompleteImageSize; }
     int GetImageCount() const { return m_ImageCount; }
     bool IsReadable() const { return m_IsReadable; }
+    // How many times the pixels went to the device: more than once, they may differ from those loaded.
+    uint32_t GetUploadCount() const { return m_UploadCount; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool IsUnloadable() const { return !m_NotReloadable; }
     void SetNotReloadable(bool value) { m_NotReloadable = value; }
@@ -116,6 +118,7 @@ protected:
     bool m_Uploaded = false;
     bool m_UnstretchedUploaded = false;
     bool m_IsReadable = true;
+    uint32_t m_UploadCount = 0;
     bool m_ReadAllowed = true;
     bool m_NotReloadable = false;
     bool m_DeviceUploadsOnly = false;

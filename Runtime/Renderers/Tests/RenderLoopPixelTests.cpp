@@ -4,6 +4,7 @@
 #include "Platform/EGL/OverdrawCounter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -33,6 +34,7 @@
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -435,6 +437,98 @@ TEST_F(SpritePixels, AKeptFrameRedrawsOnlyWhatChangedAndShowsWhatAFullDrawShows)
     EXPECT_TRUE(stats.kept);
     EXPECT_EQ(stats.redrawnRects, 0);
     EXPECT_EQ(CountDifferent(ReadTestSurface(), drawnAsUsual()), 0);
+}
+
+TEST_F(SpritePixels, OpaqueInsidesDrawnFirstInTheDepthBufferLeaveEveryPixelAsItWas)
+{
+    // A 32 x 32 picture, bilinear: a colour ramp, opaque inside a disc of radius 12 with a half-transparent
+    // rim to 14 (or opaque everywhere), and the tight sprite of it at 16 pixels a unit.
+    auto rampSprite = [&](bool disc) {
+        Texture2D* texture = Make<Texture2D>();
+        texture->InitTexture(32, 32, RGBA32, 0, 1);
+        std::vector<ColorRGBAf> texels(32 * 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+            {
+                const float d = std::sqrt(float((x - 16) * (x - 16) + (y - 16) * (y - 16)));
+                const float a = !disc || d < 12 ? 1.0f : d < 14 ? 0.5f : 0.0f;
+                texels[size_t(y * 32 + x)] = ColorRGBAf(float(x) / 31.0f, float(y) / 31.0f, 0.5f, a);
+            }
+        texture->SetPixels(0, 0, 32, 32, 32 * 32, texels.data());
+        texture->GetSettings().m_FilterMode = 1;
+        texture->Apply(false, false);
+        Sprite* sprite = Make<Sprite>();
+        sprite->Initialize(texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 16, 0, kSpriteMeshTypeTight,
+                           Vector4f(0, 0, 0, 0));
+        sprite->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return sprite;
+    };
+    // The cover is drawn with the engine's clear shader.
+    std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Internal-Clear.shader", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    Shader* clear = Make<Shader>();
+    clear->SetScriptText(EngineString(text.str().c_str()));
+    Shader::SetBuiltinShaders(nullptr, clear);
+    struct Forget
+    {
+        ~Forget() { Shader::SetBuiltinShaders(nullptr, nullptr); }
+    } forget;
+    Material* material = SpriteMaterial();
+    Sprite* ground = rampSprite(false);
+    Sprite* disc = rampSprite(true);
+    ASSERT_FALSE(disc->GetRenderData().opaqueIndices.empty());
+    ASSERT_FALSE(ground->GetRenderData().opaqueIndices.empty());
+    // Back to front: the ground over the whole view, discs plain, tinted, half transparent (no cover of
+    // its own, hidden where the next covers it), turned and scaled, and one more on top.
+    MakeSprite(ground, material, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 0).GetGameObject().GetTransform().SetLocalScale(Vector3f(2, 2, 1));
+    MakeSprite(disc, material, Vector3f(-0.6f, 0.3f, 0), ColorRGBAf(1, 1, 1, 1), 1);
+    MakeSprite(disc, material, Vector3f(0.5f, -0.4f, 0.5f), ColorRGBAf(1, 0.6f, 0.3f, 1), 2);
+    MakeSprite(disc, material, Vector3f(0.2f, 0.5f, 0), ColorRGBAf(1, 1, 1, 0.5f), 3);
+    Transform& turned = MakeSprite(disc, material, Vector3f(0.1f, 0.1f, -0.5f), ColorRGBAf(1, 1, 1, 1), 4).GetGameObject().GetTransform();
+    turned.SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, 0.52f)));
+    turned.SetLocalScale(Vector3f(1.3f, 1.1f, 1));
+    SpriteRenderer& top = MakeSprite(disc, material, Vector3f(-0.9f, -0.8f, 0), ColorRGBAf(1, 1, 1, 1), 5);
+    Camera& camera = MakeCamera();
+    auto frame = [&](int clearFlags, int& triangles) {
+        camera.SetClearFlags(clearFlags);
+        Renderer::UpdatePendingRenderers();
+        device->ResetFrameStats();
+        GetRenderManager().RenderCameras();
+        triangles = device->GetFrameStats().GetDraw().triangles;
+        return ReadTestSurface();
+    };
+    // A camera clearing for a skybox it does not have draws the same picture with neither the cover nor
+    // the kept frame.
+    auto compare = [&](const char* what) {
+        SCOPED_TRACE(what);
+        int covered = 0, plain = 0;
+        const std::vector<Pixel> withCover = frame(Camera::kSolidColor, covered);
+        const std::vector<Pixel> without = frame(Camera::kSkybox, plain);
+        EXPECT_EQ(CountDifferent(withCover, without), 0);
+        EXPECT_GT(covered, plain) << "the cover was drawn";
+    };
+    compare("kept frame drawn whole");
+    int triangles = 0;
+    frame(Camera::kSolidColor, triangles);
+    top.GetGameObject().GetTransform().SetPosition(Vector3f(-0.85f, -0.75f, 0));
+    compare("kept frame, the rectangle where a disc moved");
+    // A camera moving every frame draws straight to the screen.
+    for (int i = 1; i <= 4; ++i)
+    {
+        camera.GetGameObject().GetTransform().SetPosition(Vector3f(0.03f * float(i), 0.02f, -10));
+        frame(Camera::kSolidColor, triangles);
+    }
+    EXPECT_FALSE(GetKeptFrameStats(camera.GetRenderLoop()).kept);
+    camera.GetGameObject().GetTransform().SetPosition(Vector3f(0.11f, 0.05f, -10));
+    compare("straight to the screen");
+    // Pixels changed after the inside was found: the disc's middle half transparent. Its inside no longer
+    // holds and is not used.
+    Texture2D* discTexture = disc->GetRenderData().texture;
+    std::vector<ColorRGBAf> middle(16 * 16, ColorRGBAf(0.2f, 0.9f, 0.4f, 0.5f));
+    discTexture->SetPixels(8, 8, 16, 16, 16 * 16, middle.data());
+    discTexture->Apply(false, false);
+    compare("the disc's pixels changed");
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Foundation/Utilities/FoundationModule.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Sprites/Polygon2D.h"
 #include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Sprites/SpriteOpaqueInside.h"
 #include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Sprites/TextureAtlas.h"
 #include "Runtime/Sprites/Tests/SpriteTestImages.h"
@@ -314,4 +317,60 @@ TEST_F(SpriteTest, SixteenBitAtlasesFollowTheDeviceFormats)
     Texture2D* atlas = MakeTexture(4, 4);
     ASSERT_TRUE(PackTextures(atlas, 2048, 2, inputs, rects, 0, false, false));
     EXPECT_EQ(RGBA4444, atlas->GetTextureFormat());
+}
+
+TEST_F(SpriteTest, TheOpaqueInsideHoldsOnlyTexelsWhoseEveryNeighbourIsOpaqueAndSurvivesAFile)
+{
+    // A ring, opaque, with one texel of alpha 254 in it.
+    std::vector<uint8_t> ring = SpriteTestImages::Ring(64, 28, 10);
+    ring[(size_t(32) * 64 + 52) * 4 + 3] = 254;
+    Texture2D* texture = MakeTexture(64, 64, &ring);
+    Sprite* sprite = MakeSprite();
+    sprite->Initialize(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeTight, Vector4f(0, 0, 0, 0));
+    const SpriteRenderData& rd = sprite->GetRenderData();
+    ASSERT_FALSE(rd.opaqueVertices.empty());
+    ASSERT_EQ(rd.opaqueVertices.size() % 4, 0u);
+    EXPECT_LE(rd.opaqueVertices.size(), size_t(4 * kMaxOpaqueInsideRects));
+    EXPECT_EQ(rd.opaqueIndices.size(), rd.opaqueVertices.size() / 4 * 6);
+    int texels = 0;
+    for (size_t r = 0; r < rd.opaqueVertices.size(); r += 4)
+    {
+        // corners 0 and 3 of each rectangle, back in texels
+        const Vector3f& a = rd.opaqueVertices[r].pos;
+        const Vector3f& b = rd.opaqueVertices[r + 3].pos;
+        const int x0 = int(std::lround(rd.uvTransform.x * a.x + rd.uvTransform.y));
+        const int y0 = int(std::lround(rd.uvTransform.z * a.y + rd.uvTransform.w));
+        const int x1 = int(std::lround(rd.uvTransform.x * b.x + rd.uvTransform.y));
+        const int y1 = int(std::lround(rd.uvTransform.z * b.y + rd.uvTransform.w));
+        ASSERT_LT(x0, x1);
+        ASSERT_LT(y0, y1);
+        texels += (x1 - x0) * (y1 - y0);
+        EXPECT_GE((x1 - x0) * (y1 - y0), kMinOpaqueInsideTexels);
+        // every texel a bilinear sample inside can read, and the ring of texels around them
+        for (int y = y0 - 1; y <= y1; ++y)
+            for (int x = x0 - 1; x <= x1; ++x)
+            {
+                ASSERT_TRUE(x >= 0 && x < 64 && y >= 0 && y < 64) << x << "," << y;
+                EXPECT_EQ(ring[(size_t(y) * 64 + size_t(x)) * 4 + 3], 255) << x << "," << y;
+            }
+    }
+    EXPECT_GT(texels, 600) << "the largest rectangles of the ring";
+
+    // Written and read back it stays; an index past its vertices drops it and nothing else.
+    Sprite* loaded = MakeSprite();
+    ReadObjectBytes(*loaded, WriteObjectBytes(*sprite));
+    EXPECT_EQ(rd.opaqueIndices, loaded->GetRenderData().opaqueIndices);
+    ASSERT_EQ(rd.opaqueVertices.size(), loaded->GetRenderData().opaqueVertices.size());
+    EXPECT_EQ(rd.opaqueVertices[1].pos.x, loaded->GetRenderData().opaqueVertices[1].pos.x);
+    sprite->GetRenderData().opaqueIndices[2] = uint16_t(rd.opaqueVertices.size());
+    Sprite* damaged = MakeSprite();
+    LogCapture log;
+    ReadObjectBytes(*damaged, WriteObjectBytes(*sprite));
+    EXPECT_TRUE(log.Contains("opaque inside that does not fit"));
+    EXPECT_TRUE(damaged->GetRenderData().opaqueIndices.empty());
+    EXPECT_EQ(rd.indices, damaged->GetRenderData().indices);
+
+    // A full-rectangle sprite has none.
+    sprite->Initialize(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
+    EXPECT_TRUE(sprite->GetRenderData().opaqueVertices.empty());
 }

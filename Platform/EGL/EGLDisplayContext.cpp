@@ -66,8 +66,8 @@ struct MainContext
     PresentHook hook = nullptr;
     void* hookUser = nullptr;
     EGLConfig config = nullptr;
-    // A window whose frames go through shared-memory images: the frame buffer is its (null: the window's
-    // own surface is the screen, shown by the swap).
+    // A window sent its frames as shared-memory images: the main frame buffer is the one this owns (null:
+    // the window's own surface is the screen, shown by the swap).
     std::unique_ptr<SharedImagePresent> windowFrames;
 };
 

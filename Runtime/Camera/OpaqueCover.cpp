@@ -127,8 +127,9 @@ bool PrepareOpaqueCover(RenderLoop& loop, const RenderObjectDataList& objects, c
             lastMaterial = ro.material;
             opaqueTint = ro.material->GetColor(colorID).a == 1.0f;
         }
+        // Nothing lies behind the first place: its cover would hide nothing.
         OpaqueCoverScratch::Cover cover;
-        if (opaqueTint && ro.node->renderer->GetOpaqueCover(cover.mesh) && cover.mesh.indexCount > 0 &&
+        if (place > 0 && opaqueTint && ro.node->renderer->GetOpaqueCover(cover.mesh) && cover.mesh.indexCount > 0 &&
             cover.mesh.vertexCount <= kMaxChunkVertices)
         {
             cover.matrix = &ro.node->worldMatrix;

@@ -9,7 +9,8 @@
 //   corlith_playsession <data folder> <user folder> walk <name> <width> <height> headless|window <frames>
 // A part prints one line "step <name>" for each named step it reaches and writes that frame to
 // <frames folder>/<name>.png; "blocked <step>: <reason>" and exit code 3 when a step cannot be
-// reached. "frames" runs that many frames untouched and prints the mean frame time. "screen" walks to
+// reached; and for each frame that loaded a level, "loading <scene> black <share> other <pixels>" of
+// the frame that stood on the screen while it did (the cover, and its label, of a scene change). "frames" runs that many frames untouched and prints the mean frame time. "screen" walks to
 // one of the frame benchmark's screens at that size (in a window on the display when asked), times
 // that many frames there, then as many of a plain program drawing the screen's visible sprites once
 // each, and prints one line "screen <name> ..." of both (the session's taps are made for 320 x 480:
@@ -381,10 +382,28 @@ private:
         std::fflush(stdout);
     }
 
+    // The frame on the screen while a level loads: the share of its pixels that are black and how many
+    // are not. Kept frames only (a part's run).
+    void NoteShownFrame(uint64_t loadsBefore)
+    {
+        int width = 0, height = 0;
+        const std::vector<uint8_t>& pixels = m_Controller.GetKeptFrame(width, height);
+        if (pixels.empty())
+            return;
+        if (GetFrameCost(FrameCost::kLevelLoad).count != loadsBefore && m_ShownPixels > 0)
+            std::printf("loading %s black %.3f other %lld\n", SceneName().c_str(),
+                        double(m_ShownBlack) / double(m_ShownPixels), static_cast<long long>(m_ShownPixels - m_ShownBlack));
+        m_ShownPixels = int64_t(width) * height;
+        m_ShownBlack = 0;
+        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+            m_ShownBlack += pixels[i] < 8 && pixels[i + 1] < 8 && pixels[i + 2] < 8;
+    }
+
     bool Frame()
     {
         if (m_Lost || !HoldForAnswers())
             return false;
+        const uint64_t loadsBefore = GetFrameCost(FrameCost::kLevelLoad).count;
         // a window's own events (its mapping and focus) as the shell's run loop would read them
         if (m_Window && !ProcessMainWindowEvents())
             return false;
@@ -398,6 +417,8 @@ private:
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (m_LongBound > 0)
             NoteWalkedFrame(seconds * 1000.0, costs, cover);
+        if (!m_Timing && m_LongBound <= 0)
+            NoteShownFrame(loadsBefore);
         MixFrameOfSound();
         m_FrameSeconds += seconds;
         if (m_Timing)
@@ -426,6 +447,8 @@ private:
     std::string m_WalkScene;
     int m_FramesInScene = 0;
     std::string m_LongestScene;
+    int64_t m_ShownPixels = 0;
+    int64_t m_ShownBlack = 0;
 };
 
 // What one run does: a part of the session, frames untouched, or a screen of the frame benchmark.

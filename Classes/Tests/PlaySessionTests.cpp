@@ -333,9 +333,18 @@ void CheckFollowedAndMessaged(ServerStore& store)
     EXPECT_EQ(data->GetString("title"), a->displayName);
 }
 
+// What stood on the screen while a level loaded: the share of black pixels and how many were not.
+struct ShownWhileLoading
+{
+    std::string scene;
+    double black = 0;
+    long long other = 0;
+};
+
 struct PartRun
 {
     std::vector<std::string> steps;
+    std::vector<ShownWhileLoading> loads;
     std::string blocked; // empty when the part ran to its end
     std::string output;
     int exitCode = -1;
@@ -404,6 +413,14 @@ protected:
                 run.steps.push_back(line.substr(5));
             else if (line.rfind("blocked ", 0) == 0)
                 run.blocked = line.substr(8);
+            else if (line.rfind("loading ", 0) == 0)
+            {
+                ShownWhileLoading shown;
+                std::istringstream fields(line.substr(8));
+                std::string word;
+                fields >> shown.scene >> word >> shown.black >> word >> shown.other;
+                run.loads.push_back(shown);
+            }
         }
         return run;
     }
@@ -472,6 +489,18 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
         EXPECT_EQ(run.output.find("No sprite is named"), std::string::npos) << run.output;
         for (const std::string& step : run.steps)
             CompareStep(step);
+        // Every scene change shows its cover while the next scene loads: the frame before the load is
+        // the complete black panel, with its label where the change has one (the player's first scene
+        // loads behind the launch).
+        EXPECT_GT(run.loads.size(), 2u) << run.output;
+        std::size_t labelled = 0;
+        for (std::size_t load = 1; load < run.loads.size(); ++load)
+        {
+            EXPECT_GE(run.loads[load].black, 0.99) << "while " << run.loads[load].scene << " loaded";
+            labelled += run.loads[load].other > 0;
+        }
+        if (part == "author")
+            EXPECT_GT(labelled, 0u) << "no labelled cover: " << run.output;
         m_Server->WithStore([&](ServerStore& store) {
             if (!run.steps.empty())
                 CheckStore(run.steps.back(), store, moneyLogs);

@@ -36,7 +36,8 @@ inline ChildRun RunCommand(const std::string& command)
 class XServer
 {
 public:
-    XServer()
+    // An extension named is switched off in the server (null: all it has).
+    explicit XServer(const char* withoutExtension = nullptr)
     {
         m_Installed = access("/usr/bin/Xvfb", X_OK) == 0;
         if (!m_Installed)
@@ -52,8 +53,12 @@ public:
             dup2(quiet, 2);
             const std::string fd = std::to_string(ready[1]);
             // No reset when the last client leaves: the next client would find the server regenerating.
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                  "-noreset", static_cast<char*>(nullptr));
+            if (withoutExtension != nullptr)
+                execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten",
+                      "tcp", "-noreset", "-extension", withoutExtension, static_cast<char*>(nullptr));
+            else
+                execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten",
+                      "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);

@@ -13,10 +13,12 @@
 #define ZANTH_LEAK_CHECKED 0
 #endif
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "Platform/EGL/GLFunctions.h"
 #include "Platform/EGL/OverdrawCounter.h"
+#include "Platform/EGL/SharedImagePresent.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Utilities/DoorSlot.h"
 #include "Foundation/Logging/LogMessage.h"
@@ -64,6 +66,9 @@ struct MainContext
     PresentHook hook = nullptr;
     void* hookUser = nullptr;
     EGLConfig config = nullptr;
+    // A window whose frames go through shared-memory images: the frame buffer is its (null: the window's
+    // own surface is the screen, shown by the swap).
+    std::unique_ptr<SharedImagePresent> windowFrames;
 };
 
 // External screens' windows, by handle.
@@ -201,6 +206,42 @@ bool CreateHeadlessFramebuffer()
                                   gMain.depthStencilBuffer);
     return gGL.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
+
+// Where the machine allows it, a window's frames are drawn into a frame buffer of our own and shown
+// through shared memory; otherwise the window's own surface is the screen.
+void StartWindowFrames()
+{
+    auto frames = std::make_unique<SharedImagePresent>();
+    std::string reason;
+    if (!frames->Start(gMain.xDisplay, gMain.xWindow, gMain.width, gMain.height, reason))
+    {
+        ZANTH_LOG_INFO("EGL: the window shows its frames through the EGL swap: %s", reason.c_str());
+        return;
+    }
+    gMain.framebuffer = frames->Framebuffer();
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, gMain.framebuffer);
+    gMain.windowFrames = std::move(frames);
+}
+
+void PresentWindowFrames()
+{
+    SharedImagePresent& frames = *gMain.windowFrames;
+    if (!frames.Present())
+    {
+        // The shared images failed: the frame buffer is copied into the window's own surface instead.
+        GLint read = 0, draw = 0;
+        gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        gGL.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, frames.Framebuffer());
+        gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gGL.glBlitFramebuffer(0, 0, frames.Width(), frames.Height(), 0, 0, frames.Width(), frames.Height(),
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        eglSwapBuffers(gMain.display, gMain.surface);
+        gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+        gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+    }
+    frames.FollowWindow();
+}
 } // namespace
 
 bool MatchExtensionWord(const char* list, const char* name)
@@ -296,6 +337,8 @@ bool CreateMainEGLContext(const EGLContextSettings& settings)
     gMain.minor = versionMinor;
     if (!windowed && !CreateHeadlessFramebuffer())
         return Fail("the main frame buffer is incomplete");
+    if (windowed)
+        StartWindowFrames();
     StartCountingOverdrawForEnvironment();
     return true;
 }
@@ -310,6 +353,11 @@ void DestroyMainEGLContext()
         if (gMain.context != EGL_NO_CONTEXT && MakeMainEGLContextCurrent())
         {
             StopCountingOverdraw();
+            if (gMain.windowFrames)
+            {
+                gMain.windowFrames->Stop();
+                gMain.framebuffer = 0;
+            }
             if (gMain.framebuffer)
                 gGL.glDeleteFramebuffers(1, &gMain.framebuffer);
             const GLuint renderbuffers[] = {gMain.colorBuffer, gMain.depthStencilBuffer};
@@ -374,6 +422,11 @@ unsigned GetMainFramebufferName()
     return gMain.framebuffer;
 }
 
+bool IsMainFramebufferInWindowLayout()
+{
+    return gMain.windowFrames != nullptr;
+}
+
 int GetMainContextMajorVersion()
 {
     return gMain.major;
@@ -388,6 +441,13 @@ void GetMainSurfaceCurrentSize(int& width, int& height)
 {
     width = gMain.width;
     height = gMain.height;
+    if (gMain.windowFrames)
+    {
+        // It follows the window after each present, as the window's own surface does at its swap.
+        width = gMain.windowFrames->Width();
+        height = gMain.windowFrames->Height();
+        return;
+    }
     if (gMain.kind != EGLSurfaceKind::kWindow || gMain.surface == EGL_NO_SURFACE)
         return;
     // The window's surface follows the window; the start-up size says nothing after a resize.
@@ -420,6 +480,8 @@ void PresentMainSurface()
     }
     if (!show)
         gGL.glFlush();
+    else if (gMain.windowFrames)
+        PresentWindowFrames();
     else if (gMain.kind == EGLSurfaceKind::kWindow)
         eglSwapBuffers(gMain.display, gMain.surface);
     else
@@ -428,6 +490,15 @@ void PresentMainSurface()
         // unbounded, and the frame's time would not hold its drawing.
         gGL.glFinish();
     }
+}
+
+void FinishMainSurfacePresents()
+{
+    if (gMain.windowFrames)
+        gMain.windowFrames->Finish();
+    // The swap sends its pixels on the window's own connection: a round trip there sees them through.
+    if (gMain.kind == EGLSurfaceKind::kWindow && gMain.xDisplay != nullptr)
+        XSync(gMain.xDisplay, False);
 }
 
 namespace
@@ -482,6 +553,7 @@ bool ShowMainWindowMessage(const char* text)
                      PointerMotionMask | ExposureMask);
     // GL's pending frame must not land over the words.
     eglWaitClient();
+    FinishMainSurfacePresents();
     DrawWindowMessage();
     return true;
 }

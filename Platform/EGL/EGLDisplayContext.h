@@ -59,15 +59,23 @@ int GetMainSurfaceWidth();
 int GetMainSurfaceHeight();
 // The size the surface has now: a window's follows its resizes, a headless buffer keeps its own.
 void GetMainSurfaceCurrentSize(int& width, int& height);
-// The GL frame buffer the frame is drawn into (0 for a window's own surface).
+// The GL frame buffer the frame is drawn into (0 for a window's own surface: a window shows its frames
+// through that only where it cannot be sent shared-memory images).
 unsigned GetMainFramebufferName();
+// Whether the main frame buffer is stored as Mesa stores a window (BGRA, top row first): so it is for a
+// window that is sent shared-memory images.
+bool IsMainFramebufferInWindowLayout();
 // The context's version as created (for example 3 and 2 for OpenGL ES 3.2).
 int GetMainContextMajorVersion();
 int GetMainContextMinorVersion();
 
-// Shows the frame: runs the present hook, then (unless the hook refused) swaps a window's buffers (a headless surface waits
-// until the frame's GL work is done instead).
+// Shows the frame: runs the present hook, then (unless the hook refused) puts the frame into a window
+// (through shared memory, or by swapping the window's own buffers; a headless surface waits until the
+// frame's GL work is done instead).
 void PresentMainSurface();
+// Waits until the X server has put every frame presented so far into the window (it shows them after
+// PresentMainSurface returns); nothing without a window.
+void FinishMainSurfacePresents();
 // The hook with its user pointer (null: none). Not a door: the application controller sets it for its
 // life, and pixel tests set their own to read the frame back.
 void SetPresentHook(PresentHook hook, void* user);

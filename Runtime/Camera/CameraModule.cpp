@@ -191,8 +191,20 @@ void ShutdownCamera()
 
 void NotifyVisibilityChanges()
 {
-    if (GetRenderManagerPtr() != nullptr)
+    if (RenderManager* cameras = GetRenderManagerPtr())
+    {
         GetScene().NotifyVisibilityChanges();
+        // a cover said before the frame was drawn is not this frame's
+        cameras->ClearScreenCovered();
+    }
+}
+
+// A cover said for a frame that drew nothing (batch mode, a lost device) is not the next frame's.
+void EndCameraFrame()
+{
+    ClearSceneIntermediateRenderers();
+    if (RenderManager* cameras = GetRenderManagerPtr())
+        cameras->ClearScreenCovered();
 }
 
 // Without a device the camera steps do nothing.
@@ -214,7 +226,7 @@ const FrameWork kCameraFrameWork[] = {
     {FramePhase::kCameras, &RenderCameras},
     {FramePhase::kRenderersFinish, &FinishFrameRenderers},
     // The scene's one-frame draws go once every camera has rendered.
-    {FramePhase::kReleaseFrameObjects, &ClearSceneIntermediateRenderers},
+    {FramePhase::kReleaseFrameObjects, &EndCameraFrame},
 };
 } // namespace
 

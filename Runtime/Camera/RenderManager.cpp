@@ -161,6 +161,13 @@ void RenderManager::RenderOffscreenCameras()
 
 void RenderManager::RenderCameras()
 {
+    if (m_ScreenCovered)
+    {
+        // A kept frame compares with what it drew last, so the frames skipped here cost it nothing.
+        m_ScreenCovered = false;
+        ApplyPendingCameraChanges();
+        return;
+    }
     m_InsideWalk = true;
     Scene& scene = GetScene();
     for (InstanceID id : m_Cameras)

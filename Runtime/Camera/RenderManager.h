@@ -30,6 +30,13 @@ public:
     void RemoveCamera(Camera* camera);
     void RenderOffscreenCameras();
     void RenderCameras();
+    // Something opaque drawn after the cameras hides the whole screen this frame (a scene change's
+    // cover): the cameras that draw into the screen skip this frame's drawing, which nobody would see.
+    // Holds for this frame's RenderCameras only (the frame's start and end clear it), so a cover says it
+    // again each frame it stands.
+    void SetScreenCoveredThisFrame() { m_ScreenCovered = true; }
+    bool IsScreenCoveredThisFrame() const { return m_ScreenCovered; }
+    void ClearScreenCovered() { m_ScreenCovered = false; }
     void ApplyPendingCameraChanges();
     void SetWindowRect(const Rectf& rect);
     const Rectf& GetWindowRect() const { return m_WindowRect; }
@@ -59,6 +66,7 @@ private:
     CameraList m_CamerasToAdd;
     CameraList m_CamerasToRemove;
     bool m_InsideWalk = false;
+    bool m_ScreenCovered = false;
     // The current camera was removed while it rendered; replaced when its render ends.
     InstanceID m_RemovedWhileRendering = 0;
     Rectf m_WindowRect{0, 0, 128, 128};

@@ -10,6 +10,7 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Foundation/Logging/LogAssert.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Resources.h"
 #include "Platform/ScriptRuntime/Array.h"
@@ -66,6 +67,17 @@ void ToggleUITexts()
             text->get_gameObject()->SetActive(false);
             text->get_gameObject()->SetActive(true);
         }
+}
+
+// An overlay is a black panel over the whole canvas: at full alpha nothing of the scene beneath shows,
+// so the scene's cameras need not draw this frame. Said by the undimmer as it comes, which is in the
+// frame of a level load: the new scene's first drawing, its costliest, waits for the next frame, still
+// under the cover, instead of adding to the load's.
+void CoverScreenIfOpaque(ZE::CanvasGroup* group)
+{
+    if (group != nullptr && group->get_alpha() >= 1 && group->get_gameObject()->get_activeInHierarchy())
+        if (RenderManager* cameras = GetRenderManagerPtr())
+            cameras->SetScreenCoveredThisFrame();
 }
 
 void SaveCharacterAnswered(const LogEventResponse& response)
@@ -129,6 +141,7 @@ void SceneManager::PrepareUndim()
         Preload();
     ZE::GameObject* overlay = Overlay(undimmerPrefab);
     undimmer = overlay->GetComponent<Undimmer>();
+    CoverScreenIfOpaque(overlay->GetComponent<ZE::CanvasGroup>());
     if (Alive(dimmer))
         ZE::Object::Destroy(dimmer->get_gameObject());
     dimmer = nullptr;

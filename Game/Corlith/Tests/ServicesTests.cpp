@@ -22,6 +22,7 @@
 #include "ScriptApi/ApplicationServices.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Foundation/Testing/LogCapture.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/PlatformLayer/Notifications.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
@@ -109,6 +110,25 @@ TEST(SceneTransition, UndimWithoutPrepareReplacesTheDimmerAndTheUndimmerGoesAfte
     EXPECT_EQ(LabelOf(ChildNamed(overlay, "LabelText")), "Working");
     host.Seconds(0.4f);
     EXPECT_EQ(SceneHost::Find("UndimmerPanel(Clone)"), nullptr);
+}
+
+TEST(SceneTransition, TheScenesCamerasRestInTheFrameTheUndimmerComesIn)
+{
+    // The frame of a level load, where the new screen puts the undimmer up: its cover hides the scene,
+    // whose first drawing waits for the next frame, still covered.
+    SceneHost host({.framesPerSecond = 20});
+    host.MakeCanvas();
+    SceneManager::Preload();
+    const auto covered = [] { return GetRenderManager().IsScreenCoveredThisFrame(); };
+    SceneManager::Dim("Working");
+    host.Seconds(0.3f);
+    EXPECT_FALSE(covered()) << "the old scene under a complete dimmer draws on, little changes there";
+    SceneManager::PrepareUndim();
+    EXPECT_TRUE(covered());
+    host.Frame();
+    EXPECT_FALSE(covered()) << "for one frame";
+    SceneManager::Undim();
+    EXPECT_FALSE(covered()) << "an undim with its undimmer up already";
 }
 
 // ---- the player state ----

@@ -7,9 +7,11 @@
 #include "Platform/EGL/GLCallTrace.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Foundation/Testing/ChildProcess.h"
+#include "Foundation/Testing/LogCapture.h"
 
 // Last: Xlib defines short macro names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -152,7 +154,53 @@ TEST_F(HeadlessContext, CallTraceCountsEveryCallThroughTheTable)
     EXPECT_EQ(trace.Total(), 0);
 }
 
-TEST(WindowContext, OpensAnX11WindowUnderXvfb)
+// A picture whose turning over or mirroring shows: a background, a red block in the bottom-left corner
+// wider than high and a blue one in the top-right corner, drawn into the main frame buffer.
+void DrawPicture(int width, int height, float background[3])
+{
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
+    gGL.glViewport(0, 0, width, height);
+    gGL.glClearColor(background[0], background[1], background[2], 1.0f);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+    gGL.glEnable(GL_SCISSOR_TEST);
+    gGL.glScissor(0, 0, 16, 8);
+    gGL.glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+    gGL.glScissor(width - 8, height - 4, 8, 4);
+    gGL.glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+    gGL.glDisable(GL_SCISSOR_TEST);
+}
+
+// The pixels of the window (read by another client, rows from the top) that differ from the picture.
+int WrongWindowPixels(const std::string& display, int width, int height, unsigned long background)
+{
+    FinishMainSurfacePresents();
+    ::Display* other = XOpenDisplay(display.c_str());
+    if (other == nullptr)
+        return -1;
+    XImage* image = XGetImage(other, Window(GetMainWindowHandle()), 0, 0, unsigned(width), unsigned(height), AllPlanes,
+                              ZPixmap);
+    int wrong = image == nullptr ? -1 : 0;
+    for (int row = 0; image != nullptr && row < height; ++row)
+        for (int x = 0; x < width; ++x)
+        {
+            const int y = height - 1 - row;
+            const unsigned long expected = x < 16 && y < 8                        ? 0xff0000
+                                           : x >= width - 8 && y >= height - 4 ? 0x0000ff
+                                                                                : background;
+            wrong += (XGetPixel(image, x, row) & 0xffffff) != expected;
+        }
+    if (image != nullptr)
+        XDestroyImage(image);
+    XCloseDisplay(other);
+    return wrong;
+}
+
+// On Mesa's software renderer and a local server with shared memory, the window's frames are drawn into
+// a frame buffer of the context's own and put into the window from shared memory: each frame in turn
+// (the images are taken in turn) reaches the window the right way up, in its colours.
+TEST(WindowContext, ShowsEachFrameThroughSharedImagesTheRightWayUp)
 {
     XServer server;
     if (!server.Installed())
@@ -164,17 +212,63 @@ TEST(WindowContext, OpensAnX11WindowUnderXvfb)
     settings.width = 64;
     settings.height = 48;
     settings.window = true;
+    LogCapture log;
     const bool created = CreateMainEGLContext(settings) && GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow;
     if (created)
     {
-        EXPECT_EQ(GetMainFramebufferName(), 0u);
-        gGL.glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
-        gGL.glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(log.CountContaining("through the EGL swap"), 0u);
+        EXPECT_NE(GetMainFramebufferName(), 0u);
+        EXPECT_TRUE(IsMainFramebufferInWindowLayout());
+        struct Frame
+        {
+            float background[3];
+            unsigned long pixel;
+        } frames[] = {{{0, 1, 0}, 0x00ff00}, {{1, 1, 1}, 0xffffff}, {{0, 0, 0}, 0x000000}, {{1, 1, 0}, 0xffff00}};
+        for (Frame& frame : frames)
+        {
+            DrawPicture(64, 48, frame.background);
+            PresentMainSurface();
+            EXPECT_EQ(WrongWindowPixels(server.Display(), 64, 48, frame.pixel), 0) << std::hex << frame.pixel;
+        }
+        // The frame buffer reads back as any other: RGBA, bottom row first.
         std::vector<uint8_t> rgba;
         ReadMainFramebuffer(rgba);
-        PresentMainSurface();
         ASSERT_EQ(rgba.size(), 64u * 48u * 4u);
-        EXPECT_EQ(rgba[1], 255);
+        EXPECT_EQ(rgba[0], 255);
+        EXPECT_EQ(rgba[2], 0);
+        EXPECT_EQ(rgba[(47 * 64 + 63) * 4 + 2], 255);
+        DestroyMainEGLContext();
+    }
+    unsetenv("DISPLAY");
+    ASSERT_TRUE(created) << "no window context under Xvfb: " << GetEGLFailureReason();
+}
+
+// A server without shared memory: the window's own surface is the screen and the swap shows it, with one
+// line saying why.
+TEST(WindowContext, WithoutSharedMemoryTheSwapShowsTheFrames)
+{
+    XServer server("MIT-SHM");
+    if (!server.Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    EGLContextSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    settings.window = true;
+    LogCapture log;
+    const bool created = CreateMainEGLContext(settings) && GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow;
+    if (created)
+    {
+        EXPECT_EQ(log.CountContaining("EGL: the window shows its frames through the EGL swap: the X server offers no "
+                                      "shared-memory images"),
+                  1u);
+        EXPECT_EQ(GetMainFramebufferName(), 0u);
+        EXPECT_FALSE(IsMainFramebufferInWindowLayout());
+        float green[3] = {0, 1, 0};
+        DrawPicture(64, 48, green);
+        PresentMainSurface();
+        EXPECT_EQ(WrongWindowPixels(server.Display(), 64, 48, 0x00ff00), 0);
         DestroyMainEGLContext();
     }
     unsetenv("DISPLAY");
@@ -226,6 +320,11 @@ TEST(WindowContext, TheReadBackFollowsTheWindowsSizeAfterAResize)
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
     ReadMainFramebuffer(rgba, &width, &height);
+    // And the window shows a frame of its new size whole.
+    float white[3] = {1, 1, 1};
+    DrawPicture(90, 40, white);
+    PresentMainSurface();
+    EXPECT_EQ(WrongWindowPixels(server.Display(), 90, 40, 0xffffff), 0);
     SetIWindowStateListener(nullptr);
     DestroyMainEGLContext();
     unsetenv("DISPLAY");

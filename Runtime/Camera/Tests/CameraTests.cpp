@@ -54,6 +54,17 @@ TEST_F(CameraRoad, CamerasRenderInDepthOrderAndEqualDepthsInOrderOfAddition)
     EXPECT_EQ(Only("OnPreCull").size(), 3u);
 }
 
+TEST_F(CameraRoad, ACoveredFrameDrawsNoScreenCameraAndTheNextDrawsAgain)
+{
+    MakeCamera("cam", 0);
+    MakeCamera("other", 1);
+    GetRenderManager().SetScreenCoveredThisFrame();
+    Frame();
+    EXPECT_TRUE(Only("OnPreCull").empty());
+    Frame();
+    EXPECT_EQ(Only("OnPreRender"), (std::vector<std::string>{"cam:OnPreRender", "other:OnPreRender"}));
+}
+
 TEST_F(CameraRoad, ChangesDuringTheWalkWaitUntilItEnds)
 {
     Camera& first = MakeCamera("first", 0);

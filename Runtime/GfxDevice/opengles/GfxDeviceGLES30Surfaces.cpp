@@ -91,14 +91,15 @@ int FirstColorIndex(const FramebufferGLES30& framebuffer)
     return -1;
 }
 
-// Whether the display is a window system's own buffer that the driver stores top row first in BGRA
-// order, as Mesa stores windows: a texture stored the same way is copied to it row for row, where any
-// other copy is drawn, texel by texel.
+// Whether the display is stored top row first in BGRA order, as Mesa stores windows (a window's own
+// buffer, or the frame buffer a window is sent from): a texture stored the same way is copied to it row
+// for row, where any other copy is drawn, texel by texel.
 bool DisplayTakesRowCopies(uint32_t displayFramebuffer)
 {
-    if (displayFramebuffer != 0 || !gGLExtensions.framebufferParameteriMESA ||
-        !QueryGLExtension("GL_EXT_texture_format_BGRA8888"))
+    if (!gGLExtensions.framebufferParameteriMESA || !QueryGLExtension("GL_EXT_texture_format_BGRA8888"))
         return false;
+    if (displayFramebuffer != 0)
+        return displayFramebuffer == GetMainFramebufferName() && IsMainFramebufferInWindowLayout();
     GLint previous = 0, format = 0;
     gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

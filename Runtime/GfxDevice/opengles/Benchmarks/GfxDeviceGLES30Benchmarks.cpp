@@ -9,12 +9,14 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Testing/MemoryTestSetup.h"
 #include "Foundation/Utilities/EngineModules.h"
+#include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/GPUSkinningInfo.h"
@@ -532,4 +534,197 @@ void BM_ProcessorSkinning(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
 }
 BENCHMARK(BM_ProcessorSkinning)->Unit(benchmark::kMicrosecond);
+// 10,000 still sprites (each the sprites' 20-byte source quad with its own world matrix and tint) drawn a
+// frame in runs of at most 2048 indices, as the sprite renderer cuts its batches: through the device's
+// dynamic batching, which transforms every sprite's vertices into the dynamic buffer each frame, and from
+// static buffers filled once with the same vertices, which is what keeping still sprites on the device
+// would draw. The quads are 2 x 2 pixels, so the vertex path costs, not the fill. Both must draw the
+// same picture.
+
+constexpr int kSprites = 10000;
+constexpr int kSide = 256;
+constexpr uint32_t kRunIndices = 2048;
+constexpr uint32_t kChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+
+struct SourceVertex
+{
+    float x, y, z, u, v;
+};
+static_assert(sizeof(SourceVertex) == 20, "the sprites' source vertices");
+
+struct Run
+{
+    size_t first;
+    size_t count;
+};
+
+struct Sprites
+{
+    GfxDeviceGLES30* device = nullptr;
+    ChannelBindings bindings;
+    TextureCombinersHandle combiners;
+    SourceVertex quad[4];
+    uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    std::vector<float> matrices; // 16 a sprite
+    std::vector<DynamicBatchSpriteSource> sources;
+    std::vector<Run> runs;
+    std::vector<unsigned char> dynamicPicture;
+};
+
+Sprites& GetSprites()
+{
+    static Sprites* sprites = [] {
+        Sprites* s = new Sprites();
+        s->device = Device();
+        if (s->device == nullptr)
+            return s;
+        s->bindings.Bind(kShaderChannelVertex, kVertexCompVertex);
+        s->bindings.Bind(kShaderChannelColor, kVertexCompColor);
+        s->combiners = CreateTextureCombinersGLES(0, nullptr, nullptr);
+        // A quad of 2 x 2 pixels at the origin; each sprite's matrix moves it to its cell of a 100 x 100 grid.
+        const float p = 4.0f / kSide;
+        const SourceVertex quad[4] = {{0, 0, 0, 0, 0}, {0, p, 0, 0, 1}, {p, p, 0, 1, 1}, {p, 0, 0, 1, 0}};
+        std::memcpy(s->quad, quad, sizeof quad);
+        s->matrices.resize(size_t(kSprites) * 16);
+        s->sources.resize(kSprites);
+        for (int i = 0; i < kSprites; ++i)
+        {
+            float* m = &s->matrices[size_t(i) * 16];
+            const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            std::memcpy(m, identity, sizeof identity);
+            m[12] = -0.98f + float(i % 100) * 0.0195f;
+            m[13] = -0.98f + float(i / 100) * 0.0195f;
+            const uint32_t color = 0xFF000000u | uint32_t(i % 251) | uint32_t(i * 7 % 253) << 8 | 0x400000u;
+            s->sources[size_t(i)] = {m, reinterpret_cast<const uint8_t*>(s->quad), s->indices, 4, 6, color};
+        }
+        const size_t perRun = kRunIndices / 6;
+        for (size_t first = 0; first < size_t(kSprites); first += perRun)
+            s->runs.push_back({first, std::min(perRun, size_t(kSprites) - first)});
+        return s;
+    }();
+    return *sprites;
+}
+
+void BeginSpriteFrame(Sprites& s)
+{
+    const float black[4] = {0, 0, 0, 1};
+    s.device->Clear(kGfxClearAll, black, 1.0f, 0);
+    s.device->SetTextureCombinersThreadable(s.combiners, nullptr, nullptr);
+}
+
+void EndSpriteFrame()
+{
+    gGL.glFinish();
+    // The pool gives a run's buffer back two frame steps after its draw.
+    GetBufferManagerGLES30().AdvanceFrame();
+}
+
+std::vector<unsigned char> ReadSpritePicture()
+{
+    std::vector<unsigned char> picture(size_t(kSide) * kSide * 4);
+    gGL.glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+    return picture;
+}
+
+// Pixels not black: 4 a sprite.
+int LitPixels(const std::vector<unsigned char>& picture)
+{
+    int lit = 0;
+    for (size_t i = 0; i < picture.size(); i += 4)
+        lit += (picture[i] | picture[i + 1] | picture[i + 2]) != 0;
+    return lit;
+}
+
+void BM_StillSpritesThroughDynamicBatches(benchmark::State& state)
+{
+    Sprites& s = GetSprites();
+    if (s.device == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    s.device->InvalidateState();
+    for (auto _ : state)
+    {
+        BeginSpriteFrame(s);
+        for (const Run& run : s.runs)
+        {
+            if (!s.device->BeginDynamicBatching(s.bindings, kChannels, uint32_t(run.count * 4), uint32_t(run.count * 6),
+                                                kPrimitiveTriangles))
+                continue;
+            s.device->DynamicBatchSprites(&s.sources[run.first], run.count);
+            s.device->EndDynamicBatching(0);
+        }
+        EndSpriteFrame();
+    }
+    s.dynamicPicture = ReadSpritePicture();
+    state.counters["litPixels"] = LitPixels(s.dynamicPicture);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSprites);
+}
+
+void BM_StillSpritesFromStaticBuffers(benchmark::State& state)
+{
+    Sprites& s = GetSprites();
+    if (s.device == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    s.device->InvalidateState();
+    // Each run's vertices as the dynamic batch writes them, kept in a buffer of its own.
+    const uint32_t stride = GetDefaultVertexStride(kChannels);
+    std::vector<VBO*> buffers;
+    for (const Run& run : s.runs)
+    {
+        std::vector<uint8_t> vertices(run.count * 4 * stride);
+        std::vector<uint16_t> indices;
+        for (size_t i = 0; i < run.count; ++i)
+        {
+            const DynamicBatchSpriteSource& sprite = s.sources[run.first + i];
+            TransformSpriteVertices(sprite.matrix, sprite.vertices, 4, &vertices[i * 4 * stride], stride, sprite.color,
+                                    false, false);
+            for (uint16_t index : s.indices)
+                indices.push_back(uint16_t(index + i * 4));
+        }
+        VertexBufferData data;
+        data.channels[kShaderChannelVertex] = {0, uint8_t(GetDefaultChannelOffset(kChannels, kShaderChannelVertex)),
+                                               kChannelFormatFloat, 3};
+        data.channels[kShaderChannelColor] = {0, uint8_t(GetDefaultChannelOffset(kChannels, kShaderChannelColor)),
+                                              kChannelFormatColor, 1};
+        data.channels[kShaderChannelTexCoord0] = {
+            0, uint8_t(GetDefaultChannelOffset(kChannels, kShaderChannelTexCoord0)), kChannelFormatFloat, 2};
+        data.streams[0].channelMask = kChannels;
+        data.streams[0].stride = stride;
+        data.buffer = vertices.data();
+        data.bufferSize = uint32_t(vertices.size());
+        data.vertexCount = uint32_t(run.count * 4);
+        VBO* vbo = s.device->CreateVBO();
+        vbo->UpdateVertexData(data);
+        IndexBufferData index;
+        index.indices = indices.data();
+        index.count = uint32_t(indices.size());
+        vbo->UpdateIndexData(index);
+        buffers.push_back(vbo);
+    }
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (auto _ : state)
+    {
+        BeginSpriteFrame(s);
+        s.device->SetWorldMatrix(identity);
+        for (size_t r = 0; r < buffers.size(); ++r)
+            buffers[r]->DrawVBO(s.bindings, 0, uint32_t(s.runs[r].count * 6), kPrimitiveTriangles, 0,
+                                uint32_t(s.runs[r].count * 4));
+        EndSpriteFrame();
+    }
+    const std::vector<unsigned char> picture = ReadSpritePicture();
+    for (VBO* vbo : buffers)
+        s.device->DeleteVBO(vbo);
+    state.counters["litPixels"] = LitPixels(picture);
+    if (!s.dynamicPicture.empty() && picture != s.dynamicPicture)
+        state.SkipWithError("the static buffers drew another picture than the dynamic batches");
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSprites);
+}
+
+BENCHMARK(BM_StillSpritesThroughDynamicBatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StillSpritesFromStaticBuffers)->Unit(benchmark::kMillisecond);
 } // namespace

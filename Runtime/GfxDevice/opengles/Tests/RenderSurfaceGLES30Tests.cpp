@@ -336,7 +336,8 @@ TEST(ScreenLayoutSurfaceGLES30, CopiedIntoAWindowItShowsWhatItDrewTheRightWayUp)
     GfxDeviceGLES30* device = EnsureGLES30Device();
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(GetMainEGLSurfaceKind(), EGLSurfaceKind::kWindow);
-    ASSERT_EQ(device->GetDefaultFramebuffer(), 0u);
+    // The window's own buffer, or the frame buffer the window is sent from: both stored as the window is.
+    ASSERT_EQ(device->GetDefaultFramebuffer(), GetMainFramebufferName());
 
     for (uint32_t flags : {0u, 0x100u})
     {

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/OpaqueCover.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
@@ -181,17 +182,7 @@ uint64_t CameraKey(const Camera& camera, int width, int height)
 
 // The built-in sprite shader reads nothing but its texture, the tint and the matrix: what it draws
 // changes only with what the items' keys hold. Another shader may read the time or other globals.
-bool IsStillShader(KeptFrame& frame, const Shader* shader)
-{
-    if (shader == nullptr)
-        return false;
-    if (shader == frame.stillShader)
-        return true;
-    if (std::strcmp(shader->GetName(), "Sprites/Default") != 0)
-        return false;
-    frame.stillShader = shader;
-    return true;
-}
+bool IsStillShader(KeptFrame& frame, const Shader* shader) { return IsBuiltinSpriteShader(shader, frame.stillShader); }
 
 // The loop's transparent objects as kept items; false when one of them cannot tell what it draws.
 bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)

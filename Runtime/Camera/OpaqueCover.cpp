@@ -21,18 +21,6 @@ constexpr size_t kMaxObjects = 8000;
 // Vertices of one draw of the cover (16-bit indices).
 constexpr uint32_t kMaxChunkVertices = 16384;
 
-bool IsSpriteShader(OpaqueCoverScratch& scratch, const Shader* shader)
-{
-    if (shader == nullptr)
-        return false;
-    if (shader == scratch.spriteShader)
-        return true;
-    if (std::strcmp(shader->GetName(), "Sprites/Default") != 0)
-        return false;
-    scratch.spriteShader = shader;
-    return true;
-}
-
 bool DrawsWholeTarget(GfxDevice& device)
 {
     int viewport[4];
@@ -79,7 +67,7 @@ bool PrepareOpaqueCover(RenderLoop& loop, const RenderObjectDataList& objects, c
     {
         const VisibleNode& node = *ro.node;
         if (node.rendererType != kRendererSprite || node.renderer == nullptr || ro.material == nullptr ||
-            !IsSpriteShader(scratch, ro.shader))
+            !IsBuiltinSpriteShader(ro.shader, scratch.spriteShader))
             return false;
         // Drawn at another depth, an object the near or far plane cut would show. A sprite's mesh is flat
         // (z 0): untilted, its depth is its matrix's z exactly, and at z 0 the offset exactly (a camera
@@ -127,8 +115,9 @@ bool PrepareOpaqueCover(RenderLoop& loop, const RenderObjectDataList& objects, c
             lastMaterial = ro.material;
             opaqueTint = ro.material->GetColor(colorID).a == 1.0f;
         }
+        // Nothing lies behind the first place: its cover would hide nothing.
         OpaqueCoverScratch::Cover cover;
-        if (opaqueTint && ro.node->renderer->GetOpaqueCover(cover.mesh) && cover.mesh.indexCount > 0 &&
+        if (place > 0 && opaqueTint && ro.node->renderer->GetOpaqueCover(cover.mesh) && cover.mesh.indexCount > 0 &&
             cover.mesh.vertexCount <= kMaxChunkVertices)
         {
             cover.matrix = &ro.node->worldMatrix;
@@ -196,6 +185,18 @@ void DrawOpaqueCover(const OpaqueCoverScratch& scratch)
         vbo.DrawChunk(*channels);
         first = end;
     }
+}
+
+bool IsBuiltinSpriteShader(const Shader* shader, const Shader*& known)
+{
+    if (shader == nullptr)
+        return false;
+    if (shader == known)
+        return true;
+    if (std::strcmp(shader->GetName(), "Sprites/Default") != 0)
+        return false;
+    known = shader;
+    return true;
 }
 
 void EndOpaqueCover()

@@ -38,3 +38,6 @@ bool PrepareOpaqueCover(RenderLoop& loop, const RenderObjectDataList& objects, c
 void DrawOpaqueCover(const OpaqueCoverScratch& scratch);
 // Gives the depth buffer back as the clear left it, after the list.
 void EndOpaqueCover();
+// Whether the shader is the built-in sprite shader; `known` keeps the one found, sparing the name's
+// comparison next time.
+bool IsBuiltinSpriteShader(const Shader* shader, const Shader*& known);

@@ -500,13 +500,13 @@ TEST_F(SpritePixels, OpaqueInsidesDrawnFirstInTheDepthBufferLeaveEveryPixelAsItW
     };
     // A camera clearing for a skybox it does not have draws the same picture with neither the cover nor
     // the kept frame.
-    auto compare = [&](const char* what) {
+    auto compare = [&](const char* what, bool covers = true) {
         SCOPED_TRACE(what);
         int covered = 0, plain = 0;
         const std::vector<Pixel> withCover = frame(Camera::kSolidColor, covered);
         const std::vector<Pixel> without = frame(Camera::kSkybox, plain);
         EXPECT_EQ(CountDifferent(withCover, without), 0);
-        EXPECT_GT(covered, plain) << "the cover was drawn";
+        EXPECT_EQ(covers, covered > plain) << "whether a cover was drawn";
     };
     compare("kept frame drawn whole");
     int triangles = 0;
@@ -523,12 +523,12 @@ TEST_F(SpritePixels, OpaqueInsidesDrawnFirstInTheDepthBufferLeaveEveryPixelAsItW
     camera.GetGameObject().GetTransform().SetPosition(Vector3f(0.11f, 0.05f, -10));
     compare("straight to the screen");
     // Pixels changed after the inside was found: the disc's middle half transparent. Its inside no longer
-    // holds and is not used.
+    // holds and is not used (nor is the ground's, which has nothing behind it).
     Texture2D* discTexture = disc->GetRenderData().texture;
     std::vector<ColorRGBAf> middle(16 * 16, ColorRGBAf(0.2f, 0.9f, 0.4f, 0.5f));
     discTexture->SetPixels(8, 8, 16, 16, 16 * 16, middle.data());
     discTexture->Apply(false, false);
-    compare("the disc's pixels changed");
+    compare("the disc's pixels changed", false);
 }
 } // namespace
 

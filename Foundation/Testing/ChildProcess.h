@@ -83,11 +83,22 @@ public:
     }
     ~XServer()
     {
-        if (m_Server > 0)
+        if (m_Server <= 0)
+            return;
+        // The server can take the signal just before it goes to sleep in its poll, and then sleeps on
+        // until its next timer (minutes): it is told again until it has gone, and killed at last.
+        for (int told = 0; told < 100; ++told)
         {
             kill(m_Server, SIGTERM);
-            waitpid(m_Server, nullptr, 0);
+            for (int look = 0; look < 10; ++look)
+            {
+                if (waitpid(m_Server, nullptr, WNOHANG) == m_Server)
+                    return;
+                usleep(10000);
+            }
         }
+        kill(m_Server, SIGKILL);
+        waitpid(m_Server, nullptr, 0);
     }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

@@ -94,6 +94,10 @@ bool SharedImagePresent::Start(Display* windowDisplay, unsigned long window, int
     m_Display = XOpenDisplay(DisplayString(windowDisplay));
     if (m_Display == nullptr)
         return refuse("a second connection to the X server could not be opened");
+    // From here on a refusal by the server (a window already gone, say) is an answer, not the end.
+    gErrorDisplay = m_Display;
+    gPreviousHandler = XSetErrorHandler(&NoteError);
+    m_Errors = gErrors;
     if (!ConnectedLocally(m_Display))
         return refuse("the X server is not on this machine");
     // Asked by name first: the extension's own query complains on standard error where it is missing.
@@ -110,9 +114,6 @@ bool SharedImagePresent::Start(Display* windowDisplay, unsigned long window, int
         visual->blue_mask != 0xff || (attributes.depth != 24 && attributes.depth != 32))
         return refuse("the window's pixels are not 8-bit BGR");
 
-    gErrorDisplay = m_Display;
-    gPreviousHandler = XSetErrorHandler(&NoteError);
-    m_Errors = gErrors;
     m_Window = window;
     m_Visual = attributes.visual;
     m_Depth = attributes.depth;

@@ -500,7 +500,9 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
             labelled += run.loads[load].other > 0;
         }
         if (part == "author")
+        {
             EXPECT_GT(labelled, 0u) << "no labelled cover: " << run.output;
+        }
         m_Server->WithStore([&](ServerStore& store) {
             if (!run.steps.empty())
                 CheckStore(run.steps.back(), store, moneyLogs);

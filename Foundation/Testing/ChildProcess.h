@@ -53,12 +53,12 @@ public:
             dup2(quiet, 2);
             const std::string fd = std::to_string(ready[1]);
             // No reset when the last client leaves: the next client would find the server regenerating.
-            if (withoutExtension != nullptr)
-                execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten",
-                      "tcp", "-noreset", "-extension", withoutExtension, static_cast<char*>(nullptr));
-            else
-                execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten",
-                      "tcp", "-noreset", static_cast<char*>(nullptr));
+            const char* arguments[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten",
+                                       "tcp", "-noreset", "-extension", withoutExtension, nullptr};
+            // Without an extension to switch off, the list ends before "-extension".
+            if (withoutExtension == nullptr)
+                arguments[9] = nullptr;
+            execv("/usr/bin/Xvfb", const_cast<char* const*>(arguments));
             _exit(127);
         }
         close(ready[1]);

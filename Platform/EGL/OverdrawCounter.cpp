@@ -52,6 +52,30 @@ GLenum DrawBinding()
     return gCounter.es3 ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
 }
 
+// The frame buffers bound for drawing and reading, put back as they were.
+struct FramebufferBindings
+{
+    GLint draw = 0, read = 0;
+
+    void Save()
+    {
+        draw = GetInteger(GL_FRAMEBUFFER_BINDING);
+        read = gCounter.es3 ? GetInteger(GL_READ_FRAMEBUFFER_BINDING) : draw;
+    }
+
+    void Restore() const
+    {
+        const GLFunctionTable& gl = gCounter.real;
+        if (gCounter.es3)
+        {
+            gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+            gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+        }
+        else
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(draw));
+    }
+};
+
 // The stencil state of both faces, which the counting draw replaces for a moment.
 struct StencilState
 {
@@ -102,8 +126,8 @@ void CountDraw(const Draw& draw)
     gl.glGetIntegerv(GL_VIEWPORT, viewport);
     gCounter.neededWidth = std::max(gCounter.neededWidth, viewport[0] + viewport[2]);
     gCounter.neededHeight = std::max(gCounter.neededHeight, viewport[1] + viewport[3]);
-    const GLint target = GetInteger(GL_FRAMEBUFFER_BINDING);
-    const GLint read = gCounter.es3 ? GetInteger(GL_READ_FRAMEBUFFER_BINDING) : target;
+    FramebufferBindings bindings;
+    bindings.Save();
     StencilState stencil;
     stencil.Save();
     gl.glBindFramebuffer(DrawBinding(), gCounter.framebuffer);
@@ -114,13 +138,7 @@ void CountDraw(const Draw& draw)
     gl.glStencilMask(0xff);
     draw();
     stencil.Restore();
-    if (gCounter.es3)
-    {
-        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
-        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-    }
-    else
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    bindings.Restore();
 }
 
 void CountedDrawArrays(GLenum mode, GLint first, GLsizei count)
@@ -178,8 +196,8 @@ bool MakeBuffer(int width, int height)
     const GLFunctionTable& gl = gCounter.real;
     DeleteBuffer();
     const GLint renderbuffer = GetInteger(GL_RENDERBUFFER_BINDING);
-    const GLint target = GetInteger(GL_FRAMEBUFFER_BINDING);
-    const GLint read = gCounter.es3 ? GetInteger(GL_READ_FRAMEBUFFER_BINDING) : target;
+    FramebufferBindings bindings;
+    bindings.Save();
     gl.glGenRenderbuffers(1, &gCounter.stencil);
     gl.glBindRenderbuffer(GL_RENDERBUFFER, gCounter.stencil);
     gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
@@ -188,13 +206,7 @@ bool MakeBuffer(int width, int height)
     gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gCounter.stencil);
     const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     gl.glBindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbuffer));
-    if (gCounter.es3)
-    {
-        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
-        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-    }
-    else
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    bindings.Restore();
     if (!complete)
     {
         DeleteBuffer();
@@ -211,8 +223,8 @@ void ReadAndClear()
     const GLFunctionTable& gl = gCounter.real;
     const int width = gCounter.width, height = gCounter.height;
     gCounter.counts.assign(std::size_t(width) * std::size_t(height), 0);
-    const GLint target = GetInteger(GL_FRAMEBUFFER_BINDING);
-    const GLint read = gCounter.es3 ? GetInteger(GL_READ_FRAMEBUFFER_BINDING) : target;
+    FramebufferBindings bindings;
+    bindings.Save();
     const GLint alignment = GetInteger(GL_PACK_ALIGNMENT);
     const GLint packBuffer = gCounter.es3 ? GetInteger(GL_PIXEL_PACK_BUFFER_BINDING) : 0;
     const bool scissor = IsOn(GL_SCISSOR_TEST);
@@ -237,13 +249,7 @@ void ReadAndClear()
     gl.glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     if (packBuffer != 0)
         gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
-    if (gCounter.es3)
-    {
-        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
-        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-    }
-    else
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    bindings.Restore();
 }
 
 // The screen's size now: the main surface's, or at least 1 x 1 without one.

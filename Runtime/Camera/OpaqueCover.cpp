@@ -8,10 +8,9 @@
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Materials/RawDrawing.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/Shader.h"
-#include "Runtime/Materials/SubShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
@@ -23,10 +22,7 @@ constexpr uint32_t kMaxChunkVertices = 16384;
 
 bool DrawsWholeTarget(GfxDevice& device)
 {
-    int viewport[4];
-    device.GetViewport(viewport);
-    return viewport[0] == 0 && viewport[1] == 0 && viewport[2] == device.GetCurrentTargetWidth() &&
-           viewport[3] == device.GetCurrentTargetHeight() && viewport[2] > 0 && viewport[3] > 0;
+    return ViewportCoversTarget() && device.GetCurrentTargetWidth() > 0 && device.GetCurrentTargetHeight() > 0;
 }
 } // namespace
 
@@ -137,16 +133,11 @@ bool PrepareOpaqueCover(RenderLoop& loop, const RenderObjectDataList& objects, c
 void DrawOpaqueCover(const OpaqueCoverScratch& scratch)
 {
     // The clear shader's depth pass: depth written, no colour, no depth test.
-    Shader* shader = Shader::GetClearShader();
-    SubShader* active = shader != nullptr ? shader->GetActiveSubShader() : nullptr;
-    if (active == nullptr || active->GetPassCount() != 8)
-        return;
-    const ChannelBindings* channels = active->GetPass(2)->ApplyPass(0, nullptr, shader);
+    const ChannelBindings* channels = ApplyClearShaderPass(kGfxClearDepth);
     if (channels == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    device.SetWorldMatrix(identity);
+    device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
     DynamicVBO& vbo = device.GetDynamicVBO();
     const uint32_t kPositions = 1u;
     for (size_t first = 0; first < scratch.covers.size();)

@@ -109,24 +109,34 @@ void DrawMeshWithPositionRotation(const ChannelBindings& channels, Mesh& mesh, c
 
 void ClearRenderTarget(uint32_t flags, const float color[4], float depth, int stencil)
 {
-    GfxDevice& device = GetGfxDevice();
-    int viewport[4];
-    device.GetViewport(viewport);
-    const bool whole = viewport[0] == 0 && viewport[1] == 0 && viewport[2] == device.GetCurrentTargetWidth() &&
-                       viewport[3] == device.GetCurrentTargetHeight();
-    if (gGraphicsCaps.clearHonoursViewport || whole)
-        device.Clear(flags, color, depth, stencil);
+    if (gGraphicsCaps.clearHonoursViewport || ViewportCoversTarget())
+        GetGfxDevice().Clear(flags, color, depth, stencil);
     else
         ClearWithQuad(flags, color);
 }
 
-void ClearWithQuad(uint32_t flags, const float color[4])
+bool ViewportCoversTarget()
+{
+    GfxDevice& device = GetGfxDevice();
+    int viewport[4];
+    device.GetViewport(viewport);
+    return viewport[0] == 0 && viewport[1] == 0 && viewport[2] == device.GetCurrentTargetWidth() &&
+           viewport[3] == device.GetCurrentTargetHeight();
+}
+
+const ChannelBindings* ApplyClearShaderPass(uint32_t flags)
 {
     Shader* shader = Shader::GetClearShader();
     SubShader* active = shader ? shader->GetActiveSubShader() : nullptr;
     if (active == nullptr || active->GetPassCount() != 8)
+        return nullptr;
+    return active->GetPass(int(flags & 7))->ApplyPass(0, nullptr, shader);
+}
+
+void ClearWithQuad(uint32_t flags, const float color[4])
+{
+    if (ApplyClearShaderPass(flags) == nullptr)
         return;
-    active->GetPass(int(flags & 7))->ApplyPass(0, nullptr, shader);
     GfxDevice& device = GetGfxDevice();
     DeviceMatrixScope matrices(device);
     LoadOrthoProjection(device);

@@ -28,4 +28,9 @@ void ClearRenderTarget(uint32_t flags, const float color[4], float depth, int st
 // Draws the clear quad over the viewport with pass (flags & 7) of "Internal-Clear.shader" (which must have
 // 8 passes in its active subshader; otherwise nothing happens).
 void ClearWithQuad(uint32_t flags, const float color[4]);
+// Applies pass (flags & 7) of the clear shader for drawing through it; null when the shader lacks its
+// 8 passes.
+const ChannelBindings* ApplyClearShaderPass(uint32_t flags);
+// Whether the device's viewport covers its current target whole.
+bool ViewportCoversTarget();
 

@@ -139,6 +139,13 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
         bytes.insert(bytes.begin(), uint8_t(kSpriteRecord));
         seeds.Add("sprite", bytes.data(), bytes.size());
         AddVariants(seeds, "sprite-rect", bytes, marker);
+        // An opaque inside of one quad, so the inside's vertices and indices are in the record to damage.
+        SpriteRenderData& data = marked->GetRenderData();
+        data.opaqueVertices.assign(data.vertices.begin(), data.vertices.end());
+        data.opaqueIndices.assign(data.indices.begin(), data.indices.end());
+        bytes = WriteObjectBytes(*marked);
+        bytes.insert(bytes.begin(), uint8_t(kSpriteRecord));
+        seeds.Add("sprite-inside", bytes.data(), bytes.size());
         Object::DestroyObject(marked);
     }
 }

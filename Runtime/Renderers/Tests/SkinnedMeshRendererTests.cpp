@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ThreadedVBO.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES30.h"
@@ -210,6 +211,8 @@ TEST_F(SkinnedMeshTests, GPUSkinningGivesTheProcessorsVertices)
     gles->InvalidateState();
     settings->gpuSkinning = false;
     DestroyObjectImmediate(&renderer->GetGameObject());
+    // The shared test device lives on: its cached skinning programs go with this test.
+    CleanupTransformFeedbackSkinning();
     SetManagerPtrInContext(ManagerContext::kPlayerSettings, previousSettings);
     SetGfxDevice(&device);
 }

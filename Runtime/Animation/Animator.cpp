@@ -827,16 +827,31 @@ int Animator::IKJob(void* animator)
 
 namespace
 {
-// One job per animator in one group, waited for; inline when there are no workers.
-void RunJobGroup(std::vector<Animator*>& animators, int (*job)(void*))
+// A job is a range of animators, enough to pay for handing it over: a generic animator's evaluation or
+// write is about a microsecond, a humanoid's retarget or IK several. Each animator is still stepped by
+// exactly one job, which touches only its own records.
+const int kEvaluationsPerJob = 4;
+const int kWritesPerJob = 8;
+const int kHumanStepsPerJob = 1;
+
+struct AnimatorRange
 {
-    JobScheduler* scheduler = GetJobScheduler();
-    const int group = scheduler != nullptr && !animators.empty() ? scheduler->BeginGroup(int(animators.size())) : -1;
-    for (Animator* animator : animators)
-        if (group < 0 || !scheduler->SubmitJob(group, job, animator, nullptr))
-            job(animator);
-    if (group >= 0)
-        scheduler->WaitForGroup(group);
+    Animator* const* animators;
+    int (*step)(void*);
+};
+
+void StepAnimatorRange(void* context, int begin, int end)
+{
+    const AnimatorRange& range = *static_cast<const AnimatorRange*>(context);
+    for (int i = begin; i < end; ++i)
+        range.step(range.animators[i]);
+}
+
+// The animators' step in a few jobs of one group, waited for; inline when there are no workers.
+void RunJobGroup(std::vector<Animator*>& animators, int (*job)(void*), int leastPerJob)
+{
+    AnimatorRange range{animators.data(), job};
+    RunJobRanges(GetJobScheduler(), int(animators.size()), leastPerJob, &StepAnimatorRange, &range);
 }
 } // namespace
 
@@ -911,7 +926,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         for (Animator* animator : ready)
             animator->PrepareDeltaTime(animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
         // Each job touches only its own animator's records and the shared constants.
-        RunJobGroup(ready, &EvaluateJob);
+        RunJobGroup(ready, &EvaluateJob, kEvaluationsPerJob);
         // Scripts may run from here on: each animator is looked at afresh.
         for (Animator* animator : ready)
             if (animator->m_Set != nullptr)
@@ -940,12 +955,12 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         }
         if (!humans.empty())
         {
-            RunJobGroup(humans, &RetargetJob);
-            RunJobGroup(humans, &IKJob);
-            RunJobGroup(humans, &WriteJob);
+            RunJobGroup(humans, &RetargetJob, kHumanStepsPerJob);
+            RunJobGroup(humans, &IKJob, kHumanStepsPerJob);
+            RunJobGroup(humans, &WriteJob, kHumanStepsPerJob);
             RunIKLayers(humans, visible);
         }
-        RunJobGroup(visible, &WriteJob); // the human ones have written already
+        RunJobGroup(visible, &WriteJob, kWritesPerJob); // the human ones have written already
         for (Animator* animator : visible)
             if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
             {
@@ -1048,8 +1063,8 @@ void Animator::RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*
                 passing.push_back(animator);
             }
         }
-        RunJobGroup(passing, &IKJob);
-        RunJobGroup(passing, &WriteJob);
+        RunJobGroup(passing, &IKJob, kHumanStepsPerJob);
+        RunJobGroup(passing, &WriteJob, kHumanStepsPerJob);
     }
     // The ones a script cleared meanwhile drop out of the write that follows.
     visible.erase(std::remove_if(visible.begin(), visible.end(), [](Animator* a) { return a->m_Set == nullptr; }), visible.end());

@@ -761,6 +761,8 @@ void Animator::WriteStep()
         runtime.poseReady = true;
         return;
     }
+    // A value equal to the transform's own is not written: a constant curve or a pose at rest leaves the
+    // transform unflagged, so nothing below it is told of a change.
     const bool careful = runtime.rectTransformBound;
     for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
     {
@@ -773,28 +775,31 @@ void Animator::WriteStep()
         case kinovel::CurveBinding::kPosition:
         {
             const kinovel::float4& p = output.m_PositionValues[value.m_Index];
+            const Vector3f position(p.x, p.y, p.z);
             if (careful)
-                target->SetLocalPositionIfChanged(Vector3f(p.x, p.y, p.z));
-            else
-                target->SetLocalPositionPending(Vector3f(p.x, p.y, p.z));
+                target->SetLocalPositionIfChanged(position);
+            else if (position != target->GetLocalPosition())
+                target->SetLocalPositionPending(position);
             break;
         }
         case kinovel::CurveBinding::kRotation:
         {
             const kinovel::float4 q = NormalizedRotation(output.m_QuaternionValues[value.m_Index]);
+            const Quaternionf rotation(q.x, q.y, q.z, q.w);
             if (careful)
-                target->SetLocalRotationIfChanged(Quaternionf(q.x, q.y, q.z, q.w));
-            else
-                target->SetLocalRotationPending(Quaternionf(q.x, q.y, q.z, q.w));
+                target->SetLocalRotationIfChanged(rotation);
+            else if (rotation != target->GetLocalRotation())
+                target->SetLocalRotationPending(rotation);
             break;
         }
         case kinovel::CurveBinding::kScale:
         {
             const kinovel::float4& s = output.m_ScaleValues[value.m_Index];
+            const Vector3f scale(s.x, s.y, s.z);
             if (careful)
-                target->SetLocalScaleIfChanged(Vector3f(s.x, s.y, s.z));
-            else
-                target->SetLocalScalePending(Vector3f(s.x, s.y, s.z));
+                target->SetLocalScaleIfChanged(scale);
+            else if (scale != target->GetLocalScale())
+                target->SetLocalScalePending(scale);
             break;
         }
         default: break;

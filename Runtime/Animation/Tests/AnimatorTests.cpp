@@ -478,3 +478,30 @@ TEST_F(AnimatorTests, ManyAnimatorsEndBitForBitTheSameOnAnyNumberOfWorkers)
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0], results[2]);
 }
+
+TEST_F(AnimatorTests, AnUnchangedValueIsNotWrittenSoTheTransformIsNotFlagged)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& child = MakeObject("child");
+    child.GetTransform().SetParent(&root.GetTransform());
+    AnimationClip& still = MoveClip("still", 4, 4);
+    AnimationClip& moving = MoveClip("moving", 0, 1);
+    AnimatorController& controller = TwoStateController(still, moving);
+    auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(&controller);
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    Frame(0.1);
+    EXPECT_FLOAT_EQ(child.GetTransform().GetLocalPosition().x, 4);
+    child.GetTransform().SetHasChanged(false);
+    Frame(0.2);
+    EXPECT_FALSE(child.GetTransform().GetHasChanged()) << "a constant curve rewrote its transform";
+    EXPECT_FLOAT_EQ(child.GetTransform().GetLocalPosition().x, 4);
+
+    // A value that moves is written and told as before.
+    ASSERT_EQ(animator->SetTrigger(Crc32("Go")), Animator::kSetOK);
+    for (int frame = 3; frame <= 6; ++frame)
+        Frame(0.1 * frame);
+    child.GetTransform().SetHasChanged(false);
+    Frame(0.7);
+    EXPECT_TRUE(child.GetTransform().GetHasChanged());
+}

@@ -553,9 +553,15 @@ private:
         BulletShape* shape = nullptr;
     };
     SweepHit Sweep(const btVector3& from, const btVector3& to, uint32_t groups) const;
-    // Collide and slide along the motion; returns the collision flags met.
+    // Collide and slide along the motion; returns the collision flags met. The last contact's surface
+    // normal (of what is under it) and the normal at the contact go to ground when given.
+    struct Ground
+    {
+        btVector3 normal{0, 0, 0};
+        btVector3 contact{0, 0, 0};
+    };
     uint32_t SlideMove(btVector3& position, const btVector3& motion, uint32_t groups, bool vertical, float moveLength,
-                       const btVector3& moveDirection, btVector3* groundNormal);
+                       const btVector3& moveDirection, Ground* ground);
     void RebuildShape();
     btVector3 SurfaceNormal(const SweepHit& hit, const btVector3& centre) const;
     void Report(const SweepHit& hit, const btVector3& direction, float length);

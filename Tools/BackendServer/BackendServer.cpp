@@ -5,6 +5,7 @@
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/Inbound.h"
 #include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/LoginThrottle.h"
 #include "Tools/BackendServer/Multipart.h"
 #include "Tools/BackendServer/PushFixtures.h"
 #include "Tools/BackendServer/ServerCrypto.h"
@@ -56,13 +57,11 @@ constexpr std::size_t MaxFrameBytes = 1 << 20;
 constexpr std::size_t MaxUploadBytes = 8 << 20;
 constexpr std::size_t MaxAnalyticsBytes = 4 << 20;
 constexpr std::size_t MaxOtherHttpBytes = 64 << 10;
-// Password guesses: a connection is closed after this many failed logins; a user name takes no more
-// than this many in a window (then it is refused without checking).
+// Password guesses: a connection is closed after this many failed logins (LoginThrottle slows the
+// rest).
 constexpr int MaxLoginFailuresPerConnection = 5;
-constexpr int MaxLoginFailuresPerName = 10;
 // Frames a connection may have waiting for their answer before the server stops reading it.
 constexpr std::size_t MaxQueuedFrames = 16;
-constexpr std::int64_t LoginWindowSeconds = 600;
 // How long accepting rests after the process ran out of descriptors.
 constexpr auto AcceptRest = std::chrono::milliseconds(100);
 
@@ -218,6 +217,7 @@ public:
     std::atomic<std::uint16_t> filePort{0};
     ServerStore store;
     ServerEvents customEvents;
+    LoginThrottle loginThrottle;
     // The store and password hashing run here, never on the network thread; password work has its
     // own few threads so that a flood of guesses does not hold up everything else.
     std::optional<net::thread_pool> workers;
@@ -230,13 +230,10 @@ public:
     std::set<std::shared_ptr<HttpSession>> httpSessions;
     std::uint64_t nextConnection = 1;
     std::map<std::string, std::size_t> openByAddress;
-    // Failed logins by user name in the current window: past the limit the password is not even checked.
     bool outOfDescriptors = false; // logged once until an accept succeeds again
 
     // Controls and records, under mutex.
     mutable std::mutex mutex;
-    // Failed logins by user name in the current window: past the limit the password is not even checked.
-    std::map<std::string, std::pair<std::int64_t, int>> failedLogins; // name -> (window start, failures)
     std::multiset<std::string> onlineUsers;                           // of established sessions
     bool refuseHandshakes = false;
     bool refuseUpgrades = false;
@@ -911,19 +908,34 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
         return Finished(name, request, mode, std::move(answer));
     }
     m_busy = true;
-    m_impl.OffThread(
-        HashesPassword(name) ? *m_impl.hashers : *m_impl.workers,
-        [self = shared_from_this(), name, request, who = m_who]() mutable {
-            Value answer = self->Answer(name, request, who);
-            return std::make_pair(std::move(answer), std::move(who));
-        },
-        [self = shared_from_this(), name, request, mode](std::pair<Value, Identity> result) {
-            if (self->m_closed)
-                return;
-            self->SetIdentity(std::move(result.second));
-            self->Finished(name, request, mode, std::move(result.first));
-            self->Next();
-        });
+    auto dispatch = [self = shared_from_this(), name, request, mode] {
+        self->m_impl.OffThread(
+            HashesPassword(name) ? *self->m_impl.hashers : *self->m_impl.workers,
+            [self, name, request, who = self->m_who]() mutable {
+                Value answer = self->Answer(name, request, who);
+                return std::make_pair(std::move(answer), std::move(who));
+            },
+            [self, name, request, mode](std::pair<Value, Identity> result) {
+                if (self->m_closed)
+                    return;
+                self->SetIdentity(std::move(result.second));
+                self->Finished(name, request, mode, std::move(result.first));
+                self->Next();
+            });
+    };
+    // A slowed login waits on a timer of the network thread, holding no password thread.
+    const std::chrono::milliseconds wait = name == "AuthenticationRequest"
+                                               ? m_impl.loginThrottle.Wait(m_address, request.GetString(P::UserName), m_impl.Now())
+                                               : std::chrono::milliseconds(0);
+    if (wait.count() <= 0)
+        return dispatch();
+    auto timer = std::make_shared<net::steady_timer>(m_impl.ioc, wait);
+    timer->async_wait([timer, weak = weak_from_this(), dispatch](beast::error_code ec) {
+        std::shared_ptr<SessionBase> self = weak.lock();
+        if (ec || !self || self->m_closed)
+            return;
+        dispatch();
+    });
 }
 
 void SessionBase::Finished(const std::string& name, const Value& request, AnswerMode mode, Value answer)
@@ -1006,30 +1018,15 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
     if (name == "AuthenticationRequest")
     {
         const std::string userName = request.GetString(P::UserName);
-        const std::int64_t now = m_impl.Now();
-        const std::string key = userName.substr(0, 256);
-        {
-            std::lock_guard lock(m_impl.mutex);
-            auto& [windowStart, failures] = m_impl.failedLogins[key];
-            if (now - windowStart >= LoginWindowSeconds)
-                windowStart = now, failures = 0;
-            if (failures >= MaxLoginFailuresPerName)
-                return fail("details", "locked");
-        }
         std::optional<ServerStore::Player> player = store.PlayerByUserName(userName);
-        if (!player || !store.CheckPassword(player->id, request.GetString(P::Password)))
+        // An unknown name is checked against no account, which costs the same hash as a wrong password.
+        if (!store.CheckPassword(player ? player->id : 0, request.GetString(P::Password)))
         {
-            {
-                std::lock_guard lock(m_impl.mutex);
-                ++m_impl.failedLogins[key].second;
-            }
+            m_impl.loginThrottle.Failed(m_address, userName, m_impl.Now());
             ++who.failedLogins;
             return fail("details", "unrecognised");
         }
-        {
-            std::lock_guard lock(m_impl.mutex);
-            m_impl.failedLogins.erase(key);
-        }
+        m_impl.loginThrottle.Succeeded(m_address, userName);
         return Authenticated(*player, "AuthenticationResponse", false, who);
     }
     if (name == "DeviceAuthenticationRequest")
@@ -1090,7 +1087,7 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
         {
             if (!store.CheckPassword(player->id, request.GetString(P::OldPassword)) && !player->userName.empty())
                 return fail(P::OldPassword, "incorrect");
-            store.SetPassword(player->id, newPassword->AsString());
+            store.SetPassword(player->id, newPassword->AsString(), who.token);
         }
         if (const Value* displayName = request.Find(P::DisplayName); displayName && displayName->IsString())
             store.SetDisplayName(player->id, displayName->AsString());

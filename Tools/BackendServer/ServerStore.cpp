@@ -97,6 +97,9 @@ std::string ForDialect(std::string sql, Dialect dialect)
     return sql;
 }
 
+// Hashed against when there is no stored salt, so that refusing an unknown name costs a hash too.
+constexpr std::string_view DummySalt = "00000000000000000000000000000000";
+
 constexpr const char* PlayerColumns = "id, user_id, COALESCE(user_name,''), display_name, COALESCE(device_id,''), script_data";
 } // namespace
 
@@ -303,15 +306,27 @@ bool ServerStore::CheckPassword(std::int64_t player, std::string_view password)
 {
     Statement q(*this, "SELECT password_salt, password_hash FROM players WHERE id = ? AND password_hash IS NOT NULL");
     if (!q.Bind(player).Step())
+    {
+        // An account without a password takes as long to refuse as a wrong password.
+        BackendCrypto::PasswordHash(password, DummySalt);
         return false;
+    }
     return BackendCrypto::SameText(BackendCrypto::PasswordHash(password, q.Text(0)), q.Text(1));
 }
 
-bool ServerStore::SetPassword(std::int64_t player, std::string_view password)
+bool ServerStore::SetPassword(std::int64_t player, std::string_view password, std::string_view keptToken)
 {
     const std::string salt = BackendCrypto::RandomHex(16);
+    const std::string hash = BackendCrypto::PasswordHash(password, salt);
+    Transaction change(*this, player);
     Statement q(*this, "UPDATE players SET password_salt = ?, password_hash = ? WHERE id = ?");
-    return q.Bind(salt).Bind(BackendCrypto::PasswordHash(password, salt)).Bind(player).Run();
+    if (!q.Bind(salt).Bind(hash).Bind(player).Run())
+        return false;
+    // Whoever knew the old password may hold a token: only the changing session's own stays.
+    Statement revoke(*this, "DELETE FROM tokens WHERE player = ? AND token_hash <> ?");
+    if (!revoke.Bind(player).Bind(BackendCrypto::Sha256Hex(keptToken)).Run())
+        return false;
+    return change.Commit();
 }
 
 bool ServerStore::SetDisplayName(std::int64_t player, std::string_view displayName)

@@ -90,7 +90,8 @@ public:
     std::optional<Player> CreatePlayer(std::string_view userName, std::string_view password,
                                        std::string_view displayName, std::string_view deviceId);
     bool CheckPassword(std::int64_t player, std::string_view password);
-    bool SetPassword(std::int64_t player, std::string_view password);
+    // Sets the password and revokes every token of the player but keptToken (the changing session's).
+    bool SetPassword(std::int64_t player, std::string_view password, std::string_view keptToken = {});
     bool SetDisplayName(std::int64_t player, std::string_view displayName);
     bool SetScriptData(std::int64_t player, std::string_view json);
 

@@ -1170,7 +1170,9 @@ private:
         m_parser->header_limit(16 << 10);
         // The parser would judge a declared length by its limit while still reading the header.
         m_parser->body_limit(std::numeric_limits<std::uint64_t>::max());
-        m_stream.expires_after(std::chrono::seconds(60));
+        // One deadline for the whole header, as for the WebSocket upgrade: a byte at a time keeps
+        // nothing open longer.
+        m_stream.expires_after(m_impl.options.handshakeTimeout);
         http::async_read_header(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec)
                 return self->Drop();

@@ -185,6 +185,30 @@ TEST_F(BackendHostileServer, ASilentConnectionIsClosedWhenItsHandshakeIsDue)
     EXPECT_TRUE(Established(honest, m_server->Port())) << "a handshake in time is kept";
 }
 
+// An upgrade (or an HTTP header) sent a byte at a time has one deadline for all of it.
+TEST_F(BackendHostileServer, ARequestSentAByteAtATimeIsClosedAtItsDeadline)
+{
+    BackendServer::Options options;
+    options.handshakeTimeout = std::chrono::milliseconds(300);
+    Start(options);
+    const std::string request = "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nX-Pad: " +
+                                std::string(2000, 'a');
+    for (const std::uint16_t port : {m_server->Port(), m_server->FilePort()})
+    {
+        const int fd = IdleSocket(port);
+        ASSERT_GE(fd, 0);
+        bool closed = false;
+        for (std::size_t i = 0; i < request.size() && !closed; ++i)
+        {
+            char peek = 0;
+            closed = send(fd, &request[i], 1, MSG_NOSIGNAL) != 1 || recv(fd, &peek, 1, MSG_DONTWAIT) == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(closed) << "port " << port << " still open after " << request.size() << " bytes over 20 s";
+        close(fd);
+    }
+}
+
 TEST_F(BackendHostileServer, AnythingButTheHandshakeReplyBeforeItEndsTheConnection)
 {
     Start();

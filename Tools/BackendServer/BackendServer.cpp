@@ -235,6 +235,7 @@ public:
     // Controls and records, under mutex.
     mutable std::mutex mutex;
     std::multiset<std::string> onlineUsers;                           // of established sessions
+    std::map<std::string, std::pair<std::int64_t, std::size_t>> newAccounts; // address -> (hour start, made)
     bool refuseHandshakes = false;
     bool refuseUpgrades = false;
     AnswerMode generalMode = AnswerMode::Answer;
@@ -324,6 +325,21 @@ public:
     std::string FileBase() const { return "http://127.0.0.1:" + std::to_string(filePort.load()); }
 
     bool Recording() const { return options.record; }
+    // Counts a new account of address; false (nothing counted) past its hour's share.
+    bool AdmitNewAccount(const std::string& address)
+    {
+        const std::int64_t now = Now();
+        std::lock_guard lock(mutex);
+        if (newAccounts.size() > 100000)
+            std::erase_if(newAccounts, [now](const auto& item) { return now - item.second.first >= 3600; });
+        auto& [hourStart, made] = newAccounts[address];
+        if (now - hourStart >= 3600 || now < hourStart)
+            hourStart = now, made = 0;
+        if (made >= options.maxNewAccountsPerAddress)
+            return false;
+        ++made;
+        return true;
+    }
     std::int64_t Now() const { return options.clock ? options.clock() : std::int64_t(std::time(nullptr)); }
     // Tokens issued at or before this no longer open a session.
     std::int64_t TokensNotBefore() const { return Now() - std::int64_t(options.tokenLifetime.count()); }
@@ -551,6 +567,7 @@ private:
         std::string userId;
         std::string token; // the session's login, revoked when the session ends
         int failedLogins = 0;
+        SessionMemory memory; // of the player logged in
     };
 
     void Pump();
@@ -977,6 +994,7 @@ Value SessionBase::Authenticated(const ServerStore::Player& player, std::string_
 {
     who.player = player.id;
     who.userId = player.userId;
+    who.memory = {};
     Value answer = Value::MakeObject();
     answer.Set(P::Type, Value(responseType));
     who.token = m_impl.store.IssueToken(player.id, m_impl.Now());
@@ -1009,6 +1027,8 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
             return fail(P::UserName, "required");
         if (password.empty())
             return fail(P::Password, "required");
+        if (!m_impl.AdmitNewAccount(m_address))
+            return fail(P::UserName, "too many new accounts from this address");
         std::optional<ServerStore::Player> player =
             store.CreatePlayer(userName, password, request.GetString(P::DisplayName), {});
         if (!player)
@@ -1038,6 +1058,11 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
         std::optional<ServerStore::Player> player = store.PlayerByDevice(deviceId);
         if (!player)
         {
+            if (!m_impl.AdmitNewAccount(m_address))
+            {
+                m_impl.Log("new accounts of " + m_address + " refused past maxNewAccountsPerAddress");
+                return fail(P::DeviceId, "too many new accounts from this address");
+            }
             player = store.CreatePlayer({}, {}, {}, deviceId);
             created = true;
         }
@@ -1049,7 +1074,7 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
     {
         if (!who.token.empty())
             store.RevokeToken(who.token);
-        who = Identity{0, {}, {}, who.failedLogins};
+        who = Identity{0, {}, {}, who.failedLogins, {}};
         return answer;
     }
     if (name == "GetDownloadableRequest")
@@ -1130,7 +1155,7 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
         return answer;
     }
     PlayerRequestContext context{store, *player, m_impl.customEvents,
-                                 [this](std::string_view userId) { return m_impl.Online(userId); }};
+                                 [this](std::string_view userId) { return m_impl.Online(userId); }, &who.memory};
     return AnswerPlayerRequest(name, request, context);
 }
 

@@ -2,6 +2,7 @@
 #include "Platform/MazeLimits/MazeLimits.h"
 
 #include "Tools/BackendServer/BackendServer.h"
+#include "Tools/BackendServer/MazeCost.h"
 #include "Tools/BackendServer/ServerCrypto.h"
 #include "Tools/BackendServer/ServerStore.h"
 
@@ -374,7 +375,8 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             return Refuse("money", "does not follow");
         return Answer();
     });
-    // A bought purse only grows, up to the largest the shop sells; its coins come with it.
+    // The purse only grows, up to the largest the shop sells. This server sees no purchase it could
+    // verify, so a larger purse is only room: its coins must follow like any other total.
     add("SetPurseSizeAndMoney", [log](const EventCall& call) {
         Record record(call.store, call.player);
         const std::int64_t old = std::max<std::int64_t>(0, record.Number("purseSize", DefaultPurseSize));
@@ -382,7 +384,6 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         if (size < old || size > MaxPurseSize)
             return Refuse("purseSize", "out of range");
         record.SetNumber("purseSize", size);
-        GrantCredit(call, size - old);
         if (!StoreMoney(call, record, NumberAttribute(call, "money"), log))
             return Refuse("money", "does not follow");
         return Answer();
@@ -484,7 +485,12 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
     add("GetMaze", [](const EventCall& call) {
         Value data = Object();
         if (std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, "mazeId")))
+        {
             data.Set("maze", MazeObject(*maze));
+            // A solve is paid only after the session was served the maze to play.
+            if (call.session)
+                call.session->Served(maze->mazeId);
+        }
         return Answer(std::move(data));
     });
     add("GetMazes", [](const EventCall& call) {
@@ -526,7 +532,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         call.store.DeleteMaze(TextAttribute(call, "mazeId"));
         return Answer();
     });
-    add("PublishMaze", [](const EventCall& call) {
+    add("PublishMaze", [log](const EventCall& call) {
         Value refusal;
         std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
         if (!maze)
@@ -534,6 +540,26 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         const std::string title = TextAttribute(call, "title");
         if (Corlith::MazeLimits::Utf16Length(title) > Corlith::MazeLimits::kMaxTitleLength)
             return Refuse("title", "too long");
+        // Publishing costs what the maze's items cost, by the server's count; a maze published
+        // already was paid for.
+        if (!maze->published)
+        {
+            std::optional<Value> dict = BackendJson::Parse(maze->json);
+            const std::int64_t cost = dict ? ItemCosts::Game().MazeCost(*dict) : 0;
+            Record record(call.store, call.player);
+            const std::int64_t money = record.Number("money", DefaultMoney);
+            if (money < cost)
+                return Refuse("money", "not enough coins");
+            if (cost > 0)
+            {
+                record.SetNumber("money", money - cost);
+                record.Save();
+                call.store.LogMoney(call.player, {std::string(call.eventKey), -cost, money, money - cost});
+                log("money of " + std::string(call.userId) + ": " + std::to_string(money) + " -> " +
+                    std::to_string(money - cost) + " (publishing " + maze->mazeId + ")");
+            }
+            call.store.SetMazeCharged(maze->mazeId, cost);
+        }
         if (!title.empty())
         {
             std::optional<Value> dict = BackendJson::Parse(maze->json);
@@ -553,13 +579,13 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
         if (!maze)
             return refusal;
-        // The cost paid on publishing comes back once: an unpublished maze refunds nothing.
+        // What publishing charged comes back once: an unpublished maze refunds nothing.
         std::int64_t refund = 0;
         if (maze->published)
         {
-            std::optional<Value> dict = BackendJson::Parse(maze->json);
-            refund = std::max<std::int64_t>(0, dict ? WholeNumber(dict->Find("cost")) : 0);
+            refund = std::max<std::int64_t>(0, maze->charged);
             call.store.SetMazePublished(maze->mazeId, false);
+            call.store.SetMazeCharged(maze->mazeId, 0);
             GrantCredit(call, refund);
         }
         Value data = Object();
@@ -576,18 +602,28 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         GrantCredit(call, collected);
         return Answer();
     });
-    add("CompleteMaze", [](const EventCall& call) {
+    add("CompleteMaze", [log](const EventCall& call) {
         std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, "mazeId"));
         if (!maze)
             return Refuse("mazeId", "unknown");
         Record record(call.store, call.player);
-        // A play counts once per player and maze, and so does the pay-out it entitles.
+        // A play counts once per player and maze. Its pay-out needs a play: the session was served
+        // the maze, the player was never paid for it, and only a few are paid an hour.
+        const bool served = call.session && call.session->TakeServed(maze->mazeId);
         if (maze->author != call.player && !record.ListHolds("completedMazes", maze->mazeId))
         {
             call.store.AddToMaze(maze->mazeId, 1, 0, 0, 0, 0);
             record.AddToList("completedMazes", maze->mazeId);
             record.Save();
-            GrantCredit(call, SolveCreditLimit);
+        }
+        if (maze->author != call.player)
+        {
+            if (served && call.store.PaySolve(call.player, maze->mazeId, call.now, PaidSolvesPerHour))
+                GrantCredit(call, SolveCreditLimit);
+            else
+                log("CompleteMaze of " + maze->mazeId + " by " + std::string(call.userId) +
+                    (served ? ": paid before, or enough solves paid this hour" : ": not served to the session") +
+                    "; nothing paid");
         }
         Value data = Object();
         data.Set("mazesSolved", Value(std::int64_t(record.ListSize("completedMazes"))));

@@ -35,6 +35,8 @@ inline constexpr std::int64_t SolveCreditLimit = 100;
 inline constexpr std::int64_t CreditLimit = 99999;
 inline constexpr std::int64_t UnverifiedGainLimit = 200;
 inline constexpr std::int64_t UnverifiedWindowSeconds = 3600;
+// Solves of other players' mazes paid in an hour (each maze once, after the session was served it).
+inline constexpr std::int64_t PaidSolvesPerHour = 5;
 
 // Every handler by event key; log hears one line per money change and per refusal.
 std::vector<std::pair<std::string, EventHandler>> Handlers(std::function<void(const std::string&)> log);

@@ -13,10 +13,10 @@ namespace
 // The author's names come with the row; a list reads no dictionary.
 constexpr const char* MazeColumns = "maze_id, author, json, title, published, plays, losses, rating_sum, rating_count, "
                                     "uncollected_coins, date, prize, thumb, COALESCE(players.user_id, ''), "
-                                    "COALESCE(players.display_name, '') FROM mazes LEFT JOIN players ON players.id = mazes.author";
+                                    "COALESCE(players.display_name, ''), charged FROM mazes LEFT JOIN players ON players.id = mazes.author";
 constexpr const char* MazeListColumns = "maze_id, author, '', title, published, plays, losses, rating_sum, rating_count, "
                                         "uncollected_coins, date, prize, thumb, COALESCE(players.user_id, ''), "
-                                        "COALESCE(players.display_name, '') FROM mazes LEFT JOIN players ON players.id = mazes.author";
+                                        "COALESCE(players.display_name, ''), charged FROM mazes LEFT JOIN players ON players.id = mazes.author";
 // Past this many solved mazes a list leaves out only the first ones.
 constexpr std::size_t MaxExcluded = 512;
 constexpr const char* PlayerColumnsOfGame =
@@ -40,6 +40,7 @@ ServerStore::Maze ReadMaze(const auto& row)
     maze.thumb = row.Text(12);
     maze.authorUserId = row.Text(13);
     maze.authorName = row.Text(14);
+    maze.charged = row.Int(15);
     return maze;
 }
 
@@ -173,6 +174,23 @@ bool ServerStore::SetMazeTitle(std::string_view mazeId, std::string_view title, 
     const auto [prize, thumb] = SummaryOf(json);
     Statement q(*this, "UPDATE mazes SET title = ?, json = ?, prize = ?, thumb = ? WHERE maze_id = ?");
     return q.Bind(title).Bind(json).Bind(prize).Bind(thumb).Bind(mazeId).Run() && q.Changes() > 0;
+}
+
+bool ServerStore::SetMazeCharged(std::string_view mazeId, std::int64_t coins)
+{
+    Statement q(*this, "UPDATE mazes SET charged = ? WHERE maze_id = ?");
+    return q.Bind(coins).Bind(mazeId).Run() && q.Changes() > 0;
+}
+
+bool ServerStore::PaySolve(std::int64_t player, std::string_view mazeId, std::int64_t now, std::int64_t perHour)
+{
+    {
+        Statement recent(*this, "SELECT COUNT(*) FROM paid_solves WHERE player = ? AND at > ?");
+        if (!recent.Bind(player).Bind(now - 3600).Step() || recent.Int(0) >= perHour)
+            return false;
+    }
+    Statement q(*this, "INSERT INTO paid_solves (player, maze_id, at) VALUES (?, ?, ?) ON CONFLICT DO NOTHING");
+    return q.Bind(player).Bind(mazeId).Bind(now).Run() && q.Changes() > 0;
 }
 
 bool ServerStore::AddToMaze(std::string_view mazeId, std::int64_t plays, std::int64_t losses, double ratingSum,

@@ -102,7 +102,8 @@ Value AnswerPlayerRequest(std::string_view name, const Value& request, PlayerReq
 {
     Value answer = Value::MakeObject();
     if (name == "LogEventRequest" || name == "LogChallengeEventRequest")
-        return context.events.Dispatch(name, request, context.player.userId, context.player.id, context.store);
+        return context.events.Dispatch(name, request, context.player.userId, context.player.id, context.store,
+                                       context.session);
     if (name == "PushRegistrationRequest")
     {
         // The token as the device gave it, in lower-case hexadecimal; anything else is refused.

@@ -80,7 +80,16 @@ SELECT setval('counter_mazes', COALESCE((SELECT value FROM counters WHERE name =
 SELECT setval('counter_replays', COALESCE((SELECT value FROM counters WHERE name = 'replays'), 0) + 1, false);
 )sql";
 
-constexpr int CurrentSchema = 3;
+// What publishing charged, so that unpublishing refunds that and nothing else, and the solves that
+// were paid (once per player and maze, a few an hour).
+constexpr const char* SchemaFour = R"sql(
+ALTER TABLE mazes ADD COLUMN charged {INT} NOT NULL DEFAULT 0;
+CREATE TABLE IF NOT EXISTS paid_solves (player {INT} NOT NULL, maze_id TEXT NOT NULL, at {INT} NOT NULL,
+  PRIMARY KEY (player, maze_id));
+CREATE INDEX IF NOT EXISTS paid_solves_recent ON paid_solves (player, at);
+)sql";
+
+constexpr int CurrentSchema = 4;
 
 std::string ForDialect(std::string sql, Dialect dialect)
 {
@@ -228,6 +237,8 @@ bool ServerStore::Upgrade(int from, std::string* error)
     }
     if (from == 2)
         return m_pool->dialect == Dialect::Sqlite || lease->Exec(SchemaThreePostgres, error);
+    if (from == 3)
+        return lease->Exec(ForDialect(SchemaFour, m_pool->dialect), error);
     if (from == 1)
     {
         if (!lease->Exec(SchemaTwo, error))

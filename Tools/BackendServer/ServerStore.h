@@ -154,6 +154,8 @@ public:
         // The author's user id and display name (empty for the server's own mazes).
         std::string authorUserId;
         std::string authorName;
+        // Coins its publishing charged (what unpublishing gives back).
+        std::int64_t charged = 0;
     };
     struct MazeQuery
     {
@@ -193,6 +195,10 @@ public:
     bool DeleteMaze(std::string_view mazeId);
     bool SetMazePublished(std::string_view mazeId, bool published);
     bool SetMazeTitle(std::string_view mazeId, std::string_view title, std::string_view json);
+    bool SetMazeCharged(std::string_view mazeId, std::int64_t coins);
+    // Notes a paid solve: false when the player was paid for that maze before, or was paid perHour
+    // times in the hour before now.
+    bool PaySolve(std::int64_t player, std::string_view mazeId, std::int64_t now, std::int64_t perHour);
     // Adds to the counters; the uncollected coins never go below 0.
     bool AddToMaze(std::string_view mazeId, std::int64_t plays, std::int64_t losses, double ratingSum,
                    std::int64_t ratingCount, std::int64_t uncollectedCoins);

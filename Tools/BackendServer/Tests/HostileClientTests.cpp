@@ -328,6 +328,35 @@ TEST_F(BackendHostileServer, PasswordGuessesSlowTheGuesserAndLockNobodyOut)
     }
 }
 
+// Accounts cost nothing to make, so one address makes only a few an hour; known devices still log in.
+TEST_F(BackendHostileServer, OneAddressMakesOnlyAFewAccountsAnHour)
+{
+    BackendServer::Options options;
+    options.maxNewAccountsPerAddress = 3;
+    Start(options);
+    auto device = [&](const std::string& id, const char* from = "127.0.0.1") {
+        RawClient client;
+        client.ConnectFrom(from);
+        EXPECT_TRUE(Established(client, m_server->Port()));
+        Value login = Value::MakeObject();
+        login.Set("deviceId", Value(id));
+        std::optional<Value> answer = client.Call("DeviceAuthenticationRequest", "login", login);
+        return answer && !answer->Find(P::Error);
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(device("fresh-" + std::to_string(i)));
+    EXPECT_FALSE(device("fresh-3")) << "one past the address's share";
+    RawClient registering;
+    ASSERT_TRUE(Established(registering, m_server->Port()));
+    Value registration = Value::MakeObject();
+    registration.Set("userName", Value("another"));
+    registration.Set("password", Value("secret"));
+    std::optional<Value> registered = registering.Call("RegistrationRequest", "r", registration);
+    EXPECT_TRUE(registered && registered->Find(P::Error)) << "registrations count too";
+    EXPECT_TRUE(device("fresh-0")) << "a known device";
+    EXPECT_TRUE(device("fresh-3", "127.0.0.2")) << "another address";
+}
+
 // Numbers of a request are clamped before they become integers.
 TEST_F(BackendHostileServer, OutOfRangeNumbersAreClampedBeforeConverting)
 {

@@ -12,6 +12,7 @@
 #include "Tools/BackendServer/ServerEvents.h"
 #include "Tools/BackendServer/ServerRequests.h"
 #include "Tools/BackendServer/ServerStore.h"
+#include "Tools/BackendServer/ServerTexts.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -1027,6 +1028,10 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
             return fail(P::UserName, "required");
         if (password.empty())
             return fail(P::Password, "required");
+        if (const std::string problem =
+                ServerTexts::Problem(request.GetString(P::DisplayName), Corlith::MazeLimits::kMaxDisplayNameLength);
+            !problem.empty())
+            return fail(P::DisplayName, problem);
         if (!m_impl.AdmitNewAccount(m_address))
             return fail(P::UserName, "too many new accounts from this address");
         std::optional<ServerStore::Player> player =
@@ -1108,13 +1113,21 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
     }
     if (name == "ChangeUserDetailsRequest")
     {
+        const Value* displayName = request.Find(P::DisplayName);
+        if (displayName && !displayName->IsString())
+            displayName = nullptr;
+        // Every viewer's list shows the name under a button of its own: checked before anything changes.
+        if (displayName)
+            if (const std::string problem = ServerTexts::Problem(displayName->AsString(), Corlith::MazeLimits::kMaxDisplayNameLength);
+                !problem.empty())
+                return fail(P::DisplayName, problem);
         if (const Value* newPassword = request.Find(P::NewPassword); newPassword && newPassword->IsString())
         {
             if (!store.CheckPassword(player->id, request.GetString(P::OldPassword)) && !player->userName.empty())
                 return fail(P::OldPassword, "incorrect");
             store.SetPassword(player->id, newPassword->AsString(), who.token);
         }
-        if (const Value* displayName = request.Find(P::DisplayName); displayName && displayName->IsString())
+        if (displayName)
             store.SetDisplayName(player->id, displayName->AsString());
         return answer;
     }

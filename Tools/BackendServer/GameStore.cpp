@@ -46,7 +46,7 @@ ServerStore::Maze ReadMaze(const auto& row)
 
 ServerStore::Replay ReadReplay(const auto& row)
 {
-    return ServerStore::Replay{row.Text(0), row.Text(1), row.Int(2), row.Text(3), row.Int(4), row.Int(5)};
+    return ServerStore::Replay{row.Text(0), row.Text(1), row.Int(2), row.Text(3), row.Int(4), row.Int(5), {}, {}};
 }
 
 ServerStore::Player ReadGamePlayer(const auto& row)
@@ -225,7 +225,14 @@ std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded)
         sql += query.author == query.viewer && !query.publishedOnly ? "author = ? AND ? = ?" : "author = ? AND published = 1 AND ? = ?";
     else
         sql += query.publishedOnly ? "published = 1 AND author != 0 AND ? IS NOT NULL AND ? = ?" : "(published = 1 OR author = ?) AND author != 0 AND ? = ?";
-    sql += " AND (? = '' OR LOWER(title) LIKE LOWER(?) ESCAPE '\\')";
+    // A title search narrows to the rows its index names (SQLite: the FTS5 table of three-letter
+    // pieces; PostgreSQL: the trigram index serves the LIKE itself), then matches literally.
+    if (!query.search.empty())
+    {
+        if (!IsPostgres())
+            sql += " AND mazes.rowid IN (SELECT rowid FROM maze_titles WHERE maze_titles MATCH ?)";
+        sql += " AND LOWER(title) LIKE LOWER(?) ESCAPE '\\'";
+    }
     if (excluded > 0)
     {
         sql += " AND maze_id NOT IN (?";
@@ -243,7 +250,18 @@ std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded)
 void ServerStore::BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded)
 {
     q.Bind(query.author != 0 ? query.author : query.viewer).Bind(std::int64_t(0)).Bind(std::int64_t(0));
-    q.Bind(query.search).Bind(LiteralPattern(query.search));
+    if (!query.search.empty())
+    {
+        if (!IsPostgres())
+        {
+            // One phrase: its characters are literal, a quotation mark doubled.
+            std::string phrase = "\"";
+            for (const char c : query.search)
+                phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+            q.Bind(phrase + "\"");
+        }
+        q.Bind(LiteralPattern(query.search));
+    }
     for (const std::string& id : excluded)
         q.Bind(id);
     q.Bind(query.count).Bind(query.offset);
@@ -270,6 +288,18 @@ std::vector<std::string> ServerStore::MazesPlan(const MazeQuery& query)
     while (q.Step())
         steps.push_back(q.Text(pg ? 0 : 3));
     return steps;
+}
+
+std::int64_t ServerStore::CountDrafts(std::int64_t author)
+{
+    Statement q(*this, "SELECT COUNT(*) FROM mazes WHERE author = ? AND published = 0");
+    return q.Bind(author).Step() ? q.Int(0) : 0;
+}
+
+std::int64_t ServerStore::CountReplays(std::string_view mazeId, std::int64_t player)
+{
+    Statement q(*this, "SELECT COUNT(*) FROM replays WHERE maze_id = ? AND player = ?");
+    return q.Bind(mazeId).Bind(player).Step() ? q.Int(0) : 0;
 }
 
 std::int64_t ServerStore::CountMazes(std::int64_t author, bool publishedOnly)
@@ -309,12 +339,17 @@ std::optional<ServerStore::Replay> ServerStore::ReplayById(std::string_view repl
 
 std::vector<ServerStore::Replay> ServerStore::Replays(std::string_view mazeId, std::int64_t count)
 {
-    Statement q(*this, "SELECT replay_id, maze_id, player, json, result, date FROM replays WHERE maze_id = ? "
-                      "ORDER BY seq DESC LIMIT ?");
+    Statement q(*this, "SELECT replay_id, maze_id, player, '', result, date, COALESCE(players.user_id, ''), "
+                       "COALESCE(players.display_name, '') FROM replays LEFT JOIN players ON players.id = replays.player "
+                       "WHERE maze_id = ? ORDER BY seq DESC LIMIT ?");
     q.Bind(mazeId).Bind(count);
     std::vector<Replay> out;
     while (q.Step())
+    {
         out.push_back(ReadReplay(q));
+        out.back().playerUserId = q.Text(6);
+        out.back().playerName = q.Text(7);
+    }
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "Tools/BackendServer/ServerRequests.h"
+#include "Tools/BackendServer/ServerTexts.h"
 
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/ServerEvents.h"
@@ -81,7 +82,7 @@ Value FriendEntry(const ServerStore::Player& player, bool online)
 {
     Value entry = Value::MakeObject();
     entry.Set("achievements", Value::MakeArray());
-    entry.Set(P::DisplayName, Value(player.displayName));
+    entry.Set(P::DisplayName, Value(ServerTexts::Shown(player.displayName, Corlith::MazeLimits::kMaxDisplayNameLength)));
     entry.Set("externalIds", Value::MakeObject());
     entry.Set("id", Value(player.userId));
     entry.Set("online", Value(online));

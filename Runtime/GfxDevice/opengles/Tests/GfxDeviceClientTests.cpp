@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
+#include "Platform/EGL/GLFunctions.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxCommandStream.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
@@ -540,6 +541,22 @@ TEST_F(GfxDeviceClientTest, WhileThisThreadHoldsTheDeviceBuffersAreMadeAndGivenB
     client->DeleteTextureCombiners(untextured);
     client->FinishRendering();
     EXPECT_FALSE(client->GetWorker()->IsStopped());
+}
+
+// GL of the caller's own, made while it holds the device, is told to the real device, whose next calls then
+// set again what that GL changed.
+TEST_F(GfxDeviceClientTest, ExternalGLWhileHoldingTheDeviceInvalidatesTheRealDevicesState)
+{
+    const float black[4] = {0, 0, 0, 1};
+    client->Clear(kGfxClearColor, black, 1.0f, 0);
+    client->AcquireThreadOwnership();
+    client->PrepareExternalAccess();
+    gGL.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    client->FinishExternalAccess();
+    client->ReleaseThreadOwnership();
+    const float green[4] = {0, 1, 0, 1};
+    client->Clear(kGfxClearColor, green, 1.0f, 0);
+    EXPECT_EQ(PixelAt(Capture(*client), 30, 30)[1], 255);
 }
 
 // A client and its device gone leave nothing of theirs to the next: the threading mode, and a scissor the

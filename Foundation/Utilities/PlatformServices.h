@@ -10,6 +10,9 @@
 
 // Number of processors of the machine.
 int GetProcessorCount();
+// Number of processors this process may run on (its affinity mask); the machine's count when the
+// system does not say.
+int GetUsableProcessorCount();
 
 // Folder that holds the application's "Data" folder; the executable's folder unless set.
 const EngineString& GetApplicationBundlePath();

@@ -151,6 +151,7 @@ bool HasKey(std::string_view key) { return Store().HasKey(StoredKey(key)); }
 void DeleteKey(std::string_view key) { Store().DeleteKey(StoredKey(key)); }
 void DeleteAll() { Store().DeleteAll(); }
 void Sync() { Store().Sync(); }
+bool TakeDamageNotice() { return Store().TakeDamageNotice(); }
 }
 
 bool MemoryPreferenceStore::GetString(const EngineString& key, EngineString& value)

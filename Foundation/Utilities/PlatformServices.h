@@ -51,6 +51,8 @@ public:
     virtual void DeleteKey(const EngineString& key) = 0;
     virtual void DeleteAll() = 0;
     virtual void Sync() {}
+    // True once, at the first call, when the stored entries were found damaged and some were lost.
+    virtual bool TakeDamageNotice() { return false; }
 };
 
 namespace PlayerPrefs
@@ -66,4 +68,5 @@ bool HasKey(std::string_view key);
 void DeleteKey(std::string_view key);
 void DeleteAll();
 void Sync();
+bool TakeDamageNotice();
 }

@@ -148,6 +148,26 @@ TEST(JobSchedulerTest, GroupForNoJobsReturnsAtOnceAndIsFreeAgain)
     }
 }
 
+TEST(JobSchedulerTest, WaitingForAGroupNotBegunReturnsAtOnceAndLeavesItUsable)
+{
+    JobScheduler scheduler(2, 1);
+    // Never begun, then waited for twice after one use: neither hangs.
+    scheduler.WaitForGroup(0);
+    int result = 0;
+    int group = scheduler.BeginGroup(1);
+    ASSERT_EQ(0, group);
+    scheduler.SubmitJob(group, &Nothing, nullptr, &result);
+    scheduler.WaitForGroup(group);
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(5, result);
+    result = 0;
+    group = scheduler.BeginGroup(1);
+    ASSERT_EQ(0, group);
+    scheduler.SubmitJob(group, &Nothing, nullptr, &result);
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(5, result);
+}
+
 TEST(JobSchedulerTest, WithoutWorkersJobsRunAtOnceOnTheSubmittingThread)
 {
     JobScheduler scheduler(0, 16);

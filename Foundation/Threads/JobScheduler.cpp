@@ -337,6 +337,10 @@ void JobScheduler::WaitForGroup(int groupID)
         return;
     }
     JobGroup& group = m_Groups[groupID];
+    // A group not begun (never, or already waited for) has nothing to wait for; counting it down would
+    // leave its count where no job ever signals it.
+    if (group.m_State.load(std::memory_order_acquire) != 1)
+        return;
     const int submitted = int(group.m_Submitted);
     if (Index(group.m_Added.load(std::memory_order_relaxed)) != group.m_Submitted)
         group.m_Added.store((uint64_t(group.m_Generation) << 32) | group.m_Submitted, std::memory_order_release);

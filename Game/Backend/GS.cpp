@@ -41,9 +41,11 @@ struct SessionStatics
     std::atomic<bool> paused{false};
 };
 
+// Never destroyed: the engine's shut-down, and with it the session's, may run from an exit handler
+// after the static destructors.
 SessionStatics& S()
 {
-    static SessionStatics s;
+    static SessionStatics& s = *new SessionStatics();
     return s;
 }
 

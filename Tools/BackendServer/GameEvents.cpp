@@ -509,13 +509,20 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
                                  ServerStore::MazeSummary{prize && prize->IsString() ? prize->AsString() : std::string(),
                                                           thumb && thumb->IsString() ? thumb->AsString() : std::string()}))
             return Refuse("maze", "not stored");
-        // The author has the maze: the answer names it, it does not echo it.
+        // The game plays a test or a publishing solve on the stored copy; a background save only needs
+        // to know it is stored, so its answer names the maze without echoing it.
+        Value data = Object();
+        if (TextAttribute(call, "testOrPublish") == "true")
+        {
+            if (std::optional<ServerStore::Maze> stored = call.store.MazeById(mazeId))
+                data.Set("maze", MazeObject(*stored));
+            return Answer(std::move(data));
+        }
         Value saved = Object();
         saved.Set("mazeId", Value(mazeId));
         saved.Set("title", Value(maze.GetString("title")));
         saved.Set("userId", Value(call.userId));
         saved.Set("userName", Value(userName));
-        Value data = Object();
         data.Set("maze", std::move(saved));
         return Answer(std::move(data));
     });

@@ -248,6 +248,7 @@ TEST_P(GameEventsServerTest, TwoPlayersThroughEveryEvent)
              EXPECT_FALSE(maze->published);
              EXPECT_EQ(data.Find("maze")->GetString("userId"), p.a);
              EXPECT_EQ(data.Find("maze")->GetString("userName"), "Ann");
+             EXPECT_TRUE(data.Find("maze")->Find("tiles")) << "a test or publish save answers the stored copy it plays";
          }},
         {'B', "SaveMaze", R"({"maze":{"mazeId":"m1","title":"Mine now"}})", {}, {}, "mazeId", nullptr},
         {'B', "SaveMaze", R"({"maze":{"mazeId":"tutorial","title":"Mine now"}})", {}, {}, "mazeId", nullptr},

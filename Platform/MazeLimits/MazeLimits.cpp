@@ -86,6 +86,44 @@ std::string CutToUtf16Length(std::string_view utf8, std::size_t maxUnits)
     return std::string(utf8.substr(0, at));
 }
 
+bool IsValidUtf8(std::string_view bytes)
+{
+    for (std::size_t at = 0; at < bytes.size();)
+    {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        if (lead < 0x80)
+        {
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        uint32_t point = 0;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2, point = lead & 0x1F;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3, point = lead & 0x0F;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4, point = lead & 0x07;
+        else
+            return false;
+        if (bytes.size() - at < length)
+            return false;
+        for (std::size_t i = 1; i < length; ++i)
+        {
+            const auto next = static_cast<unsigned char>(bytes[at + i]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            point = point << 6 | (next & 0x3F);
+        }
+        // Overlong three- and four-byte forms, surrogates, and beyond the last code point.
+        if ((length == 3 && point < 0x800) || (length == 4 && point < 0x10000) ||
+            (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 DrawingFormat DrawingHeaderSize(const uint8_t* bytes, std::size_t size, uint32_t& width, uint32_t& height)
 {
     static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

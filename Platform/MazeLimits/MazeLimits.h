@@ -24,6 +24,13 @@ inline constexpr int32_t kMaxItemId = std::numeric_limits<int32_t>::max() - kMax
 // speech dialogs allow it, in UTF-16 units (the input field's count).
 inline constexpr std::size_t kMaxTitleLength = 16;
 inline constexpr std::size_t kMaxMessageLength = 80;
+// A tile's hint: no dialog writes one, so it keeps an item message's bound, which the guide's box holds.
+inline constexpr std::size_t kMaxHintLength = kMaxMessageLength;
+// A player's display name, as the nickname dialog allows it.
+inline constexpr std::size_t kMaxDisplayNameLength = 12;
+// An inbox message's text: the game's longest wraps a typed line (an item message's bound) and a maze's
+// title in short fixed words, well inside this.
+inline constexpr std::size_t kMaxInboxTextLength = 160;
 // Texts and drawings of one item.
 inline constexpr std::size_t kMaxInputsPerItem = 8;
 // A drawing's width and height in pixels, as its header states them.
@@ -36,6 +43,8 @@ inline constexpr std::size_t kMaxReplayActions = 20000;
 std::size_t Utf16Length(std::string_view utf8);
 // The text cut to at most maxUnits UTF-16 units, at a character boundary.
 std::string CutToUtf16Length(std::string_view utf8, std::size_t maxUnits);
+// Whether the bytes are well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
 
 enum class DrawingFormat
 {

@@ -81,4 +81,30 @@ TEST(MazeLimitsTexts, CountsAndCutsInUtf16Units)
     EXPECT_EQ(Corlith::MazeLimits::CutToUtf16Length(text, 5), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(Corlith::MazeLimits::CutToUtf16Length("\xF0\x9F", 10), "\xF0\x9F"); // a cut sequence stays in bounds
 }
+
+TEST(MazeLimitsTexts, TellsWellFormedUtf8FromMalformed)
+{
+    struct Case
+    {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain", true},
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", true},
+        {"\xF4\x8F\xBF\xBF", true},       // the last code point
+        {std::string(49, '\x8D'), false}, // a friend's damaged name: continuation bytes only
+        {"\xC0\xAF", false},              // overlong two-byte form
+        {"\xE0\x80\xAF", false},          // overlong three-byte form
+        {"\xF0\x80\x80\xAF", false},      // overlong four-byte form
+        {"\xED\xA0\x80", false},          // a surrogate
+        {"\xF4\x90\x80\x80", false},      // beyond U+10FFFF
+        {"\xE2\x82", false},              // cut at the end
+        {"\xE2\x82z", false},             // cut before a plain byte
+        {"\xFF", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Corlith::MazeLimits::IsValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+}
 } // namespace

@@ -14,15 +14,16 @@ if(ZANTH_FUZZ)
 endif()
 
 # A sanitizer build's test programs are large (about a gigabyte each unoptimised under the address
-# sanitizer, half of it debug sections and relocations): compressed debug sections, and under the
-# address sanitizer executables at a fixed address (no relative relocations), halve the build folder.
+# sanitizer, half of it debug sections and relocations, some 35 GB in all): compressed debug sections,
+# and under the address sanitizer line tables only (all its reports need) and executables at a fixed
+# address (no relative relocations), keep the build folder to a fraction of that.
 set(ZANTH_SANITIZER_SIZE_COMPILE_OPTIONS -gz)
 set(ZANTH_SANITIZER_SIZE_LINK_OPTIONS -gz)
 
 if(ZANTH_SANITIZE)
   # An undefined-behaviour report aborts, so the test that triggers it fails instead of printing and passing.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
-                      ${ZANTH_SANITIZER_SIZE_COMPILE_OPTIONS})
+                      -g1 ${ZANTH_SANITIZER_SIZE_COMPILE_OPTIONS})
   add_link_options(-fsanitize=address,undefined ${ZANTH_SANITIZER_SIZE_LINK_OPTIONS} -no-pie)
   # The memory manager's own operator new would hide allocations from the sanitizer.
   set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)

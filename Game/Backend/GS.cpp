@@ -547,6 +547,10 @@ void GS::CancelQueued(const std::shared_ptr<GSRequest>& request)
 void GS::WebSocketClient_OnError(const std::string& errorMessage, const std::shared_ptr<GSConnection>& connection)
 {
     connection->Stop();
+    // Nothing listens at the service's address: the queued requests would only wait out their time,
+    // so they end now, as a time-out would end them (a server that answers slowly keeps its time).
+    if (connection->Refused())
+        CancelQueuedOnRefusal(connection);
     std::lock_guard lock(m_connectionsLock);
     if (m_connections.empty() || m_connections[0] != connection)
         return;
@@ -562,6 +566,20 @@ void GS::WebSocketClient_OnError(const std::string& errorMessage, const std::sha
         Trace(kSocketErrorPrefix + errorMessage);
     S().error = true;
     NewConnection();
+}
+
+void GS::CancelQueuedOnRefusal(const std::shared_ptr<GSConnection>& connection)
+{
+    std::deque<std::shared_ptr<GSRequest>> cancelled;
+    {
+        std::lock_guard lock(m_connectionsLock);
+        if (m_connections.empty() || m_connections[0] != connection)
+            return;
+        std::lock_guard q(m_queueLock);
+        cancelled.swap(m_sendQueue);
+    }
+    for (const std::shared_ptr<GSRequest>& request : cancelled)
+        CancelQueued(request);
 }
 
 void GS::NewConnection()

@@ -545,6 +545,10 @@ void GS::CancelQueued(const std::shared_ptr<GSRequest>& request)
 void GS::WebSocketClient_OnError(const std::string& errorMessage, const std::shared_ptr<GSConnection>& connection)
 {
     connection->Stop();
+    // The failed socket is closed: no answer can arrive on it any more, so what it still awaits
+    // (after a frame it could not read, such as text that is not UTF-8) times out now.
+    for (const std::shared_ptr<GSRequest>& r : connection->TakeAll())
+        r->Complete(MakeTimeoutResponse(*r));
     std::lock_guard lock(m_connectionsLock);
     if (m_connections.empty() || m_connections[0] != connection)
         return;

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "Game/Backend/GS.h"
+#include "Game/Backend/GSRequest.h"
+#include "Game/Backend/IGSPlatform.h"
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Screens/MainLogic.h"
@@ -532,5 +538,25 @@ TEST(MazeList, TheFriendsTabListsFollowedPlayersWithTheirMazeCounts)
     scene.PressCellButton(3, "GoButton");
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneName() == "FriendDetail"; }, 600));
     EXPECT_EQ(PlayerRecord::currentFriend->Find("displayName")->AsString(), "Cy");
+}
+
+TEST(MazeList, AFriendsAnswerThatCannotBeReadEndsTheWaitAtOnce)
+{
+    // A friend's head of 49 bytes that are no UTF-8 (the screen-answers input: a screen byte, then
+    // the answer): the client's socket cannot read that answer's frame.
+    std::ifstream in(std::string(ZANTH_CORLITH_FUZZ_INPUTS) + "/corlith_screen_answers/friend-head-invalid-utf8",
+                     std::ios::binary);
+    const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(input.size(), 1u);
+    SelectScene scene;
+    // Only the failed socket may end the wait: a time-out would hold the frame past the host's bound.
+    const std::shared_ptr<IGSPlatform> platform = GS::GSPlatform();
+    ASSERT_NE(platform, nullptr);
+    const int timeout = platform->get_RequestTimeoutSeconds();
+    platform->set_RequestTimeoutSeconds(3600);
+    scene.Open(1, input.substr(1));
+    EXPECT_TRUE(scene.host.FramesUntil([] { return OpenSelectDialog(DialogPrefabs::kMessage) != nullptr; }, 600));
+    EXPECT_EQ(GSRequest::InFlightCount(), 0u);
+    platform->set_RequestTimeoutSeconds(timeout);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "Classes/AppController.h"
+#include "Classes/PlayerLog.h"
 
 #include "Classes/Video/CVTextureCache.h"
 #include "Classes/Video/CameraCapture.h"
@@ -68,12 +69,10 @@ bool PresentThroughController(void* user, int width, int height)
     return static_cast<ZanthAppController*>(user)->OnPresent(width, height);
 }
 
-// One line per life-cycle callback, on standard output as it happens.
+// One line per life-cycle callback, in the log as it happens.
 void LifeCycleLine(const char* line)
 {
-    std::fputs(line, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    PrintConsole("%s\n", line);
 }
 } // namespace
 
@@ -161,7 +160,7 @@ int ZanthAppController::Run()
     if (m_StartFailed)
         return 1;
     if (m_DataFault)
-        PrintConsole("The player stopped: a data file is missing or damaged (see above).\n");
+        PrintForUser("The player stopped: a data file is missing or damaged (see above).\n");
     if (m_LastFrameEnd > m_LastFrameStart)
         m_Times.frameNanoseconds += AbsoluteTimeToNanoseconds(m_LastFrameEnd - m_LastFrameStart);
     if (m_Settings.runEnded)
@@ -179,7 +178,7 @@ bool ZanthAppController::StopOnDataFault()
     // headless run ends at once.
     const bool windowed = GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow;
     if (windowed && ShowMainWindowMessage(GetDataFileFaultText().c_str()))
-        PrintConsole("The window shows what is wrong until it is closed.\n");
+        PrintForUser("The window shows what is wrong until it is closed.\n");
     if (!windowed || m_Settings.frames >= 0)
         m_RunLoop->Stop();
     return true;
@@ -200,9 +199,9 @@ bool ZanthAppController::DidFinishLaunching()
     if (m_SelectedRenderingAPI == kRenderingAPINone)
     {
         const char* reason = GetEGLFailureReason();
-        PrintConsole("No OpenGL ES rendering context could be created (%s)\n",
+        PrintForUser("No OpenGL ES rendering context could be created (%s)\n",
                      reason[0] != '\0' ? reason : "no rendering interface is allowed");
-        PrintConsole("   %s\n", "gfx device intialization failed");
+        PrintForUser("   %s\n", "gfx device intialization failed");
         ShutdownApplicationGraphics();
         return false;
     }
@@ -260,7 +259,7 @@ bool ZanthAppController::DidFinishLaunching()
         for (const std::pair<int, int>& screen : m_Settings.screens)
             m_Displays.Connect(screen.first, screen.second);
     else if (!m_Settings.screens.empty())
-        PrintConsole("External screens are not shown with Metal\n");
+        PrintForUser("External screens are not shown with Metal\n");
     NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
     return true;
 }
@@ -711,13 +710,13 @@ void ZanthAppController::FinishMetalFrame()
     FILE* file = std::fopen(m_Settings.recordMetalCalls.c_str(), "w");
     if (file == nullptr)
     {
-        PrintConsole("The Metal calls could not be written to %s\n", m_Settings.recordMetalCalls.c_str());
+        PrintForUser("The Metal calls could not be written to %s\n", m_Settings.recordMetalCalls.c_str());
         return;
     }
     for (const std::string& line : MetalRecordedCalls(device))
         std::fprintf(file, "%s\n", line.c_str());
     std::fclose(file);
-    PrintConsole("Wrote %zu Metal calls to %s\n", MetalRecordedCalls(device).size(), m_Settings.recordMetalCalls.c_str());
+    PrintForUser("Wrote %zu Metal calls to %s\n", MetalRecordedCalls(device).size(), m_Settings.recordMetalCalls.c_str());
 }
 
 void ZanthAppController::NotifyPresent(const ShellFrameStats& stats)

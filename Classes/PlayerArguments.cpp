@@ -34,6 +34,7 @@ const Switch kSwitches[] = {
     {"screens", Kind::kText, 0, 0},           {"renderingAPI", Kind::kNumber, 2, 4},
     {"untilLevel", Kind::kText, 0, 0},        {"movieCamera", Kind::kText, 0, 0},
     {"threadedRendering", Kind::kFlag, 0, 0}, {"recordMetalCalls", Kind::kText, 0, 0},
+    {"logFile", Kind::kText, 0, 0},
 };
 
 const Switch* FindSwitch(const char* name)
@@ -111,6 +112,8 @@ void Store(PlayerArguments& out, const char* name, const char* text, int number)
         out.movieCamera = text;
     else if (strcasecmp(name, "recordMetalCalls") == 0)
         out.recordMetalCalls = text;
+    else if (strcasecmp(name, "logFile") == 0)
+        out.logFile = text;
 }
 } // namespace
 
@@ -118,19 +121,26 @@ PlayerArgumentsResult ParsePlayerArguments(int argc, const char* const* argv, Pl
                                            std::string& error)
 {
     out = PlayerArguments();
+    // The unknown switch just before a word, whose value that word may have been meant as.
+    const char* unknownBefore = nullptr;
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i] != nullptr ? argv[i] : "";
+        const char* previousUnknown = unknownBefore;
+        unknownBefore = nullptr;
         if (argument[0] != '-' || argument[1] == '\0')
         {
             if (!out.dataFolder.empty())
             {
                 error = std::string("More than one data folder given: ") + out.dataFolder + " and " + argument;
+                if (previousUnknown != nullptr)
+                    error += std::string(" (it follows the unknown switch ") + previousUnknown + ")";
                 return PlayerArgumentsResult::kError;
             }
             out.dataFolder = argument;
             continue;
         }
+        // One dash or two; a third makes the name unknown ("---frames" is no "-frames").
         const char* name = argument + (argument[1] == '-' ? 2 : 1);
         if (strcmp(name, "h") == 0 || strcasecmp(name, "help") == 0)
             return PlayerArgumentsResult::kHelp;
@@ -143,6 +153,7 @@ PlayerArgumentsResult ParsePlayerArguments(int argc, const char* const* argv, Pl
                 seen = seen || earlier == warning;
             if (!seen)
                 out.warnings.push_back(warning);
+            unknownBefore = argument;
             continue;
         }
         if (known->kind == Kind::kFlag)
@@ -197,5 +208,7 @@ const char* PlayerUsage()
            "  -untilLevel NAME,...   end three seconds of game time after a level of these names has loaded\n"
            "                         (-frames stays the bound; not reached: exit code 1)\n"
            "  -movieCamera FILE      show the movie file as the first camera, one frame a frame\n"
+           "  -logFile FILE          write the whole log to FILE (default: Library/Logs/corlith.log in the\n"
+           "                         user folder); -logFile - shows every line on the terminal instead\n"
            "  -h, --help             print this and exit\n";
 }

@@ -15,6 +15,7 @@ struct PlayerArguments
     std::string untilLevel; // empty: not given
     std::string movieCamera; // a movie shown as the first camera; empty: not given
     std::string recordMetalCalls; // the last frame's Metal calls are written here; empty: not given
+    std::string logFile; // the log's file; "-": every line to the terminal; empty: the user folder's
     int frames = 0;         // 0: not given
     int width = 0;          // 0: not given
     int height = 0;

@@ -10,6 +10,39 @@
 
 const char* const kUserFolderLockName = "corlith.lock";
 
+namespace
+{
+// Room for what the player writes at its start (its keys, preferences and caches): a folder on a full
+// disk takes the empty lock file but none of those.
+constexpr size_t kStartRoom = 64 * 1024;
+
+// 0, or the errno of a write of that much into the folder.
+int WriteFailure(const std::string& folder)
+{
+    const std::string probe = folder + "/corlith.room";
+    const int file = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0)
+        return errno;
+    static const char kZeros[kStartRoom] = {};
+    int failure = 0;
+    for (size_t done = 0; done < kStartRoom && failure == 0;)
+    {
+        const ssize_t written = write(file, kZeros + done, kStartRoom - done);
+        if (written < 0 && errno != EINTR)
+            failure = errno;
+        else if (written == 0)
+            failure = ENOSPC;
+        else if (written > 0)
+            done += size_t(written);
+    }
+    if (failure == 0 && fsync(file) != 0)
+        failure = errno;
+    close(file);
+    unlink(probe.c_str());
+    return failure;
+}
+} // namespace
+
 UserFolderLock::~UserFolderLock()
 {
     if (m_File >= 0)
@@ -47,6 +80,14 @@ bool UserFolderLock::Take(const std::string& folder, std::string& error)
                     ? "The user folder " + folder + " is in use by another player: close it, or give this one another "
                                                      "folder with -userdata FOLDER."
                     : "The user folder " + folder + " cannot be locked (" + std::strerror(errno) + ").";
+        close(m_File);
+        m_File = -1;
+        return false;
+    }
+    if (const int failure = WriteFailure(folder); failure != 0)
+    {
+        error = "The user folder " + folder + " cannot be written (" + std::strerror(failure) +
+                "): give a folder the player may write with -userdata FOLDER.";
         close(m_File);
         m_File = -1;
         return false;

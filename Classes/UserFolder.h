@@ -1,6 +1,6 @@
 #pragma once
 // The player's user folder (preferences, documents, caches, the analytics' files): made when missing,
-// refused at start-up when it cannot be written, and held by one player at a time.
+// refused at start-up when it cannot be written (a full disk included), and held by one player at a time.
 #include <string>
 
 class UserFolderLock

@@ -18,6 +18,7 @@
 #include "Classes/AppController.h"
 #include "Classes/CrashHandler.h"
 #include "Classes/PlayerArguments.h"
+#include "Classes/PlayerLog.h"
 #include "Platform/VideoKit/VideoKit.h"
 #include "Classes/PlayerModules/PlayerModules.h"
 #include "Classes/UserFolder.h"
@@ -74,7 +75,7 @@ bool CheckScreenshotFolder(const EngineString& path)
     const EngineString folder = DeleteLastPathNameComponent(path);
     if (access(folder.empty() ? "/" : folder.c_str(), W_OK) != 0)
     {
-        PrintConsole("The screenshot could not be written to %s: %s\n", path.c_str(), std::strerror(errno));
+        PrintForUser("The screenshot could not be written to %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
     return true;
@@ -86,15 +87,15 @@ void PrintFrameTimes(const AppFrameTimes& times, int frames)
         return;
     const double frameMs = double(times.frameNanoseconds) / 1e6 / frames;
     const double renderingShare = 100.0 * double(times.renderingNanoseconds) / double(times.frameNanoseconds);
-    PrintConsole("Frame time: %.3f ms (%.1f frames per second), rendering %.1f%% of the frame\n", frameMs,
+    PrintForUser("Frame time: %.3f ms (%.1f frames per second), rendering %.1f%% of the frame\n", frameMs,
                  1000.0 / frameMs, renderingShare);
     if (times.firstDrawnFrame >= 0)
-        PrintConsole("Start-up to the first screen drawn: %.1f ms (frame %d)\n", double(times.startupNanoseconds) / 1e6,
+        PrintForUser("Start-up to the first screen drawn: %.1f ms (frame %d)\n", double(times.startupNanoseconds) / 1e6,
                      times.firstDrawnFrame);
     else
-        PrintConsole("No frame showed more than one colour\n");
+        PrintForUser("No frame showed more than one colour\n");
     if (times.longestFrame >= 0)
-        PrintConsole("Longest frame: %.1f ms (frame %d)\n", double(times.longestFrameNanoseconds) / 1e6,
+        PrintForUser("Longest frame: %.1f ms (frame %d)\n", double(times.longestFrameNanoseconds) / 1e6,
                      times.longestFrame);
 }
 
@@ -104,10 +105,10 @@ bool WriteKeptFrame(const ZanthAppController& controller, const EngineString& pa
     const std::vector<uint8_t>& pixels = controller.GetKeptFrame(width, height);
     if (pixels.empty() || !WriteScreenshotPNG(path, pixels.data(), width, height))
     {
-        PrintConsole("The screenshot could not be written to %s\n", path.c_str());
+        PrintForUser("The screenshot could not be written to %s\n", path.c_str());
         return false;
     }
-    PrintConsole("Wrote the screenshot (%dx%d) to %s\n", width, height, path.c_str());
+    PrintForUser("Wrote the screenshot (%dx%d) to %s\n", width, height, path.c_str());
     return true;
 }
 
@@ -120,7 +121,7 @@ void PrintLoadedLevel()
 }
 
 // Everything between the process set-up and shut-down, so that its strings are gone before the heaps.
-int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
+int RunPlayer(const PlayerArguments& arguments, uint64_t startTime, PlayerLog& log)
 {
     if (!arguments.userFolder.empty())
         SetApplicationFolderRoot(AbsolutePath(arguments.userFolder.c_str()).c_str());
@@ -133,6 +134,22 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
         PrintConsole("%s\n", refused.c_str());
         return 1;
     }
+    // From here the engine's lines go to the log file, and the terminal keeps what a user needs.
+    if (arguments.logFile == "-")
+        log.ShowEverything(true);
+    else
+    {
+        const std::string path = arguments.logFile.empty() ? PlayerLogPath(GetApplicationFolderRoot().c_str())
+                                                           : std::string(AbsolutePath(arguments.logFile.c_str()).c_str());
+        std::string reason;
+        if (!log.Open(path, reason))
+        {
+            PrintConsole("The log file %s cannot be written (%s): the terminal shows every line instead\n", path.c_str(),
+                         reason.c_str());
+            log.ShowEverything(true);
+        }
+    }
+    SetIConsolePrint(&log);
     // The player's preferences persist in the user folder; the player's clean-up writes them.
     struct InstalledPreferences
     {
@@ -148,7 +165,7 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
     // The shell's present draws through the engine, so a render thread hands the device back for it.
     // The shell's Metal surfaces hand the device its textures directly, not through a device client.
     if (arguments.threadedRendering && arguments.renderingAPI == 4)
-        PrintConsole("Metal renders on the main thread: -threadedRendering is not used with it\n");
+        PrintForUser("Metal renders on the main thread: -threadedRendering is not used with it\n");
     else if (arguments.threadedRendering)
         SetGfxDeviceCreationFlags(kGfxCreateThreaded | kGfxCreatePresentOnMainThread);
     // A movie as a camera, named by whoever runs the player (a test); none by default.
@@ -182,17 +199,17 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
     bool reached = true;
     launch.runEnded = [&] {
         const int frames = running->GetFramesRun();
-        PrintConsole("Ran %d frames of level %d (%s)\n", frames, GetLoadedLevel(), GetLoadedLevelName().c_str());
+        PrintForUser("Ran %d frames of level %d (%s)\n", frames, GetLoadedLevel(), GetLoadedLevelName().c_str());
         PrintFrameTimes(running->GetFrameTimes(), frames);
         written = screenshot.empty() || WriteKeptFrame(*running, screenshot);
         if (!arguments.untilLevel.empty())
         {
             reached = running->ReachedUntilLevel();
             if (reached)
-                PrintConsole("Level %s was shown three seconds after it loaded, at frame %d\n",
+                PrintForUser("Level %s was shown three seconds after it loaded, at frame %d\n",
                              GetLoadedLevelName().c_str(), frames);
             else
-                PrintConsole("The run ended after %d frames before a level of %s was shown\n", frames,
+                PrintForUser("The run ended after %d frames before a level of %s was shown\n", frames,
                              arguments.untilLevel.c_str());
         }
     };
@@ -222,7 +239,11 @@ int main(int argc, char** argv)
     const uint64_t startTime = GetAbsoluteTime();
     PlayerArguments arguments;
     std::string error;
-    switch (ParsePlayerArguments(argc, argv, arguments, error))
+    const PlayerArgumentsResult parsed = ParsePlayerArguments(argc, argv, arguments, error);
+    // Before a refusal too: an unknown switch is often why a later word is refused.
+    for (const std::string& warning : arguments.warnings)
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    switch (parsed)
     {
     case PlayerArgumentsResult::kHelp:
         std::fputs(PlayerUsage(), stdout);
@@ -233,17 +254,17 @@ int main(int argc, char** argv)
     case PlayerArgumentsResult::kRun:
         break;
     }
-    for (const std::string& warning : arguments.warnings)
-        std::fprintf(stderr, "%s\n", warning.c_str());
     InstallStopSignals();
-    InstallConsoleMirror();
+    PlayerLog log;
+    log.MirrorToStandardError(InstallConsoleMirror());
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
         return 1;
     SetupArgv(argc, NormalisedArguments(argc, argv));
-    int exitCode = RunPlayer(arguments, startTime);
+    int exitCode = RunPlayer(arguments, startTime, log);
     PlayerShutdownProcess();
     // The device went with the modules; its context and window go last.
     ShutdownApplicationGraphics();
+    SetIConsolePrint(nullptr);
     // Stopped by a signal: the run ended cleanly, and the exit code still says how it was stopped.
     return gStopSignal != 0 ? 128 + int(gStopSignal) : exitCode;
 }

@@ -88,7 +88,8 @@ protected:
     }
     std::string Player(const std::string& arguments) const
     {
-        return m_Player + " " + m_Data + " -userdata " + m_Folder.Path("user") + " " + arguments;
+        // Every line on the terminal: these runs are read for the engine's own lines.
+        return m_Player + " " + m_Data + " -userdata " + m_Folder.Path("user") + " -logFile - " + arguments;
     }
     TemporaryFolder m_Folder;
     std::string m_Player;
@@ -197,7 +198,7 @@ TEST_F(PlayerRun, ATerminationSignalEndsTheRunCleanly)
         close(output[0]);
         unsetenv("DISPLAY");
         execl(m_Player.c_str(), m_Player.c_str(), m_Data.c_str(), "-userdata", user.c_str(), "-batchmode", "-frames",
-              "100000000", "-width", "8", "-height", "8", static_cast<char*>(nullptr));
+              "100000000", "-width", "8", "-height", "8", "-logFile", "-", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(output[1]);
@@ -569,7 +570,7 @@ TEST_F(PlayerRun, TheLifeCycleLinesComeInTheirOrderAndAMissingMainDataEndsTheSta
     const std::string empty = m_Folder.Path("empty");
     ASSERT_EQ(RunCommand("mkdir -p " + empty).exitCode, 0);
     ChildRun missing =
-        RunCommand("env -u DISPLAY " + m_Player + " " + empty + " -userdata " + m_Folder.Path("user") + " -batchmode");
+        RunCommand("env -u DISPLAY " + m_Player + " " + empty + " -userdata " + m_Folder.Path("user") + " -batchmode -logFile -");
     EXPECT_EQ(missing.exitCode, 1) << missing.output;
     EXPECT_TRUE(Contains(missing.output, "-> applicationDidFinishLaunching()\n")) << missing.output;
     EXPECT_TRUE(Contains(missing.output, "   engine intialization failed\n")) << missing.output;
@@ -621,7 +622,7 @@ TEST_F(PlayerRun, UnderXvfbFocusPausesAndResumesAndTheCloseButtonTerminates)
         close(output[0]);
         setenv("DISPLAY", server.Display().c_str(), 1);
         execl(m_Player.c_str(), m_Player.c_str(), m_Data.c_str(), "-userdata", user.c_str(), "-width", "32", "-height",
-              "32", static_cast<char*>(nullptr));
+              "32", "-logFile", "-", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(output[1]);
@@ -704,7 +705,7 @@ TEST_F(PlayerRun, UnderXvfbTheScreenshotAfterAResizeHasTheWindowsNewSize)
         close(output[0]);
         setenv("DISPLAY", server.Display().c_str(), 1);
         execl(m_Player.c_str(), m_Player.c_str(), m_Data.c_str(), "-userdata", user.c_str(), "-width", "64", "-height",
-              "48", "-screenshot", shot.c_str(), static_cast<char*>(nullptr));
+              "48", "-screenshot", shot.c_str(), "-logFile", "-", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(output[1]);
@@ -774,6 +775,28 @@ TEST_F(PlayerRun, ConsoleLinesAreMirroredToStandardErrorOnlyWhenStandardOutputIs
     ASSERT_EQ(filed.exitCode, 0) << filed.output;
     EXPECT_FALSE(Contains(RunCommand("cat " + errors).output, "Ran 1 frames"));
     EXPECT_TRUE(Contains(RunCommand("cat " + out).output, "Ran 1 frames"));
+}
+
+// Without -logFile the terminal shows the run's figures and its problems, and the user folder's log file
+// holds every line; -logFile FILE puts that log elsewhere.
+TEST_F(PlayerRun, TheTerminalShowsTheFiguresAndTheLogFileEverything)
+{
+    const std::string user = m_Folder.Path("quiet-user");
+    const std::string quiet =
+        m_Player + " " + m_Data + " -userdata " + user + " -batchmode -frames 3 -width 8 -height 8 -shiny";
+    ChildRun run = RunCommand("env -u DISPLAY " + quiet);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* shown : {"Ignoring unknown switch -shiny", "Ran 3 frames of level 0 (Menu)", "Frame time: "})
+        EXPECT_TRUE(Contains(run.output, shown)) << shown << "\n" << run.output;
+    for (const char* hidden : {"Loaded level", "-> application", "Renderer: ", "Filename: ", "\n\n"})
+        EXPECT_FALSE(Contains(run.output, hidden)) << hidden << "\n" << run.output;
+    const std::string log = RunCommand("cat " + user + "/Library/Logs/corlith.log").output;
+    for (const char* kept : {"-> applicationDidFinishLaunching()", "Loaded level 0 (Menu)", "Ran 3 frames of level 0"})
+        EXPECT_TRUE(Contains(log, kept)) << kept << "\n" << log;
+
+    const std::string elsewhere = m_Folder.Path("elsewhere.log");
+    ASSERT_EQ(RunCommand("env -u DISPLAY " + quiet + " -logFile " + elsewhere).exitCode, 0);
+    EXPECT_TRUE(Contains(RunCommand("cat " + elsewhere).output, "Loaded level 0 (Menu)"));
 }
 
 // In a window the launch picture the rule names for it (a landscape window: the large screens' landscape

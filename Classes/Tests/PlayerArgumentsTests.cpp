@@ -90,6 +90,16 @@ TEST(PlayerArguments, DoubleDashesHelpUnknownSwitchesAndTheDataFolder)
     EXPECT_EQ(unknown.arguments.warnings[0], "Ignoring unknown switch -shiny");
     EXPECT_TRUE(unknown.arguments.batchMode) << "switches ignore case";
 
+    // Three dashes make no switch; the word after it is then a second data folder, said with the reason.
+    ParsedLine tripled = ParseLine({"data", "---frames", "3"});
+    ASSERT_EQ(tripled.result, PlayerArgumentsResult::kError);
+    ASSERT_EQ(tripled.arguments.warnings.size(), 1u);
+    EXPECT_EQ(tripled.arguments.warnings[0], "Ignoring unknown switch ---frames");
+    EXPECT_EQ(tripled.error, "More than one data folder given: data and 3 (it follows the unknown switch ---frames)");
+    ParsedLine tripledFlag = ParseLine({"---batchmode"});
+    EXPECT_FALSE(tripledFlag.arguments.batchMode);
+    EXPECT_EQ(tripledFlag.arguments.warnings.size(), 1u);
+
     ParsedLine values = ParseLine({"-screenshot", "-shot.png", "-userdata", "u"});
     EXPECT_EQ(values.arguments.screenshot, "-shot.png") << "a value may start with '-'";
     EXPECT_EQ(values.arguments.userFolder, "u");

@@ -54,7 +54,7 @@ protected:
     ChildRun Play(const std::string& data, const std::string& arguments)
     {
         return RunCommand("env -u DISPLAY " + m_Folder.Path("app/corlith") + " " + data + " -userdata " +
-                          m_Folder.Path("user") + " " + arguments);
+                          m_Folder.Path("user") + " -logFile - " + arguments);
     }
     static TemporaryFolder* s_Built;
     TemporaryFolder m_Folder;
@@ -96,6 +96,30 @@ TEST_F(BuiltGame, AMissingOrDamagedFileIsNamedWithTheRebuildCommandAndEndsTheRun
             EXPECT_TRUE(Contains(run.output, "The player stopped: a data file is missing or damaged")) << run.output;
         }
         ASSERT_EQ(RunCommand("rm -rf " + m_Folder.Path("app")).exitCode, 0);
+    }
+}
+
+// On the terminal (no -logFile) the first report is the last word on a damaged data file: what follows
+// from it (objects that cannot be read, levels that cannot load) stays in the log file.
+TEST_F(BuiltGame, AfterTheFirstDataFileReportTheTerminalSaysNothingMoreOfIt)
+{
+    for (const char* damage : {"head -c 3000 resources.assets > cut && mv cut resources.assets", "rm level4"})
+    {
+        SCOPED_TRACE(damage);
+        const std::string data = FreshCopy();
+        ASSERT_EQ(RunCommand("cd " + data + " && " + damage).exitCode, 0);
+        const std::string user = m_Folder.Path("quiet-user");
+        const ChildRun run = RunCommand("env -u DISPLAY " + m_Folder.Path("app/corlith") + " " + data + " -userdata " +
+                                        user + " -batchmode -frames 90 -captureFramerate 30");
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        const size_t first = run.output.find("The data file ");
+        EXPECT_NE(first, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("The data file ", first + 1), std::string::npos) << run.output;
+        EXPECT_TRUE(Contains(run.output, "The player stopped: a data file is missing or damaged")) << run.output;
+        for (const char* more : {"ZANTH_EDITOR", "referenced script", "Build Settings", "couldn't be loaded", "Filename:"})
+            EXPECT_FALSE(Contains(run.output, more)) << more << "\n" << run.output;
+        EXPECT_TRUE(Contains(RunCommand("cat " + user + "/Library/Logs/corlith.log").output, "The data file "));
+        ASSERT_EQ(RunCommand("rm -rf " + m_Folder.Path("app") + " " + user).exitCode, 0);
     }
 }
 
@@ -141,7 +165,7 @@ TEST_F(BuiltGame, TheLaunchPicturesShowTheTitleAndTheSplashShowsThem)
     const std::string data = FreshCopy();
     ASSERT_EQ(RunCommand("cp " + s_Built->Path("") + "/*.png " + m_Folder.Path("app")).exitCode, 0);
     const ChildRun run = RunCommand("DISPLAY=" + server.Display() + " " + m_Folder.Path("app/corlith") + " " + data +
-                                    " -userdata " + m_Folder.Path("user") + " -frames 2 -width 64 -height 48");
+                                    " -userdata " + m_Folder.Path("user") + " -frames 2 -width 64 -height 48 -logFile -");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "Splash screen: LaunchImage-700-Landscape~ipad.png shown")) << run.output;
 }
@@ -236,7 +260,7 @@ protected:
     std::string Player(const std::string& user, const std::string& arguments) const
     {
         return "cd " + m_Folder.Path("work") + " && env -u DISPLAY " + ZANTH_CORLITH + " " + m_Folder.Path("Data") +
-               " -userdata " + user + " " + arguments;
+               " -userdata " + user + " -logFile - " + arguments;
     }
     TemporaryFolder m_Folder;
 };
@@ -265,6 +289,28 @@ TEST_F(UserFolder, OneThatCannotBeWrittenIsRefusedAtStartWithTheReasonAndNothing
     EXPECT_EQ(RunCommand("ls -A " + m_Folder.Path("work")).output, "");
 }
 
+// A user folder on a full disk (a small memory file system, filled) is refused as one that cannot be
+// written, with the disk's reason; mounting needs the superuser.
+TEST_F(UserFolder, OneOnAFullDiskIsRefusedWithTheReason)
+{
+    const std::string disk = m_Folder.Path("disk");
+    ASSERT_EQ(RunCommand("mkdir -p " + disk).exitCode, 0);
+    if (geteuid() != 0 || RunCommand("mount -t tmpfs -o size=256k tmpfs " + disk).exitCode != 0)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    const std::string user = disk + "/user";
+    RunCommand("mkdir -p " + user + " && dd if=/dev/zero of=" + disk + "/fill bs=4k 2>/dev/null");
+    const ChildRun full = RunCommand(Player(user, "-batchmode -frames 5"));
+    // A disk with room again takes the same folder.
+    RunCommand("rm -f " + disk + "/fill");
+    const ChildRun roomy = RunCommand(Player(user, "-batchmode -frames 2"));
+    RunCommand("umount " + disk);
+    EXPECT_EQ(full.exitCode, 1) << full.output;
+    EXPECT_TRUE(Contains(full.output, "The user folder " + user + " cannot be written (No space left on device)"))
+        << full.output;
+    EXPECT_FALSE(Contains(full.output, "Loaded level")) << full.output;
+    EXPECT_EQ(roomy.exitCode, 0) << roomy.output;
+}
+
 // A second player on a folder that one holds says so and ends with code 1; once the first has gone the
 // folder is free again.
 TEST_F(UserFolder, ASecondPlayerOnAFolderInUseIsRefused)
@@ -281,7 +327,7 @@ TEST_F(UserFolder, ASecondPlayerOnAFolderInUseIsRefused)
         close(output[0]);
         unsetenv("DISPLAY");
         execl(ZANTH_CORLITH, ZANTH_CORLITH, data.c_str(), "-userdata", user.c_str(), "-batchmode", "-frames",
-              "100000000", static_cast<char*>(nullptr));
+              "100000000", "-logFile", "-", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(output[1]);

@@ -264,7 +264,7 @@ TEST_F(TourPlayer, OnOpenGLES2TheLightsLevelDrawsBothPathsAsItsReferences)
         const std::string picture = m_Folder.Path((std::string("es2-") + shot.reference).c_str());
         ChildRun run = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + m_Player + " " + m_Data + " -userdata " +
                                   m_Folder.Path("user-es2") + " -batchmode -width 320 -height 240 -captureFramerate 30 -frames " +
-                                  std::to_string(shot.frames) + " -screenshot " + picture + " -renderingAPI 2");
+                                  std::to_string(shot.frames) + " -screenshot " + picture + " -renderingAPI 2 -logFile -");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find("Creating OpenGLES2.0 graphics device"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("of level 7 (Lights)"), std::string::npos) << run.output;

@@ -13,7 +13,7 @@ int EmptyJob(void*) { return 0; }
 void BM_JobScheduler_EmptyJobs(benchmark::State& state)
 {
     const int jobs = int(state.range(0));
-    const int workers = state.range(1) < 0 ? std::clamp(GetProcessorCount() - 1, 0, 128) : int(state.range(1));
+    const int workers = state.range(1) < 0 ? std::clamp(GetUsableProcessorCount() - 1, 0, 128) : int(state.range(1));
     JobScheduler scheduler(workers, 16);
     for (auto _ : state)
     {
@@ -25,7 +25,28 @@ void BM_JobScheduler_EmptyJobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * jobs);
     state.counters["workers"] = workers;
 }
+
+// The same jobs called in a plain loop through the same function pointer: what handing them over is
+// measured against.
+void BM_JobScheduler_EmptyJobsInline(benchmark::State& state)
+{
+    const int jobs = int(state.range(0));
+    JobFunction function = &EmptyJob;
+    benchmark::DoNotOptimize(function);
+    for (auto _ : state)
+    {
+        int sum = 0;
+        for (int i = 0; i < jobs; ++i)
+        {
+            benchmark::DoNotOptimize(function);
+            sum += function(nullptr);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * jobs);
+}
 }
 
+BENCHMARK(BM_JobScheduler_EmptyJobsInline)->Arg(10000)->UseRealTime();
 // Second argument: worker count, -1 for the process-wide default.
-BENCHMARK(BM_JobScheduler_EmptyJobs)->Args({10000, -1})->Args({10000, 0})->Args({10000, 1})->UseRealTime();
+BENCHMARK(BM_JobScheduler_EmptyJobs)->Args({10000, -1})->Args({10000, 0})->Args({10000, 1})->Args({10000, 2})->UseRealTime();

@@ -104,11 +104,17 @@ bool File::Open(std::string_view path, int mode, int behaviour)
 
 bool File::Close()
 {
+    // The buffered bytes are written here: a full disk often shows first at the close.
+    bool closed = true;
     if (m_File != nullptr && std::fclose(m_File) != 0)
-        LogWithPath(313, "Closing file ", m_Path);
+    {
+        closed = false;
+        const EngineString path = m_Path + ": " + std::strerror(errno);
+        LogWithPath(313, "Closing file ", path);
+    }
     m_File = nullptr;
     m_Path.clear();
-    return true;
+    return closed;
 }
 
 bool File::SeekTo(int position)
@@ -137,7 +143,7 @@ bool File::Write(const void* data, size_t length)
         m_Position += int(length);
         return true;
     }
-    LogWithPath(430, "Writing to file ", m_Path);
+    LogWithPath(430, "Writing to file ", m_Path + ": " + std::strerror(errno));
     return false;
 }
 
@@ -262,8 +268,7 @@ bool WriteBytesToFile(const void* data, size_t length, std::string_view path)
     if (!file.Open(path, kWritePermission))
         return false;
     bool ok = file.Write(data, length);
-    file.Close();
-    return ok;
+    return file.Close() && ok;
 }
 
 bool IsFileCreated(std::string_view path)

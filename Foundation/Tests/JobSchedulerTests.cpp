@@ -6,7 +6,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
@@ -217,8 +220,107 @@ TEST(JobSchedulerTest, ProcessWideScheduler)
     CreateJobScheduler();
     JobScheduler* scheduler = GetJobScheduler();
     ASSERT_NE(nullptr, scheduler);
-    EXPECT_EQ(std::clamp(GetProcessorCount() - 1, 0, 128), scheduler->GetWorkerCount());
+    EXPECT_EQ(std::clamp(GetUsableProcessorCount() - 1, 0, 128), scheduler->GetWorkerCount());
     EXPECT_EQ(16, scheduler->GetGroupCount());
     DestroyJobScheduler();
     EXPECT_EQ(nullptr, GetJobScheduler());
+}
+
+TEST(JobSchedulerTest, ProcessWideWorkersFollowTheProcessorsTheProcessMayRunOn)
+{
+    cpu_set_t original;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(original), &original));
+    if (CPU_COUNT(&original) < 2)
+        GTEST_SKIP() << "needs two processors";
+    // Two of the allowed processors, as under taskset: one worker, whatever the machine has.
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &original))
+        {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(two), &two));
+    const int usable = GetUsableProcessorCount();
+    CreateJobScheduler();
+    const int workers = GetJobScheduler()->GetWorkerCount();
+    DestroyJobScheduler();
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(original), &original));
+    EXPECT_EQ(2, usable);
+    EXPECT_EQ(1, workers);
+}
+
+namespace
+{
+struct NamesSeen
+{
+    ThreadSeen threads;
+    std::set<std::string> names;
+};
+
+int RecordNameAndWaitForAnother(void* data)
+{
+    NamesSeen* seen = static_cast<NamesSeen*>(data);
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    {
+        std::lock_guard<std::mutex> lock(seen->threads.mutex);
+        seen->names.insert(name);
+    }
+    return RecordThreadAndWaitForAnother(&seen->threads);
+}
+}
+
+TEST(JobSchedulerTest, WorkersCarryTheirNameInTheSystem)
+{
+    JobScheduler scheduler(1, 1);
+    NamesSeen seen;
+    int group = scheduler.BeginGroup(2);
+    for (int i = 0; i < 2; ++i)
+        scheduler.SubmitJob(group, &RecordNameAndWaitForAnother, &seen, nullptr);
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(1u, seen.names.count("ZanthWorker"));
+}
+
+namespace
+{
+int Triple(void* data) { return *static_cast<int*>(data) * 3; }
+
+// Begins, fills and waits for many small groups, checking every result of every round.
+int RunManySmallGroups(JobScheduler& scheduler, int seed)
+{
+    int wrong = 0;
+    for (int round = 0; round < 2000; ++round)
+    {
+        const int jobs = 1 + (round + seed) % 5;
+        int values[5];
+        int results[5] = {-1, -1, -1, -1, -1};
+        const int group = scheduler.BeginGroup(jobs);
+        if (group < 0)
+            return -1;
+        for (int j = 0; j < jobs; ++j)
+        {
+            values[j] = round * 7 + j + seed;
+            scheduler.SubmitJob(group, &Triple, &values[j], &results[j]);
+        }
+        scheduler.WaitForGroup(group);
+        for (int j = 0; j < jobs; ++j)
+            wrong += results[j] != values[j] * 3;
+    }
+    return wrong;
+}
+}
+
+TEST(JobSchedulerTest, GroupsReusedAtOnceFromSeveralThreadsRunEachJobOnceWithItsOwnData)
+{
+    // Workers still scanning a group while it is freed and begun again must not claim a job of its new
+    // use before that job is submitted, nor run an old job twice.
+    JobScheduler scheduler(3, 4);
+    int wrongElsewhere = 0;
+    std::thread other([&] { wrongElsewhere = RunManySmallGroups(scheduler, 11); });
+    const int wrongHere = RunManySmallGroups(scheduler, 0);
+    other.join();
+    EXPECT_EQ(0, wrongHere);
+    EXPECT_EQ(0, wrongElsewhere);
 }

@@ -6,6 +6,8 @@
 #include "Foundation/Utilities/FilePreferenceStore.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,7 +73,12 @@ TEST(PreferenceStore, DamagedFileKeepsEntriesBeforeTheDamage)
         EXPECT_EQ(3, value);
         EXPECT_FALSE(store.HasKey("b")) << text;
         EXPECT_TRUE(log.Contains("damaged")) << text;
+        EXPECT_TRUE(store.TakeDamageNotice()) << text;
+        EXPECT_FALSE(store.TakeDamageNotice()) << "said once";
     }
+    const char* whole = "ZanthPreferences 1\ni 1 3\na\n";
+    ASSERT_TRUE(WriteBytesToFile(whole, strlen(whole), path));
+    EXPECT_FALSE(FilePreferenceStore(path).TakeDamageNotice());
     const char* foreign = "not a preferences file";
     ASSERT_TRUE(WriteBytesToFile(foreign, strlen(foreign), path));
     LogCapture log;
@@ -116,4 +123,33 @@ TEST(PreferenceStore, SavedValuesOutliveAKilledProcessAndAFailedSaveIsLogged)
     LogCapture log;
     blocked.Sync();
     EXPECT_TRUE(log.Contains("could not be written"));
+}
+
+// A save onto a full disk (a small memory file system, filled; mounting needs the superuser) keeps the
+// file it had, and says which file and why.
+TEST(PreferenceStore, ASaveOntoAFullDiskKeepsThePreviousFileAndSaysWhy)
+{
+    TemporaryFolder folder;
+    const std::string disk = folder.Path() + "/disk";
+    ASSERT_TRUE(CreateDirectory(disk));
+    if (geteuid() != 0 || std::system(("mount -t tmpfs -o size=64k tmpfs " + disk + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    const std::string path = disk + "/preferences.txt";
+    {
+        FilePreferenceStore first(path);
+        first.SetInt("kept", 1);
+        first.Sync();
+    }
+    std::system(("dd if=/dev/zero of=" + disk + "/fill bs=1k 2>/dev/null").c_str());
+    FilePreferenceStore store(path);
+    store.SetString("large", EngineString(8000, 'x'));
+    LogCapture log;
+    store.Sync();
+    const bool said = log.Contains("The preferences could not be written to '" + path + "': No space left on device");
+    int32_t kept = 0;
+    const bool stillThere = FilePreferenceStore(path).GetInt("kept", kept);
+    std::system(("umount " + disk).c_str());
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(stillThere);
+    EXPECT_EQ(kept, 1);
 }

@@ -1,6 +1,8 @@
 #include "Foundation/Threads/JobScheduler.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <new>
 #include <sched.h>
 
@@ -17,26 +19,55 @@ struct JobScheduler::JobInfo
     int* result;
 };
 
-class JobGroup
+namespace
+{
+// A group's cursors carry its generation in the high half, so a worker still holding a value from a
+// group's earlier use can never claim a slot of the current one that was not published.
+inline uint64_t Generation(uint64_t cursor) { return cursor >> 32; }
+inline uint32_t Index(uint64_t cursor) { return uint32_t(cursor); }
+
+// Finished jobs count down from this bias; the waiter adds the submitted count less the bias, so the
+// count reaches 0 exactly once, after the waiter has said how many there are.
+const int kUnfinishedBias = 1 << 30;
+// Jobs a thread claims at once at most: a handful amortises the cursor's cache line without leaving
+// other threads idle.
+const int kMostJobsPerClaim = 16;
+const uint32_t kPublishStep = 16;
+// How long a worker out of jobs, or a waiter whose last jobs run elsewhere, spins before sleeping:
+// long enough to bridge the gap between a frame's consecutive groups, short next to a frame.
+const auto kSpinTime = std::chrono::microseconds(30);
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
+JobScheduler* g_JobScheduler = nullptr;
+}
+
+class alignas(64) JobGroup
 {
 public:
     JobGroup() : m_Jobs(kMemDynamicArray) {}
 
-    // -1 when free; 1 (the waiter's share) plus every submitted job not yet finished.
-    std::atomic<int> m_Outstanding{-1};
-    // Workers currently taking jobs from this group.
-    std::atomic<int> m_ActiveThreads{0};
-    std::atomic<int> m_NextJob{0};
-    std::atomic<int> m_JobsAdded{0};
+    // Free (-1) or begun (1); written under the scheduler's lock on begin, freed by the waiter.
+    std::atomic<int> m_State{-1};
     DynamicArray<JobScheduler::JobInfo, 4> m_Jobs;
     Semaphore m_DoneSemaphore;
+    // Owned by the thread that begins the group and submits to it, on a line of their own: the workers
+    // read the lines around it for every claim.
+    alignas(64) uint32_t m_Generation = 0;
+    uint32_t m_Submitted = 0;
+    // Next job to claim (generation, index); advanced by compare-and-swap.
+    alignas(64) std::atomic<uint64_t> m_Next{0};
+    // Jobs published (generation, count); only the submitting thread writes it.
+    alignas(64) std::atomic<uint64_t> m_Added{0};
+    alignas(64) std::atomic<int> m_Unfinished{kUnfinishedBias};
 };
-
-namespace
-{
-const int kJobArrayStep = 256;
-JobScheduler* g_JobScheduler = nullptr;
-}
 
 JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
     : m_GroupCount(std::max(groupCount, 0)), m_ThreadCount(std::max(workerCount, 0))
@@ -49,6 +80,8 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
     }
     if (m_ThreadCount > 0)
     {
+        // Workers start out looking for jobs.
+        m_Searching.store(m_ThreadCount);
         m_Threads = static_cast<Thread*>(ZANTH_MALLOC_ALIGNED(kMemThread, sizeof(Thread) * m_ThreadCount, alignof(Thread)));
         for (int i = 0; i < m_ThreadCount; ++i)
         {
@@ -79,44 +112,33 @@ JobScheduler::~JobScheduler()
         ZANTH_FREE(kMemThread, m_Groups);
 }
 
-int JobScheduler::BeginGroupInternal(int maxJobCount, bool anyFreeGroup)
+int JobScheduler::BeginGroupInternal(int maxJobCount)
 {
-    BenaphoreLock lock(m_Lock);
     int index = -1;
-    for (int i = 0; i < m_GroupCount; ++i)
     {
-        JobGroup& group = m_Groups[i];
-        if (group.m_Outstanding.load() == -1 && (anyFreeGroup || group.m_ActiveThreads.load() == 0))
-        {
-            index = i;
-            break;
-        }
+        BenaphoreLock lock(m_Lock);
+        for (int i = 0; i < m_GroupCount && index == -1; ++i)
+            if (m_Groups[i].m_State.load(std::memory_order_acquire) == -1)
+                index = i;
+        if (index == -1)
+            return -1;
+        m_Groups[index].m_State.store(1, std::memory_order_relaxed);
     }
-    if (index == -1)
-        return -1;
-
     JobGroup& group = m_Groups[index];
-    group.m_Outstanding.store(1);
-    // Workers still inside leave on their next fetch, which needs the lock.
-    while (group.m_ActiveThreads.load() != 0)
-    {
-        m_Lock.Unlock();
-        sched_yield();
-        m_Lock.Lock();
-    }
-    group.m_NextJob.store(0);
-    group.m_JobsAdded.store(0);
-    size_t count = size_t(std::max(maxJobCount, 0));
-    group.m_Jobs.reserve((count + kJobArrayStep - 1) / kJobArrayStep * kJobArrayStep);
+    const uint64_t start = uint64_t(++group.m_Generation) << 32;
+    group.m_Next.store(start, std::memory_order_relaxed);
+    group.m_Added.store(start, std::memory_order_release);
+    group.m_Unfinished.store(kUnfinishedBias, std::memory_order_relaxed);
+    group.m_Submitted = 0;
+    const size_t count = size_t(std::clamp(maxJobCount, 0, kUnfinishedBias - 1));
+    group.m_Jobs.reserve((count + 255) / 256 * 256);
     group.m_Jobs.resize_uninitialized(count);
     return index;
 }
 
 int JobScheduler::BeginGroup(int maxJobCount)
 {
-    int index = BeginGroupInternal(maxJobCount, false);
-    if (index == -1)
-        index = BeginGroupInternal(maxJobCount, true);
+    int index = BeginGroupInternal(maxJobCount);
     if (index == -1)
         LogErrorAt(301, "JobScheduler: too many job groups");
     return index;
@@ -137,8 +159,8 @@ bool JobScheduler::SubmitJob(int groupID, JobFunction function, void* userData, 
         return false;
     }
     JobGroup& group = m_Groups[groupID];
-    int slot = group.m_JobsAdded.load();
-    if (slot >= int(group.m_Jobs.size()))
+    const uint32_t slot = group.m_Submitted;
+    if (slot >= group.m_Jobs.size())
     {
         // The group's array holds only the jobs it was begun for; run the extra one here rather than
         // write past it.
@@ -148,105 +170,161 @@ bool JobScheduler::SubmitJob(int groupID, JobFunction function, void* userData, 
             *result = value;
         return true;
     }
-    group.m_Outstanding.fetch_add(1);
     group.m_Jobs[slot] = JobInfo{function, userData, result};
-    int added = group.m_JobsAdded.fetch_add(1) + 1;
-    WakeIdleWorkers(added - group.m_NextJob.load());
+    group.m_Submitted = slot + 1;
+    // A group's first jobs are published one by one, so a few large jobs start at once; past them, in
+    // steps, so a stream of small jobs does not move the cursor's line to a worker and back for each
+    // one. The waiter publishes the rest.
+    if (slot < kPublishStep || (slot + 1) % kPublishStep == 0)
+        Publish(group);
     return true;
 }
 
-void JobScheduler::WakeIdleWorkers(int count)
+void JobScheduler::Publish(JobGroup& group)
 {
-    for (int sent = 0; sent < count && m_IdleCount.load() > 0; ++sent)
-    {
-        if (m_IdleCount.fetch_sub(1) - 1 < 0)
-        {
-            m_IdleCount.fetch_add(1);
-            break;
-        }
+    group.m_Added.store((uint64_t(group.m_Generation) << 32) | group.m_Submitted, std::memory_order_release);
+    if (m_IdleCount.load(std::memory_order_relaxed) > 0)
+        WakeForUnclaimed(int(group.m_Submitted - Index(group.m_Next.load(std::memory_order_relaxed))));
+}
+
+bool JobScheduler::TakeIdleWorker()
+{
+    int idle = m_IdleCount.load();
+    while (idle > 0)
+        if (m_IdleCount.compare_exchange_weak(idle, idle - 1))
+            return true;
+    return false;
+}
+
+void JobScheduler::WakeForUnclaimed(int unclaimed)
+{
+    // Workers already looking will take the jobs; wake one more only for a job none of them can.
+    if (unclaimed <= m_Searching.load())
+        return;
+    m_Searching.fetch_add(1);
+    if (TakeIdleWorker())
         m_IdleSemaphore.Signal();
+    else
+        m_Searching.fetch_sub(1);
+}
+
+int JobScheduler::ClaimJobs(JobGroup& group, int& first)
+{
+    uint64_t next = group.m_Next.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const uint64_t added = group.m_Added.load(std::memory_order_acquire);
+        if (Generation(added) != Generation(next) || Index(next) >= Index(added))
+            return 0;
+        // A share of what is there, so the other threads find some too.
+        const int available = int(Index(added) - Index(next));
+        const int count = std::clamp(available / (m_ThreadCount + 1), 1, kMostJobsPerClaim);
+        if (group.m_Next.compare_exchange_weak(next, next + uint64_t(count), std::memory_order_acquire, std::memory_order_acquire))
+        {
+            first = int(Index(next));
+            return count;
+        }
     }
 }
 
-bool JobScheduler::FetchJobInGroup(JobGroup& group, JobInfo& job)
+void JobScheduler::RunClaimed(JobGroup& group, int first, int count)
 {
-    int next = group.m_NextJob.load();
-    while (next < group.m_JobsAdded.load())
+    for (int i = 0; i < count; ++i)
     {
-        if (group.m_NextJob.compare_exchange_weak(next, next + 1))
-        {
-            job = group.m_Jobs[next];
-            return true;
-        }
+        const JobInfo job = group.m_Jobs[size_t(first + i)];
+        const int value = job.function(job.userData);
+        if (job.result)
+            *job.result = value;
     }
-    return false;
+    // Releases the results to the waiter, which acquires the count.
+    if (group.m_Unfinished.fetch_sub(count, std::memory_order_acq_rel) == count)
+        group.m_DoneSemaphore.Signal();
 }
 
 bool JobScheduler::HasQueuedJobs() const
 {
     for (int i = 0; i < m_GroupCount; ++i)
-        if (m_Groups[i].m_NextJob.load() < m_Groups[i].m_JobsAdded.load())
+    {
+        const uint64_t added = m_Groups[i].m_Added.load(std::memory_order_relaxed);
+        const uint64_t next = m_Groups[i].m_Next.load(std::memory_order_relaxed);
+        if (Generation(added) == Generation(next) && Index(next) < Index(added))
             return true;
+    }
     return false;
 }
 
-bool JobScheduler::FetchNextJob(int& currentGroup, JobInfo& job)
+bool JobScheduler::RunSomeJobs()
 {
-    if (currentGroup != -1 && currentGroup == m_ActiveGroup.load() && FetchJobInGroup(m_Groups[currentGroup], job))
-        return true;
-
-    BenaphoreLock lock(m_Lock);
-    if (currentGroup != -1)
-        m_Groups[currentGroup].m_ActiveThreads.fetch_sub(1);
-    int start = m_ActiveGroup.load();
+    const int start = m_ActiveGroup.load(std::memory_order_relaxed);
     for (int i = 0; i < m_GroupCount; ++i)
     {
-        int index = (start + i) % m_GroupCount;
+        const int index = (start + i) % m_GroupCount;
         JobGroup& group = m_Groups[index];
-        if (FetchJobInGroup(group, job))
-        {
-            group.m_ActiveThreads.fetch_add(1);
-            m_ActiveGroup.store(index);
-            currentGroup = index;
-            return true;
-        }
+        int first = 0;
+        const int count = ClaimJobs(group, first);
+        if (count == 0)
+            continue;
+        if (index != start)
+            m_ActiveGroup.store(index, std::memory_order_relaxed);
+        m_Searching.fetch_sub(1);
+        RunClaimed(group, first, count);
+        m_Searching.fetch_add(1);
+        return true;
     }
-    currentGroup = -1;
     return false;
 }
 
-void JobScheduler::ProcessJob(const JobInfo& job, JobGroup& group)
+namespace
 {
-    int value = job.function(job.userData);
-    if (job.result)
+// Spins until done() or kSpinTime has passed; true when done. The first stretch only pauses; past it the
+// spin yields the processor to any thread with work of its own, since with more threads than processors
+// the spinning one would take it from the submitter or from a worker holding the last jobs.
+template <typename Done>
+bool SpinUntil(Done done)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int spin = 1;; ++spin)
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        *job.result = value;
+        // Polling now and then keeps the groups' cursors in the submitter's cache.
+        for (int i = 0; i < 8; ++i)
+            CpuRelax();
+        if (done())
+            return true;
+        if ((spin & 7) == 0)
+        {
+            const auto spent = std::chrono::steady_clock::now() - start;
+            if (spent > kSpinTime)
+                return false;
+            if (spent > kSpinTime / 8)
+                sched_yield();
+        }
     }
-    if (group.m_Outstanding.fetch_sub(1) - 1 == 0)
-        group.m_DoneSemaphore.Signal();
+}
 }
 
 int JobScheduler::WorkLoop(void* argument)
 {
     JobScheduler* scheduler = static_cast<JobScheduler*>(argument);
-    if (scheduler->m_Quit.load())
-        return 0;
-    int currentGroup = -1;
-    while (!scheduler->m_Quit.load())
+    while (!scheduler->m_Quit.load(std::memory_order_relaxed))
     {
-        JobInfo job;
-        if (scheduler->FetchNextJob(currentGroup, job))
-            scheduler->ProcessJob(job, scheduler->m_Groups[currentGroup]);
-        else
+        if (scheduler->RunSomeJobs())
+            continue;
+        const bool found = SpinUntil([scheduler] { return scheduler->HasQueuedJobs(); });
+        if (found || scheduler->m_Quit.load(std::memory_order_relaxed))
+            continue;
+
+        scheduler->m_Searching.fetch_sub(1);
+        scheduler->m_IdleCount.fetch_add(1);
+        // A job published after the last look may have found this worker not yet counted as idle; look
+        // once more, and stay up if the count is still this worker's to take back.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if ((scheduler->HasQueuedJobs() || scheduler->m_Quit.load()) && scheduler->TakeIdleWorker())
         {
-            scheduler->m_IdleCount.fetch_add(1);
-            // A job submitted after the failed fetch but before the count went up found no idle worker to
-            // wake: look once more, and wake one (perhaps this thread) so the job is not left waiting.
-            if (scheduler->HasQueuedJobs())
-                scheduler->WakeIdleWorkers(1);
-            scheduler->m_IdleSemaphore.WaitForSignal();
+            scheduler->m_Searching.fetch_add(1);
+            continue;
         }
+        // The waker counts this worker as searching again.
+        scheduler->m_IdleSemaphore.WaitForSignal();
     }
     return 0;
 }
@@ -259,18 +337,27 @@ void JobScheduler::WaitForGroup(int groupID)
         return;
     }
     JobGroup& group = m_Groups[groupID];
-    if (group.m_Outstanding.fetch_sub(1) - 1 > 0)
+    const int submitted = int(group.m_Submitted);
+    if (Index(group.m_Added.load(std::memory_order_relaxed)) != group.m_Submitted)
+        group.m_Added.store((uint64_t(group.m_Generation) << 32) | group.m_Submitted, std::memory_order_release);
+    if (group.m_Unfinished.fetch_add(submitted - kUnfinishedBias, std::memory_order_acq_rel) != kUnfinishedBias - submitted)
     {
-        m_ActiveGroup.store(groupID);
-        JobInfo job;
-        while (FetchJobInGroup(group, job))
-            ProcessJob(job, group);
+        m_ActiveGroup.store(groupID, std::memory_order_relaxed);
+        // A sleeping worker missed by a submit that raced its going to sleep is woken here.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (m_IdleCount.load() > 0)
+            WakeForUnclaimed(submitted - int(Index(group.m_Next.load())) - 1);
+        int first = 0;
+        while (const int count = ClaimJobs(group, first))
+            RunClaimed(group, first, count);
+        SpinUntil([&group] { return group.m_Unfinished.load(std::memory_order_acquire) == 0; });
+        // The thread that finished the last job signals once, whether or not this one slept.
         group.m_DoneSemaphore.WaitForSignal();
     }
-    group.m_Outstanding.fetch_sub(1);
+    group.m_State.store(-1, std::memory_order_release);
 }
 
-void CreateJobScheduler() { CreateJobScheduler(GetProcessorCount() - 1); }
+void CreateJobScheduler() { CreateJobScheduler(GetUsableProcessorCount() - 1); }
 
 void CreateJobScheduler(int workerCount)
 {

@@ -14,6 +14,10 @@ typedef int (*JobFunction)(void* userData);
 // Spreads batches of independent jobs over worker threads. A caller begins a group sized for its batch,
 // submits jobs and waits for the group exactly once, running the remaining jobs itself while it waits.
 // With no workers every job runs at once on the submitting thread.
+//
+// A group's jobs sit in an array claimed through an atomic cursor, so neither submitting nor fetching
+// takes a lock; idle workers spin briefly, then sleep, and a submit wakes a sleeper only when there are
+// more unclaimed jobs than workers already looking for them.
 class JobScheduler
 {
 public:
@@ -28,6 +32,7 @@ public:
     // Takes a free group for at most maxJobCount jobs; its id, or -1 (logged) when none is free.
     int BeginGroup(int maxJobCount);
     // Adds a job to a begun group (or runs it at once when there are no workers); false for a bad id.
+    // One thread submits to a group.
     bool SubmitJob(int groupID, JobFunction function, void* userData, int* result);
     // Returns when every job of the group has finished, helping with them; the group is free again.
     void WaitForGroup(int groupID);
@@ -39,12 +44,14 @@ private:
     friend class JobGroup;
     struct JobInfo;
     static int WorkLoop(void* scheduler);
-    int BeginGroupInternal(int maxJobCount, bool anyFreeGroup);
-    bool FetchJobInGroup(JobGroup& group, JobInfo& job);
-    bool FetchNextJob(int& currentGroup, JobInfo& job);
+    int BeginGroupInternal(int maxJobCount);
+    int ClaimJobs(JobGroup& group, int& first);
+    bool RunSomeJobs();
     bool HasQueuedJobs() const;
-    void ProcessJob(const JobInfo& job, JobGroup& group);
-    void WakeIdleWorkers(int count);
+    void RunClaimed(JobGroup& group, int first, int count);
+    void Publish(JobGroup& group);
+    void WakeForUnclaimed(int unclaimed);
+    bool TakeIdleWorker();
 
     JobGroup* m_Groups = nullptr;
     int m_GroupCount = 0;
@@ -53,11 +60,15 @@ private:
     std::atomic<bool> m_Quit{false};
     Benaphore m_Lock;
     Semaphore m_IdleSemaphore;
-    std::atomic<int> m_IdleCount{0};
-    std::atomic<int> m_ActiveGroup{0};
+    // Workers asleep on the idle semaphore with no wake-up sent to them yet.
+    alignas(64) std::atomic<int> m_IdleCount{0};
+    // Workers awake and looking for jobs, counting the ones woken and not yet running.
+    alignas(64) std::atomic<int> m_Searching{0};
+    alignas(64) std::atomic<int> m_ActiveGroup{0};
 };
 
-// Creates the process-wide scheduler: min(processors - 1, 128) workers and 16 groups.
+// Creates the process-wide scheduler: min(processors this process may run on - 1, 128) workers and 16
+// groups.
 void CreateJobScheduler();
 // The same with workerCount workers (0 to 128): the simulation's own measurements pick their count.
 void CreateJobScheduler(int workerCount);

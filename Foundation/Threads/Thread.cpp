@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <pthread.h>
 #include <sched.h>
 
 #include "Foundation/Logging/LogMessage.h"
@@ -128,6 +130,13 @@ void Thread::SetPriority(int priority)
 void* Thread::RunThreadWrapper(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
+    if (thread->m_Name)
+    {
+        // The system keeps at most 15 characters; profilers and debuggers show this name.
+        char name[16] = {};
+        strncpy(name, thread->m_Name, sizeof(name) - 1);
+        pthread_setname_np(pthread_self(), name);
+    }
     ThreadInitializeMemory();
     int result = thread->m_EntryPoint(thread->m_UserData);
     // A watcher that sees the flag drop also sees everything the entry function wrote.

@@ -71,7 +71,8 @@ public:
     void SetPriority(int priority);
     int GetPriority() const { return m_Priority; }
 
-    // The name used in messages (not copied; null by default).
+    // The name used in messages and given to the system's thread when it starts (not copied; null by
+    // default).
     void SetName(const char* name) { m_Name = name; }
     const char* GetName() const { return m_Name; }
 

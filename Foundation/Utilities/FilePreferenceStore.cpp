@@ -1,7 +1,10 @@
 #include "Foundation/Utilities/FilePreferenceStore.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
+#include <utility>
 
 #include "Foundation/Files/File.h"
 #include "Foundation/Logging/LogAssert.h"
@@ -83,7 +86,8 @@ FilePreferenceStore::FilePreferenceStore(std::string_view path) : m_Path(path)
     EngineString text;
     if (m_Path.empty() || !IsFileCreated(m_Path) || !ReadStringFromFile(&text, m_Path))
         return;
-    if (!Parse(std::string_view(text.data(), text.size()), m_Values))
+    m_Damaged = !Parse(std::string_view(text.data(), text.size()), m_Values);
+    if (m_Damaged)
         ZANTH_LOG_ERROR("The preferences file '%s' is damaged; the entries after the damage are lost.", m_Path.c_str());
 }
 
@@ -105,6 +109,12 @@ bool FilePreferenceStore::SetInt(const EngineString& key, int32_t value)
     if (key.size() > kMaxLength)
         return false;
     return MemoryPreferenceStore::SetInt(key, value);
+}
+
+bool FilePreferenceStore::TakeDamageNotice()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return std::exchange(m_Damaged, false);
 }
 
 void FilePreferenceStore::Sync()
@@ -131,6 +141,12 @@ void FilePreferenceStore::Sync()
     }
     CreateDirectoryRecursive(DeleteLastPathNameComponent(m_Path));
     EngineString temporary = m_Path + ".new";
+    errno = 0;
     if (!WriteBytesToFile(text.data(), text.size(), temporary) || !RenameFile(temporary, m_Path))
-        ZANTH_LOG_ERROR("The preferences could not be written to '%s'.", m_Path.c_str());
+    {
+        const int failure = errno;
+        DeleteFileOrDirectory(temporary);
+        ZANTH_LOG_ERROR("The preferences could not be written to '%s': %s.", m_Path.c_str(),
+                        failure != 0 ? std::strerror(failure) : "the write failed");
+    }
 }

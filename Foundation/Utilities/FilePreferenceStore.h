@@ -18,10 +18,12 @@ public:
     bool SetString(const EngineString& key, const EngineString& value) override;
     bool SetInt(const EngineString& key, int32_t value) override;
     void Sync() override;
+    bool TakeDamageNotice() override;
 
     // The file's text parsed into entries; false at the first malformed entry (earlier ones kept).
     static bool Parse(std::string_view text, Values& values);
 
 private:
     EngineString m_Path;
+    bool m_Damaged = false;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <sched.h>
 #include <unistd.h>
 #include <variant>
 
@@ -69,6 +70,16 @@ int GetProcessorCount()
 {
     long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? int(n) : 1;
+}
+
+int GetUsableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return GetProcessorCount();
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? count : GetProcessorCount();
 }
 
 const EngineString& GetApplicationBundlePath()
@@ -140,6 +151,7 @@ bool HasKey(std::string_view key) { return Store().HasKey(StoredKey(key)); }
 void DeleteKey(std::string_view key) { Store().DeleteKey(StoredKey(key)); }
 void DeleteAll() { Store().DeleteAll(); }
 void Sync() { Store().Sync(); }
+bool TakeDamageNotice() { return Store().TakeDamageNotice(); }
 }
 
 bool MemoryPreferenceStore::GetString(const EngineString& key, EngineString& value)

@@ -10,6 +10,9 @@
 
 // Number of processors of the machine.
 int GetProcessorCount();
+// Number of processors this process may run on (its affinity mask); the machine's count when the
+// system does not say.
+int GetUsableProcessorCount();
 
 // Folder that holds the application's "Data" folder; the executable's folder unless set.
 const EngineString& GetApplicationBundlePath();
@@ -48,6 +51,8 @@ public:
     virtual void DeleteKey(const EngineString& key) = 0;
     virtual void DeleteAll() = 0;
     virtual void Sync() {}
+    // True once, at the first call, when the stored entries were found damaged and some were lost.
+    virtual bool TakeDamageNotice() { return false; }
 };
 
 namespace PlayerPrefs
@@ -63,4 +68,5 @@ bool HasKey(std::string_view key);
 void DeleteKey(std::string_view key);
 void DeleteAll();
 void Sync();
+bool TakeDamageNotice();
 }

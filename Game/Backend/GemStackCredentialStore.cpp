@@ -45,13 +45,22 @@ std::optional<std::string> ReadSmallFile(const std::string& path)
     return bytes;
 }
 
-// Written beside the target and renamed over it, so a failed write never leaves half a value.
+// Written beside the target and renamed over it, so a failed write never leaves half a value. A failure
+// leaves its reason in errno.
 bool WritePrivateFile(const std::string& path, const std::string& bytes, bool exclusive)
 {
     std::string temp = path + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    auto fail = [&temp](int descriptor) {
+        const int failure = errno;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        ::unlink(temp.c_str());
+        errno = failure;
+        return false;
+    };
     ::fchmod(fd, 0600);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -60,29 +69,22 @@ bool WritePrivateFile(const std::string& path, const std::string& bytes, bool ex
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;
         if (n <= 0)
-        {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
+            return fail(fd);
         p += n;
         left -= std::size_t(n);
     }
-    bool ok = ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && exclusive)
-    {
-        // The key is made once: a key another process made meanwhile wins.
-        ok = ::link(temp.c_str(), path.c_str()) == 0;
+    if (::fsync(fd) != 0)
+        return fail(fd);
+    if (::close(fd) != 0)
+        return fail(-1);
+    // The key is made once: a key another process made meanwhile wins.
+    if (exclusive ? ::link(temp.c_str(), path.c_str()) != 0 : ::rename(temp.c_str(), path.c_str()) != 0)
+        return fail(-1);
+    if (exclusive)
         ::unlink(temp.c_str());
-        return ok;
-    }
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0)
-    {
-        ::unlink(temp.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -163,9 +165,10 @@ std::string GemStackCredentialStore::LoadOrMakeKey()
         ::unlink(path.c_str());
     if (!WritePrivateFile(path, fresh, true))
     {
+        const std::string reason = std::strerror(errno);
         if (std::optional<std::string> key = LoadKey())
             return *key;
-        throw std::runtime_error("the credential store could not write its key");
+        throw std::runtime_error("the credential store could not write its key " + path + ": " + reason);
     }
     return fresh;
 }
@@ -185,10 +188,12 @@ std::optional<std::string> GemStackCredentialStore::Read(const std::string& name
 void GemStackCredentialStore::Write(const std::string& name, const std::string& value)
 {
     if (m_folder.empty() || !MakePrivateFolder(m_folder))
-        throw std::runtime_error("the credential store's folder cannot be made");
+        throw std::runtime_error("the credential store's folder " + m_folder + " cannot be made: " +
+                                 (m_folder.empty() ? std::string("none is given") : std::string(std::strerror(errno))));
     std::string key = LoadOrMakeKey();
-    if (!WritePrivateFile(ValuePath(name), Seal(key, name, value), false))
-        throw std::runtime_error("the credential store could not write a value");
+    const std::string path = ValuePath(name);
+    if (!WritePrivateFile(path, Seal(key, name, value), false))
+        throw std::runtime_error("the credential store could not write a value " + path + ": " + std::strerror(errno));
 }
 
 std::string GemStackCredentialStore::Seal(const std::string& storeKey, const std::string& name, const std::string& value)

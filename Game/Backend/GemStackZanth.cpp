@@ -110,9 +110,9 @@ void NativeCredentialWrite(System::String* name, System::String* value)
             failure = e.what();
         }
     }
-    // Raised outside the lock: the caller of the token's setter gets it.
+    // A full disk is no fault of the game: the credential stays for this run only, and the log says why.
     if (!failure.empty())
-        Script::ThrowNew<System::InvalidOperationException>(failure.c_str());
+        ZANTH_LOG_ERROR("A credential is kept for this run only: %s", failure.c_str());
 }
 } // namespace
 

@@ -26,7 +26,7 @@ int gTargetFrameRate = -1;
 
 void PrintStartupFailure(const char* what)
 {
-    PrintConsole("   %s\n", what);
+    PrintConsoleError("   %s\n", what);
 }
 } // namespace
 

@@ -35,7 +35,7 @@ bool StartPlayerScriptingRuntime()
     static const char* arguments[] = {""};
     if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments))
     {
-        PrintConsole("   %s\n", "Tranzic intialization failed");
+        PrintConsoleError("   %s\n", "Tranzic intialization failed");
         return false;
     }
     return true;

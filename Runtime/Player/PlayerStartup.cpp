@@ -148,8 +148,8 @@ bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineStri
     ResetDataFileFaults();
     if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
     {
-        PrintConsole("No mainData file was found, quitting player!\n");
-        PrintConsole("The data folder looked in: %s\n", dataFolder.c_str());
+        PrintConsoleError("No mainData file was found, quitting player!\n");
+        PrintConsoleError("The data folder looked in: %s\n", dataFolder.c_str());
         return false;
     }
     InitPersistentManager();

@@ -5,12 +5,14 @@
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/Inbound.h"
 #include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/LoginThrottle.h"
 #include "Tools/BackendServer/Multipart.h"
 #include "Tools/BackendServer/PushFixtures.h"
 #include "Tools/BackendServer/ServerCrypto.h"
 #include "Tools/BackendServer/ServerEvents.h"
 #include "Tools/BackendServer/ServerRequests.h"
 #include "Tools/BackendServer/ServerStore.h"
+#include "Tools/BackendServer/ServerTexts.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -56,13 +58,11 @@ constexpr std::size_t MaxFrameBytes = 1 << 20;
 constexpr std::size_t MaxUploadBytes = 8 << 20;
 constexpr std::size_t MaxAnalyticsBytes = 4 << 20;
 constexpr std::size_t MaxOtherHttpBytes = 64 << 10;
-// Password guesses: a connection is closed after this many failed logins; a user name takes no more
-// than this many in a window (then it is refused without checking).
+// Password guesses: a connection is closed after this many failed logins (LoginThrottle slows the
+// rest).
 constexpr int MaxLoginFailuresPerConnection = 5;
-constexpr int MaxLoginFailuresPerName = 10;
 // Frames a connection may have waiting for their answer before the server stops reading it.
 constexpr std::size_t MaxQueuedFrames = 16;
-constexpr std::int64_t LoginWindowSeconds = 600;
 // How long accepting rests after the process ran out of descriptors.
 constexpr auto AcceptRest = std::chrono::milliseconds(100);
 
@@ -218,6 +218,7 @@ public:
     std::atomic<std::uint16_t> filePort{0};
     ServerStore store;
     ServerEvents customEvents;
+    LoginThrottle loginThrottle;
     // The store and password hashing run here, never on the network thread; password work has its
     // own few threads so that a flood of guesses does not hold up everything else.
     std::optional<net::thread_pool> workers;
@@ -230,14 +231,12 @@ public:
     std::set<std::shared_ptr<HttpSession>> httpSessions;
     std::uint64_t nextConnection = 1;
     std::map<std::string, std::size_t> openByAddress;
-    // Failed logins by user name in the current window: past the limit the password is not even checked.
     bool outOfDescriptors = false; // logged once until an accept succeeds again
 
     // Controls and records, under mutex.
     mutable std::mutex mutex;
-    // Failed logins by user name in the current window: past the limit the password is not even checked.
-    std::map<std::string, std::pair<std::int64_t, int>> failedLogins; // name -> (window start, failures)
     std::multiset<std::string> onlineUsers;                           // of established sessions
+    std::map<std::string, std::pair<std::int64_t, std::size_t>> newAccounts; // address -> (hour start, made)
     bool refuseHandshakes = false;
     bool refuseUpgrades = false;
     AnswerMode generalMode = AnswerMode::Answer;
@@ -327,6 +326,21 @@ public:
     std::string FileBase() const { return "http://127.0.0.1:" + std::to_string(filePort.load()); }
 
     bool Recording() const { return options.record; }
+    // Counts a new account of address; false (nothing counted) past its hour's share.
+    bool AdmitNewAccount(const std::string& address)
+    {
+        const std::int64_t now = Now();
+        std::lock_guard lock(mutex);
+        if (newAccounts.size() > 100000)
+            std::erase_if(newAccounts, [now](const auto& item) { return now - item.second.first >= 3600; });
+        auto& [hourStart, made] = newAccounts[address];
+        if (now - hourStart >= 3600 || now < hourStart)
+            hourStart = now, made = 0;
+        if (made >= options.maxNewAccountsPerAddress)
+            return false;
+        ++made;
+        return true;
+    }
     std::int64_t Now() const { return options.clock ? options.clock() : std::int64_t(std::time(nullptr)); }
     // Tokens issued at or before this no longer open a session.
     std::int64_t TokensNotBefore() const { return Now() - std::int64_t(options.tokenLifetime.count()); }
@@ -554,6 +568,7 @@ private:
         std::string userId;
         std::string token; // the session's login, revoked when the session ends
         int failedLogins = 0;
+        SessionMemory memory; // of the player logged in
     };
 
     void Pump();
@@ -911,19 +926,34 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
         return Finished(name, request, mode, std::move(answer));
     }
     m_busy = true;
-    m_impl.OffThread(
-        HashesPassword(name) ? *m_impl.hashers : *m_impl.workers,
-        [self = shared_from_this(), name, request, who = m_who]() mutable {
-            Value answer = self->Answer(name, request, who);
-            return std::make_pair(std::move(answer), std::move(who));
-        },
-        [self = shared_from_this(), name, request, mode](std::pair<Value, Identity> result) {
-            if (self->m_closed)
-                return;
-            self->SetIdentity(std::move(result.second));
-            self->Finished(name, request, mode, std::move(result.first));
-            self->Next();
-        });
+    auto dispatch = [self = shared_from_this(), name, request, mode] {
+        self->m_impl.OffThread(
+            HashesPassword(name) ? *self->m_impl.hashers : *self->m_impl.workers,
+            [self, name, request, who = self->m_who]() mutable {
+                Value answer = self->Answer(name, request, who);
+                return std::make_pair(std::move(answer), std::move(who));
+            },
+            [self, name, request, mode](std::pair<Value, Identity> result) {
+                if (self->m_closed)
+                    return;
+                self->SetIdentity(std::move(result.second));
+                self->Finished(name, request, mode, std::move(result.first));
+                self->Next();
+            });
+    };
+    // A slowed login waits on a timer of the network thread, holding no password thread.
+    const std::chrono::milliseconds wait = name == "AuthenticationRequest"
+                                               ? m_impl.loginThrottle.Wait(m_address, request.GetString(P::UserName), m_impl.Now())
+                                               : std::chrono::milliseconds(0);
+    if (wait.count() <= 0)
+        return dispatch();
+    auto timer = std::make_shared<net::steady_timer>(m_impl.ioc, wait);
+    timer->async_wait([timer, weak = weak_from_this(), dispatch](beast::error_code ec) {
+        std::shared_ptr<SessionBase> self = weak.lock();
+        if (ec || !self || self->m_closed)
+            return;
+        dispatch();
+    });
 }
 
 void SessionBase::Finished(const std::string& name, const Value& request, AnswerMode mode, Value answer)
@@ -965,6 +995,7 @@ Value SessionBase::Authenticated(const ServerStore::Player& player, std::string_
 {
     who.player = player.id;
     who.userId = player.userId;
+    who.memory = {};
     Value answer = Value::MakeObject();
     answer.Set(P::Type, Value(responseType));
     who.token = m_impl.store.IssueToken(player.id, m_impl.Now());
@@ -997,6 +1028,12 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
             return fail(P::UserName, "required");
         if (password.empty())
             return fail(P::Password, "required");
+        if (const std::string problem =
+                ServerTexts::Problem(request.GetString(P::DisplayName), Corlith::MazeLimits::kMaxDisplayNameLength);
+            !problem.empty())
+            return fail(P::DisplayName, problem);
+        if (!m_impl.AdmitNewAccount(m_address))
+            return fail(P::UserName, "too many new accounts from this address");
         std::optional<ServerStore::Player> player =
             store.CreatePlayer(userName, password, request.GetString(P::DisplayName), {});
         if (!player)
@@ -1006,30 +1043,15 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
     if (name == "AuthenticationRequest")
     {
         const std::string userName = request.GetString(P::UserName);
-        const std::int64_t now = m_impl.Now();
-        const std::string key = userName.substr(0, 256);
-        {
-            std::lock_guard lock(m_impl.mutex);
-            auto& [windowStart, failures] = m_impl.failedLogins[key];
-            if (now - windowStart >= LoginWindowSeconds)
-                windowStart = now, failures = 0;
-            if (failures >= MaxLoginFailuresPerName)
-                return fail("details", "locked");
-        }
         std::optional<ServerStore::Player> player = store.PlayerByUserName(userName);
-        if (!player || !store.CheckPassword(player->id, request.GetString(P::Password)))
+        // An unknown name is checked against no account, which costs the same hash as a wrong password.
+        if (!store.CheckPassword(player ? player->id : 0, request.GetString(P::Password)))
         {
-            {
-                std::lock_guard lock(m_impl.mutex);
-                ++m_impl.failedLogins[key].second;
-            }
+            m_impl.loginThrottle.Failed(m_address, userName, m_impl.Now());
             ++who.failedLogins;
             return fail("details", "unrecognised");
         }
-        {
-            std::lock_guard lock(m_impl.mutex);
-            m_impl.failedLogins.erase(key);
-        }
+        m_impl.loginThrottle.Succeeded(m_address, userName);
         return Authenticated(*player, "AuthenticationResponse", false, who);
     }
     if (name == "DeviceAuthenticationRequest")
@@ -1041,6 +1063,11 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
         std::optional<ServerStore::Player> player = store.PlayerByDevice(deviceId);
         if (!player)
         {
+            if (!m_impl.AdmitNewAccount(m_address))
+            {
+                m_impl.Log("new accounts of " + m_address + " refused past maxNewAccountsPerAddress");
+                return fail(P::DeviceId, "too many new accounts from this address");
+            }
             player = store.CreatePlayer({}, {}, {}, deviceId);
             created = true;
         }
@@ -1052,7 +1079,7 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
     {
         if (!who.token.empty())
             store.RevokeToken(who.token);
-        who = Identity{0, {}, {}, who.failedLogins};
+        who = Identity{0, {}, {}, who.failedLogins, {}};
         return answer;
     }
     if (name == "GetDownloadableRequest")
@@ -1086,13 +1113,21 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
     }
     if (name == "ChangeUserDetailsRequest")
     {
+        const Value* displayName = request.Find(P::DisplayName);
+        if (displayName && !displayName->IsString())
+            displayName = nullptr;
+        // Every viewer's list shows the name under a button of its own: checked before anything changes.
+        if (displayName)
+            if (const std::string problem = ServerTexts::Problem(displayName->AsString(), Corlith::MazeLimits::kMaxDisplayNameLength);
+                !problem.empty())
+                return fail(P::DisplayName, problem);
         if (const Value* newPassword = request.Find(P::NewPassword); newPassword && newPassword->IsString())
         {
             if (!store.CheckPassword(player->id, request.GetString(P::OldPassword)) && !player->userName.empty())
                 return fail(P::OldPassword, "incorrect");
-            store.SetPassword(player->id, newPassword->AsString());
+            store.SetPassword(player->id, newPassword->AsString(), who.token);
         }
-        if (const Value* displayName = request.Find(P::DisplayName); displayName && displayName->IsString())
+        if (displayName)
             store.SetDisplayName(player->id, displayName->AsString());
         return answer;
     }
@@ -1133,7 +1168,7 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
         return answer;
     }
     PlayerRequestContext context{store, *player, m_impl.customEvents,
-                                 [this](std::string_view userId) { return m_impl.Online(userId); }};
+                                 [this](std::string_view userId) { return m_impl.Online(userId); }, &who.memory};
     return AnswerPlayerRequest(name, request, context);
 }
 
@@ -1173,7 +1208,9 @@ private:
         m_parser->header_limit(16 << 10);
         // The parser would judge a declared length by its limit while still reading the header.
         m_parser->body_limit(std::numeric_limits<std::uint64_t>::max());
-        m_stream.expires_after(std::chrono::seconds(60));
+        // One deadline for the whole header, as for the WebSocket upgrade: a byte at a time keeps
+        // nothing open longer.
+        m_stream.expires_after(m_impl.options.handshakeTimeout);
         http::async_read_header(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec)
                 return self->Drop();

@@ -72,6 +72,9 @@ public:
         // Open connections (WebSocket and HTTP together) one remote address may hold; more are closed
         // at once.
         std::size_t maxConnectionsPerAddress = 256;
+        // New accounts (device logins and registrations) one remote address may make in an hour of
+        // the clock above; more are refused.
+        std::size_t maxNewAccountsPerAddress = 10;
         // The usage analytics configuration served until SetAnalyticsConfig replaces it. A client
         // sends no event before it has downloaded one, so a server without it would receive none.
         std::string analyticsConfig = R"({"analytics":{"enabled":true}})";

@@ -2,8 +2,10 @@
 #include "Platform/MazeLimits/MazeLimits.h"
 
 #include "Tools/BackendServer/BackendServer.h"
+#include "Tools/BackendServer/MazeCost.h"
 #include "Tools/BackendServer/ServerCrypto.h"
 #include "Tools/BackendServer/ServerStore.h"
+#include "Tools/BackendServer/ServerTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,12 +171,6 @@ std::string DisplayNameOf(ServerStore& store, std::int64_t player)
     return row ? row->displayName : std::string();
 }
 
-std::string UserIdOf(ServerStore& store, std::int64_t player)
-{
-    std::optional<ServerStore::Player> row = store.PlayerById(player);
-    return row ? row->userId : std::string();
-}
-
 double AverageRating(const ServerStore::Maze& maze)
 {
     return maze.ratingCount > 0 ? maze.ratingSum / double(maze.ratingCount) : 0.0;
@@ -185,6 +181,8 @@ Value MazeObject(const ServerStore::Maze& maze)
 {
     std::optional<Value> dict = BackendJson::Parse(maze.json);
     Value out = dict && dict->IsObject() ? std::move(*dict) : Object();
+    if (const Value* title = out.Find("title"); title && title->IsString())
+        out.Set("title", Value(ServerTexts::Shown(title->AsString(), Corlith::MazeLimits::kMaxTitleLength)));
     out.Set("plays", Value(maze.plays));
     out.Set("rating", Value(AverageRating(maze)));
     out.Set("ratingCount", Value(maze.ratingCount));
@@ -194,10 +192,10 @@ Value MazeObject(const ServerStore::Maze& maze)
 Value MazeSummary(const ServerStore::Maze& maze, bool own)
 {
     Value summary = Object();
-    summary.Set("title", Value(maze.title));
+    summary.Set("title", Value(ServerTexts::Shown(maze.title, Corlith::MazeLimits::kMaxTitleLength)));
     summary.Set("mazeId", Value(maze.mazeId));
     summary.Set("userId", Value(maze.authorUserId));
-    summary.Set("userName", Value(maze.authorName));
+    summary.Set("userName", Value(ServerTexts::Shown(maze.authorName, Corlith::MazeLimits::kMaxDisplayNameLength)));
     summary.Set("date", Value(maze.date));
     if (!maze.prize.empty())
         summary.Set("prize", Value(maze.prize));
@@ -236,8 +234,8 @@ std::string MazeProblem(const Value& maze)
     for (const Value* side : {width, height})
         if (side && (!side->IsNumber() || side->AsNumber() < 1 || side->AsNumber() > L::kMaxGridSide))
             return "grid side beyond " + std::to_string(L::kMaxGridSide);
-    if (L::Utf16Length(maze.GetString("title")) > L::kMaxTitleLength)
-        return "title longer than " + std::to_string(L::kMaxTitleLength);
+    if (const std::string problem = ServerTexts::Problem(maze.GetString("title"), L::kMaxTitleLength); !problem.empty())
+        return "title " + problem;
     if (const Value* thumb = maze.Find("thumb"); thumb && (!thumb->IsString() || thumb->AsString().size() > MaxThumbBytes))
         return "thumb larger than " + std::to_string(MaxThumbBytes) + " bytes";
     if (const Value* prize = maze.Find("prize"); prize && prize->IsString() && prize->AsString().size() > MaxPrizeBytes)
@@ -250,6 +248,10 @@ std::string MazeProblem(const Value& maze)
     std::size_t itemCount = 0;
     for (const Value& tile : tiles->Elements())
     {
+        // The sage shows a tile's hint whole.
+        if (const Value* hint = tile.Find("hint"); hint && hint->IsString())
+            if (const std::string problem = ServerTexts::Problem(hint->AsString(), L::kMaxHintLength); !problem.empty())
+                return "a hint " + problem;
         const Value* items = tile.Find("items");
         if (!items)
             continue;
@@ -267,8 +269,9 @@ std::string MazeProblem(const Value& maze)
                 if (!texts->IsArray() || texts->Elements().size() > L::kMaxInputsPerItem)
                     return "more than " + std::to_string(L::kMaxInputsPerItem) + " texts on an item";
                 for (const Value& text : texts->Elements())
-                    if (text.IsString() && L::Utf16Length(text.AsString()) > L::kMaxMessageLength)
-                        return "a text longer than " + std::to_string(L::kMaxMessageLength);
+                    if (text.IsString())
+                        if (const std::string problem = ServerTexts::Problem(text.AsString(), L::kMaxMessageLength); !problem.empty())
+                            return "a text " + problem;
             }
             if (const Value* drawings = item.Find("doodles"))
             {
@@ -334,7 +337,7 @@ std::optional<ServerStore::Maze> OwnMaze(const EventCall& call, Value& refusal)
 Value InboxMessage(const EventCall& call, std::string_view sender)
 {
     Value data = Object();
-    data.Set("title", Value(sender));
+    data.Set("title", Value(ServerTexts::Shown(sender, Corlith::MazeLimits::kMaxDisplayNameLength)));
     data.Set("messageText", Value(TextAttribute(call, "messageText")));
     data.Set("buttonAction", Value(TextAttribute(call, "buttonAction")));
     data.Set("fromUserId", Value(call.userId));
@@ -349,6 +352,21 @@ Value InboxMessage(const EventCall& call, std::string_view sender)
     message.Set("data", std::move(data));
     message.Set("extCode", Value(""));
     return message;
+}
+
+// Why a message is refused: a text beyond what the game sends, or one message too many this hour
+// (then it is noted as sent).
+std::optional<Value> MessageRefusal(const EventCall& call)
+{
+    if (const std::string problem = ServerTexts::Problem(TextAttribute(call, "messageText"), Corlith::MazeLimits::kMaxInboxTextLength);
+        !problem.empty())
+        return Refuse("messageText", problem);
+    for (const char* key : {"buttonAction", "regardingId"})
+        if (TextAttribute(call, key).size() > MaxMessageFieldBytes)
+            return Refuse(key, "longer than " + std::to_string(MaxMessageFieldBytes) + " bytes");
+    if (!call.store.NoteMessageSent(call.player, call.now, MaxMessagesPerHour))
+        return Refuse("messageText", "more than " + std::to_string(MaxMessagesPerHour) + " messages this hour");
+    return std::nullopt;
 }
 
 Value List(std::vector<Value> elements)
@@ -374,7 +392,8 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             return Refuse("money", "does not follow");
         return Answer();
     });
-    // A bought purse only grows, up to the largest the shop sells; its coins come with it.
+    // The purse only grows, up to the largest the shop sells. This server sees no purchase it could
+    // verify, so a larger purse is only room: its coins must follow like any other total.
     add("SetPurseSizeAndMoney", [log](const EventCall& call) {
         Record record(call.store, call.player);
         const std::int64_t old = std::max<std::int64_t>(0, record.Number("purseSize", DefaultPurseSize));
@@ -382,7 +401,6 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         if (size < old || size > MaxPurseSize)
             return Refuse("purseSize", "out of range");
         record.SetNumber("purseSize", size);
-        GrantCredit(call, size - old);
         if (!StoreMoney(call, record, NumberAttribute(call, "money"), log))
             return Refuse("money", "does not follow");
         return Answer();
@@ -470,8 +488,13 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             return Refuse("mazeId", "required");
         if (const std::string problem = MazeProblem(maze); !problem.empty())
             return Refuse("maze", problem);
-        if (std::optional<ServerStore::Maze> existing = call.store.MazeById(mazeId); existing && existing->author != call.player)
+        if (BackendJson::Write(maze).size() > MaxMazeBytes)
+            return Refuse("maze", "larger than " + std::to_string(MaxMazeBytes) + " bytes");
+        std::optional<ServerStore::Maze> existing = call.store.MazeById(mazeId);
+        if (existing && existing->author != call.player)
             return Refuse("mazeId", "not yours");
+        if (!existing && call.store.CountDrafts(call.player) >= MaxDraftsPerPlayer)
+            return Refuse("mazeId", "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
         // The author is the session's player, whatever the dictionary names.
         maze.Set("userId", Value(call.userId));
         maze.Set("userName", Value(DisplayNameOf(call.store, call.player)));
@@ -484,7 +507,12 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
     add("GetMaze", [](const EventCall& call) {
         Value data = Object();
         if (std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, "mazeId")))
+        {
             data.Set("maze", MazeObject(*maze));
+            // A solve is paid only after the session was served the maze to play.
+            if (call.session)
+                call.session->Served(maze->mazeId);
+        }
         return Answer(std::move(data));
     });
     add("GetMazes", [](const EventCall& call) {
@@ -504,6 +532,10 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         if (HasControlCharacter(query.search))
             return Refuse("search", "control character");
         query.offset = std::max<std::int64_t>(0, NumberAttribute(call, "skip"));
+        // Nothing lies past the furthest page, and a title search needs a piece the index holds.
+        if (query.offset > MaxMazeSkip ||
+            (!query.search.empty() && Corlith::MazeLimits::Utf16Length(query.search) < MinSearchLength))
+            return Answer([] { Value d = Object(); d.Set("mazes", Value::MakeArray()); return d; }());
         query.count = MazePage;
         if (TextAttribute(call, "hideSolved") == "1")
             if (std::optional<ServerStore::Player> solver = call.store.PlayerByUserId(TextAttribute(call, "solverId")))
@@ -526,14 +558,34 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         call.store.DeleteMaze(TextAttribute(call, "mazeId"));
         return Answer();
     });
-    add("PublishMaze", [](const EventCall& call) {
+    add("PublishMaze", [log](const EventCall& call) {
         Value refusal;
         std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
         if (!maze)
             return refusal;
         const std::string title = TextAttribute(call, "title");
-        if (Corlith::MazeLimits::Utf16Length(title) > Corlith::MazeLimits::kMaxTitleLength)
-            return Refuse("title", "too long");
+        if (const std::string problem = ServerTexts::Problem(title, Corlith::MazeLimits::kMaxTitleLength); !problem.empty())
+            return Refuse("title", problem);
+        // Publishing costs what the maze's items cost, by the server's count; a maze published
+        // already was paid for.
+        if (!maze->published)
+        {
+            std::optional<Value> dict = BackendJson::Parse(maze->json);
+            const std::int64_t cost = dict ? ItemCosts::Game().MazeCost(*dict) : 0;
+            Record record(call.store, call.player);
+            const std::int64_t money = record.Number("money", DefaultMoney);
+            if (money < cost)
+                return Refuse("money", "not enough coins");
+            if (cost > 0)
+            {
+                record.SetNumber("money", money - cost);
+                record.Save();
+                call.store.LogMoney(call.player, {std::string(call.eventKey), -cost, money, money - cost});
+                log("money of " + std::string(call.userId) + ": " + std::to_string(money) + " -> " +
+                    std::to_string(money - cost) + " (publishing " + maze->mazeId + ")");
+            }
+            call.store.SetMazeCharged(maze->mazeId, cost);
+        }
         if (!title.empty())
         {
             std::optional<Value> dict = BackendJson::Parse(maze->json);
@@ -553,13 +605,13 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
         if (!maze)
             return refusal;
-        // The cost paid on publishing comes back once: an unpublished maze refunds nothing.
+        // What publishing charged comes back once: an unpublished maze refunds nothing.
         std::int64_t refund = 0;
         if (maze->published)
         {
-            std::optional<Value> dict = BackendJson::Parse(maze->json);
-            refund = std::max<std::int64_t>(0, dict ? WholeNumber(dict->Find("cost")) : 0);
+            refund = std::max<std::int64_t>(0, maze->charged);
             call.store.SetMazePublished(maze->mazeId, false);
+            call.store.SetMazeCharged(maze->mazeId, 0);
             GrantCredit(call, refund);
         }
         Value data = Object();
@@ -576,18 +628,28 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         GrantCredit(call, collected);
         return Answer();
     });
-    add("CompleteMaze", [](const EventCall& call) {
+    add("CompleteMaze", [log](const EventCall& call) {
         std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, "mazeId"));
         if (!maze)
             return Refuse("mazeId", "unknown");
         Record record(call.store, call.player);
-        // A play counts once per player and maze, and so does the pay-out it entitles.
+        // A play counts once per player and maze. Its pay-out needs a play: the session was served
+        // the maze, the player was never paid for it, and only a few are paid an hour.
+        const bool served = call.session && call.session->TakeServed(maze->mazeId);
         if (maze->author != call.player && !record.ListHolds("completedMazes", maze->mazeId))
         {
             call.store.AddToMaze(maze->mazeId, 1, 0, 0, 0, 0);
             record.AddToList("completedMazes", maze->mazeId);
             record.Save();
-            GrantCredit(call, SolveCreditLimit);
+        }
+        if (maze->author != call.player)
+        {
+            if (served && call.store.PaySolve(call.player, maze->mazeId, call.now, PaidSolvesPerHour))
+                GrantCredit(call, SolveCreditLimit);
+            else
+                log("CompleteMaze of " + maze->mazeId + " by " + std::string(call.userId) +
+                    (served ? ": paid before, or enough solves paid this hour" : ": not served to the session") +
+                    "; nothing paid");
         }
         Value data = Object();
         data.Set("mazesSolved", Value(std::int64_t(record.ListSize("completedMazes"))));
@@ -646,6 +708,8 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         std::optional<ServerStore::Maze> maze = VisibleMaze(call, row.mazeId);
         if (!maze)
             return Refuse("mazeId", "unknown");
+        if (call.store.CountReplays(row.mazeId, call.player) >= MaxReplaysPerMaze)
+            return Refuse("replay", "more than " + std::to_string(MaxReplaysPerMaze) + " replays of this maze");
         replay.Set("userId", Value(call.userId));
         replay.Set("userName", Value(DisplayNameOf(call.store, call.player)));
         row.player = call.player;
@@ -662,15 +726,15 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
     add("GetReplays", [](const EventCall& call) {
         std::vector<Value> summaries;
         const std::string mazeId = TextAttribute(call, "mazeId");
+        // A list reads no replay: its player's names come with the row.
         for (const ServerStore::Replay& replay :
              VisibleMaze(call, mazeId) ? call.store.Replays(mazeId, 50) : std::vector<ServerStore::Replay>{})
         {
             Value summary = Object();
-            std::optional<Value> dict = BackendJson::Parse(replay.json);
             summary.Set("replayId", Value(replay.replayId));
             summary.Set("mazeId", Value(replay.mazeId));
-            summary.Set("userId", Value(UserIdOf(call.store, replay.player)));
-            summary.Set("userName", Value(dict ? dict->GetString("userName") : std::string()));
+            summary.Set("userId", Value(replay.playerUserId));
+            summary.Set("userName", Value(ServerTexts::Shown(replay.playerName, Corlith::MazeLimits::kMaxDisplayNameLength)));
             summary.Set("date", Value(replay.date));
             summary.Set("result", Value(replay.result));
             summaries.push_back(std::move(summary));
@@ -704,7 +768,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             for (const ServerStore::Player& player : call.store.FindPlayers(search, call.player, 50))
             {
                 Value entry = Object();
-                entry.Set("displayName", Value(player.displayName));
+                entry.Set("displayName", Value(ServerTexts::Shown(player.displayName, Corlith::MazeLimits::kMaxDisplayNameLength)));
                 entry.Set("userId", Value(player.userId));
                 entry.Set("scriptData", PublicLook(player.scriptData));
                 Value recordId = Object();
@@ -740,7 +804,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         for (const ServerStore::Player& player : call.store.Following(call.player))
         {
             Value entry = PublicLook(player.scriptData);
-            entry.Set("displayName", Value(player.displayName));
+            entry.Set("displayName", Value(ServerTexts::Shown(player.displayName, Corlith::MazeLimits::kMaxDisplayNameLength)));
             entry.Set("userId", Value(player.userId));
             entry.Set("numMazes", Value(call.store.CountMazes(player.id, true)));
             friends.push_back(std::move(entry));
@@ -753,22 +817,27 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         std::optional<ServerStore::Player> receiver = call.store.PlayerByUserId(TextAttribute(call, "userId"));
         if (!receiver)
             return Refuse("userId", "unknown");
+        if (std::optional<Value> refusal = MessageRefusal(call))
+            return *refusal;
         const std::string sender = DisplayNameOf(call.store, call.player);
         if (TextAttribute(call, "fromUserId") != call.userId || TextAttribute(call, "title") != sender)
             log("SendMessage from " + std::string(call.userId) + " named another sender; stamped from the session");
         Value message = InboxMessage(call, sender);
-        call.store.AddMessage(receiver->id, message.GetString("messageId"), BackendJson::Write(message));
+        call.store.AddMessages({{receiver->id, message.GetString("messageId"), BackendJson::Write(message)}}, MaxInboxMessages);
         return Answer();
     });
     add("MessageFollowers", [](const EventCall& call) {
+        if (std::optional<Value> refusal = MessageRefusal(call))
+            return *refusal;
         const std::string sender = DisplayNameOf(call.store, call.player);
-        std::int64_t count = 0;
+        std::vector<ServerStore::InboxEntry> entries;
         for (const ServerStore::Player& follower : call.store.Followers(call.player))
         {
             Value message = InboxMessage(call, sender);
-            call.store.AddMessage(follower.id, message.GetString("messageId"), BackendJson::Write(message));
-            ++count;
+            entries.push_back({follower.id, message.GetString("messageId"), BackendJson::Write(message)});
         }
+        const std::int64_t count = std::int64_t(entries.size());
+        call.store.AddMessages(entries, MaxInboxMessages);
         Value data = Object();
         data.Set("messagedCount", Value(count));
         return Answer(std::move(data));

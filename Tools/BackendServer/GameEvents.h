@@ -35,6 +35,23 @@ inline constexpr std::int64_t SolveCreditLimit = 100;
 inline constexpr std::int64_t CreditLimit = 99999;
 inline constexpr std::int64_t UnverifiedGainLimit = 200;
 inline constexpr std::int64_t UnverifiedWindowSeconds = 3600;
+// What one player may store: a maze dictionary's size (well above the largest maze the game's item
+// limits allow; the tutorial is 6 KB) and the drafts kept at once.
+inline constexpr std::size_t MaxMazeBytes = 256 << 10;
+inline constexpr std::int64_t MaxDraftsPerPlayer = 50;
+// Replays one player keeps of one maze.
+inline constexpr std::int64_t MaxReplaysPerMaze = 20;
+// Messages (SendMessage and MessageFollowers, each one) one player sends an hour, the messages an inbox
+// keeps (the oldest go), and the bytes of a message's button action and regarding id.
+inline constexpr std::int64_t MaxMessagesPerHour = 60;
+inline constexpr std::int64_t MaxInboxMessages = 100;
+inline constexpr std::size_t MaxMessageFieldBytes = 64;
+// The furthest a maze list pages (the game pages a few hundred rows at most), and the shortest search
+// text (a title search runs on an index of three-letter pieces).
+inline constexpr std::int64_t MaxMazeSkip = 500;
+inline constexpr std::size_t MinSearchLength = 3;
+// Solves of other players' mazes paid in an hour (each maze once, after the session was served it).
+inline constexpr std::int64_t PaidSolvesPerHour = 5;
 
 // Every handler by event key; log hears one line per money change and per refusal.
 std::vector<std::pair<std::string, EventHandler>> Handlers(std::function<void(const std::string&)> log);

@@ -13,10 +13,10 @@ namespace
 // The author's names come with the row; a list reads no dictionary.
 constexpr const char* MazeColumns = "maze_id, author, json, title, published, plays, losses, rating_sum, rating_count, "
                                     "uncollected_coins, date, prize, thumb, COALESCE(players.user_id, ''), "
-                                    "COALESCE(players.display_name, '') FROM mazes LEFT JOIN players ON players.id = mazes.author";
+                                    "COALESCE(players.display_name, ''), charged FROM mazes LEFT JOIN players ON players.id = mazes.author";
 constexpr const char* MazeListColumns = "maze_id, author, '', title, published, plays, losses, rating_sum, rating_count, "
                                         "uncollected_coins, date, prize, thumb, COALESCE(players.user_id, ''), "
-                                        "COALESCE(players.display_name, '') FROM mazes LEFT JOIN players ON players.id = mazes.author";
+                                        "COALESCE(players.display_name, ''), charged FROM mazes LEFT JOIN players ON players.id = mazes.author";
 // Past this many solved mazes a list leaves out only the first ones.
 constexpr std::size_t MaxExcluded = 512;
 constexpr const char* PlayerColumnsOfGame =
@@ -40,12 +40,13 @@ ServerStore::Maze ReadMaze(const auto& row)
     maze.thumb = row.Text(12);
     maze.authorUserId = row.Text(13);
     maze.authorName = row.Text(14);
+    maze.charged = row.Int(15);
     return maze;
 }
 
 ServerStore::Replay ReadReplay(const auto& row)
 {
-    return ServerStore::Replay{row.Text(0), row.Text(1), row.Int(2), row.Text(3), row.Int(4), row.Int(5)};
+    return ServerStore::Replay{row.Text(0), row.Text(1), row.Int(2), row.Text(3), row.Int(4), row.Int(5), {}, {}};
 }
 
 ServerStore::Player ReadGamePlayer(const auto& row)
@@ -175,6 +176,23 @@ bool ServerStore::SetMazeTitle(std::string_view mazeId, std::string_view title, 
     return q.Bind(title).Bind(json).Bind(prize).Bind(thumb).Bind(mazeId).Run() && q.Changes() > 0;
 }
 
+bool ServerStore::SetMazeCharged(std::string_view mazeId, std::int64_t coins)
+{
+    Statement q(*this, "UPDATE mazes SET charged = ? WHERE maze_id = ?");
+    return q.Bind(coins).Bind(mazeId).Run() && q.Changes() > 0;
+}
+
+bool ServerStore::PaySolve(std::int64_t player, std::string_view mazeId, std::int64_t now, std::int64_t perHour)
+{
+    {
+        Statement recent(*this, "SELECT COUNT(*) FROM paid_solves WHERE player = ? AND at > ?");
+        if (!recent.Bind(player).Bind(now - 3600).Step() || recent.Int(0) >= perHour)
+            return false;
+    }
+    Statement q(*this, "INSERT INTO paid_solves (player, maze_id, at) VALUES (?, ?, ?) ON CONFLICT DO NOTHING");
+    return q.Bind(player).Bind(mazeId).Bind(now).Run() && q.Changes() > 0;
+}
+
 bool ServerStore::AddToMaze(std::string_view mazeId, std::int64_t plays, std::int64_t losses, double ratingSum,
                             std::int64_t ratingCount, std::int64_t uncollectedCoins)
 {
@@ -207,7 +225,14 @@ std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded)
         sql += query.author == query.viewer && !query.publishedOnly ? "author = ? AND ? = ?" : "author = ? AND published = 1 AND ? = ?";
     else
         sql += query.publishedOnly ? "published = 1 AND author != 0 AND ? IS NOT NULL AND ? = ?" : "(published = 1 OR author = ?) AND author != 0 AND ? = ?";
-    sql += " AND (? = '' OR LOWER(title) LIKE LOWER(?) ESCAPE '\\')";
+    // A title search narrows to the rows its index names (SQLite: the FTS5 table of three-letter
+    // pieces; PostgreSQL: the trigram index serves the LIKE itself), then matches literally.
+    if (!query.search.empty())
+    {
+        if (!IsPostgres())
+            sql += " AND mazes.rowid IN (SELECT rowid FROM maze_titles WHERE maze_titles MATCH ?)";
+        sql += " AND LOWER(title) LIKE LOWER(?) ESCAPE '\\'";
+    }
     if (excluded > 0)
     {
         sql += " AND maze_id NOT IN (?";
@@ -225,7 +250,18 @@ std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded)
 void ServerStore::BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded)
 {
     q.Bind(query.author != 0 ? query.author : query.viewer).Bind(std::int64_t(0)).Bind(std::int64_t(0));
-    q.Bind(query.search).Bind(LiteralPattern(query.search));
+    if (!query.search.empty())
+    {
+        if (!IsPostgres())
+        {
+            // One phrase: its characters are literal, a quotation mark doubled.
+            std::string phrase = "\"";
+            for (const char c : query.search)
+                phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+            q.Bind(phrase + "\"");
+        }
+        q.Bind(LiteralPattern(query.search));
+    }
     for (const std::string& id : excluded)
         q.Bind(id);
     q.Bind(query.count).Bind(query.offset);
@@ -252,6 +288,18 @@ std::vector<std::string> ServerStore::MazesPlan(const MazeQuery& query)
     while (q.Step())
         steps.push_back(q.Text(pg ? 0 : 3));
     return steps;
+}
+
+std::int64_t ServerStore::CountDrafts(std::int64_t author)
+{
+    Statement q(*this, "SELECT COUNT(*) FROM mazes WHERE author = ? AND published = 0");
+    return q.Bind(author).Step() ? q.Int(0) : 0;
+}
+
+std::int64_t ServerStore::CountReplays(std::string_view mazeId, std::int64_t player)
+{
+    Statement q(*this, "SELECT COUNT(*) FROM replays WHERE maze_id = ? AND player = ?");
+    return q.Bind(mazeId).Bind(player).Step() ? q.Int(0) : 0;
 }
 
 std::int64_t ServerStore::CountMazes(std::int64_t author, bool publishedOnly)
@@ -291,12 +339,17 @@ std::optional<ServerStore::Replay> ServerStore::ReplayById(std::string_view repl
 
 std::vector<ServerStore::Replay> ServerStore::Replays(std::string_view mazeId, std::int64_t count)
 {
-    Statement q(*this, "SELECT replay_id, maze_id, player, json, result, date FROM replays WHERE maze_id = ? "
-                      "ORDER BY seq DESC LIMIT ?");
+    Statement q(*this, "SELECT replay_id, maze_id, player, '', result, date, COALESCE(players.user_id, ''), "
+                       "COALESCE(players.display_name, '') FROM replays LEFT JOIN players ON players.id = replays.player "
+                       "WHERE maze_id = ? ORDER BY seq DESC LIMIT ?");
     q.Bind(mazeId).Bind(count);
     std::vector<Replay> out;
     while (q.Step())
+    {
         out.push_back(ReadReplay(q));
+        out.back().playerUserId = q.Text(6);
+        out.back().playerName = q.Text(7);
+    }
     return out;
 }
 

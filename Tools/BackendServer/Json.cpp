@@ -1,4 +1,5 @@
 #include "Tools/BackendServer/Json.h"
+#include "Platform/MazeLimits/MazeLimits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -249,7 +250,12 @@ private:
         {
             const char c = m_text[m_pos++];
             if (c == '"')
+            {
+                // Texts are UTF-8 both ways: a string of other bytes is no text of this protocol.
+                if (!Corlith::MazeLimits::IsValidUtf8(out))
+                    return Fail("invalid UTF-8 in a string");
                 return out;
+            }
             if (static_cast<unsigned char>(c) < 0x20)
                 return Fail("control character in a string");
             if (c != '\\')

@@ -1,5 +1,7 @@
 #include "Tools/BackendServer/ServerCrypto.h"
 
+#include <atomic>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -96,8 +98,19 @@ std::string Sha256Hex(std::string_view text)
     return ToHex(digest, sizeof digest);
 }
 
+namespace
+{
+std::atomic<std::uint64_t> hashCount{0};
+}
+
+std::uint64_t PasswordHashCount()
+{
+    return hashCount.load();
+}
+
 std::string PasswordHash(std::string_view password, std::string_view salt)
 {
+    ++hashCount;
     unsigned char out[32];
     // A modest count: the local server stores test accounts, not a public user base.
     constexpr int iterations = 20000;

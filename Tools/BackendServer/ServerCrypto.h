@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,4 +22,6 @@ std::optional<std::string> FromBase64(std::string_view text);
 std::string Sha256Hex(std::string_view text);
 // PBKDF2-HMAC-SHA256 of a password with a salt, as lower-case hexadecimal.
 std::string PasswordHash(std::string_view password, std::string_view salt);
+// How many password hashes this process has computed: every login check costs one, whatever the name.
+std::uint64_t PasswordHashCount();
 } // namespace Zanth::BackendCrypto

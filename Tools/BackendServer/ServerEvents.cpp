@@ -19,8 +19,21 @@ void ServerEvents::Set(std::string eventKey, EventHandler handler)
         m_handlers.erase(eventKey);
 }
 
+void SessionMemory::Served(std::string_view mazeId)
+{
+    std::erase(servedMazes, mazeId);
+    if (servedMazes.size() >= MaxServedMazes)
+        servedMazes.erase(servedMazes.begin());
+    servedMazes.emplace_back(mazeId);
+}
+
+bool SessionMemory::TakeServed(std::string_view mazeId)
+{
+    return std::erase(servedMazes, mazeId) > 0;
+}
+
 Value ServerEvents::Dispatch(std::string_view requestType, const Value& request, std::string_view userId,
-                             std::int64_t player, ServerStore& store) const
+                             std::int64_t player, ServerStore& store, SessionMemory* session) const
 {
     const std::string eventKey = request.GetString(P::EventKey);
     EventHandler handler;
@@ -42,7 +55,7 @@ Value ServerEvents::Dispatch(std::string_view requestType, const Value& request,
     // One event, one transaction: a record and its money log row are written together or not at all,
     // and one player's events run one at a time.
     ServerStore::Transaction transaction(store, player);
-    Value answer = handler(EventCall{requestType, eventKey, userId, player, request, store, now});
+    Value answer = handler(EventCall{requestType, eventKey, userId, player, request, store, now, session});
     transaction.Commit();
     return answer.IsObject() ? std::move(answer) : Value::MakeObject();
 }

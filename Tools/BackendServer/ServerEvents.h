@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The server's custom events: LogEventRequest and LogChallengeEventRequest go to the handler
 // registered under their `eventKey`. A handler learns who sends from the session alone; whatever the
@@ -15,6 +16,18 @@
 namespace Zanth
 {
 class ServerStore;
+
+// What one connection's session remembers between its events: the mazes it was served, newest last.
+// A connection's events run one at a time, so it needs no lock.
+struct SessionMemory
+{
+    static constexpr std::size_t MaxServedMazes = 32;
+    std::vector<std::string> servedMazes;
+
+    void Served(std::string_view mazeId);
+    // Whether that maze was served, forgetting it: one serving, one completion.
+    bool TakeServed(std::string_view mazeId);
+};
 
 struct EventCall
 {
@@ -25,6 +38,7 @@ struct EventCall
     const BackendJson::Value& request; // the whole request: the attributes sit beside eventKey
     ServerStore& store;
     std::int64_t now = 0; // seconds since 1970 when the server took the event
+    SessionMemory* session = nullptr; // null: a session that remembers nothing
 };
 
 // Returns the answer's members (`scriptData`, or `error`); the server adds `type` and `requestId`.
@@ -40,7 +54,7 @@ public:
     void SetClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
     // The handler's answer; an unknown or missing key answers an error under `eventKey`.
     BackendJson::Value Dispatch(std::string_view requestType, const BackendJson::Value& request, std::string_view userId,
-                                std::int64_t player, ServerStore& store) const;
+                                std::int64_t player, ServerStore& store, SessionMemory* session = nullptr) const;
 
 private:
     mutable std::mutex m_mutex;

@@ -1,4 +1,5 @@
 #include "Tools/BackendServer/ServerRequests.h"
+#include "Tools/BackendServer/ServerTexts.h"
 
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/ServerEvents.h"
@@ -81,7 +82,7 @@ Value FriendEntry(const ServerStore::Player& player, bool online)
 {
     Value entry = Value::MakeObject();
     entry.Set("achievements", Value::MakeArray());
-    entry.Set(P::DisplayName, Value(player.displayName));
+    entry.Set(P::DisplayName, Value(ServerTexts::Shown(player.displayName, Corlith::MazeLimits::kMaxDisplayNameLength)));
     entry.Set("externalIds", Value::MakeObject());
     entry.Set("id", Value(player.userId));
     entry.Set("online", Value(online));
@@ -102,7 +103,8 @@ Value AnswerPlayerRequest(std::string_view name, const Value& request, PlayerReq
 {
     Value answer = Value::MakeObject();
     if (name == "LogEventRequest" || name == "LogChallengeEventRequest")
-        return context.events.Dispatch(name, request, context.player.userId, context.player.id, context.store);
+        return context.events.Dispatch(name, request, context.player.userId, context.player.id, context.store,
+                                       context.session);
     if (name == "PushRegistrationRequest")
     {
         // The token as the device gave it, in lower-case hexadecimal; anything else is refused.

@@ -13,6 +13,7 @@
 namespace Zanth
 {
 class ServerEvents;
+struct SessionMemory;
 
 // The answer type of a known request kind (without the type prefix); absent for an unknown kind.
 std::optional<std::string_view> ResponseTypeOf(std::string_view requestType);
@@ -24,6 +25,7 @@ struct PlayerRequestContext
     const ServerEvents& events;
     // Whether a player (by user id) has an established session now.
     std::function<bool(std::string_view userId)> online;
+    SessionMemory* session = nullptr;
 };
 
 // The answer's members for a known kind: the keys the game reads, else an empty success.

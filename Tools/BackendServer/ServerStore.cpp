@@ -80,7 +80,43 @@ SELECT setval('counter_mazes', COALESCE((SELECT value FROM counters WHERE name =
 SELECT setval('counter_replays', COALESCE((SELECT value FROM counters WHERE name = 'replays'), 0) + 1, false);
 )sql";
 
-constexpr int CurrentSchema = 3;
+// What publishing charged, so that unpublishing refunds that and nothing else, and the solves that
+// were paid (once per player and maze, a few an hour).
+constexpr const char* SchemaFour = R"sql(
+ALTER TABLE mazes ADD COLUMN charged {INT} NOT NULL DEFAULT 0;
+CREATE TABLE IF NOT EXISTS paid_solves (player {INT} NOT NULL, maze_id TEXT NOT NULL, at {INT} NOT NULL,
+  PRIMARY KEY (player, maze_id));
+CREATE INDEX IF NOT EXISTS paid_solves_recent ON paid_solves (player, at);
+)sql";
+
+// Messages sent an hour, replays per maze and player, and maze titles searched through an index of
+// three-letter pieces (SQLite: an FTS5 table kept by triggers; PostgreSQL: a trigram index, below).
+constexpr const char* SchemaFive = R"sql(
+CREATE TABLE IF NOT EXISTS message_sends (sender {INT} NOT NULL, at {INT} NOT NULL);
+CREATE INDEX IF NOT EXISTS message_sends_sender ON message_sends (sender, at);
+CREATE INDEX IF NOT EXISTS replays_maze_player ON replays (maze_id, player);
+)sql";
+
+constexpr const char* SchemaFiveSqlite = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS maze_titles USING fts5(title, content='mazes', content_rowid='rowid', tokenize='trigram');
+CREATE TRIGGER IF NOT EXISTS maze_titles_insert AFTER INSERT ON mazes BEGIN
+  INSERT INTO maze_titles (rowid, title) VALUES (new.rowid, new.title);
+END;
+CREATE TRIGGER IF NOT EXISTS maze_titles_delete AFTER DELETE ON mazes BEGIN
+  INSERT INTO maze_titles (maze_titles, rowid, title) VALUES ('delete', old.rowid, old.title);
+END;
+CREATE TRIGGER IF NOT EXISTS maze_titles_update AFTER UPDATE OF title ON mazes BEGIN
+  INSERT INTO maze_titles (maze_titles, rowid, title) VALUES ('delete', old.rowid, old.title);
+  INSERT INTO maze_titles (rowid, title) VALUES (new.rowid, new.title);
+END;
+)sql";
+
+constexpr const char* SchemaFivePostgres = R"sql(
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
+CREATE INDEX IF NOT EXISTS mazes_title_trigram ON mazes USING gin (LOWER(title) gin_trgm_ops);
+)sql";
+
+constexpr int CurrentSchema = 5;
 
 std::string ForDialect(std::string sql, Dialect dialect)
 {
@@ -96,6 +132,9 @@ std::string ForDialect(std::string sql, Dialect dialect)
             sql.replace(at, std::string_view(name).size(), type);
     return sql;
 }
+
+// Hashed against when there is no stored salt, so that refusing an unknown name costs a hash too.
+constexpr std::string_view DummySalt = "00000000000000000000000000000000";
 
 constexpr const char* PlayerColumns = "id, user_id, COALESCE(user_name,''), display_name, COALESCE(device_id,''), script_data";
 } // namespace
@@ -225,6 +264,22 @@ bool ServerStore::Upgrade(int from, std::string* error)
     }
     if (from == 2)
         return m_pool->dialect == Dialect::Sqlite || lease->Exec(SchemaThreePostgres, error);
+    if (from == 3)
+        return lease->Exec(ForDialect(SchemaFour, m_pool->dialect), error);
+    if (from == 4)
+    {
+        if (!lease->Exec(ForDialect(SchemaFive, m_pool->dialect), error))
+            return false;
+        if (m_pool->dialect == Dialect::Sqlite)
+            return lease->Exec(SchemaFiveSqlite, error) &&
+                   lease->Exec("INSERT INTO maze_titles (maze_titles) VALUES ('rebuild')", error);
+        // A database user that may not add the extension gets no index; the search then scans.
+        if (!lease->Exec("SAVEPOINT trigram", error))
+            return false;
+        if (!lease->Exec(SchemaFivePostgres, nullptr))
+            return lease->Exec("ROLLBACK TO SAVEPOINT trigram", error);
+        return lease->Exec("RELEASE SAVEPOINT trigram", error);
+    }
     if (from == 1)
     {
         if (!lease->Exec(SchemaTwo, error))
@@ -303,15 +358,27 @@ bool ServerStore::CheckPassword(std::int64_t player, std::string_view password)
 {
     Statement q(*this, "SELECT password_salt, password_hash FROM players WHERE id = ? AND password_hash IS NOT NULL");
     if (!q.Bind(player).Step())
+    {
+        // An account without a password takes as long to refuse as a wrong password.
+        BackendCrypto::PasswordHash(password, DummySalt);
         return false;
+    }
     return BackendCrypto::SameText(BackendCrypto::PasswordHash(password, q.Text(0)), q.Text(1));
 }
 
-bool ServerStore::SetPassword(std::int64_t player, std::string_view password)
+bool ServerStore::SetPassword(std::int64_t player, std::string_view password, std::string_view keptToken)
 {
     const std::string salt = BackendCrypto::RandomHex(16);
+    const std::string hash = BackendCrypto::PasswordHash(password, salt);
+    Transaction change(*this, player);
     Statement q(*this, "UPDATE players SET password_salt = ?, password_hash = ? WHERE id = ?");
-    return q.Bind(salt).Bind(BackendCrypto::PasswordHash(password, salt)).Bind(player).Run();
+    if (!q.Bind(salt).Bind(hash).Bind(player).Run())
+        return false;
+    // Whoever knew the old password may hold a token: only the changing session's own stays.
+    Statement revoke(*this, "DELETE FROM tokens WHERE player = ? AND token_hash <> ?");
+    if (!revoke.Bind(player).Bind(BackendCrypto::Sha256Hex(keptToken)).Run())
+        return false;
+    return change.Commit();
 }
 
 bool ServerStore::SetDisplayName(std::int64_t player, std::string_view displayName)
@@ -431,9 +498,49 @@ std::optional<ServerStore::File> ServerStore::Upload(std::string_view uploadId)
 
 void ServerStore::AddMessage(std::int64_t player, std::string_view messageId, std::string_view json)
 {
-    Statement q(*this, "INSERT INTO messages (player, message_id, body) VALUES (?, ?, ?)");
-    if (q.Bind(player).Bind(messageId).Bind(json).Run())
-        InboxChanged(player);
+    AddMessages({{player, std::string(messageId), std::string(json)}});
+}
+
+void ServerStore::AddMessages(const std::vector<InboxEntry>& entries, std::int64_t keep)
+{
+    // A few shapes of statement, each of up to Batch rows.
+    constexpr std::size_t Batch = 32;
+    for (std::size_t from = 0; from < entries.size(); from += Batch)
+    {
+        const std::size_t rows = std::min(Batch, entries.size() - from);
+        std::string sql = "INSERT INTO messages (player, message_id, body) VALUES (?, ?, ?)";
+        for (std::size_t i = 1; i < rows; ++i)
+            sql += ", (?, ?, ?)";
+        Statement q(*this, sql);
+        for (std::size_t i = from; i < from + rows; ++i)
+            q.Bind(entries[i].player).Bind(entries[i].messageId).Bind(entries[i].json);
+        if (!q.Run())
+            continue;
+        for (std::size_t i = from; i < from + rows; ++i)
+        {
+            if (keep > 0)
+            {
+                // The oldest go once the inbox is full, so that its list stays small.
+                Statement trim(*this, "DELETE FROM messages WHERE player = ? AND seq <= "
+                                      "(SELECT seq FROM messages WHERE player = ? ORDER BY seq DESC LIMIT 1 OFFSET ?)");
+                trim.Bind(entries[i].player).Bind(entries[i].player).Bind(keep).Run();
+            }
+            InboxChanged(entries[i].player);
+        }
+    }
+}
+
+bool ServerStore::NoteMessageSent(std::int64_t sender, std::int64_t now, std::int64_t perHour)
+{
+    {
+        Statement recent(*this, "SELECT COUNT(*) FROM message_sends WHERE sender = ? AND at > ?");
+        if (!recent.Bind(sender).Bind(now - 3600).Step() || recent.Int(0) >= perHour)
+            return false;
+    }
+    Statement old(*this, "DELETE FROM message_sends WHERE sender = ? AND at <= ?");
+    old.Bind(sender).Bind(now - 3600).Run();
+    Statement q(*this, "INSERT INTO message_sends (sender, at) VALUES (?, ?)");
+    return q.Bind(sender).Bind(now).Run();
 }
 
 namespace

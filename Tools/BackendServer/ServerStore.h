@@ -90,7 +90,8 @@ public:
     std::optional<Player> CreatePlayer(std::string_view userName, std::string_view password,
                                        std::string_view displayName, std::string_view deviceId);
     bool CheckPassword(std::int64_t player, std::string_view password);
-    bool SetPassword(std::int64_t player, std::string_view password);
+    // Sets the password and revokes every token of the player but keptToken (the changing session's).
+    bool SetPassword(std::int64_t player, std::string_view password, std::string_view keptToken = {});
     bool SetDisplayName(std::int64_t player, std::string_view displayName);
     bool SetScriptData(std::int64_t player, std::string_view json);
 
@@ -115,6 +116,16 @@ public:
     std::optional<File> Upload(std::string_view uploadId);
 
     void AddMessage(std::int64_t player, std::string_view messageId, std::string_view json);
+    struct InboxEntry
+    {
+        std::int64_t player = 0;
+        std::string messageId;
+        std::string json;
+    };
+    // Stores messages a few rows a statement; each inbox keeps its newest keep messages (0: all).
+    void AddMessages(const std::vector<InboxEntry>& entries, std::int64_t keep = 0);
+    // Notes one message of sender at now: false (nothing noted) when it sent perHour in the hour before.
+    bool NoteMessageSent(std::int64_t sender, std::int64_t now, std::int64_t perHour);
     // Who hears of new messages (until the store closes or another is set); a do-nothing listener
     // by default. False when the database cannot be listened to.
     bool SetInboxListener(InboxListener& listener, std::string* error = nullptr);
@@ -153,6 +164,8 @@ public:
         // The author's user id and display name (empty for the server's own mazes).
         std::string authorUserId;
         std::string authorName;
+        // Coins its publishing charged (what unpublishing gives back).
+        std::int64_t charged = 0;
     };
     struct MazeQuery
     {
@@ -173,6 +186,9 @@ public:
         std::string json;
         std::int64_t result = 0;
         std::int64_t date = 0;
+        // The player's user id and display name (a list's rows carry no dictionary).
+        std::string playerUserId;
+        std::string playerName;
     };
     struct MoneyChange
     {
@@ -192,6 +208,10 @@ public:
     bool DeleteMaze(std::string_view mazeId);
     bool SetMazePublished(std::string_view mazeId, bool published);
     bool SetMazeTitle(std::string_view mazeId, std::string_view title, std::string_view json);
+    bool SetMazeCharged(std::string_view mazeId, std::int64_t coins);
+    // Notes a paid solve: false when the player was paid for that maze before, or was paid perHour
+    // times in the hour before now.
+    bool PaySolve(std::int64_t player, std::string_view mazeId, std::int64_t now, std::int64_t perHour);
     // Adds to the counters; the uncollected coins never go below 0.
     bool AddToMaze(std::string_view mazeId, std::int64_t plays, std::int64_t losses, double ratingSum,
                    std::int64_t ratingCount, std::int64_t uncollectedCoins);
@@ -199,12 +219,14 @@ public:
     // The query planner's steps for the list statement of a query (EXPLAIN QUERY PLAN details).
     std::vector<std::string> MazesPlan(const MazeQuery& query);
     std::int64_t CountMazes(std::int64_t author, bool publishedOnly);
+    std::int64_t CountDrafts(std::int64_t author);
+    std::int64_t CountReplays(std::string_view mazeId, std::int64_t player);
     bool AddReport(std::string_view mazeId, std::int64_t player);
     std::int64_t ReportCount(std::string_view mazeId);
 
     bool SaveReplay(const Replay& replay);
     std::optional<Replay> ReplayById(std::string_view replayId);
-    // Newest first.
+    // Newest first, without their dictionaries.
     std::vector<Replay> Replays(std::string_view mazeId, std::int64_t count);
 
     // True when the follow is new.

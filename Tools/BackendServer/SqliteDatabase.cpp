@@ -138,8 +138,11 @@ private:
 std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error)
 {
     // SQLite would create the file with the process's default mode; its journals follow the file's.
+    // Only a file that does not exist yet is made here: closing any descriptor of a file drops every
+    // POSIX lock the process holds on it, those of its open connections included, and another process
+    // could then checkpoint and delete the WAL they still write to.
     if (file != ":memory:" && !file.starts_with("file:"))
-        if (const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
+        if (const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
             ::close(fd);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |

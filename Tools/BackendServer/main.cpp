@@ -29,6 +29,8 @@ void Usage()
                  "                      id \"tutorial\" unless the database has it already\n"
                  "  --max-connections-per-address N\n"
                  "                      open connections one address may hold (default 256)\n"
+                 "  --max-new-accounts-per-address N\n"
+                 "                      accounts one address may make an hour (default 10)\n"
                  "The game's events are answered by the game's server scripts.\n"
                  "Prints one line \"ready <url> <file url>\" when it listens; stops on SIGINT or SIGTERM.\n";
 }
@@ -102,6 +104,16 @@ int main(int argc, char** argv)
             if (end && !*end && count > 0 && count <= 256)
             {
                 options.workers = int(count);
+                continue;
+            }
+        }
+        if (arg == "--max-new-accounts-per-address")
+        {
+            char* end = nullptr;
+            const long count = std::strtol(value, &end, 10);
+            if (end && !*end && count > 0)
+            {
+                options.maxNewAccountsPerAddress = std::size_t(count);
                 continue;
             }
         }

@@ -274,6 +274,36 @@ protected:
     std::unique_ptr<Zanth::BackendServer> server;
 };
 
+// A token that cannot be stored (a plain file where the store's folder should be, as a full disk would
+// refuse it) is kept for the run and logged with the reason; the login goes on without an exception.
+TEST_F(BackendScriptTest, ATokenThatCannotBeStoredIsLoggedAndKeptForTheRun)
+{
+    fs::create_directories(credentials.parent_path());
+    fs::remove_all(credentials);
+    std::ofstream(credentials) << "a file where the folder should be";
+    StartServer();
+    AddSettings(server->Url() + "{key}");
+    GemStackZanth* binding = MakeScript<GemStackZanth>("Backend");
+    GemStackTestUI* console = MakeScript<GemStackTestUI>("Console");
+    ScriptTestsRecordingGui gui;
+    SetIConsoleGui(&gui);
+    LogCapture log;
+    Frame();
+    GemStackPlatform* platform = binding->NativePlatform();
+    ASSERT_NE(platform, nullptr);
+    ASSERT_TRUE(FramesUntil([] { return GS::Available(); }));
+    gui.press = "Device authentication";
+    NativeOf(console).DoGUI(0, 0);
+    GemStackConsole* native = console->NativeConsole();
+    ASSERT_NE(native, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return native->Log().find("UserId: ") != std::string::npos; })) << native->Log();
+    EXPECT_FALSE(platform->get_AuthToken().empty()) << "kept for the run";
+    EXPECT_TRUE(log.Contains("A credential is kept for this run only: the credential store's folder " +
+                             credentials.string() + " cannot be made"));
+    EXPECT_FALSE(log.Contains("InvalidOperationException"));
+    fs::remove(credentials);
+}
+
 TEST_F(BackendScriptTest, TheSceneStartsASessionFromTheSettingsAssetAndTheConsoleListsItsAnswersMasked)
 {
     StartServer();

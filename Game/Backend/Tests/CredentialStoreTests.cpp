@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -129,5 +132,35 @@ TEST_F(CredentialStoreTest, AFolderThatCannotBeMadeFailsTheWrite)
     GemStackCredentialStore store(folder);
     EXPECT_THROW(store.Write("A", "alpha"), std::runtime_error);
     EXPECT_THROW(GemStackCredentialStore("").Write("A", "alpha"), std::runtime_error);
+}
+
+// On a full disk (a small memory file system, filled; mounting needs the superuser) the failed write
+// names its file and the reason, and leaves no half-written file.
+TEST_F(CredentialStoreTest, AWriteOntoAFullDiskNamesTheFileAndTheReason)
+{
+    fs::create_directories(root);
+    if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=64k tmpfs " + root.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    GemStackCredentialStore store(folder);
+    store.Write("A", "alpha");
+    std::system(("dd if=/dev/zero of=" + root.string() + "/fill bs=1k 2>/dev/null").c_str());
+    std::string what;
+    try
+    {
+        store.Write("B", std::string(8000, 'b'));
+    }
+    catch (const std::runtime_error& e)
+    {
+        what = e.what();
+    }
+    bool halfFiles = false;
+    for (const auto& entry : fs::directory_iterator(folder))
+        halfFiles = halfFiles || entry.path().extension() == ".tmp";
+    const std::optional<std::string> kept = store.Read("A");
+    std::system(("umount " + root.string()).c_str());
+    EXPECT_NE(what.find("the credential store could not write a value " + folder + "/"), std::string::npos) << what;
+    EXPECT_NE(what.find(": No space left on device"), std::string::npos) << what;
+    EXPECT_FALSE(halfFiles);
+    EXPECT_EQ(kept, "alpha");
 }
 } // namespace

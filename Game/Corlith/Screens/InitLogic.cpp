@@ -1,5 +1,6 @@
 #include "Game/Corlith/Screens/InitLogic.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Game/Backend/BackendRequests.h"
@@ -365,6 +366,24 @@ void InitLogic::Done()
 {
     done = true;
     GSMessageHandler::_AllMessages = &RefreshInboxOnMessage;
+    // A device entry that is gone (damaged preferences, another device) does not undo what the server
+    // knows: a tutorial it has as solved stays solved.
+    const std::vector<std::string>& solved = PlayerRecord::completedMazes;
+    if (!ZE::PlayerPrefs::HasKey(Script::NewString("tutorialCompleted")) &&
+        std::find(solved.begin(), solved.end(), GameEvents::kTutorialMazeId) != solved.end())
+        SetPref("tutorialCompleted", 1);
+    if (::PlayerPrefs::TakeDamageNotice())
+    {
+        ZANTH_LOG_WARNING("The preferences were damaged: the player is told that this device's settings were reset.");
+        Dialogs::Dialog(kSettingsResetTitle, kSettingsResetMessage, ErrorTexts::kOk,
+                        MakeHandler<DialogHandler>(this, "ChooseNextScene", 0));
+        return;
+    }
+    ChooseNextScene();
+}
+
+void InitLogic::ChooseNextScene()
+{
     if (PlayerRecord::userDisplayName.empty())
     {
         Useful::SendMessageInBackground(PlayerRecord::userId, kFirstStartMessage, "", "");
@@ -428,6 +447,7 @@ ZANTH_REGISTER(InitLogic)
     ZANTH_METHOD(GenerateTitle);
     ZANTH_METHOD(ChoosePrize);
     ZANTH_METHOD(Done);
+    ZANTH_METHOD(ChooseNextScene);
 }
 
 void RegisterInitClasses(Script::Image* image) { Script::RegisterClass<InitLogic>(image); }

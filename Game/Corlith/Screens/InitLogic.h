@@ -39,6 +39,8 @@ struct InitLogic : ZanthEngine::ScriptBehaviour
     void ChoosePrize();
     void Update();
     void Done();
+    // D3 to D5: the next scene (after the notice of reset preferences, when there is one).
+    void ChooseNextScene();
 
     // The restore of the player state from the account details (the retry dialog on a failure).
     void RestorePlayer(const AccountDetailsResponse& response);
@@ -68,6 +70,11 @@ inline constexpr const char* kGamePreferenceKeys[] = {
 void OpenTutorialMaze(const LogEventResponse& response);
 // Fetches the tutorial maze and opens it.
 void FetchTutorialMaze();
+
+// What a returning player is told once when this device's preferences were damaged.
+inline constexpr const char* kSettingsResetTitle = "Settings reset";
+inline constexpr const char* kSettingsResetMessage =
+    "This device's settings for Corlith were damaged and have been reset. Your account, level and mazes are kept.";
 
 // The welcome text a new player finds in their own inbox.
 inline constexpr const char* kFirstStartMessage = "Welcome to Corlith! Build mazes, solve the mazes of others and collect prizes.";

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <mutex>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/SocialKit/SocialKit.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Utilities/FilePreferenceStore.h"
 #include "Foundation/Utilities/PlatformServices.h"
 #include "ScriptApi/ApplicationServices.h"
@@ -196,6 +199,51 @@ TEST(Startup, ANewAccountGetsItsDefaultsATitleAPrizeAWelcomeMessageAndTheCharact
         ::PlayerPrefs::SetStore(first.get());
     }
     ::PlayerPrefs::SetStore(nullptr);
+    std::filesystem::remove(file);
+}
+
+// A returning player whose preferences file is damaged (random bytes): the server's record decides
+// (the level, the tutorial it has as solved), and the player is told once that the settings were reset.
+TEST(Startup, DamagedPreferencesKeepTheServersPlayerAndSaySoOnce)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "corlith-damaged-prefs.txt";
+    {
+        std::string noise(3000, '\0');
+        uint32_t seed = 109;
+        for (char& c : noise)
+            c = char((seed = seed * 1103515245u + 12345u) >> 24);
+        std::ofstream(file, std::ios::binary) << noise;
+    }
+    {
+        LogCapture damaged;
+        FilePreferenceStore store(file.string());
+        ::PlayerPrefs::SetStore(&store);
+        StartupScene scene;
+        SceneHost& host = scene.host;
+        ASSERT_TRUE(host.Server().SetAccountScriptData(
+            host.UserId(), R"({"title": "Level 2 Quick Fox", "lvl": 2, "completedMazes": ["tutorial"]})"));
+        std::optional<ChangeUserDetailsResponse> renamed;
+        ChangeUserDetailsRequest().SetDisplayName("Mazer").Send([&](ChangeUserDetailsResponse r) { renamed.emplace(r); });
+        ASSERT_TRUE(host.FramesUntil([&] { return renamed.has_value(); }));
+        scene.Launch();
+        ASSERT_TRUE(host.FramesUntil([&] { return NewestStartupDialog() != nullptr; }, 3000));
+        EXPECT_EQ(LabelOf(ChildNamed(NewestStartupDialog(), "TitleLabel")), kSettingsResetTitle);
+        EXPECT_FALSE(StartupListHas(host.SceneLoads(), "MainMenu")) << "the notice comes first";
+        ChildNamed(NewestStartupDialog(), "OkButton")->GetComponent<ZE::UI::Button>()->Press();
+        ASSERT_TRUE(scene.ReachScene("MainMenu"));
+        EXPECT_FALSE(StartupListHas(host.SceneLoads(), "Solve")) << "no tutorial again";
+        EXPECT_EQ(PlayerRecord::lvl, 2);
+        EXPECT_EQ(StartupPref("lvl"), 2);
+        EXPECT_EQ(StartupPref("tutorialCompleted"), 1);
+        EXPECT_EQ(host.Events("SaveTitle").size(), 0u) << "a known player keeps the title";
+
+        // Once: the next visit of the start-up goes straight on.
+        host.LoadScene("First");
+        ASSERT_TRUE(host.FramesUntil(
+            [&] { return std::count(host.SceneLoads().begin(), host.SceneLoads().end(), "MainMenu") == 2; }, 3000));
+        EXPECT_EQ(NewestStartupDialog(), nullptr);
+        ::PlayerPrefs::SetStore(nullptr);
+    }
     std::filesystem::remove(file);
 }
 

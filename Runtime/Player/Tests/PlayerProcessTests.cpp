@@ -14,7 +14,7 @@ TEST(PlayerProcess, TheSampleDataStartsRunsItsFramesAndShutsDownCleanly)
     ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + data);
     ASSERT_EQ(built.exitCode, 0) << built.output;
 
-    ChildRun player = RunCommand(std::string(ZANTH_CORLITH) + " " + data + " -batchmode -frames 3 -userdata " + folder.Path("user"));
+    ChildRun player = RunCommand(std::string(ZANTH_CORLITH) + " " + data + " -batchmode -frames 3 -logFile - -userdata " + folder.Path("user"));
     EXPECT_EQ(player.exitCode, 0) << player.output;
     EXPECT_NE(player.output.find("Initialize engine version: "), std::string::npos) << player.output;
     EXPECT_NE(player.output.find("Loaded level 0 (Menu): 14 game objects"), std::string::npos) << player.output;
@@ -51,7 +51,7 @@ TEST(PlayerProcess, TheBuiltInShadersAreReadFromTheDataFolderBesideThePlayer)
     ASSERT_EQ(built.exitCode, 0) << built.output;
 
     const char* missing = "The resource Internal-ErrorShader.shader could not be loaded";
-    const std::string arguments = " " + app + "/Data -batchmode -frames 1 -userdata " + folder.Path("user");
+    const std::string arguments = " " + app + "/Data -batchmode -frames 1 -logFile - -userdata " + folder.Path("user");
     ChildRun player = RunCommand(app + "/corlith" + arguments);
     EXPECT_EQ(player.exitCode, 0) << player.output;
     EXPECT_NE(player.output.find("Ran 1 frames of level 0 (Menu)"), std::string::npos) << player.output;
@@ -81,7 +81,7 @@ TEST(PlayerProcess, AFolderWithoutMainDataQuitsWithTheMessage)
 {
     // a user folder of its own: the default one may be held by another player running beside it
     TemporaryFolder folder;
-    ChildRun player = RunCommand(std::string(ZANTH_CORLITH) + " " + folder.Path("") + " -batchmode -userdata " +
+    ChildRun player = RunCommand(std::string(ZANTH_CORLITH) + " " + folder.Path("") + " -batchmode -logFile - -userdata " +
                                  folder.Path("user"));
     EXPECT_NE(player.exitCode, 0);
     EXPECT_NE(player.output.find("No mainData file was found, quitting player!"), std::string::npos) << player.output;

@@ -234,7 +234,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < settings.servers; ++i)
         {
             std::vector<std::string> arguments{"--secret-file", folder + "/secret", "--database", database,
-                                               "--max-connections-per-address", std::to_string(settings.sessions + 16)};
+                                               "--max-connections-per-address", std::to_string(settings.sessions + 16),
+                                               "--max-new-accounts-per-address", std::to_string(settings.sessions + 16)};
             if (settings.workers > 0)
                 arguments.insert(arguments.end(), {"--workers", std::to_string(settings.workers)});
             std::string program = settings.server;

@@ -31,6 +31,8 @@ struct RawClient::Impl
         if (m_caFile.empty())
         {
             m_plain = std::make_unique<websocket::stream<beast::tcp_stream, false>>(m_ioc);
+            if (!BindSource(beast::get_lowest_layer(*m_plain).socket(), ec))
+                return Failed(ec);
             Run([&](auto done) { beast::get_lowest_layer(*m_plain).async_connect(endpoint, done); }, ec);
             if (!ec)
                 Run([&](auto done) { m_plain->async_handshake("127.0.0.1", target, done); }, ec);
@@ -45,6 +47,8 @@ struct RawClient::Impl
             m_secure = std::make_unique<websocket::stream<beast::ssl_stream<beast::tcp_stream>, false>>(m_ioc, *m_ssl);
             m_secure->next_layer().set_verify_callback(ssl::host_name_verification("localhost"));
             SSL_set_tlsext_host_name(m_secure->next_layer().native_handle(), "localhost");
+            if (!BindSource(beast::get_lowest_layer(*m_secure).socket(), ec))
+                return Failed(ec);
             Run([&](auto done) { beast::get_lowest_layer(*m_secure).async_connect(endpoint, done); }, ec);
             if (!ec)
                 Run([&](auto done) { m_secure->next_layer().async_handshake(ssl::stream_base::client, done); }, ec);
@@ -52,6 +56,17 @@ struct RawClient::Impl
                 Run([&](auto done) { m_secure->async_handshake("localhost", target, done); }, ec);
         }
         return ec ? Failed(ec) : true;
+    }
+
+    // With a source address set, the socket is bound to it before connecting.
+    bool BindSource(tcp::socket& socket, beast::error_code& ec)
+    {
+        if (m_source.empty())
+            return true;
+        socket.open(tcp::v4(), ec);
+        if (!ec)
+            socket.bind(tcp::endpoint(net::ip::make_address(m_source, ec), 0), ec);
+        return !ec;
     }
 
     bool Send(const std::string& text, bool binary)
@@ -123,6 +138,7 @@ struct RawClient::Impl
 
     net::io_context m_ioc;
     std::string m_caFile;
+    std::string m_source;
     std::optional<ssl::context> m_ssl;
     // false: no per-message compression, as in the server.
     std::unique_ptr<websocket::stream<beast::tcp_stream, false>> m_plain;
@@ -135,6 +151,7 @@ RawClient::RawClient(std::string caFile) : m_impl(std::make_unique<Impl>(std::mo
 RawClient::~RawClient() = default;
 
 bool RawClient::Connect(std::uint16_t port, const std::string& target) { return m_impl->Connect(port, target); }
+void RawClient::ConnectFrom(const std::string& sourceAddress) { m_impl->m_source = sourceAddress; }
 bool RawClient::Send(const std::string& text, bool binary) { return m_impl->Send(text, binary); }
 std::optional<std::string> RawClient::Read()
 {

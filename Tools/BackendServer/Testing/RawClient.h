@@ -28,6 +28,9 @@ public:
     // Connects and upgrades; false with the reason in ErrorMessage().
     bool Connect(std::uint16_t port, const std::string& target = "/?deviceOS=linux&deviceId=dev-1&sdk=1");
 
+    // Later connections come from that local address (another loopback address: another client host).
+    void ConnectFrom(const std::string& sourceAddress);
+
     bool Send(const std::string& text, bool binary = false);
 
     // The next frame's text; absent when the connection ended (see ErrorMessage()) or the limit passed.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -198,9 +200,10 @@ TEST_P(GameEventsServerTest, TwoPlayersThroughEveryEvent)
          }},
         {'A', "SaveMoney", R"({"money":-10})", {}, {}, nullptr,
          [](S& s, const P& p, const Value&) { EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "money"), 0); }},
-        {'A', "SetPurseSizeAndMoney", R"({"purseSize":2000,"money":1000})", {}, {}, nullptr,
+        {'A', "SetPurseSizeAndMoney", R"({"purseSize":2000,"money":100})", {}, {}, nullptr,
          [](S& s, const P& p, const Value&) {
-             EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "money"), 1000);
+             EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "money"), 100);
+             EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "purseSize"), 2000);
              EXPECT_EQ(s.MoneyLog(p.aRow).size(), 3u);
          }},
         {'A', "SaveCharacter", R"({"head":"fox","body":"owl","skin":3})", {}, {}, nullptr,
@@ -233,7 +236,8 @@ TEST_P(GameEventsServerTest, TwoPlayersThroughEveryEvent)
         {'A', "CheckDisplayName", R"({"displayName":"Ann"})", {}, {"nameTaken"}, nullptr, nullptr},
 
         // ---- mazes: the author is the session, whatever the dictionary says ----
-        {'A', "SaveMaze", R"({"maze":{"mazeId":"m1","title":"Draft","cost":40,"prize":"crown","userId":"{B}"},"testOrPublish":"true"})",
+        {'A', "SaveMaze",
+         R"({"maze":{"mazeId":"m1","title":"Draft","cost":40,"prize":"crown","userId":"{B}","tiles":[{"items":[{"type":"wall","id":1},{"type":"coin","id":2}]}]},"testOrPublish":"true"})",
          {"maze"}, {}, nullptr,
          [](S& s, const P& p, const Value& data) {
              std::optional<S::Maze> maze = s.MazeById("m1");
@@ -248,10 +252,11 @@ TEST_P(GameEventsServerTest, TwoPlayersThroughEveryEvent)
         {'B', "SaveMaze", R"({"maze":{"mazeId":"tutorial","title":"Mine now"}})", {}, {}, "mazeId", nullptr},
         {'B', "PublishMaze", R"({"mazeId":"m1","title":"Stolen"})", {}, {}, "mazeId", nullptr},
         {'A', "PublishMaze", R"({"mazeId":"m1","title":"Hall"})", {"mazesPublished"}, {}, nullptr,
-         [](S& s, const P&, const Value& data) {
+         [](S& s, const P& p, const Value& data) {
              EXPECT_EQ(NumberAt(data, "mazesPublished"), 1);
              EXPECT_TRUE(s.MazeById("m1")->published);
              EXPECT_EQ(s.MazeById("m1")->title, "Hall");
+             EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "money"), 97) << "a wall and a coin, whatever cost the maze claims";
          }},
         {'B', "GetMazes", R"({"userId":"","solverId":"","publishedOnly":"1","byPopularity":"0","skip":0,"search":"","hideSolved":""})",
          {"mazes"}, {}, nullptr,
@@ -380,7 +385,7 @@ TEST_P(GameEventsServerTest, TwoPlayersThroughEveryEvent)
          [](S& s, const P&, const Value&) { EXPECT_EQ(s.MazeById("m1")->uncollectedCoins, 0); }},
         {'A', "UnpublishMaze", R"({"mazeId":"m1","uniqueId":"u1"})", {"refund"}, {}, nullptr,
          [](S& s, const P&, const Value& data) {
-             EXPECT_EQ(NumberAt(data, "refund"), 40);
+             EXPECT_EQ(NumberAt(data, "refund"), 3) << "what publishing charged";
              EXPECT_FALSE(s.MazeById("m1")->published);
          }},
         {'A', "UnpublishMaze", R"({"mazeId":"m1","uniqueId":"u2"})", {"refund"}, {}, nullptr,
@@ -474,8 +479,12 @@ TEST_P(GameEventsServerTest, TheEconomyIsTheServers)
          }},
         {'B', "TipMaze", R"({"mazeId":"e1","rating":5})", {}, {}, "mazeId",
          [](S& s, const P&, const Value&) { EXPECT_EQ(s.MazeById("e1")->ratingCount, 1); }},
-        {'B', "CompleteMaze", R"({"mazeId":"e1"})", {}, {}, nullptr, nullptr},
-        {'B', "CompleteMaze", R"({"mazeId":"e1"})", {}, {}, nullptr, nullptr},
+        {'B', "GetMaze", R"({"mazeId":"e1"})", {"maze"}, {}, nullptr, nullptr},
+        {'B', "CompleteMaze", R"({"mazeId":"e1"})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) { EXPECT_EQ(s.PurseOf(p.bRow).credit, GameServer::SolveCreditLimit) << "a served maze, solved"; }},
+        {'B', "GetMaze", R"({"mazeId":"e1"})", {"maze"}, {}, nullptr, nullptr},
+        {'B', "CompleteMaze", R"({"mazeId":"e1"})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) { EXPECT_EQ(s.PurseOf(p.bRow).credit, GameServer::SolveCreditLimit) << "paid once"; }},
         {'B', "CompleteMaze", R"({"mazeId":"e1"})", {}, {}, nullptr,
          [](S& s, const P&, const Value&) { EXPECT_EQ(s.MazeById("e1")->plays, 1) << "one play per player"; }},
         // The solve's pay-out follows; a total far above what the server holds does not.
@@ -489,14 +498,67 @@ TEST_P(GameEventsServerTest, TheEconomyIsTheServers)
          }},
         {'A', "SetPurseSizeAndMoney", R"({"purseSize":2147483647,"money":2147483647})", {}, {}, "purseSize",
          [](S& s, const P& p, const Value&) { EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "purseSize"), -1); }},
-        {'A', "SetPurseSizeAndMoney", R"({"purseSize":1500,"money":1400})", {}, {}, nullptr, money('A', 1400)},
+        // A larger purse is room, not coins.
+        {'A', "SetPurseSizeAndMoney", R"({"purseSize":1500,"money":1400})", {}, {}, "money", money('A', 900)},
+        {'A', "SetPurseSizeAndMoney", R"({"purseSize":1500,"money":1050})", {}, {}, nullptr, money('A', 1050)},
         {'A', "CollectCoins", R"({"mazeId":"e1"})", {}, {}, nullptr, nullptr},
-        {'A', "SaveMoney", R"({"money":1405})", {}, {}, nullptr, money('A', 1405)},
+        {'A', "SaveMoney", R"({"money":1055})", {}, {}, nullptr, money('A', 1055)},
     });
     bool refusalLogged = false;
     for (const std::string& line : LogLines())
         refusalLogged = refusalLogged || line.find("refused (does not follow)") != std::string::npos;
     EXPECT_TRUE(refusalLogged);
+}
+
+std::string DataFile(const char* name)
+{
+    std::ifstream file(std::string(ZANTH_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// No coins from nothing: a maze's claimed cost, a purse's claimed size and a solve without a play
+// pay nothing.
+TEST_P(GameEventsServerTest, NoCoinsFromNothing)
+{
+    using S = ServerStore;
+    using P = GamePlayers;
+    const std::string claimed = R"({"maze":)" + DataFile("cost-int-max.maze.json") + "}";
+    auto held = [](double money, std::int64_t credit) {
+        return [money, credit](S& s, const P& p, const Value&) {
+            const Value record = RecordOf(s, p.aRow);
+            EXPECT_EQ(record.Find("money") ? NumberAt(record, "money") : double(GameServer::DefaultMoney), money);
+            EXPECT_EQ(s.PurseOf(p.aRow).credit, credit);
+        };
+    };
+    // 28 walls, an egg and a coin: 35 coins, whatever the dictionary claims.
+    std::vector<GameEventCase> cases{
+        {'A', "SaveMaze", claimed.c_str(), {"maze"}, {}, nullptr, held(900, 0)},
+        {'A', "PublishMaze", R"({"mazeId":"hostile-numbers"})", {}, {}, nullptr, held(865, 0)},
+        {'A', "PublishMaze", R"({"mazeId":"hostile-numbers"})", {}, {}, nullptr, held(865, 0)},
+        {'A', "UnpublishMaze", R"({"mazeId":"hostile-numbers"})", {"refund"}, {}, nullptr, held(865, 35)},
+        {'A', "UnpublishMaze", R"({"mazeId":"hostile-numbers"})", {"refund"}, {}, nullptr, held(865, 35)},
+        {'A', "SaveMoney", R"({"money":900})", {}, {}, nullptr, held(900, 0)},
+        {'A', "PublishMaze", R"({"mazeId":"hostile-numbers"})", {}, {}, nullptr, held(865, 0)},
+        // The purse grows, its coins do not come with it.
+        {'A', "SetPurseSizeAndMoney", R"({"purseSize":99999,"money":99999})", {}, {}, "money", held(865, 0)},
+        {'A', "SetPurseSizeAndMoney", R"({"purseSize":99999,"money":865})", {}, {}, nullptr, held(865, 0)},
+        {'A', "SaveMoney", R"({"money":99999})", {}, {}, "money", held(865, 0)},
+    };
+    // Solving: only a maze the session was served pays, once, and a few an hour.
+    for (int i = 0; i < 7; ++i)
+    {
+        static std::deque<std::string> texts; // the rows point into it
+        const std::string id = "b" + std::to_string(i);
+        texts.push_back(R"({"maze":{"mazeId":")" + id + R"(","title":"B"}})");
+        cases.push_back({'B', "SaveMaze", texts.back().c_str(), {"maze"}, {}, nullptr, nullptr});
+        texts.push_back(R"({"mazeId":")" + id + R"("})");
+        cases.push_back({'B', "PublishMaze", texts.back().c_str(), {}, {}, nullptr, nullptr});
+        if (i > 0)
+            cases.push_back({'A', "GetMaze", texts.back().c_str(), {"maze"}, {}, nullptr, nullptr});
+        cases.push_back({'A', "CompleteMaze", texts.back().c_str(), {"mazesSolved"}, {}, nullptr,
+                         held(865, std::min<std::int64_t>(i, GameServer::PaidSolvesPerHour) * GameServer::SolveCreditLimit)});
+    }
+    Run(cases);
 }
 
 // Base64 of a PNG signature and header stating width x height (nothing after it is read).

@@ -6,6 +6,7 @@
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/ServerCrypto.h"
 #include "Tools/BackendServer/ServerStore.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
 #include "Tools/BackendServer/Testing/ServerProgram.h"
@@ -184,6 +185,30 @@ TEST_F(BackendHostileServer, ASilentConnectionIsClosedWhenItsHandshakeIsDue)
     EXPECT_TRUE(Established(honest, m_server->Port())) << "a handshake in time is kept";
 }
 
+// An upgrade (or an HTTP header) sent a byte at a time has one deadline for all of it.
+TEST_F(BackendHostileServer, ARequestSentAByteAtATimeIsClosedAtItsDeadline)
+{
+    BackendServer::Options options;
+    options.handshakeTimeout = std::chrono::milliseconds(300);
+    Start(options);
+    const std::string request = "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nX-Pad: " +
+                                std::string(2000, 'a');
+    for (const std::uint16_t port : {m_server->Port(), m_server->FilePort()})
+    {
+        const int fd = IdleSocket(port);
+        ASSERT_GE(fd, 0);
+        bool closed = false;
+        for (std::size_t i = 0; i < request.size() && !closed; ++i)
+        {
+            char peek = 0;
+            closed = send(fd, &request[i], 1, MSG_NOSIGNAL) != 1 || recv(fd, &peek, 1, MSG_DONTWAIT) == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(closed) << "port " << port << " still open after " << request.size() << " bytes over 20 s";
+        close(fd);
+    }
+}
+
 TEST_F(BackendHostileServer, AnythingButTheHandshakeReplyBeforeItEndsTheConnection)
 {
     Start();
@@ -255,8 +280,10 @@ TEST_F(BackendHostileServer, HttpBodiesAreCappedBeforeTheyAreRead)
     EXPECT_TRUE(m_server->Uploads().size() == 1 && m_server->Uploads()[0].bytes.size() == (1u << 20));
 }
 
-// Guessing passwords: a connection goes after five failures, a user name stops being checked after ten.
-TEST_F(BackendHostileServer, FailedLoginsAreLimitedPerConnectionAndPerUserName)
+// Guessing passwords: a connection goes after five failures; the guesser's address is slowed, never
+// the name's owner, who logs in from an address that has not failed, and the right password still
+// opens the account from the guessing address. Every check costs one hash, known name or not.
+TEST_F(BackendHostileServer, PasswordGuessesSlowTheGuesserAndLockNobodyOut)
 {
     Start();
     {
@@ -267,26 +294,67 @@ TEST_F(BackendHostileServer, FailedLoginsAreLimitedPerConnectionAndPerUserName)
         registration.Set("password", Value("right"));
         ASSERT_TRUE(owner.Call("RegistrationRequest", "r", registration));
     }
-    auto guess = [](RawClient& client, const char* password) {
+    auto guess = [](RawClient& client, const char* name, const char* password) {
         Value login = Value::MakeObject();
-        login.Set("userName", Value("target"));
+        login.Set("userName", Value(name));
         login.Set("password", Value(password));
         std::optional<Value> answer = client.Call("AuthenticationRequest", "a", login);
-        return answer && answer->Find(P::Error) ? answer->Find(P::Error)->GetString("details") : std::string("none");
+        if (!answer)
+            return std::string("no answer");
+        return answer->Find(P::Error) ? answer->Find(P::Error)->GetString("details") : std::string("opened");
     };
-    RawClient first;
-    ASSERT_TRUE(Established(first, m_server->Port()));
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(guess(first, "wrong"), "unrecognised");
-    EXPECT_FALSE(first.Read()) << "closed after five failures";
-    RawClient second;
-    ASSERT_TRUE(Established(second, m_server->Port()));
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(guess(second, "wrong"), "unrecognised");
-    RawClient third;
-    ASSERT_TRUE(Established(third, m_server->Port()));
-    EXPECT_EQ(guess(third, "wrong"), "unrecognised");
-    EXPECT_EQ(guess(third, "right"), "locked") << "the tenth failure locks the name for its window";
+    std::vector<std::unique_ptr<RawClient>> guessers;
+    for (int connection = 0; connection < 3; ++connection)
+    {
+        guessers.push_back(std::make_unique<RawClient>());
+        guessers.back()->ConnectFrom("127.0.0.2");
+        ASSERT_TRUE(Established(*guessers.back(), m_server->Port()));
+        for (int i = 0; i < (connection < 2 ? 5 : 2); ++i)
+            EXPECT_EQ(guess(*guessers.back(), "target", "wrong"), "unrecognised");
+    }
+    EXPECT_FALSE(guessers[0]->Read()) << "closed after five failures";
+    RawClient owner;
+    ASSERT_TRUE(Established(owner, m_server->Port()));
+    EXPECT_EQ(guess(owner, "target", "right"), "opened") << "twelve guesses from elsewhere lock nobody out";
+    EXPECT_EQ(guess(*guessers[2], "target", "right"), "opened") << "slowed, not locked";
+
+    RawClient prober;
+    ASSERT_TRUE(Established(prober, m_server->Port()));
+    for (const char* name : {"target", "nobody-by-that-name"})
+    {
+        const std::uint64_t before = BackendCrypto::PasswordHashCount();
+        EXPECT_EQ(guess(prober, name, "wrong"), "unrecognised");
+        EXPECT_EQ(BackendCrypto::PasswordHashCount() - before, 1u) << name << ": the same work for a name that exists and one that does not";
+    }
+}
+
+// Accounts cost nothing to make, so one address makes only a few an hour; known devices still log in.
+TEST_F(BackendHostileServer, OneAddressMakesOnlyAFewAccountsAnHour)
+{
+    BackendServer::Options options;
+    options.maxNewAccountsPerAddress = 3;
+    Start(options);
+    auto device = [&](const std::string& id, const char* from = "127.0.0.1") {
+        RawClient client;
+        client.ConnectFrom(from);
+        EXPECT_TRUE(Established(client, m_server->Port()));
+        Value login = Value::MakeObject();
+        login.Set("deviceId", Value(id));
+        std::optional<Value> answer = client.Call("DeviceAuthenticationRequest", "login", login);
+        return answer && !answer->Find(P::Error);
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(device("fresh-" + std::to_string(i)));
+    EXPECT_FALSE(device("fresh-3")) << "one past the address's share";
+    RawClient registering;
+    ASSERT_TRUE(Established(registering, m_server->Port()));
+    Value registration = Value::MakeObject();
+    registration.Set("userName", Value("another"));
+    registration.Set("password", Value("secret"));
+    std::optional<Value> registered = registering.Call("RegistrationRequest", "r", registration);
+    EXPECT_TRUE(registered && registered->Find(P::Error)) << "registrations count too";
+    EXPECT_TRUE(device("fresh-0")) << "a known device";
+    EXPECT_TRUE(device("fresh-3", "127.0.0.2")) << "another address";
 }
 
 // Numbers of a request are clamped before they become integers.
@@ -367,6 +435,44 @@ TEST(BackendHostileCredentials, TokensEndAndNoDeviceIdIsKeptInTheClear)
     std::ifstream bytes(folder.File("credentials.sqlite"), std::ios::binary);
     const std::string contents((std::istreambuf_iterator<char>(bytes)), std::istreambuf_iterator<char>());
     EXPECT_EQ(contents.find("the-device-secret"), std::string::npos);
+}
+
+// Whoever learnt the old password may have logged in with it: a change keeps only the changing
+// session's token.
+TEST(BackendHostileCredentials, APasswordChangeRevokesTheOtherTokens)
+{
+    BackendServer::Options options;
+    options.secret = kSecret;
+    options.log = [](const std::string&) {};
+    BackendServer server(options);
+    ASSERT_TRUE(server.Start());
+    auto call = [](RawClient& client, const char* type, std::vector<std::pair<const char*, const char*>> fields) {
+        Value attributes = Value::MakeObject();
+        for (const auto& [key, value] : fields)
+            attributes.Set(key, Value(value));
+        std::optional<Value> answer = client.Call(type, "r", attributes);
+        return answer ? *answer : Value::MakeObject();
+    };
+    RawClient first, second;
+    ASSERT_TRUE(Established(first, server.Port()) && Established(second, server.Port()));
+    const std::string stolen =
+        call(first, "RegistrationRequest", {{"userName", "owner"}, {"password", "old"}}).GetString(P::AuthToken);
+    const std::string kept =
+        call(second, "AuthenticationRequest", {{"userName", "owner"}, {"password", "old"}}).GetString(P::AuthToken);
+    ASSERT_FALSE(stolen.empty() || kept.empty());
+    EXPECT_FALSE(call(second, "ChangeUserDetailsRequest", {{"oldPassword", "old"}, {"newPassword", "new"}}).Find(P::Error));
+    auto opens = [&](const std::string& token) {
+        RawClient client;
+        EXPECT_TRUE(client.Connect(server.Port()));
+        std::optional<Value> done = client.Handshake(kSecret, token);
+        return done && done->GetString(P::AuthToken) == token;
+    };
+    EXPECT_FALSE(opens(stolen)) << "a token from before the change";
+    EXPECT_TRUE(opens(kept)) << "the changing session's own";
+    RawClient later;
+    ASSERT_TRUE(Established(later, server.Port()));
+    EXPECT_FALSE(call(later, "AuthenticationRequest", {{"userName", "owner"}, {"password", "new"}}).Find(P::Error));
+    server.Stop();
 }
 
 // Killed at any moment, the server has written each money change with its log row or neither.

@@ -568,7 +568,10 @@ TEST(MazeList, AFriendsAnswerThatCannotBeReadEndsTheWaitAtOnce)
     const int timeout = platform->get_RequestTimeoutSeconds();
     platform->set_RequestTimeoutSeconds(3600);
     scene.Open(1, input.substr(1));
-    EXPECT_TRUE(scene.host.FramesUntil([] { return OpenSelectDialog(DialogPrefabs::kMessage) != nullptr; }, 600));
+    // The screen goes on at once: with the friend (a server that mends or refuses such text) or with
+    // the error dialog (an answer the socket could not read).
+    EXPECT_TRUE(scene.host.FramesUntil(
+        [&] { return OpenSelectDialog(DialogPrefabs::kMessage) != nullptr || scene.table->CellCount() == 2; }, 600));
     EXPECT_EQ(GSRequest::InFlightCount(), 0u);
     platform->set_RequestTimeoutSeconds(timeout);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The 3D physics members scripts use: ray casts against the colliders of the physics scene, their hit
-// records, the rigid body a collider belongs to, what a character controller touched and a terrain
-// collider's terrain. The queries are internal calls into the physics
+// records, the rigid body a collider belongs to, collisions and their contact points, what a character
+// controller touched and a terrain collider's terrain. The queries are internal calls into the physics
 // module; without one nothing is hit.
 
 #include <cstdint>
@@ -61,6 +61,36 @@ struct ControllerColliderHit : System::Object
     float get_moveLength() const { return m_MoveLength; }
 };
 
+// One contact point of a collision, as its receiver sees it: its own collider first.
+struct ContactPoint
+{
+    Vector3 m_Point;
+    Vector3 m_Normal;
+    Collider* m_ThisCollider;
+    Collider* m_OtherCollider;
+
+    Vector3 get_point() const { return m_Point; }
+    // Points from the other collider towards this one.
+    Vector3 get_normal() const { return m_Normal; }
+    Collider* get_thisCollider() const { return m_ThisCollider; }
+    Collider* get_otherCollider() const { return m_OtherCollider; }
+};
+
+// A collision as "OnCollisionEnter", "OnCollisionStay" and "OnCollisionExit" hand it to scripts: the
+// other side's body and collider, the other's velocity minus the receiver's, and the contact points.
+struct Collision : System::Object
+{
+    Vector3 m_RelativeVelocity;
+    Rigidbody* m_Rigidbody;
+    Collider* m_Collider;
+    System::Array* m_Contacts;
+
+    Vector3 get_relativeVelocity() const { return m_RelativeVelocity; }
+    Rigidbody* get_rigidbody() const { return m_Rigidbody; }
+    Collider* get_collider() const { return m_Collider; }
+    System::Array* get_contacts() const { return m_Contacts; }
+};
+
 struct RaycastHit
 {
     Vector3 m_Point;
@@ -94,6 +124,10 @@ struct Physics
 };
 
 void RegisterPhysicsQueryClasses(Script::Image* image);
+// The door the script bridge asks for a 3D collision message: a new managed Collision of the physics
+// module's collision record. Installed at start-up, put back at shut-down.
+void InstallPhysicsScriptHooks();
+void RemovePhysicsScriptHooks();
 // After the terrain classes, whose data its setter takes.
 void RegisterTerrainColliderClass(Script::Image* image);
 } // namespace ZanthEngine

@@ -100,6 +100,7 @@ void Startup()
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
     ZanthEngine::RegisterPhysicsQueryClasses(s_Image);
     ZanthEngine::InstallPhysics2DScriptHooks();
+    ZanthEngine::InstallPhysicsScriptHooks();
     ZanthEngine::RegisterRenderingApi(s_Image);
     ZanthEngine::RegisterTextApi(s_Image);
     ZanthEngine::RegisterSendMouseEvents(s_Image);
@@ -133,9 +134,15 @@ void RegisterScriptApiInternalCalls()
     ZanthEngine::RegisterPhysics2DInternalCalls();
     RegisterNavigationInternalCalls();
 }
+
+void Shutdown()
+{
+    ZanthEngine::RemovePhysics2DScriptHooks();
+    ZanthEngine::RemovePhysicsScriptHooks();
+}
 } // namespace
 
 const EngineModule kScriptApiModule = {.name = "ScriptApi",
                                        .registerInternalCalls = &RegisterScriptApiInternalCalls,
                                        .startup = &Startup,
-                                       .shutdown = &ZanthEngine::RemovePhysics2DScriptHooks};
+                                       .shutdown = &Shutdown};

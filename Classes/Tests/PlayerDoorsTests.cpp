@@ -120,7 +120,8 @@ const PlayerDoor kPlayerDoors[] = {
     {"IDeferredScriptEventSink", Opener::kOwnDefault, "PlatformLayer",
      &IsOpenDoor<IDeferredScriptEventSink, GetIDeferredScriptEventSink>},
     {"IAudio", Opener::kInstalled, "Audio", &IsOpenDoor<IAudio, GetIAudio>},
-    // The engine API holds the managed 2D classes and answers the 2D collisions' script objects.
+    // The engine API holds the managed collision classes and answers the collisions' script objects.
+    {"ICollisionScripting", Opener::kInstalled, "ScriptApi", &IsOpenDoor<ICollisionScripting, GetICollisionScripting>},
     {"ICollision2DScripting", Opener::kInstalled, "ScriptApi", &IsOpenDoor<ICollision2DScripting, GetICollision2DScripting>},
     {"IPhysics", Opener::kInstalled, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},
     {"IRaycast", Opener::kInstalled, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},

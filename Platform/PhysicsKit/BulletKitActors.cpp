@@ -104,6 +104,8 @@ void BulletActor::SetActorTransform(const btTransform& actor, bool teleport)
     m_Object->setWorldTransform(world);
     if (teleport)
         m_Object->setInterpolationWorldTransform(world);
+    if (m_Body != nullptr)
+        m_Body->updateInertiaTensor(); // the world inertia turns with the body
     if (m_InWorld)
         m_Scene.GetWorld().updateSingleAabb(m_Object.get());
     SyncTriggers();
@@ -376,6 +378,9 @@ void BulletActor::ApplyBodyFlags()
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     m_Body->setCollisionFlags(flags);
     m_Body->setMassProps(kinematic ? 0.0f : m_Mass, kinematic ? btVector3(0, 0, 0) : m_Inertia);
+    // Bullet refreshes the world inverse inertia only when it moves a body: torques before the first step
+    // would use the old one.
+    m_Body->updateInertiaTensor();
     m_Body->setLinearFactor(FreedAxes(m_Flags, kBodyFrozenPosX, kBodyFrozenPosY, kBodyFrozenPosZ));
     m_Body->setAngularFactor(FreedAxes(m_Flags, kBodyFrozenRotX, kBodyFrozenRotY, kBodyFrozenRotZ));
     m_Body->setFlags((m_Flags & kBodyDisableGravity) ? BT_DISABLE_WORLD_GRAVITY : 0);

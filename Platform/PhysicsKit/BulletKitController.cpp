@@ -9,6 +9,8 @@ namespace PhysicsKit
 namespace
 {
 constexpr int kSlideIterations = 4;
+// How far above the step offset a step may stand and still be climbed (the sweeps stop this short).
+constexpr float kStepTolerance = 2e-3f;
 const btVector3 kUp(0, 1, 0);
 
 bool Finite(float v) { return std::isfinite(v); }
@@ -185,7 +187,7 @@ void BulletController::Report(const SweepHit& hit, const btVector3& direction, f
 }
 
 uint32_t BulletController::SlideMove(btVector3& position, const btVector3& motion, uint32_t groups, bool vertical,
-                                     float moveLength, const btVector3& moveDirection, btVector3* groundNormal)
+                                     float moveLength, const btVector3& moveDirection, Ground* ground)
 {
     uint32_t touched = 0;
     btVector3 remaining = motion;
@@ -205,8 +207,8 @@ uint32_t BulletController::SlideMove(btVector3& position, const btVector3& motio
         const float travel = std::max(0.0f, hit.fraction * length - 1e-3f / approach);
         position += direction * travel;
         touched = 1;
-        if (groundNormal != nullptr)
-            *groundNormal = SurfaceNormal(hit, position);
+        if (ground != nullptr)
+            *ground = Ground{SurfaceNormal(hit, position), hit.normal};
         Report(hit, moveDirection, moveLength);
         if (vertical)
             break;
@@ -259,15 +261,22 @@ void BulletController::Move(const KitVec3& displacement, uint32_t activeGroups, 
             if (walking && SlideMove(p, side, activeGroups, false, length, direction, nullptr))
                 flags |= kControllerCollisionSides;
             const float down = std::min(step, std::max(0.0f, climbed)) + std::max(0.0f, -rise);
-            btVector3 ground(0, 0, 0);
+            Ground ground;
             if (down > 0 && SlideMove(p, -kUp * down, activeGroups, true, length, direction, &ground))
                 flags |= kControllerCollisionDown;
             return std::make_tuple(p, flags, ground);
         };
         auto [p, flags, ground] = pass(walking ? m_Desc.stepOffset : 0.0f);
+        // Lifted by the offset, the rounded bottom can come down on the edge of a step up to twice as
+        // high: a step counts by the height of what the capsule stands on above the foot it started on.
+        // The contact lies on the bottom sphere, along the contact normal from its centre.
+        const float grown = m_Desc.radius + m_Desc.skinWidth;
+        const float foot = float(start.y()) - 0.5f * m_Desc.height - grown;
+        const float standing = float(p.y()) - 0.5f * m_Desc.height - grown * float(ground.contact.y());
+        const bool tooHigh = standing > foot + std::max(0.0f, rise) + m_Desc.stepOffset + kStepTolerance;
         // Constrained climbing: a step that ends higher on a slope too steep to walk is not taken.
-        if (walking && m_Desc.stepOffset > 0 && (flags & kControllerCollisionDown) && ground.dot(kUp) < m_Desc.slopeLimit &&
-            p.y() > start.y() + std::max(0.0f, rise) + 1e-4f)
+        const bool steep = ground.normal.dot(kUp) < m_Desc.slopeLimit && p.y() > start.y() + std::max(0.0f, rise) + 1e-4f;
+        if (walking && m_Desc.stepOffset > 0 && (flags & kControllerCollisionDown) && (tooHigh || steep))
             std::tie(p, flags, ground) = pass(0.0f);
         position = p;
         collisionFlags = flags;

@@ -9,6 +9,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -553,9 +554,15 @@ private:
         BulletShape* shape = nullptr;
     };
     SweepHit Sweep(const btVector3& from, const btVector3& to, uint32_t groups) const;
-    // Collide and slide along the motion; returns the collision flags met.
+    // Collide and slide along the motion; returns the collision flags met. The last contact's surface
+    // normal (of what is under it) and the normal at the contact go to ground when given.
+    struct Ground
+    {
+        btVector3 normal{0, 0, 0};
+        btVector3 contact{0, 0, 0};
+    };
     uint32_t SlideMove(btVector3& position, const btVector3& motion, uint32_t groups, bool vertical, float moveLength,
-                       const btVector3& moveDirection, btVector3* groundNormal);
+                       const btVector3& moveDirection, Ground* ground);
     void RebuildShape();
     btVector3 SurfaceNormal(const SweepHit& hit, const btVector3& centre) const;
     void Report(const SweepHit& hit, const btVector3& direction, float length);
@@ -583,15 +590,36 @@ public:
     void SetSelfCollisionThickness(float value) override;
     void SetFriction(float value) override;
     void SetPressure(float value) override;
-    void SetTearFactor(float value) override { m_Desc.tearFactor = value; }
-    void SetCollisionResponseCoefficient(float value) override { m_Desc.collisionResponseCoefficient = value; }
-    void SetAttachmentResponseCoefficient(float value) override { m_Desc.attachmentResponseCoefficient = value; }
-    void SetAttachmentTearFactor(float value) override { m_Desc.attachmentTearFactor = value; }
+    // Values that are not finite are refused: the cloth keeps the previous one.
+    void SetTearFactor(float value) override
+    {
+        if (std::isfinite(value))
+            m_Desc.tearFactor = value;
+    }
+    void SetCollisionResponseCoefficient(float value) override
+    {
+        if (std::isfinite(value))
+            m_Desc.collisionResponseCoefficient = value;
+    }
+    void SetAttachmentResponseCoefficient(float value) override
+    {
+        if (std::isfinite(value))
+            m_Desc.attachmentResponseCoefficient = value;
+    }
+    void SetAttachmentTearFactor(float value) override
+    {
+        if (std::isfinite(value))
+            m_Desc.attachmentTearFactor = value;
+    }
     float GetDensity() const override { return m_Desc.density; }
     float GetTearFactor() const override { return m_Desc.tearFactor; }
     uint32_t GetFlags() const override { return m_Desc.flags; }
     void SetFlags(uint32_t flags) override;
-    void SetExternalAcceleration(const KitVec3& acceleration) override { m_Desc.externalAcceleration = acceleration; }
+    void SetExternalAcceleration(const KitVec3& acceleration) override
+    {
+        if (std::isfinite(acceleration.x) && std::isfinite(acceleration.y) && std::isfinite(acceleration.z))
+            m_Desc.externalAcceleration = acceleration;
+    }
     void WakeUp(float wakeCounter) override;
     void PutToSleep() override;
     bool IsSleeping() const override;

@@ -483,6 +483,7 @@ void BulletJoint::Project()
     const btTransform pose = moved == 1 ? world0 * wanted * frame1.inverse() : world1 * wanted.inverse() * frame0.inverse();
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);
+    body.updateInertiaTensor();
     body.activate(true);
 }
 

@@ -30,6 +30,52 @@ const BulletShape* ShapeOf(const btCollisionObjectWrapper* wrapper)
     return nullptr;
 }
 
+// Where the segment from -> to first enters a sphere or capsule (half height h along its local y), as a
+// fraction of the segment, with the surface's outward normal in world space. Bullet's convex ray test
+// stops within its tolerance of a rounded surface and reports the normal of the simplex it stopped on,
+// up to degrees off.
+bool ExactRoundEntry(const BulletShape& shape, btScalar h, const btVector3& from, const btVector3& to,
+                     btScalar& fraction, btVector3& normal)
+{
+    const btTransform world = shape.GetWorldTransform();
+    const btVector3 o = world.invXform(from), d = world.invXform(to) - o;
+    const btScalar length = d.length(), r = shape.GetRadius();
+    if (!(length > 0))
+        return false;
+    // Distances along the unit direction keep long rays as exact as short ones.
+    const btVector3 u = d / length;
+    btScalar best = length + 1;
+    btVector3 outward(0, 0, 0);
+    const btScalar a = u.x() * u.x() + u.z() * u.z();
+    if (h > 0 && a > btScalar(1e-12))
+    {
+        const btScalar b = o.x() * u.x() + o.z() * u.z(), c = o.x() * o.x() + o.z() * o.z() - r * r;
+        const btScalar disc = b * b - a * c;
+        const btScalar t = disc >= 0 ? (-b - std::sqrt(disc)) / a : btScalar(-1);
+        if (t >= 0 && t <= length && std::abs(o.y() + t * u.y()) <= h)
+            best = t, outward = btVector3(o.x() + t * u.x(), 0, o.z() + t * u.z());
+    }
+    const btScalar ends[2] = {h, -h};
+    for (int e = 0; e < (h > 0 ? 2 : 1); ++e)
+    {
+        const btScalar end = ends[e];
+        const btVector3 oc = o - btVector3(0, end, 0);
+        const btScalar b = oc.dot(u), disc = b * b - (oc.length2() - r * r);
+        if (disc < 0)
+            continue;
+        const btScalar t = -b - std::sqrt(disc);
+        const btVector3 p = oc + u * t;
+        // Only the half of an end sphere outside the cylinder.
+        if (t >= 0 && t <= length && t < best && (h == 0 || (end > 0 ? p.y() >= 0 : p.y() <= 0)))
+            best = t, outward = p;
+    }
+    if (best > length || outward.length2() <= 0)
+        return false;
+    fraction = best / length;
+    normal = world.getBasis() * outward.normalized();
+    return true;
+}
+
 bool ShapesCollide(const BulletShape* a, const BulletShape* b)
 {
     if (a == nullptr || b == nullptr)
@@ -197,10 +243,14 @@ struct ClosestKitCallback : btCollisionWorld::RayResultCallback
     {
         KitRaycastHit hit;
         hit.shape = const_cast<BulletShape*>(&shape);
-        const btScalar fraction = result.m_hitFraction;
-        hit.point = ToKit(m_From.lerp(m_To, fraction));
+        btScalar fraction = result.m_hitFraction;
         btVector3 normal = normalInWorld ? result.m_hitNormalLocal
                                          : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        if (shape.GetType() == KitShapeType::kCapsule)
+            ExactRoundEntry(shape, 0.5f * shape.GetHeight(), m_From, m_To, fraction, normal);
+        else if (shape.GetType() == KitShapeType::kSphere)
+            ExactRoundEntry(shape, 0, m_From, m_To, fraction, normal);
+        hit.point = ToKit(m_From.lerp(m_To, fraction));
         hit.normal = ToKit(normal.normalized());
         hit.distance = float(fraction) * m_Length;
         hit.faceID = face;

@@ -199,10 +199,11 @@ void BulletShape::BuildShape()
     {
         // Bullet centres a height field on its bounds; the kit's starts at sample (0, 0) and height 0,
         // so the field sits in a compound at the offset. The full 16-bit range keeps reloads inside it.
+        // Cells split from (x, z) to (x + 1, z + 1), as the terrain samples and draws them.
         auto* field = static_cast<BulletHeightField*>(m_Desc.heightField);
         auto terrain = std::make_unique<btHeightfieldTerrainShape>(int(field->GetRows()), int(field->GetColumns()),
                                                                    field->GetHeights(), 1.0f, -32768.0f, 32767.0f, 1,
-                                                                   PHY_SHORT, false);
+                                                                   PHY_SHORT, true);
         terrain->setLocalScaling(btVector3(m_Desc.rowScale, m_Desc.heightScale, m_Desc.columnScale));
         terrain->setUserPointer(this);
         auto compound = std::make_unique<btCompoundShape>(false);

@@ -25,6 +25,7 @@ DoorSlot<IPlatform> gPlatform;
 DoorSlot<IShell> gShell;
 DoorSlot<IAudio> gAudio;
 DoorSlot<IPhysics> gPhysics;
+DoorSlot<ICollisionScripting> gCollision;
 DoorSlot<ICollision2DScripting> gCollision2D;
 DoorSlot<IRaycast> gRaycast;
 DoorSlot<ITerrainManager> gTerrain;
@@ -69,6 +70,8 @@ IAudio& GetIAudio() { return gAudio.Get(); }
 void SetIAudio(IAudio* audio) { gAudio.Set(audio); }
 IPhysics& GetIPhysics() { return gPhysics.Get(); }
 void SetIPhysics(IPhysics* physics) { gPhysics.Set(physics); }
+ICollisionScripting& GetICollisionScripting() { return gCollision.Get(); }
+void SetICollisionScripting(ICollisionScripting* scripting) { gCollision.Set(scripting); }
 ICollision2DScripting& GetICollision2DScripting() { return gCollision2D.Get(); }
 void SetICollision2DScripting(ICollision2DScripting* scripting) { gCollision2D.Set(scripting); }
 IRaycast& GetIRaycast() { return gRaycast.Get(); }

@@ -120,12 +120,6 @@ public:
     }
     // The 3D gravity (x, y, z); zero without a physics module.
     virtual void GetGravity(float gravity[3]) { gravity[0] = gravity[1] = gravity[2] = 0.0f; }
-    // The script collision object for the collision data of a message (null: none).
-    virtual System::Object* ConvertCollisionToScripting(void* data)
-    {
-        (void)data;
-        return nullptr;
-    }
     // A skinned mesh's skinned vertices of this frame handed to its skinned cloth (positions; normals and
     // tangents may be null; stride in bytes); the cloth writes its simulated vertices back into them.
     virtual void HandOverSkinnedCloth(Object* cloth, void* positions, void* normals, void* tangents, int stride)
@@ -144,6 +138,18 @@ public:
         (void)heightField, (void)desc;
     }
     virtual void ReleaseNxHeightField(void* heightField) { (void)heightField; }
+};
+// The script objects of 3D collisions: the engine API, which holds the managed Collision class, installs it.
+class ICollisionScripting
+{
+public:
+    virtual ~ICollisionScripting() = default;
+    // The script collision object for the 3D collision data of a message (null: none).
+    virtual System::Object* ConvertCollisionToScripting(void* data)
+    {
+        (void)data;
+        return nullptr;
+    }
 };
 // The script objects of 2D collisions: the engine API, which holds the managed 2D classes, installs it.
 class ICollision2DScripting
@@ -347,6 +353,8 @@ IAudio& GetIAudio();
 void SetIAudio(IAudio* audio);
 IPhysics& GetIPhysics();
 void SetIPhysics(IPhysics* physics);
+ICollisionScripting& GetICollisionScripting();
+void SetICollisionScripting(ICollisionScripting* scripting);
 ICollision2DScripting& GetICollision2DScripting();
 void SetICollision2DScripting(ICollision2DScripting* scripting);
 IRaycast& GetIRaycast();

@@ -46,6 +46,20 @@ ClothRandom gRandom;
 const char* kGreaterThanZero = "value must be greater than 0";
 const char* kAtLeastZero = "value must be greater than or equal to 0";
 const char* kAtMostOne = "value must be smaller than or equal to 1";
+const char* kFinite = "value must be a finite number";
+
+// Not a number and the infinities never reach the kit: refused with the message, the previous value stays.
+bool AcceptFinite(const Object& object, bool finite)
+{
+    if (!finite)
+        ZANTH_LOG_ERROR_FOR(object.GetInstanceID(), "%s", kFinite);
+    return finite;
+}
+bool AcceptFinite(const Object& object, float value) { return AcceptFinite(object, bool(std::isfinite(value))); }
+bool AcceptFinite(const Object& object, const Vector3f& value)
+{
+    return AcceptFinite(object, std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z));
+}
 
 // [0, 1] with the two messages; the bound is used.
 float ClampUnit(const Object& object, float value)
@@ -84,8 +98,6 @@ bool AcceptPositive(const Object& object, float value)
     }
     return true;
 }
-
-bool IsNaN(const Vector3f& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
 
 void ResetRandomAfterLevelLoad() { Cloth::ResetRandom(); }
 
@@ -194,6 +206,8 @@ void Cloth::Wake()
 
 void Cloth::SetBendingStiffness(float value)
 {
+    if (!AcceptFinite(*this, value))
+        return;
     value = ClampUnit(*this, value);
     m_NeedsWake = m_NeedsWake || value != m_BendingStiffness;
     m_BendingStiffness = value;
@@ -206,6 +220,8 @@ void Cloth::SetBendingStiffness(float value)
 
 void Cloth::SetStretchingStiffness(float value)
 {
+    if (!AcceptFinite(*this, value))
+        return;
     if (!AcceptPositive(*this, value))
         return;
     if (value > 1)
@@ -221,6 +237,8 @@ void Cloth::SetStretchingStiffness(float value)
 
 void Cloth::SetDamping(float value)
 {
+    if (!AcceptFinite(*this, value))
+        return;
     value = ClampUnit(*this, value);
     m_NeedsWake = m_NeedsWake || value != m_Damping;
     m_Damping = value;
@@ -233,6 +251,8 @@ void Cloth::SetDamping(float value)
 
 void Cloth::SetThickness(float value)
 {
+    if (!AcceptFinite(*this, value))
+        return;
     if (!AcceptPositive(*this, value))
         return;
     m_NeedsWake = m_NeedsWake || value != m_Thickness;
@@ -259,13 +279,17 @@ void Cloth::SetSelfCollision(bool value)
 
 void Cloth::SetExternalAcceleration(const Vector3f& value)
 {
-    m_NeedsWake = m_NeedsWake || IsNaN(value) || !(value == m_ExternalAcceleration);
+    if (!AcceptFinite(*this, value))
+        return;
+    m_NeedsWake = m_NeedsWake || !(value == m_ExternalAcceleration);
     m_ExternalAcceleration = value;
 }
 
 void Cloth::SetRandomAcceleration(const Vector3f& value)
 {
-    m_NeedsWake = m_NeedsWake || IsNaN(value) || !(value == m_RandomAcceleration);
+    if (!AcceptFinite(*this, value))
+        return;
+    m_NeedsWake = m_NeedsWake || !(value == m_RandomAcceleration);
     m_RandomAcceleration = value;
 }
 
@@ -632,6 +656,8 @@ void InteractiveCloth::SetMesh(Mesh* mesh)
 
 void InteractiveCloth::SetFriction(float value)
 {
+    if (!AcceptFinite(*this, value))
+        return;
     value = ClampUnit(*this, value);
     m_NeedsWake = m_NeedsWake || value != m_Friction;
     m_Friction = value;
@@ -641,6 +667,8 @@ void InteractiveCloth::SetFriction(float value)
 
 void InteractiveCloth::SetDensity(float value)
 {
+    if (!AcceptFinite(*this, value))
+        return;
     if (!AcceptPositive(*this, value))
         return;
     m_NeedsWake = m_NeedsWake || value != m_Density;
@@ -651,6 +679,8 @@ void InteractiveCloth::SetDensity(float value)
 
 void InteractiveCloth::SetPressure(float value)
 {
+    if (!AcceptFinite(*this, value))
+        return;
     value = ClampNonNegative(*this, value);
     m_NeedsWake = m_NeedsWake || value != m_Pressure;
     m_Pressure = value;
@@ -663,6 +693,8 @@ void InteractiveCloth::SetPressure(float value)
 
 void InteractiveCloth::SetCollisionResponse(float value)
 {
+    if (!AcceptFinite(*this, value))
+        return;
     value = ClampNonNegative(*this, value);
     m_NeedsWake = m_NeedsWake || value != m_CollisionResponse;
     m_CollisionResponse = value;
@@ -675,6 +707,8 @@ void InteractiveCloth::SetCollisionResponse(float value)
 
 void InteractiveCloth::SetTearFactor(float value)
 {
+    if (!AcceptFinite(*this, value))
+        return;
     value = ClampNonNegative(*this, value);
     m_NeedsWake = m_NeedsWake || value != m_TearFactor;
     m_TearFactor = value;
@@ -689,6 +723,8 @@ void InteractiveCloth::SetTearFactor(float value)
 
 void InteractiveCloth::SetAttachmentTearFactor(float value)
 {
+    if (!AcceptFinite(*this, value))
+        return;
     value = ClampNonNegative(*this, value);
     m_NeedsWake = m_NeedsWake || value != m_AttachmentTearFactor;
     m_AttachmentTearFactor = value;
@@ -698,6 +734,8 @@ void InteractiveCloth::SetAttachmentTearFactor(float value)
 
 void InteractiveCloth::SetAttachmentResponse(float value)
 {
+    if (!AcceptFinite(*this, value))
+        return;
     value = ClampUnit(*this, value);
     m_NeedsWake = m_NeedsWake || value != m_AttachmentResponse;
     m_AttachmentResponse = value;

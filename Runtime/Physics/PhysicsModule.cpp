@@ -68,8 +68,6 @@ public:
         const Vector3f g = manager != nullptr ? manager->GetGravity() : Vector3f(0, 0, 0);
         gravity[0] = g.x, gravity[1] = g.y, gravity[2] = g.z;
     }
-    // No managed collision class exists: collision messages reach scripts without a payload.
-    System::Object* ConvertCollisionToScripting(void*) override { return nullptr; }
     void HandOverSkinnedCloth(Object* cloth, void* positions, void* normals, void* tangents, int stride) override
     {
         if (auto* skinned = cloth != nullptr ? ObjectCast<SkinnedCloth>(cloth) : nullptr)

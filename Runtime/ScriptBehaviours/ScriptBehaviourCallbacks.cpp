@@ -123,7 +123,7 @@ void ScriptBehaviour::HandleMessage(Object* receiver, int messageIndex, MessageD
     }
     case kMessageParamCollision:
     {
-        invocation.arguments.AddObject(GetIPhysics().ConvertCollisionToScripting(data.GetObject()));
+        invocation.arguments.AddObject(GetICollisionScripting().ConvertCollisionToScripting(data.GetObject()));
         break;
     }
     case kMessageParamCollision2D:

@@ -284,4 +284,42 @@ TEST_F(Body, DeactivationParksTheBodyWithItsVelocityAndDisablingAColliderRelease
     body.SetConstraints(0x81);
     EXPECT_EQ(body.m_Constraints, 0);
 }
+// A torque on a body that has not stepped yet meets the inertia of its present shape, mass and rotation.
+TEST_F(Body, ATorqueBeforeTheFirstStepUsesTheBodysPresentInertia)
+{
+    manager->SetGravity(Vector3f(0, 0, 0));
+    struct Case
+    {
+        const char* what;
+        Vector3f size;
+        float mass, degreesAboutZ;
+        int mode;
+        float spin; // about y, rad/s
+    };
+    // A box's inertia about y is m (x^2 + z^2) / 12; turned a quarter about z, its x axis stands along y.
+    for (const Case& c : {Case{"impulse on a unit cube", Vector3f(1, 1, 1), 1, 0, 1, 6.0f},
+                          Case{"impulse after a mass change", Vector3f(1, 1, 1), 2, 0, 1, 3.0f},
+                          Case{"impulse on a long box", Vector3f(1, 2, 3), 1, 0, 1, 1.2f},
+                          Case{"impulse after a rotation", Vector3f(1, 2, 3), 1, 90, 1, 12.0f / 13.0f},
+                          Case{"force over one step", Vector3f(1, 1, 1), 1, 0, 0, 6.0f * 0.02f}})
+    {
+        GameObject& box = MakeObject(c.what);
+        Rigidbody& body = AddBody(box);
+        AddBox(box, c.size);
+        body.SetAngularDrag(0);
+        if (c.mass != 1)
+            body.SetMass(c.mass);
+        if (c.degreesAboutZ != 0)
+        {
+            const float h = c.degreesAboutZ / 360.0f * 3.1415927f;
+            body.SetRotation(Quaternionf(0, 0, std::sin(h), std::cos(h)));
+        }
+        body.AddTorque(Vector3f(0, 1, 0), c.mode);
+        if (c.mode == 0)
+            Step(1);
+        EXPECT_NEAR(body.GetAngularVelocity().y, c.spin, 1e-4f) << c.what;
+        DestroyObjectImmediate(&box);
+    }
+}
+
 } // namespace PhysicsBodyTests

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
@@ -264,6 +266,62 @@ TEST_F(Cloths, OutOfRangeSettingsAreClampedAndNonPositiveOnesKeepThePreviousValu
     EXPECT_EQ(cloth.GetPauseCount(), 0);
     EXPECT_FALSE(cloth.IsPaused());
 }
+// Not a number and the infinities are refused by every setter, and a value that came in with a file
+// never reaches the kit's particles.
+TEST_F(Cloths, NonFiniteSettingsAreRefusedAndKeepThePreviousValue)
+{
+    InteractiveCloth& cloth = Hanging(Vector3f(0, 5, 0), 0.5f);
+    using Setter = void (InteractiveCloth::*)(float);
+    using Field = float InteractiveCloth::*;
+    struct Case
+    {
+        const char* name;
+        Setter set;
+        Field field;
+    };
+    const Case cases[] = {
+        {"bending", &InteractiveCloth::SetBendingStiffness, &InteractiveCloth::m_BendingStiffness},
+        {"stretching", &InteractiveCloth::SetStretchingStiffness, &InteractiveCloth::m_StretchingStiffness},
+        {"damping", &InteractiveCloth::SetDamping, &InteractiveCloth::m_Damping},
+        {"thickness", &InteractiveCloth::SetThickness, &InteractiveCloth::m_Thickness},
+        {"friction", &InteractiveCloth::SetFriction, &InteractiveCloth::m_Friction},
+        {"density", &InteractiveCloth::SetDensity, &InteractiveCloth::m_Density},
+        {"pressure", &InteractiveCloth::SetPressure, &InteractiveCloth::m_Pressure},
+        {"collision response", &InteractiveCloth::SetCollisionResponse, &InteractiveCloth::m_CollisionResponse},
+        {"tear factor", &InteractiveCloth::SetTearFactor, &InteractiveCloth::m_TearFactor},
+        {"attachment tear factor", &InteractiveCloth::SetAttachmentTearFactor, &InteractiveCloth::m_AttachmentTearFactor},
+        {"attachment response", &InteractiveCloth::SetAttachmentResponse, &InteractiveCloth::m_AttachmentResponse},
+    };
+    const float tearFactor = cloth.GetKitCloth()->GetTearFactor();
+    for (const Case& c : cases)
+        for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()})
+        {
+            LogCapture log;
+            const float before = cloth.*c.field;
+            (cloth.*c.set)(bad);
+            EXPECT_EQ(cloth.*c.field, before) << c.name << " " << bad;
+            EXPECT_EQ(log.CountContaining("value must be a finite number"), 1u) << c.name << " " << bad;
+        }
+    EXPECT_EQ(cloth.GetKitCloth()->GetTearFactor(), tearFactor);
+    LogCapture log;
+    const Vector3f nan(std::numeric_limits<float>::quiet_NaN(), 0, 0), inf(0, std::numeric_limits<float>::infinity(), 0);
+    cloth.SetExternalAcceleration(nan);
+    cloth.SetRandomAcceleration(inf);
+    EXPECT_EQ(log.CountContaining("value must be a finite number"), 2u);
+    EXPECT_EQ(cloth.m_ExternalAcceleration, Vector3f(0, 0, 0));
+    EXPECT_EQ(cloth.m_RandomAcceleration, Vector3f(0, 0, 0));
+
+    // As a file gives them: the stored accelerations stay out of the kit and the cloth keeps hanging.
+    cloth.m_ExternalAcceleration = nan;
+    cloth.m_RandomAcceleration = inf;
+    Step(10);
+    cloth.AfterStepUpdate();
+    for (uint32_t i = 0; i < cloth.GetSimulatedVertexCount(); ++i)
+        ASSERT_TRUE(std::isfinite(Magnitude(cloth.GetRenderPositions()[i]))) << i;
+    EXPECT_LT(Magnitude(cloth.GetRenderPositions()[0] - Vector3f(0, 5, 0)), 3.0f);
+}
+
 // Thicker than this the self-collision and the colliders fling particles past what the kit can index.
 TEST_F(Cloths, AnAbsurdThicknessIsRefusedAndLeavesTheParticlesInPlace)
 {

@@ -90,6 +90,39 @@ TEST_F(Controllers, ClimbsAStepButNotASlopeSteeperThanItsLimit)
     }
 }
 
+// With the step offset of 0.3 a step up to 0.3 is climbed and anything higher is a wall, however the
+// capsule's rounded bottom meets its edge.
+TEST_F(Controllers, StepsUpToTheStepOffsetAreClimbedAndHigherOnesAreWalls)
+{
+    MakeFloor();
+    struct Case
+    {
+        float height;
+        bool climbs;
+    };
+    float z = -8;
+    for (const Case& c : {Case{0.1f, true}, Case{0.25f, true}, Case{0.3f, true}, Case{0.31f, false}, Case{0.35f, false},
+                          Case{0.5f, false}, Case{0.6f, false}})
+    {
+        Block("step", Vector3f(3, 0.5f * c.height, z), Vector3f(4, c.height, 2));
+        CharacterController& walker = Walker(Vector3f(0, 1.1f, z));
+        ASSERT_FLOAT_EQ(walker.m_StepOffset, 0.3f);
+        Walk(walker, Vector3f(0.05f, 0, 0), 60);
+        const Vector3f p = Where(walker);
+        if (c.climbs)
+        {
+            EXPECT_GT(p.x, 2.0f) << c.height;
+            EXPECT_NEAR(p.y, 1.08f + c.height, 0.04f) << c.height << " on top of the step";
+        }
+        else
+        {
+            EXPECT_LT(p.x, 1.0f) << c.height << " stopped at the step";
+            EXPECT_NEAR(p.y, 1.08f, 0.04f) << c.height << " on the floor";
+        }
+        z += 2.5f;
+    }
+}
+
 TEST_F(Controllers, ScaleClampsTheKitCapsuleAndAScriptMoveReplacesTheController)
 {
     CharacterController& controller = Walker(Vector3f(0, 5, 0));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Platform/ScriptRuntime/Array.h"
+#include "Runtime/Math/Ray.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -142,5 +143,42 @@ TEST_F(RayRow, TheRaycastDoorAnswersSingleRaysAndBatchesFromAWorker)
     EXPECT_NEAR(results[0].hit.point[2], 4.5f, 1e-3f);
     EXPECT_EQ(results[0].hit.colliderInstanceID, boxes[0]->GetInstanceID());
     EXPECT_EQ(GetIRaycast().BatchRaycast(segments.data(), 1, results.data(), -1, true), 1);
+}
+// Rays meet a capsule's rounded ends where the sphere of that end is, with the sphere's normal.
+TEST_F(Queries, ARayOnACapsulesEndMeetsItsSphereWithTheSpheresNormal)
+{
+    manager->SetGravity(Vector3f(0, 0, 0));
+    // Radius 0.5, height 3: the end spheres' centres 1 from the middle along the axis.
+    auto capsule = [&](const Vector3f& position, int direction) {
+        CapsuleCollider& made = Add<CapsuleCollider>(MakeObject("capsule", position));
+        made.SetHeight(3);
+        made.SetDirection(direction);
+        return &made;
+    };
+    Collider* upright = capsule(Vector3f(0, 0, 0), 1);
+    Collider* lying = capsule(Vector3f(10, 0, 0), 0);
+    SphereCollider& sphere = Add<SphereCollider>(MakeObject("sphere", Vector3f(20, 0, 0)));
+    struct Case
+    {
+        const char* what;
+        Vector3f origin, direction, point, normal;
+        Collider* collider;
+    };
+    const Vector3f forward(0, 0, 1);
+    for (const Case& c : {
+             Case{"top end", Vector3f(0, 1.3f, -5), forward, Vector3f(0, 1.3f, -0.4f), Vector3f(0, 0.6f, -0.8f), upright},
+             Case{"bottom end", Vector3f(0, -1.3f, -5), forward, Vector3f(0, -1.3f, -0.4f), Vector3f(0, -0.6f, -0.8f), upright},
+             Case{"from above", Vector3f(0.3f, 5, 0), Vector3f(0, -1, 0), Vector3f(0.3f, 1.4f, 0), Vector3f(0.6f, 0.8f, 0), upright},
+             Case{"side", Vector3f(0, 0.5f, -5), forward, Vector3f(0, 0.5f, -0.5f), Vector3f(0, 0, -1), upright},
+             Case{"end of a lying capsule", Vector3f(11.3f, 0, -5), forward, Vector3f(11.3f, 0, -0.4f), Vector3f(0.6f, 0, -0.8f), lying},
+             Case{"sphere", Vector3f(20, 0.3f, -5), forward, Vector3f(20, 0.3f, -0.4f), Vector3f(0, 0.6f, -0.8f), &sphere},
+         })
+    {
+        RaycastHit hit;
+        ASSERT_TRUE(manager->Raycast(Ray(c.origin, c.direction), 100, hit, -1)) << c.what;
+        EXPECT_EQ(hit.collider, c.collider) << c.what;
+        EXPECT_LT(Magnitude(hit.point - c.point), 1e-4f) << c.what;
+        EXPECT_LT(Magnitude(hit.normal - c.normal), 1e-4f) << c.what << ": " << hit.normal.x << ", " << hit.normal.y << ", " << hit.normal.z;
+    }
 }
 } // namespace PhysicsQueryTests

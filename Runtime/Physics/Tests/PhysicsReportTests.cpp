@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -35,6 +37,50 @@ TEST_F(Reports, ScriptsHearEnterOnceStayOnlyWithAHandlerAndExitWhenLifted)
     quiet.GetTransform().SetPosition(Vector3f(0, 5, 0));
     Step(2);
     EXPECT_EQ(Count("quiet:OnCollisionExit"), 1);
+}
+
+// A box sliding onto the floor: each side's script reads the other side, the other's velocity minus its
+// own, and the contact points with its own collider first and the normal pointing towards itself.
+TEST_F(Reports, AScriptsCollisionNamesTheOtherSideItsVelocityAndTheContactPoints)
+{
+    GameObject& floor = MakeFloor();
+    AddScript(floor, "CollisionReader");
+    GameObject& box = MakeObject("box", Vector3f(0, 0.55f, 0));
+    Rigidbody& body = AddBody(box);
+    BoxCollider& boxCollider = AddBox(box);
+    AddScript(box, "CollisionReader");
+    body.SetVelocity(Vector3f(4, 0, 0));
+    Step(10);
+    ASSERT_EQ(Count("box:OnCollisionEnter"), 1);
+    ASSERT_EQ(Count("floor:OnCollisionEnter"), 1);
+    const ReadCollision& seenByBox = ReadCollisions()["box"];
+    const ReadCollision& seenByFloor = ReadCollisions()["floor"];
+    ASSERT_TRUE(seenByBox.given);
+    ASSERT_TRUE(seenByFloor.given);
+    Collider* floorCollider = floor.QueryComponent<Collider>();
+    EXPECT_EQ(seenByBox.collider, floorCollider);
+    EXPECT_EQ(seenByBox.rigidbody, nullptr) << "the floor has no body";
+    EXPECT_EQ(seenByFloor.collider, &boxCollider);
+    EXPECT_EQ(seenByFloor.rigidbody, &body);
+    // The floor stands still: the box sees minus its own velocity, the floor the box's.
+    ASSERT_GT(seenByBox.receiverVelocity.x, 1.0f) << "still sliding when it lands";
+    EXPECT_LT(Magnitude(seenByBox.relativeVelocity + seenByBox.receiverVelocity), 1e-4f);
+    EXPECT_LT(Magnitude(seenByFloor.relativeVelocity - seenByBox.receiverVelocity), 1e-4f);
+    ASSERT_FALSE(seenByBox.contacts.empty());
+    ASSERT_EQ(seenByFloor.contacts.size(), seenByBox.contacts.size());
+    for (size_t i = 0; i < seenByBox.contacts.size(); ++i)
+    {
+        const ReadCollision::Contact &a = seenByBox.contacts[i], &b = seenByFloor.contacts[i];
+        EXPECT_EQ(a.thisCollider, &boxCollider);
+        EXPECT_EQ(a.otherCollider, floorCollider);
+        EXPECT_EQ(b.thisCollider, floorCollider);
+        EXPECT_EQ(b.otherCollider, &boxCollider);
+        EXPECT_NEAR(a.point.y, 0.0f, 0.02f) << "on the floor's top";
+        EXPECT_LT(std::abs(a.point.z), 0.51f) << "under the box";
+        EXPECT_EQ(a.point, b.point);
+        EXPECT_NEAR(a.normal.y, 1.0f, 1e-3f) << "from the floor up to the box";
+        EXPECT_EQ(b.normal, -a.normal);
+    }
 }
 
 TEST_F(Reports, ABodyAndAStaticColliderEachNameTheOtherAndTheContactingColliderOfSeveral)

@@ -72,6 +72,47 @@ TEST_F(Terrains, ARayDownHitsTheSampledHeight)
     EXPECT_FALSE(manager->Raycast(Ray(Vector3f(origin.x - 1, 1000, origin.z), Vector3f(0, -1, 0)), 2000, miss, -1));
 }
 
+// Between samples the collider is the surface the terrain samples and draws: each cell split from
+// (x, z) to (x + 1, z + 1), so a ray at a point of either triangle meets the terrain's own height, and
+// the face's normal.
+TEST_F(Terrains, BetweenSamplesARayMeetsTheTerrainsOwnTrianglesAndTheirNormals)
+{
+    const Vector3f scale(2, 600, 2), origin(10, 0, 20);
+    uint32_t seed = 12345;
+    std::vector<int> heights(size_t(kSize * kSize));
+    for (int& h : heights)
+        h = int((seed = seed * 1664525u + 1013904223u) >> 17) % 32767;
+    TerrainData& data = Data(scale, [&](int x, int z) { return heights[size_t(x * kSize + z)]; });
+    TerrainCollider& collider = Collider(data, origin, false);
+    ASSERT_NE(collider.GetShape(), nullptr);
+    const Heightmap& map = data.GetHeightmap();
+    const float extent = scale.x * float(kSize - 1);
+    int cells = 0;
+    for (int x = 0; x < kSize - 1; x += 3)
+        for (int z = 0; z < kSize - 1; z += 5)
+            // One point of each triangle: (0.7, 0.3) below the diagonal, (0.3, 0.7) above it.
+            for (auto [dx, dz] : {std::pair{0.7f, 0.3f}, std::pair{0.3f, 0.7f}, std::pair{0.5f, 0.5f}})
+            {
+                const float fx = float(x) + dx, fz = float(z) + dz;
+                const Vector3f above(origin.x + scale.x * fx, 1000, origin.z + scale.z * fz);
+                RaycastHit hit;
+                ASSERT_TRUE(manager->Raycast(Ray(above, Vector3f(0, -1, 0)), 2000, hit, -1)) << x << "," << z;
+                const float expected = map.GetInterpolatedHeight(scale.x * fx / extent, scale.z * fz / extent);
+                EXPECT_NEAR(hit.point.y, expected, 0.02f) << x << "," << z << " at " << dx << "," << dz;
+                if (dx == dz)
+                    continue; // on the diagonal both faces hold
+                const float h00 = map.GetHeight(x, z), h11 = map.GetHeight(x + 1, z + 1);
+                const bool below = dx > dz;
+                const float corner = below ? map.GetHeight(x + 1, z) : map.GetHeight(x, z + 1);
+                const float slopeX = (below ? corner - h00 : h11 - corner) / scale.x;
+                const float slopeZ = (below ? h11 - corner : corner - h00) / scale.z;
+                const Vector3f normal = Normalize(Vector3f(-slopeX, 1, -slopeZ));
+                EXPECT_GT(Dot(hit.normal, normal), 0.99999f) << x << "," << z << " at " << dx << "," << dz;
+                ++cells;
+            }
+    EXPECT_EQ(cells, 2 * 11 * 7);
+}
+
 TEST_F(Terrains, TreesWithACapsulePrefabGetCapsulesAndGoWithTheData)
 {
     // A terrain of size (1000, 600, 1000) at (10, 0, 20).

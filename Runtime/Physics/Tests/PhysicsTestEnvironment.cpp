@@ -6,6 +6,7 @@
 #include "Foundation/Testing/MemoryTestSetup.h"
 #include "Foundation/Utilities/EngineModules.h"
 #include "Foundation/Utilities/FoundationModule.h"
+#include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
@@ -59,6 +60,12 @@ void PhysicsRecorder::Receive(const char* message, Object* argument)
         react();
 }
 
+std::map<std::string, ReadCollision>& ReadCollisions()
+{
+    static std::map<std::string, ReadCollision> read;
+    return read;
+}
+
 namespace PhysicsTestScripts
 {
 void Log(ZanthEngine::ScriptBehaviour* self, const char* message)
@@ -78,6 +85,39 @@ struct EnterStayExit : ZanthEngine::ScriptBehaviour
     void OnCollisionEnter() { Log(this, "OnCollisionEnter"); }
     void OnCollisionStay() { Log(this, "OnCollisionStay"); }
     void OnCollisionExit() { Log(this, "OnCollisionExit"); }
+};
+
+Vector3f Native(const ZanthEngine::Vector3& v) { return Vector3f(v.x, v.y, v.z); }
+template<class T>
+T* NativeOf(System::Object* wrapper)
+{
+    return wrapper != nullptr ? static_cast<T*>(ScriptingObjectToObject(wrapper)) : nullptr;
+}
+
+struct CollisionReader : ZanthEngine::ScriptBehaviour
+{
+    void OnCollisionEnter(ZanthEngine::Collision* collision)
+    {
+        Log(this, "OnCollisionEnter");
+        ::ScriptBehaviour* native = static_cast<::ScriptBehaviour*>(ScriptingObjectToObject(this));
+        ReadCollision& read = ReadCollisions()[native->GetGameObject().GetName()];
+        read = ReadCollision{};
+        if (collision == nullptr)
+            return;
+        read.given = true;
+        read.collider = NativeOf<::Collider>(collision->get_collider());
+        read.rigidbody = NativeOf<::Rigidbody>(collision->get_rigidbody());
+        read.relativeVelocity = Native(collision->get_relativeVelocity());
+        if (::Rigidbody* own = native->GetGameObject().QueryComponent<::Rigidbody>())
+            read.receiverVelocity = own->GetVelocity();
+        System::Array* contacts = collision->get_contacts();
+        for (int32_t i = 0; contacts != nullptr && i < contacts->get_Length(); ++i)
+        {
+            const ZanthEngine::ContactPoint& c = contacts->Elements<ZanthEngine::ContactPoint>()[i];
+            read.contacts.push_back({Native(c.get_point()), Native(c.get_normal()), NativeOf<::Collider>(c.get_thisCollider()),
+                                     NativeOf<::Collider>(c.get_otherCollider())});
+        }
+    }
 };
 
 struct TriggerWatcher : ZanthEngine::ScriptBehaviour
@@ -118,6 +158,10 @@ void Register()
         ZANTH_METHOD(OnCollisionStay);
         ZANTH_METHOD(OnCollisionExit);
     });
+    Script::RegisterClass<CollisionReader>(image, [](ClassBuilder<CollisionReader>& c) {
+        c.Name("PhysicsTests", "CollisionReader").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_METHOD(OnCollisionEnter);
+    });
     Script::RegisterClass<TriggerWatcher>(image, [](ClassBuilder<TriggerWatcher>& c) {
         c.Name("PhysicsTests", "TriggerWatcher").Parent<ZanthEngine::ScriptBehaviour>();
         ZANTH_METHOD(OnTriggerEnter);
@@ -144,6 +188,8 @@ Script::Class* PhysicsScriptClass(const char* name)
         return Script::ClassOf<PhysicsTestScripts::ControllerHitWatcher>();
     if (n == "JointBreakWatcher")
         return Script::ClassOf<PhysicsTestScripts::JointBreakWatcher>();
+    if (n == "CollisionReader")
+        return Script::ClassOf<PhysicsTestScripts::CollisionReader>();
     return Script::ClassOf<PhysicsTestScripts::TriggerWatcher>();
 }
 
@@ -218,6 +264,7 @@ void PhysicsTest::SetUp()
     SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
     manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     PhysicsLog().clear();
+    ReadCollisions().clear();
 }
 
 void PhysicsTest::TearDown()

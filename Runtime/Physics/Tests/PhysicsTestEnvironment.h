@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,29 @@ public:
 std::vector<std::string>& PhysicsLog();
 
 // The script classes of the tests: "EnterExit" (OnCollisionEnter and OnCollisionExit), "EnterStayExit"
-// (all three), "TriggerWatcher" (OnTriggerEnter), "JointBreakWatcher" (OnJointBreak with its force); each
-// logs "<object name>:<message>".
+// (all three), "TriggerWatcher" (OnTriggerEnter), "JointBreakWatcher" (OnJointBreak with its force),
+// "CollisionReader" (OnCollisionEnter, keeping what its Collision said in ReadCollisions()); each logs
+// "<object name>:<message>".
 Script::Class* PhysicsScriptClass(const char* name);
+
+// What a "CollisionReader" script read from the Collision of its last OnCollisionEnter.
+struct ReadCollision
+{
+    bool given = false;
+    Collider* collider = nullptr;
+    Rigidbody* rigidbody = nullptr;
+    Vector3f relativeVelocity{0, 0, 0};
+    Vector3f receiverVelocity{0, 0, 0}; // of the receiver's own body when it reads
+    struct Contact
+    {
+        Vector3f point, normal;
+        Collider* thisCollider;
+        Collider* otherCollider;
+    };
+    std::vector<Contact> contacts;
+};
+// By the name of the reader's game object.
+std::map<std::string, ReadCollision>& ReadCollisions();
 
 // Starts the engine with 3D physics, the scripts and the engine API, once per process.
 void StartPhysicsTests();

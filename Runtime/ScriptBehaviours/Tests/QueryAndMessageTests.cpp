@@ -146,7 +146,7 @@ TEST_F(QueryTest, InvokeRepeatingCallsByNameOnItsRateAndRefusesABadRate)
     EXPECT_EQ(ScriptLogOf("rep:Tick").size(), 4u) << "a rate of 0 calls once";
 }
 
-class StandInPhysics : public IPhysics
+class StandInCollisions : public ICollisionScripting
 {
 public:
     System::Object* ConvertCollisionToScripting(void* data) override
@@ -158,8 +158,9 @@ public:
 TEST_F(QueryTest, BuiltInMessagesReachDisabledBehavioursOnlyWhenTheirOptionsAllow)
 {
     LogCapture capture;
-    StandInPhysics physics;
-    SetIPhysics(&physics);
+    StandInCollisions collisions;
+    ICollisionScripting& installed = GetICollisionScripting();
+    SetICollisionScripting(&collisions);
     GameObject& object = world.MakeObject("msg", Script::ClassOf<Tests::MessageScript>());
     ScriptBehaviour* behaviour = object.QueryComponent<ScriptBehaviour>();
     EXPECT_EQ(behaviour->CalculateSupportedMessages(), 0x2u | 0x10u) << "OnCollisionExit without OnCollisionStay";
@@ -185,6 +186,6 @@ TEST_F(QueryTest, BuiltInMessagesReachDisabledBehavioursOnlyWhenTheirOptionsAllo
     EXPECT_EQ(capture.Entries()[0].message,
               "OnControllerColliderHit couldn't be called because the expected parameter PlainObject doesn't match "
               "MessageScript.");
-    SetIPhysics(nullptr);
+    SetICollisionScripting(&installed);
 }
 } // namespace

@@ -138,6 +138,8 @@ ZanthAppController::~ZanthAppController()
     SetIWindowStateListener(nullptr);
     if (GetMainEGLSurfaceKind() != EGLSurfaceKind::kNone)
         SetPresentHook(nullptr, nullptr);
+    if (IsMainEGLContextCreated())
+        ReleaseSplash();
     // After the player's clean-up: no frame draws into the surfaces any more.
     if (HasSystemSurfaceGLES(m_MainSurface) && IsMainEGLContextCreated())
     {
@@ -787,6 +789,8 @@ bool ZanthAppController::OnPresent(int width, int height)
             ReadMainFramebuffer(m_KeptFrame, &m_KeptWidth, &m_KeptHeight);
         if (probe)
             NoteFirstDrawnFrame();
+        if (m_SplashFramebuffer != 0 && m_Times.firstDrawnFrame < 0 && show)
+            DrawSplashOnScreen(width, height);
         return show;
     }
     // Pending screenshots are taken only from frames that reach the screen.
@@ -810,10 +814,42 @@ bool ZanthAppController::OnPresent(int width, int height)
     }
     if (show)
     {
-        PresentGLES(m_MainSurface, GetMainFramebufferName(), width, height);
+        // Until the game draws more than one colour (the start-up's waits, the login), the window keeps
+        // the launch picture rather than going black.
+        if (m_SplashFramebuffer != 0 && m_Times.firstDrawnFrame < 0)
+            DrawSplashOnScreen(width, height);
+        else
+            PresentGLES(m_MainSurface, GetMainFramebufferName(), width, height);
         m_Displays.Present();
     }
+    if (m_Times.firstDrawnFrame >= 0)
+        ReleaseSplash();
     return show;
+}
+
+void ZanthAppController::DrawSplashOnScreen(int width, int height)
+{
+    GfxDeviceOwnershipScope ownership;
+    GLint previousRead = 0, previousDraw = 0;
+    gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    gGL.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_SplashFramebuffer);
+    gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GetMainFramebufferName());
+    gGL.glBlitFramebuffer(0, 0, m_SplashWidth, m_SplashHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    DrawActivityIndicator();
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+}
+
+void ZanthAppController::ReleaseSplash()
+{
+    if (m_SplashFramebuffer == 0)
+        return;
+    GfxDeviceOwnershipScope ownership;
+    GLuint framebuffer = m_SplashFramebuffer, texture = m_SplashTexture;
+    gGL.glDeleteFramebuffers(1, &framebuffer);
+    gGL.glDeleteTextures(1, &texture);
+    m_SplashFramebuffer = m_SplashTexture = 0;
 }
 
 void ZanthAppController::NoteFirstDrawnFrame()
@@ -953,10 +989,12 @@ void ZanthAppController::ShowSplashScreen()
     gGL.glBlitFramebuffer(0, 0, GLint(image.width), GLint(image.height), 0, 0, m_SurfaceWidth, m_SurfaceHeight,
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
     gGL.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gGL.glDeleteFramebuffers(1, &framebuffer);
-    gGL.glDeleteTextures(1, &texture);
     DrawActivityIndicator();
-    // Shown until the game's first frame replaces it.
+    // Kept to stand in for the game's frames until one shows more than one colour.
+    m_SplashTexture = texture;
+    m_SplashFramebuffer = framebuffer;
+    m_SplashWidth = int(image.width);
+    m_SplashHeight = int(image.height);
     PresentMainSurface();
     PrintConsole("Splash screen: %s.png shown\n", name);
 }

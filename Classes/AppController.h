@@ -248,11 +248,20 @@ private:
     void RecreateMainSurface();
     void ShowSplashScreen();
     void DrawActivityIndicator();
+    // The launch picture (and the indicator) onto the screen's framebuffer, in place of a frame of one
+    // colour; then, from the first frame of more than one colour, the game's own frames.
+    void DrawSplashOnScreen(int width, int height);
+    void ReleaseSplash();
 
     AppLaunchSettings m_Settings;
     DeviceIdentity m_Device;
     AppInfo m_Info;
     ActivityIndicator m_Indicator;
+    // The launch picture, kept on the device while it stands in for the game's first frames.
+    unsigned m_SplashTexture = 0;
+    unsigned m_SplashFramebuffer = 0;
+    int m_SplashWidth = 0;
+    int m_SplashHeight = 0;
     ZanthDisplaySurfaceGLES m_MainSurface;
     ZanthDisplaySurfaceMTL m_MainSurfaceMTL;
     bool m_RecordingMetalCalls = false;

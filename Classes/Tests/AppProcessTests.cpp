@@ -107,6 +107,8 @@ TEST_F(PlayerRun, HeadlessRendersItsFramesIntoTheScreenshotAndReportsTheFrameTim
     EXPECT_TRUE(Contains(run.output, "frames per second), rendering ")) << run.output;
     EXPECT_TRUE(Contains(run.output, "Start-up to the first screen drawn: ")) << run.output;
     EXPECT_TRUE(Contains(run.output, ("Wrote the screenshot (40x30) to " + shot).c_str())) << run.output;
+    // Every managed class the engine needs is there.
+    EXPECT_FALSE(Contains(run.output, "Unable to find")) << run.output;
     // Without a sound card the audio says so in one line, and the sound library's own lines stay quiet.
     EXPECT_FALSE(Contains(run.output, "ALSA lib")) << run.output;
     const char* silent = "Audio: no output device (No such file or directory); audio runs on the silent output";

@@ -92,7 +92,9 @@ TEST_F(ExternalScreenPixels, ACameraGivenTheScreensBuffersDrawsOntoItUntilTheScr
     EXPECT_EQ(static_cast<RenderSurfaceBase*>(color)->width, 32);
     EXPECT_EQ(surface.systemColorBuffer, nullptr) << "the engine draws straight into the screen's buffer";
 
-    // The camera on the external screen clears it red; the main screen keeps what it had.
+    // The camera on the external screen clears it red; the main screen keeps what a frame without the
+    // camera leaves there (each frame starts by clearing the display), whatever earlier tests drew.
+    Frame();
     const Pixel before = ReadTestPixel(kTestWidth / 2, kTestHeight / 2);
     ::Camera& camera = MakeCamera(ColorRGBAf(1, 0, 0, 1));
     RenderSurfaceBase* colors[] = {static_cast<RenderSurfaceBase*>(color)};

@@ -40,12 +40,8 @@ class HumanoidPixels : public RenderingApiTesting::RenderingApiTest
 protected:
     HumanoidPixels()
     {
-        static const bool tables = [] {
-            StartPlayerEngineOnce();
-            GameObject::InitializeMessageHandlers();
-            return true;
-        }();
-        (void)tables;
+        // Built once a process: building the tables again would drop every handler.
+        BuildMessageTablesOnce();
     }
     void SetUp() override
     {

@@ -75,9 +75,12 @@ protected:
         input = GetInputManagerPtr();
         input->ResetInput();
         input->InputEndFrame();
+        m_PreviousTouches = &GetITouchInput();
         SetITouchInput(&touches);
     }
-    void TearDown() override { SetITouchInput(nullptr); }
+    // The platform layer's own door comes back for the tests after these.
+    void TearDown() override { SetITouchInput(m_PreviousTouches); }
+    ITouchInput* m_PreviousTouches = nullptr;
 
     template<class F>
     static std::string RaisedMessage(F call)

@@ -51,6 +51,11 @@ struct PaintingDirector : ZE::ScriptBehaviour
         Script::Cast<ZE::MeshFilter>(quad->GetComponent(Script::TypeOf<ZE::MeshFilter>()))->set_mesh(mesh);
         ZE::Material* green = ZE::Material::New(s_Source);
         green->SetColor(ZE::Shader::PropertyToID(Script::NewString("_Color")), ZE::Color(0, 1, 0, 1));
+        // The quad's own white texture: a material draws its texture, not one an earlier draw left bound.
+        ZE::Texture2D* white = ZE::Texture2D::New(1, 1, ZE::TextureFormat::RGBA32, false);
+        white->SetPixel(0, 0, ZE::Color(1, 1, 1, 1));
+        white->Apply();
+        green->set_mainTexture(white);
         Script::Cast<ZE::Renderer>(quad->GetComponent(Script::TypeOf<ZE::Renderer>()))->set_sharedMaterial(green);
 
         m_Drawing = ZE::Texture2D::New(4, 4, ZE::TextureFormat::RGBA32, false);

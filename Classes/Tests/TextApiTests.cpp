@@ -285,14 +285,10 @@ TEST_F(TextApi, FontsTextMeshesAndGuiElements)
     EXPECT_EQ(layer->HitTest(ZE::Vector3(10, 10, 0)), nullptr);
 }
 
-// The script manager's wake-up finds the rendering classes of the engine API.
+// The script manager's wake-up finds the rendering classes of the engine API, and with the player's
+// modules every other class and method it looks for.
 TEST_F(TextApi, TheScriptManagerFindsTheRenderingClasses)
 {
-    ASSERT_FALSE(wakeUpLog.empty()) << "other modules' classes are still reported";
-    for (const char* name : {"Camera", "RenderTexture", "Particle", "BoneWeight", "GradientColorKey", "GradientAlphaKey",
-                             "TextGenerator", "UICharInfo", "UILineInfo"})
-        for (const std::string& line : wakeUpLog)
-            EXPECT_NE(line, std::string("Unable to find type [ZanthEngine.dll]ZanthEngine.") + name);
     for (const std::string& line : wakeUpLog)
-        EXPECT_EQ(line.find("InvokeTextureRebuilt_Internal"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Unable to find"), std::string::npos) << line;
 }

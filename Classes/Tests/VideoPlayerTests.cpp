@@ -14,7 +14,9 @@
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Platform/VideoKit/VideoKit.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -302,5 +304,41 @@ TEST_F(VideoPlayers, AFullScreenMovieEndsOnATouchWhenAskedAndAnUnplayableOneResu
     MoviePlayerContext::StopCurrent();
     EXPECT_FALSE(MoviePlayerContext::IsPlaying());
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+}
+// With the device on a render thread, as -threadedRendering runs it, the player's frames and the full-screen
+// movie's drawing borrow the device's context: without it they would make nothing this thread could see.
+TEST_F(VideoPlayers, UnderARenderThreadTheFramesAndTheFullScreenDrawingBorrowTheContext)
+{
+    GfxDevice* client = CreateGfxDeviceClient(kGfxRendererOpenGLES30, kGfxCreateThreaded | kGfxCreatePresentOnMainThread);
+    ASSERT_NE(client, nullptr);
+    SetGfxDevice(client);
+    ASSERT_EQ(GetGfxThreadingMode(), 1);
+    VideoPlayer player(&clock);
+    ASSERT_TRUE(player.LoadVideo(movie));
+    WaitForLoading(player);
+    ASSERT_TRUE(player.PlayToTexture());
+    clock.now += 0.35;
+    const intptr_t texture = player.CurFrameTexture();
+    {
+        GfxDeviceOwnershipScope ownership;
+        EXPECT_TRUE(NearRGB(TextureCentre(texture, 64, 48), kColors[3])) << std::hex << TextureCentre(texture, 64, 48);
+    }
+    player.UnloadPlayer();
+
+    const float green[4] = {0, 1, 0, 1};
+    MoviePlayerContext* fullScreen = MoviePlayerContext::InitAndPlay(this->movie, green, 0, 3, false, &clock);
+    TickUntilStarted(*fullScreen);
+    clock.now += 0.31;
+    fullScreen->Tick();
+    EXPECT_TRUE(fullScreen->Draw(GetMainFramebufferName(), kTestWidth, kTestHeight));
+    {
+        GfxDeviceOwnershipScope ownership;
+        const Pixel p = ReadTestPixel(32, 32);
+        EXPECT_TRUE(NearRGB(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b), kColors[3])) << p.r << "," << p.g << "," << p.b;
+    }
+    MoviePlayerContext::StopCurrent();
+    SetGfxDevice(nullptr);
+    delete client;
+    UseGLESTestDevice(3);
 }
 } // namespace VideoPlayerTesting

@@ -65,13 +65,8 @@ class VideoTextures : public RenderingApiTesting::RenderingApiTest
 protected:
     VideoTextures()
     {
-        static const bool once = [] {
-            StartPlayerEngineOnce();
-            // The player's graphics start-up builds the message tables; a renderer must hear its mesh.
-            GameObject::InitializeMessageHandlers();
-            return true;
-        }();
-        (void)once;
+        // Built once a process: building the tables again would drop every handler.
+        BuildMessageTablesOnce();
     }
     void SetUp() override
     {

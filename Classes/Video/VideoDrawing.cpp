@@ -74,6 +74,8 @@ GLuint MovieProgram()
 bool DrawVideoFrame(intptr_t texture, int width, int height, unsigned framebuffer, int viewWidth, int viewHeight,
                     const float background[4], int scalingMode)
 {
+    // A render thread lends the device's context for the drawing.
+    GfxDeviceOwnershipScope ownership;
     gGL.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gGL.glViewport(0, 0, viewWidth, viewHeight);
     gGL.glDisable(GL_SCISSOR_TEST);

@@ -173,8 +173,7 @@ bool VideoPlayer::PrepareReader()
     }
     m_Output = std::make_unique<VideoKit::TrackOutput>(std::move(reader));
     CleanupCVTextureCache();
-    VideoSamplingInit(&m_Sampling);
-    m_SamplingMade = true;
+    MakeSampling();
     return true;
 }
 
@@ -221,8 +220,14 @@ intptr_t VideoPlayer::CurFrameTexture()
     {
         m_LastFrameTime = shown->time;
         int width = 0, height = 0;
-        const intptr_t texture = VideoSamplingSampleBuffer(&m_Sampling, shown, &width, &height);
-        GetGfxDevice().FinishExternalAccess();
+        intptr_t texture = 0;
+        {
+            // The sampling calls OpenGL ES itself: a render thread lends it the device's context.
+            GfxDeviceOwnershipScope ownership;
+            texture = VideoSamplingSampleBuffer(&m_Sampling, shown, &width, &height);
+            // The sampling bound textures behind the device's back.
+            GetGfxDevice().FinishExternalAccess();
+        }
         m_VideoWidth = width;
         m_VideoHeight = height;
         return texture;
@@ -254,10 +259,7 @@ void VideoPlayer::SeekTo(double seconds)
         m_Output->Seek(seconds);
         // A reader that reached its end released the sampling: frames come again from here.
         if (!m_SamplingMade)
-        {
-            VideoSamplingInit(&m_Sampling);
-            m_SamplingMade = true;
-        }
+            MakeSampling();
     }
     m_Pending.reset();
     m_ReaderEnded = false;
@@ -275,8 +277,18 @@ void VideoPlayer::CleanupCVTextureCache()
 {
     m_Pending.reset();
     if (m_SamplingMade)
+    {
+        GfxDeviceOwnershipScope ownership;
         VideoSamplingRelease(&m_Sampling);
+    }
     m_SamplingMade = false;
+}
+
+void VideoPlayer::MakeSampling()
+{
+    GfxDeviceOwnershipScope ownership;
+    VideoSamplingInit(&m_Sampling);
+    m_SamplingMade = true;
 }
 
 void VideoPlayer::CleanupAssetReader()

@@ -83,6 +83,7 @@ private:
     struct Loading;
     void PrepareAsset();
     bool PrepareReader();
+    void MakeSampling();
     void CleanupCVTextureCache();
     void CleanupAssetReader();
     void ReportError(const char* category, const std::string& text);

@@ -41,9 +41,11 @@ struct SessionStatics
     std::atomic<bool> paused{false};
 };
 
+// Never destroyed: the engine's shut-down, and with it the session's, may run from an exit handler
+// after the static destructors.
 SessionStatics& S()
 {
-    static SessionStatics s;
+    static SessionStatics& s = *new SessionStatics();
     return s;
 }
 
@@ -549,6 +551,10 @@ void GS::WebSocketClient_OnError(const std::string& errorMessage, const std::sha
     // (after a frame it could not read, such as text that is not UTF-8) times out now.
     for (const std::shared_ptr<GSRequest>& r : connection->TakeAll())
         r->Complete(MakeTimeoutResponse(*r));
+    // Nothing listens at the service's address: the queued requests would only wait out their time,
+    // so they end now, as a time-out would end them (a server that answers slowly keeps its time).
+    if (connection->Refused())
+        CancelQueuedOnRefusal(connection);
     std::lock_guard lock(m_connectionsLock);
     if (m_connections.empty() || m_connections[0] != connection)
         return;
@@ -564,6 +570,20 @@ void GS::WebSocketClient_OnError(const std::string& errorMessage, const std::sha
         Trace(kSocketErrorPrefix + errorMessage);
     S().error = true;
     NewConnection();
+}
+
+void GS::CancelQueuedOnRefusal(const std::shared_ptr<GSConnection>& connection)
+{
+    std::deque<std::shared_ptr<GSRequest>> cancelled;
+    {
+        std::lock_guard lock(m_connectionsLock);
+        if (m_connections.empty() || m_connections[0] != connection)
+            return;
+        std::lock_guard q(m_queueLock);
+        cancelled.swap(m_sendQueue);
+    }
+    for (const std::shared_ptr<GSRequest>& request : cancelled)
+        CancelQueued(request);
 }
 
 void GS::NewConnection()

@@ -82,6 +82,8 @@ private:
     void ProcessReceivedItem(const GSObject& message, const std::shared_ptr<GSConnection>& connection);
     void ProcessReceivedResponse(const GSObject& message, const std::shared_ptr<GSConnection>& connection);
     void CancelQueued(const std::shared_ptr<GSRequest>& request);
+    // Ends every queued request when the current connection was refused.
+    void CancelQueuedOnRefusal(const std::shared_ptr<GSConnection>& connection);
     void NewConnection();
     void StopConnections();
     void ConnectIfRequired();

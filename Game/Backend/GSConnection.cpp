@@ -65,6 +65,8 @@ void GSConnection::EnsureConnected()
         m_socket->Open();
 }
 
+bool GSConnection::Refused() const { return m_socket && m_socket->Refused(); }
+
 bool GSConnection::Ready() const
 {
     return m_initialised && m_socket && m_socket->State() == GemStackWebSocketState::Open;

@@ -41,6 +41,8 @@ public:
 
     void Stop() { m_stopped = true; }
     bool Stopped() const { return m_stopped; }
+    // Its socket's connection was refused (no server listens).
+    bool Refused() const;
     // Closes the socket when it is connecting or open.
     void Close();
     // Stops the socket for good and waits until its thread has left every callback.

@@ -143,6 +143,7 @@ struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket:
     std::atomic<std::thread::id> threadId{};
     std::atomic<int> state{int(GemStackWebSocketState::None)};
     std::atomic<bool> silenced{false}; // set by the destructor: no more callbacks
+    std::atomic<bool> refused{false};  // nothing listens at the address
 
     ParsedUrl parsed;
     std::shared_ptr<ssl::context> tls;
@@ -214,7 +215,10 @@ struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket:
     {
         auto onConnect = [self = shared_from_this()](beast::error_code ec, tcp::endpoint) {
             if (ec)
+            {
+                self->refused = ec == asio::error::connection_refused;
                 return self->Fail(ec.message());
+            }
             // Requests and answers are small frames: send each at once.
             beast::error_code ignored;
             self->WithStream([&](auto& s) { beast::get_lowest_layer(s).socket().set_option(tcp::no_delay(true), ignored); });
@@ -434,6 +438,8 @@ void GemStackWebSocket::Send(const std::string& request)
     if (m_impl->onError)
         m_impl->onError("send on a socket that is not open");
 }
+
+bool GemStackWebSocket::Refused() const { return m_impl->refused; }
 
 bool GemStackWebSocket::IsSocketThread() const
 {

@@ -40,6 +40,8 @@ public:
     void Shutdown();
     // Whether the calling thread is this socket's.
     bool IsSocketThread() const;
+    // Whether its connection was refused: nothing listens at the address (known before its error call).
+    bool Refused() const;
 
     // Adds a certificate (PEM) that wss connections trust beside the system's; for a local server.
     static void AddTrustedCertificate(const std::string& pem);

@@ -13,7 +13,9 @@
 #include <memory>
 #include <random>
 
+#include "Foundation/Logging/LogAssert.h"
 #include "Platform/NetKit/NetBitStream.h"
+#include "Platform/NetKit/NetPlugins.h"
 
 namespace
 {
@@ -50,7 +52,24 @@ struct Connection
     std::string password; // outgoing: what we prove we know
     uint8_t nonce[kNonceBytes] = {};       // the server's challenge
     uint8_t clientNonce[kNonceBytes] = {}; // what the server signs to prove its key
+    bool toldForgedEvent = false;          // one line a peer, however many it sends
 };
+
+// Ids below 127 are the kit's own; of those only remote calls and the table database's messages are a
+// peer's data. Anything else would pass for an event of the connection (a failed connect, a peer gone).
+bool IsKitEventID(uint8_t id)
+{
+    return id < 127 && id != kNetRPC && !(id >= kNetDatabaseQuery && id <= kNetDatabaseIncorrectPassword);
+}
+
+// The id a peer's data is taken for: the first byte, or the one after a time stamp (none when cut short).
+int ReceivedID(const uint8_t* data, size_t length)
+{
+    constexpr size_t kStampedIDAt = 1 + sizeof(uint64_t);
+    if (data[0] != kNetTimestamp)
+        return data[0];
+    return length > kStampedIDAt ? data[kStampedIDAt] : -1;
+}
 
 struct KeyDeleter
 {
@@ -378,6 +397,15 @@ void NetPeer::Impl::OnReceive(ENetEvent& e)
     {
         if (e.channelID == kInternalChannel)
             OnInternal(*c, e.packet->data, e.packet->dataLength);
+        else if (const int id = ReceivedID(e.packet->data, e.packet->dataLength);
+                 c->state == Connection::kConnected && id >= 0 && IsKitEventID(uint8_t(id)))
+        {
+            if (!c->toldForgedEvent)
+                ZANTH_LOG_WARNING("NetKit: a message from %s carries the kit's own event id %d; it and any like it "
+                                  "from this peer are dropped",
+                                  c->address.ToString(true).c_str(), id);
+            c->toldForgedEvent = true;
+        }
         else if (c->state == Connection::kConnected)
         {
             NetPacket* p = NewPacket();

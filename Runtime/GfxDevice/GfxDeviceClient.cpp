@@ -99,6 +99,8 @@ GfxDeviceClient::~GfxDeviceClient()
     delete static_cast<ClientRenderSurface*>(m_BackBufferColor);
     delete static_cast<ClientRenderSurface*>(m_BackBufferDepth);
     m_BackBufferColor = m_BackBufferDepth = nullptr;
+    // Whatever device comes next is driven directly until a client says otherwise.
+    SetGfxThreadingMode(0);
 }
 
 GfxDevice* CreateGfxDeviceClient(GfxDeviceRenderer kind, uint32_t flags, uint32_t queueSize)
@@ -571,7 +573,7 @@ void GfxDeviceClient::DeleteTextureCombiners(TextureCombinersHandle& textureComb
     textureCombiners = nullptr;
     if (record == nullptr)
         return;
-    if (m_Threaded)
+    if (!HoldsRealDevice())
     {
         WriteGfxCommand(m_Contexts[0].stream, kGfxCmd_DeleteTextureCombiners);
         WriteGfxPointer(m_Contexts[0].stream, record);

@@ -46,6 +46,8 @@ public:
     GfxDeviceWorker* GetWorker() const { return m_Worker.get(); }
     bool IsThreaded() const { return m_Threaded; }
     bool IsSerializing() const { return m_Serialize; }
+    // This thread drives the real device: no render thread runs, or this thread took the device over.
+    bool HoldsRealDevice() const { return !m_Threaded || m_OwnershipCount > 0; }
     CommandStreamBuffer& GetCurrentStream() { return *m_CurrentStream; }
     CommandStreamBuffer* GetMainQueue() { return &m_Contexts[0].stream; }
     int GetRecordingDepth() const { return m_RecordingDepth; }
@@ -60,8 +62,17 @@ public:
 
     // --- GfxDevice ---
     void InvalidateState() override;
-    void PrepareExternalAccess() override {}
-    void FinishExternalAccess() override {}
+    // GL of the caller's own runs where the device is: on the real device while this thread holds it.
+    void PrepareExternalAccess() override
+    {
+        if (HoldsRealDevice())
+            m_Real->PrepareExternalAccess();
+    }
+    void FinishExternalAccess() override
+    {
+        if (HoldsRealDevice())
+            m_Real->FinishExternalAccess();
+    }
     void SetCurrentTargetFlags(int value) override;
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
     void SetInvertProjectionMatrix(bool invert) override;

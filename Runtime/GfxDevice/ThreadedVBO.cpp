@@ -18,26 +18,30 @@ void WriteCell(CommandStreamBuffer& stream, GfxCommand command, VBO** cell)
 
 ThreadedVBO::ThreadedVBO(GfxDeviceClient& client) : m_Client(client), m_Cell(new VBO*(nullptr))
 {
-    if (client.IsThreaded())
+    if (!client.IsThreaded())
+        *m_Cell = m_Real = client.GetRealDevice()->CreateVBO();
+    else if (client.HoldsRealDevice())
+        // The render thread waits without the context: the buffer is made here, in the cell it will use.
+        *m_Cell = client.GetRealDevice()->CreateVBO();
+    else
     {
         // Buffers are made through the main queue: a display list may name the cell, never make it.
         CommandStreamBuffer& queue = *client.GetMainQueue();
         WriteCell(queue, kGfxCmd_VBOCreate, m_Cell);
         queue.WriteSubmitData();
     }
-    else
-        *m_Cell = m_Real = client.GetRealDevice()->CreateVBO();
 }
 
 ThreadedVBO::~ThreadedVBO()
 {
-    if (m_Client.IsThreaded())
-        WriteCell(*m_Client.GetMainQueue(), kGfxCmd_VBODelete, m_Cell);
-    else
+    if (m_Client.HoldsRealDevice())
     {
-        m_Client.GetRealDevice()->DeleteVBO(m_Real);
+        // Nothing queued names the cell any more: the render thread ran all of it before it let go.
+        m_Client.GetRealDevice()->DeleteVBO(RealBuffer());
         delete m_Cell;
     }
+    else
+        WriteCell(*m_Client.GetMainQueue(), kGfxCmd_VBODelete, m_Cell);
 }
 
 void ThreadedVBO::UpdateVertexData(const VertexBufferData& buffer)

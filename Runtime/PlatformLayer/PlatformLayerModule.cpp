@@ -12,6 +12,7 @@
 #include "Runtime/PlatformLayer/HardwareStatistics.h"
 #include "Runtime/PlatformLayer/MessageQueue.h"
 #include "Runtime/PlatformLayer/Notifications.h"
+#include "Runtime/PlatformLayer/PendingScriptCalls.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
 #include "Runtime/PlatformLayer/PlatformScreenManager.h"
 #include "Runtime/PlatformLayer/ScreenState.h"
@@ -101,6 +102,7 @@ void ShutdownPlatformLayer()
     SetMainTouchView(nullptr);
     ShutdownTouches();
     GetOnScreenKeyboard().Reset();
+    ClearPendingScriptCalls();
 }
 
 // The platform kits' callbacks come on the main thread between frames, as the system's would: their
@@ -137,6 +139,8 @@ const FrameWork kPlatformLayerFrameWork[] = {
     {FramePhase::kPlatformEvents, &DeliverDeferredScriptEvents},
     {FramePhase::kPlatformEvents, &DeliverPlatformKitEvents},
     {FramePhase::kQueuedMessages, &DeliverQueuedMessages},
+    // At most one static script call a frame, at the frame's very end.
+    {FramePhase::kPendingScriptCall, &DeliverPendingScriptCall},
 };
 } // namespace
 

@@ -50,7 +50,9 @@ const Entry kEntries[] = {
     C(camera, "Camera", kRequired), C(renderTexture, "RenderTexture", kRequired), C(layerMask, "LayerMask", kRequired),
     C(waitForSeconds, "WaitForSeconds", kRequired), C(waitForFixedUpdate, "WaitForFixedUpdate", kRequired),
     C(waitForEndOfFrame, "WaitForEndOfFrame", kRequired),
-    C(characterInfo, "CharacterInfo", kRequired),
+    // No module registers a managed class of this name (nor CacheIndex and SkeletonBone below): looking
+    // them up as required only put an error in every player's log.
+    C(characterInfo, "CharacterInfo", kOptional),
     M(fontInvokeTextureRebuilt, "Font", "InvokeTextureRebuilt_Internal", kRequired),
     C(www, "WWW", kOptional), C(mesh, "Mesh", kOptional),
     C(coroutine, "Coroutine", kRequired),
@@ -76,7 +78,7 @@ const Entry kEntries[] = {
     C(animationEvent, "AnimationEvent", kRequired), C(assetBundleRequest, "AssetBundleRequest", kRequired),
     C(resourceRequest, "ResourceRequest", kOptional),
     C(asyncOperation, "AsyncOperation", kRequired), C(assetBundleCreateRequest, "AssetBundleCreateRequest", kRequired),
-    C(cacheIndex, "CacheIndex", kRequired), C(cachedFile, "CachedFile", kOptional),
+    C(cacheIndex, "CacheIndex", kOptional), C(cachedFile, "CachedFile", kOptional),
     C(keyframe, "Keyframe", kRequired), C(guiEvent, "Event", kRequired),
     C(imageEffectOpaque, "ImageEffectOpaque", kOptional),
     C(imageEffectTransformsToLDR, "ImageEffectTransformsToLDR", kOptional),
@@ -111,7 +113,7 @@ const Entry kEntries[] = {
     C(proceduralPropertyDescription, "ProceduralPropertyDescription", kOptional),
     C(animatorStateInfo, "AnimatorStateInfo", kRequired), C(animatorTransitionInfo, "AnimatorTransitionInfo", kRequired),
     C(animationInfo, "AnimationInfo", kOptional),
-    C(skeletonBone, "SkeletonBone", kRequired), C(humanBone, "HumanBone", kRequired), C(uiVertex, "UIVertex", kRequired),
+    C(skeletonBone, "SkeletonBone", kOptional), C(humanBone, "HumanBone", kRequired), C(uiVertex, "UIVertex", kRequired),
     C(uiCharInfo, "UICharInfo", kRequired), C(uiLineInfo, "UILineInfo", kRequired),
     {offsetof(CommonScriptingClasses, gameCenterPlatform), kEngine, "ZanthEngine.SocialPlatforms.GameCenter",
      "GameCenterPlatform", nullptr, kRequired},

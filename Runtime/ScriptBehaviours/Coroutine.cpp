@@ -246,6 +246,15 @@ void Coroutine::End(Coroutine* self)
 
 Coroutine* CreateCoroutine(ScriptBehaviour* behaviour, ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
 {
+    // Every wait is a delayed call: without the manager the first yield would have nowhere to go.
+    if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) == nullptr)
+    {
+        const char* reason = "couldn't be started: there is no delayed-call manager.";
+        LogCoroutineError(method != nullptr ? Format("Coroutine '%s' %s", ScriptingMethodGetName(method), reason).c_str()
+                                            : Format("Coroutine %s", reason).c_str(),
+                          kLogModeError, behaviour);
+        return nullptr;
+    }
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     ScriptingMethodPtr moveNext =
         common.moveNext != nullptr && enumerator != nullptr ? ScriptingObjectGetVirtualMethod(enumerator, common.moveNext) : nullptr;

@@ -33,9 +33,13 @@ void SpriteRenderData::Transfer(TransferFunction& transfer)
     transfer.Transfer(textureRectOffset, "textureRectOffset", kVectorNode);
     transfer.Transfer(settingsRaw, "settingsRaw");
     transfer.Transfer(uvTransform, "uvTransform", kVectorNode);
-    transfer.Transfer(opaqueVertices, "opaqueVertices");
-    transfer.Transfer(opaqueIndices, "opaqueIndices");
-    transfer.Align();
+    // The opaque inside is derived from the texture's pixels, never stored: files keep the record above.
+    if constexpr (TransferFunction::kIsReading)
+    {
+        opaqueVertices.clear();
+        opaqueIndices.clear();
+        opaqueInsideKnown = false;
+    }
 }
 
 void SpriteRenderData::WaitOnRenderThreadUse()
@@ -90,7 +94,38 @@ void Sprite::AwakeFromLoad(AwakeFromLoadMode mode)
             if (m_Rect.x + m_Rect.width > float(texture->GetWidth()) || m_Rect.y + m_Rect.height > float(texture->GetHeight()))
                 ZANTH_LOG_ERROR("Could not create sprite (%f, %f, %f, %f) from a %dx%d texture.", m_Rect.x, m_Rect.y,
                                 m_Rect.width, m_Rect.height, texture->GetWidth(), texture->GetHeight());
+    if (!m_RD.opaqueInsideKnown)
+        FindOpaqueInside();
     m_RD.UpdateUVs();
+}
+
+// A tight mesh read from a file finds its inside again while the texture still holds its pixels (a
+// readable texture keeps them); without them the sprite simply draws with none.
+void Sprite::FindOpaqueInside()
+{
+    m_RD.opaqueInsideKnown = true;
+    Texture2D* texture = m_RD.texture;
+    if ((m_RD.settingsRaw & SpriteRenderData::kTightMesh) == 0 || texture == nullptr ||
+        texture->GetRawImageData() == nullptr)
+        return;
+    // An atlas's pixels are read in place: a copy for each of its sprites would add up.
+    if (texture->GetTextureFormat() == RGBA32)
+        return BuildOpaqueInside(texture->GetRawImageData(), texture->GetWidth(), texture->GetHeight());
+    std::vector<uint8_t> pixels;
+    if (ReadSpriteTexturePixels(texture, pixels))
+        BuildOpaqueInside(pixels.data(), texture->GetWidth(), texture->GetHeight());
+}
+
+void Sprite::BuildOpaqueInside(const uint8_t* pixels, int width, int height)
+{
+    SpriteOpaqueInsideRequest inside;
+    inside.rect = m_Rect;
+    inside.uvTransform = m_RD.uvTransform;
+    inside.meshVertices = &m_RD.vertices;
+    inside.meshIndices = &m_RD.indices;
+    inside.outVertices = &m_RD.opaqueVertices;
+    inside.outIndices = &m_RD.opaqueIndices;
+    BuildSpriteOpaqueInside(pixels, width, height, inside);
 }
 
 template<class TransferFunction>
@@ -113,15 +148,6 @@ void Sprite::Transfer(TransferFunction& transfer)
 // Indices come from the file: one past the vertices would make every draw read outside them.
 void Sprite::CheckLoadedIndices()
 {
-    bool insideFits = m_RD.opaqueIndices.size() % 3 == 0;
-    for (uint16_t index : m_RD.opaqueIndices)
-        insideFits = insideFits && index < m_RD.opaqueVertices.size();
-    if (!insideFits)
-    {
-        ZANTH_LOG_ERROR("Sprite '%s' has an opaque inside that does not fit its vertices; it is dropped.", GetName());
-        m_RD.opaqueIndices.clear();
-        m_RD.opaqueVertices.clear();
-    }
     const size_t vertexCount = m_RD.vertices.size();
     for (uint16_t index : m_RD.indices)
         if (index >= vertexCount)
@@ -180,14 +206,7 @@ bool Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& p
         if (ReadSpriteTexturePixels(texture, pixels))
         {
             GenerateSpriteOutlineFromPixels(pixels.data(), texture->GetWidth(), texture->GetHeight(), request);
-            SpriteOpaqueInsideRequest inside;
-            inside.rect = m_Rect;
-            inside.uvTransform = m_RD.uvTransform;
-            inside.meshVertices = &m_RD.vertices;
-            inside.meshIndices = &m_RD.indices;
-            inside.outVertices = &m_RD.opaqueVertices;
-            inside.outIndices = &m_RD.opaqueIndices;
-            BuildSpriteOpaqueInside(pixels.data(), texture->GetWidth(), texture->GetHeight(), inside);
+            BuildOpaqueInside(pixels.data(), texture->GetWidth(), texture->GetHeight());
         }
         m_RD.textureRect = Rectf(covered.x + rect.x, covered.y + rect.y, covered.width, covered.height);
         m_RD.settingsRaw |= SpriteRenderData::kTightMesh;
@@ -200,6 +219,7 @@ bool Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& p
         m_RD.textureRect = rect;
         m_RD.settingsRaw &= ~uint32_t(SpriteRenderData::kTightMesh);
     }
+    m_RD.opaqueInsideKnown = true;
     m_RD.settingsRaw |= SpriteRenderData::kUVsFromPositions;
     m_RD.textureRectOffset = Vector2f(m_RD.textureRect.x - rect.x, m_RD.textureRect.y - rect.y);
     m_RD.uvDirty = true;

@@ -32,8 +32,10 @@ struct SpriteRenderData
     uint32_t settingsRaw = 0;
     Vector4f uvTransform{1, 0, 1, 0};
     // The opaque inside (SpriteOpaqueInside.h): positions only, triangles; empty when the sprite has none.
+    // Derived from the texture's pixels (run time only, never saved); known once it was looked for.
     std::vector<SpriteVertex> opaqueVertices;
     std::vector<uint16_t> opaqueIndices;
+    bool opaqueInsideKnown = false;
     bool uvDirty = true;
     // The CPU fence of the last batch that read these vertices and indices (run time only, never saved):
     // with a render thread, whoever changes them waits on it first.
@@ -95,6 +97,8 @@ public:
 private:
     void GenerateQuadMesh();
     void CheckLoadedIndices();
+    void FindOpaqueInside();
+    void BuildOpaqueInside(const uint8_t* pixels, int width, int height);
 
     Rectf m_Rect;
     Vector2f m_Offset{0, 0};

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 namespace
 {
 using Zanth::BackendServer;
@@ -414,6 +416,35 @@ TEST_F(GSSessionTest, ShutDownReturnsOnlyOnceNoSocketThreadIsStillHandlingAMessa
     GS::ShutDown();
     EXPECT_FALSE(held->ShutDownReturnedWhileInside());
     EXPECT_EQ(GS::Instance(), nullptr);
+}
+
+// A program may end with the session open and leave its shut-down to an exit handler registered before
+// the session's first use, as the player's is: the session is still whole when that handler runs, and
+// it ends on the server.
+BackendServer* gServerAtExit = nullptr;
+TEST_F(GSSessionTest, ASessionOpenWhenTheProcessExitsIsEndedByAnExitHandler)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(60); // a session that cannot end fails the child instead of hanging it
+            gServerAtExit = server.get();
+            std::atexit([] {
+                GS::ShutDown();
+                const bool ended = gServerAtExit->WaitFor([] {
+                    for (const auto& f : gServerAtExit->Received())
+                        if (f.type == ".EndSessionRequest")
+                            return true;
+                    return false;
+                });
+                std::_Exit(ended ? 0 : 4);
+            });
+            Start();
+            if (!WaitAvailable())
+                std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GSSessionTest, BlockingSendAnswersFromTheSocketThread)

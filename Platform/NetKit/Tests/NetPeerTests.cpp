@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Testing/LogCapture.h"
 #include "Platform/NetKit/NetBitStream.h"
 #include "Platform/NetKit/NetPeer.h"
 #include "Platform/NetKit/NetPlugins.h"
@@ -220,6 +221,42 @@ TEST(NetPeer, MessagesRpcsAndPingsTravelAndACloseWithNoticeGives19)
     ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.serverGot, kNetDisconnectionNotification); }));
     EXPECT_FALSE(PeerPair::Has(pair.clientGot, kNetDisconnectionNotification));
     EXPECT_EQ(pair.server->NumberOfConnections(), 0u);
+}
+
+// A peer's data never passes for an event of the connection: a client that sends the ids of a failed
+// connect or of its own departure stays connected, the server hears none of them, and says so once.
+TEST(NetPeer, DataFromAPeerCarryingTheKitsEventIdsIsDroppedAndToldOncePerPeer)
+{
+    PeerPair pair;
+    ASSERT_TRUE(pair.Connect(""));
+    ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.serverGot, kNetNewIncomingConnection); }));
+    pair.serverGot.clear();
+    const SystemAddress serverAddress = pair.server->GetInternalID();
+
+    LogCapture log;
+    std::vector<std::vector<uint8_t>> forged;
+    for (uint8_t id : {1, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 28, 69, 70, 71, 72, 73, 74, 108, 126})
+        forged.push_back({id});
+    forged.push_back({kNetDisconnectionNotification, 1, 2, 3});
+    // behind a time stamp: byte 27, a 64-bit time, then the id
+    forged.push_back({kNetTimestamp, 0, 0, 0, 0, 0, 0, 4, 210, kNetConnectionLost});
+    for (int round = 0; round < 3; ++round)
+        for (const auto& bytes : forged)
+            ASSERT_TRUE(pair.client->Send(bytes.data(), bytes.size(), kNetHighPriority, kNetReliableOrdered, 0,
+                                          serverAddress, false));
+    // What a peer does send below 127: remote calls, the table database's requests, stamped engine data.
+    const std::vector<std::vector<uint8_t>> kept = {
+        {kNetRPC, 0}, {kNetDatabaseQuery}, {kNetTimestamp, 0, 0, 0, 0, 0, 0, 4, 210, 127}, {130, 0, 0, 0, 42}};
+    for (const auto& bytes : kept)
+        ASSERT_TRUE(pair.client->Send(bytes.data(), bytes.size(), kNetHighPriority, kNetReliableOrdered, 0,
+                                      serverAddress, false));
+    ASSERT_TRUE(pair.PumpUntil([&] { return pair.serverGot.size() >= kept.size(); }));
+    EXPECT_EQ(pair.serverGot, kept) << "in order, nothing forged among them";
+
+    EXPECT_EQ(pair.server->NumberOfConnections(), 1u);
+    EXPECT_TRUE(pair.server->IsConnected(pair.client->GetInternalID()));
+    EXPECT_EQ(log.CountContaining("the kit's own event id"), 1u);
+    EXPECT_EQ(log.Count(), 1u);
 }
 
 TEST(NetPeer, TheDatabaseStandInKeepsRowsPerOwnerAndAnswersQueries)

@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -176,6 +178,44 @@ TEST_F(Decorations, AHaloFadesInBetweenOneAndTwoRadii)
     camera.SetCullingMask(~0u);
     GetRenderManager().RenderCameras();
     EXPECT_EQ(ReadTestPixel(kTestWidth / 2, kTestHeight / 2).r, 255);
+    DestroyObjectImmediate(&halo.GetGameObject());
+}
+
+// A blit and then a halo in one frame: the halo draws as it does alone, not through the blit's source that
+// the blit left on the texture unit.
+TEST_F(Decorations, AHaloAfterABlitDrawsAsItDoesAlone)
+{
+    MakeCamera();
+    Halo& halo = MakeHalo(Vector3f(0, 0, 2.5f), 1.0f);
+    GetRenderManager().RenderCameras();
+    const int alone = ReadTestPixel(kTestWidth / 2, kTestHeight / 2).r;
+    EXPECT_EQ(alone, 255);
+
+    const char* copyText =
+        "Shader \"Test/BlitCopy\" {\nProperties { _MainTex (\"Texture\", 2D) = \"white\" {} }\nSubShader {\n"
+        "Cull Off ZWrite Off ZTest Always\nPass {\nProgram \"vp\" { SubProgram \"gles3 \" {\n\"!!GLES3\n#version 300 es\n"
+        "#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\nuniform highp mat4 glstate_matrix_mvp;\n"
+        "out highp vec2 uv;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }\n"
+        "#endif\n#ifdef FRAGMENT\nuniform lowp sampler2D _MainTex;\nin highp vec2 uv;\nout lowp vec4 _glesFragColor;\n"
+        "void main() { _glesFragColor = texture(_MainTex, uv); }\n#endif\n\"\n} }\n}\n}\nFallback Off\n}\n";
+    auto* copy = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(copy);
+    copy->SetScriptText(EngineString(copyText));
+    Material* material = Material::CreateMaterial(*copy, 13);
+    RenderTexture* source = GetRenderBufferManager().GetTempBuffer(16, 16, 0, kRTFormatARGB32);
+    RenderTexture* target = GetRenderBufferManager().GetTempBuffer(16, 16, 0, kRTFormatARGB32);
+    RenderTexture::SetActive(source);
+    const float halfGrey[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    m_Device->Clear(kGfxClearAll, halfGrey, 1.0f, 0);
+    ASSERT_TRUE(Blit(source, target, material, -1, true));
+    RenderTexture::SetActive(nullptr);
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(ReadTestPixel(kTestWidth / 2, kTestHeight / 2).r, alone);
+
+    GetRenderBufferManager().ReleaseTempBuffer(target);
+    GetRenderBufferManager().ReleaseTempBuffer(source);
+    Object::DestroyObject(material);
+    Object::DestroyObject(copy);
     DestroyObjectImmediate(&halo.GetGameObject());
 }
 

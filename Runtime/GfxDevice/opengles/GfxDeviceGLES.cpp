@@ -163,6 +163,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     std::vector<GfxDeviceGLES*>& live = LiveDevices();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    // The context outlives the device: the next device on it must not draw clipped by this one's scissor.
+    if (m_ScissorEnabled != 0)
+        gGL.glDisable(GL_SCISSOR_TEST);
     ClearFixedFunctionPrograms();
     m_ConstantBuffers.Clear();
     delete m_DynamicVBO;
@@ -712,9 +715,19 @@ void GfxDeviceGLES::SetTexture(ShaderType, int unit, int, TextureID texture, Tex
     if (unit < 0 || unit >= 32 || dim == kTexDimDeprecated1D)
         return;
     const intptr_t name = TextureIdMap::QueryNativeTexture(texture);
-    if (!name)
-        return;
     TextureUnitState& state = m_Units[unit];
+    if (!name)
+    {
+        // A texture that is not there samples as none, never as whatever an earlier draw left on the unit.
+        if (unit < m_BoundUnitCount && state.textureName == 0)
+            return;
+        ActivateTextureUnit(unit);
+        if (const uint32_t target = TextureTarget(dim))
+            gGL.glBindTexture(target, 0);
+        state.textureName = 0;
+        state.textureTarget = dim;
+        return;
+    }
     if (unit < m_BoundUnitCount && state.textureName == int32_t(name))
         return;
     ActivateTextureUnit(unit);

@@ -113,6 +113,7 @@ public:
                                                   bool usesAddSpecular) override;
     void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override;
     void SetTextureCombiners(TextureCombinersHandle textureCombiners, const Prismol::PropertySheet* props) override;
+    // An engine texture without a GL name binds no texture on the unit.
     void SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture, TextureDimension dim,
                     float bias) override;
     void SetTextureParams(TextureID texture, TextureDimension texDim, TextureFilterMode filter, TextureWrapMode wrap,

@@ -125,24 +125,6 @@ void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
         gGL.glScissor(x, y, width, height);
 }
 
-void GfxDeviceGLES20::SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture,
-                                 TextureDimension dim, float bias)
-{
-    if (TextureIdMap::QueryNativeTexture(texture) || unit < 0 || unit >= 32)
-    {
-        GfxDeviceGLES::SetTexture(shaderType, unit, samplerUnit, texture, dim, bias);
-        return;
-    }
-    TextureUnitState& state = m_Units[unit];
-    if (unit < m_BoundUnitCount && state.textureName == 0)
-        return;
-    ActivateTextureUnit(unit);
-    if (const uint32_t target = TextureTarget(dim))
-        gGL.glBindTexture(target, 0);
-    state.textureName = 0;
-    state.textureTarget = dim;
-}
-
 void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension texDim, TextureFilterMode filter,
                                        TextureWrapMode wrap, int anisoLevel, bool hasMipMap, int colorSpace)
 {

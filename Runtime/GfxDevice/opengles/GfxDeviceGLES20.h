@@ -19,9 +19,6 @@ public:
     void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
     void SetViewport(int x, int y, int width, int height) override;
     void SetScissorRect(int x, int y, int width, int height) override;
-    // An engine texture without a GL name binds no texture on the unit.
-    void SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture, TextureDimension dim,
-                    float bias) override;
     void SetTextureParams(TextureID texture, TextureDimension texDim, TextureFilterMode filter, TextureWrapMode wrap,
                           int anisoLevel, bool hasMipMap, int colorSpace) override;
 

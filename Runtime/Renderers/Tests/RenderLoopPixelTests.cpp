@@ -37,6 +37,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -529,6 +530,114 @@ TEST_F(SpritePixels, OpaqueInsidesDrawnFirstInTheDepthBufferLeaveEveryPixelAsItW
     discTexture->SetPixels(8, 8, 16, 16, 16 * 16, middle.data());
     discTexture->Apply(false, false);
     compare("the disc's pixels changed", false);
+}
+
+// A sprite written byte by byte as sprite files lay it out loads, writes back the same bytes and draws
+// as the sprite it was made from. Its opaque inside is not in the file: it comes from the texture's
+// pixels while they are kept, and without them the sprite draws the same with none.
+TEST_F(SpritePixels, ASpriteStoredAsFilesLayItOutLoadsAndDrawsWithAndWithoutAnInside)
+{
+    auto discTexture = [&] {
+        Texture2D* texture = Make<Texture2D>();
+        texture->InitTexture(32, 32, RGBA32, 0, 1);
+        std::vector<ColorRGBAf> texels(32 * 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+            {
+                const float d = std::sqrt(float((x - 16) * (x - 16) + (y - 16) * (y - 16)));
+                texels[size_t(y * 32 + x)] = ColorRGBAf(float(x) / 31.0f, 0.4f, float(y) / 31.0f, d < 12 ? 1.0f : d < 14 ? 0.5f : 0.0f);
+            }
+        texture->SetPixels(0, 0, 32, 32, 32 * 32, texels.data());
+        texture->GetSettings().m_FilterMode = 1;
+        texture->Apply(false, false);
+        return texture;
+    };
+    Texture2D* kept = discTexture();
+    Texture2D* given = discTexture();
+    given->SetIsReadable(false);
+    given->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    ASSERT_EQ(given->GetRawImageData(), nullptr) << "an unreadable texture gives its pixels up once uploaded";
+    Sprite* made = Make<Sprite>();
+    made->Initialize(kept, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 16, 0, kSpriteMeshTypeTight, Vector4f(0, 0, 0, 0));
+    made->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    const SpriteRenderData& rd = made->GetRenderData();
+    ASSERT_FALSE(rd.opaqueIndices.empty());
+
+    // The record: the name, the rectangle, offset, border, pixels per unit and extrusion, then the render
+    // data (texture, vertex positions, 16-bit indices padded to 4, texture rectangle and its offset,
+    // settings, UV transform).
+    auto stored = [&](Texture2D* texture) {
+        std::vector<uint8_t> bytes;
+        auto word = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(uint8_t(v >> (8 * i)));
+        };
+        auto real = [&](float v) {
+            uint32_t u;
+            std::memcpy(&u, &v, 4);
+            word(u);
+        };
+        auto pad = [&] {
+            while (bytes.size() % 4 != 0)
+                bytes.push_back(0);
+        };
+        word(4);
+        bytes.insert(bytes.end(), {'D', 'i', 's', 'c'});
+        for (float v : {0.0f, 0.0f, 32.0f, 32.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 16.0f})
+            real(v);
+        word(0);
+        word(uint32_t(texture->GetInstanceID()));
+        word(0);
+        word(uint32_t(rd.vertices.size()));
+        for (const SpriteVertex& v : rd.vertices)
+            for (float c : {v.pos.x, v.pos.y, v.pos.z})
+                real(c);
+        word(uint32_t(rd.indices.size()));
+        for (uint16_t i : rd.indices)
+            bytes.insert(bytes.end(), {uint8_t(i), uint8_t(i >> 8)});
+        pad();
+        for (float v : {rd.textureRect.x, rd.textureRect.y, rd.textureRect.width, rd.textureRect.height,
+                        rd.textureRectOffset.x, rd.textureRectOffset.y})
+            real(v);
+        word(rd.settingsRaw);
+        for (float v : {rd.uvTransform.x, rd.uvTransform.y, rd.uvTransform.z, rd.uvTransform.w})
+            real(v);
+        return bytes;
+    };
+    auto load = [&](Texture2D* texture) {
+        const std::vector<uint8_t> bytes = stored(texture);
+        Sprite* sprite = Make<Sprite>();
+        EXPECT_EQ(ReadObjectBytes(*sprite, bytes), bytes.size());
+        sprite->AwakeFromLoad(kAwakeFromLoadQueue);
+        EXPECT_EQ(WriteObjectBytes(*sprite), bytes);
+        EXPECT_EQ(sprite->GetRenderData().indices, rd.indices);
+        return sprite;
+    };
+    Sprite* loaded = load(kept);
+    Sprite* blind = load(given);
+    EXPECT_EQ(loaded->GetRenderData().opaqueIndices, rd.opaqueIndices);
+    ASSERT_EQ(loaded->GetRenderData().opaqueVertices.size(), rd.opaqueVertices.size());
+    for (size_t i = 0; i < rd.opaqueVertices.size(); ++i)
+        EXPECT_EQ(loaded->GetRenderData().opaqueVertices[i].pos, rd.opaqueVertices[i].pos) << i;
+    EXPECT_TRUE(blind->GetRenderData().opaqueIndices.empty());
+
+    Material* material = SpriteMaterial();
+    MakeSprite(GreySprite(), material, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 0).GetGameObject().GetTransform().SetLocalScale(Vector3f(4, 4, 1));
+    SpriteRenderer& disc = MakeSprite(made, material, Vector3f(0.2f, -0.1f, 0), ColorRGBAf(1, 1, 1, 1), 1);
+    MakeCamera();
+    auto draw = [&](Sprite* sprite) {
+        disc.SetSprite(sprite);
+        Renderer::UpdatePendingRenderers();
+        GetRenderManager().RenderCameras();
+        return ReadTestSurface();
+    };
+    const std::vector<Pixel> expected = draw(made);
+    BaseRenderer::OpaqueCover cover;
+    EXPECT_EQ(CountDifferent(draw(loaded), expected), 0);
+    EXPECT_TRUE(disc.GetOpaqueCover(cover)) << "drawn with its inside";
+    EXPECT_EQ(CountDifferent(draw(blind), expected), 0);
+    EXPECT_FALSE(disc.GetOpaqueCover(cover)) << "drawn without one";
+    EXPECT_NE(At(0.2f, -0.1f).r, 0) << "the disc is there";
 }
 } // namespace
 

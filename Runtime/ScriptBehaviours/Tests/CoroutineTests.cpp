@@ -3,6 +3,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/ScriptBehaviours/Coroutine.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
@@ -242,5 +243,23 @@ TEST_F(CoroutineTest, ACoroutineEndingInItsFirstStepGivesNoHandleAndStopByEnumer
     EXPECT_EQ(std::count(ScriptLog().begin(), ScriptLog().end(), "r:tick"), 3) << "two first steps, one resumed";
     Script()->StopAllCoroutines();
     EXPECT_EQ(::Coroutine::GetLiveCount(), live + 2) << "records held by their managed handles";
+}
+// A context without the delayed-call manager (a program that never loaded its managers, or one ending)
+// refuses the coroutine with an error instead of running it into the missing manager.
+TEST_F(CoroutineTest, WithoutADelayedCallManagerACoroutineIsRefusedWithAnError)
+{
+    Run(0, 1);
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kDelayedCallManager);
+    ASSERT_NE(manager, nullptr);
+    const int live = ::Coroutine::GetLiveCount();
+    ScriptLog().clear();
+    LogCapture log;
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+    ZanthEngine::Coroutine* handle = Script()->StartCoroutine(Script()->Ticker());
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, manager);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(log.CountContaining("couldn't be started: there is no delayed-call manager"), 1u);
+    EXPECT_TRUE(ScriptLog().empty()) << "not one step ran";
+    EXPECT_EQ(::Coroutine::GetLiveCount(), live);
 }
 } // namespace

@@ -55,14 +55,18 @@ TEST_F(ScriptManagerTest, TheCommonTableBindsWhatIsBuiltAndReportsWhatIsMissingO
     EXPECT_NE(common.moveNext, nullptr);
     EXPECT_NE(common.invokeMember, nullptr);
     EXPECT_GE(common.waitForSecondsSeconds, 8);
-    bool reportedSkeletonBone = false;
+    // The social platform's classes are required and their module is not started here.
+    bool reportedMissing = false;
     for (const LogCapture::Entry& entry : capture.Entries())
     {
         EXPECT_EQ(entry.message.find("WaitForSeconds"), std::string::npos) << entry.message;
         EXPECT_EQ(entry.message.find("RaycastHit]"), std::string::npos) << "optional entries stay silent";
-        reportedSkeletonBone |= entry.message == "Unable to find type [ZanthEngine.dll]ZanthEngine.SkeletonBone";
+        for (const char* unbuilt : {"CharacterInfo", "CacheIndex", "SkeletonBone"})
+            EXPECT_EQ(entry.message.find(unbuilt), std::string::npos) << "no module builds it: " << entry.message;
+        reportedMissing |=
+            entry.message == "Unable to find type [ZanthEngine.dll]ZanthEngine.SocialPlatforms.GameCenter.GameCenterPlatform";
     }
-    EXPECT_TRUE(reportedSkeletonBone);
+    EXPECT_TRUE(reportedMissing);
     EXPECT_NE(common.vector3, nullptr);
 }
 

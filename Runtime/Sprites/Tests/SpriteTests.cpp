@@ -356,19 +356,28 @@ TEST_F(SpriteTest, TheOpaqueInsideHoldsOnlyTexelsWhoseEveryNeighbourIsOpaqueAndS
     }
     EXPECT_GT(texels, 600) << "the largest rectangles of the ring";
 
-    // Written and read back it stays; an index past its vertices drops it and nothing else.
+    // It is not stored: the record is the same without it, and a loaded sprite finds it again from the
+    // texture's pixels; an unreadable texture leaves it without one.
+    const std::vector<uint8_t> stored = WriteObjectBytes(*sprite);
+    Sprite* bare = MakeSprite();
+    bare->Initialize(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeTight, Vector4f(0, 0, 0, 0));
+    bare->GetRenderData().opaqueVertices.clear();
+    bare->GetRenderData().opaqueIndices.clear();
+    EXPECT_EQ(WriteObjectBytes(*bare), stored);
     Sprite* loaded = MakeSprite();
-    ReadObjectBytes(*loaded, WriteObjectBytes(*sprite));
+    EXPECT_EQ(ReadObjectBytes(*loaded, stored), stored.size());
+    loaded->AwakeFromLoad(kAwakeFromLoadQueue);
     EXPECT_EQ(rd.opaqueIndices, loaded->GetRenderData().opaqueIndices);
     ASSERT_EQ(rd.opaqueVertices.size(), loaded->GetRenderData().opaqueVertices.size());
     EXPECT_EQ(rd.opaqueVertices[1].pos.x, loaded->GetRenderData().opaqueVertices[1].pos.x);
-    sprite->GetRenderData().opaqueIndices[2] = uint16_t(rd.opaqueVertices.size());
-    Sprite* damaged = MakeSprite();
-    LogCapture log;
-    ReadObjectBytes(*damaged, WriteObjectBytes(*sprite));
-    EXPECT_TRUE(log.Contains("opaque inside that does not fit"));
-    EXPECT_TRUE(damaged->GetRenderData().opaqueIndices.empty());
-    EXPECT_EQ(rd.indices, damaged->GetRenderData().indices);
+    texture->SetIsReadable(false);
+    texture->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    ASSERT_EQ(texture->GetRawImageData(), nullptr) << "an unreadable texture gives its pixels up once uploaded";
+    Sprite* blind = MakeSprite();
+    ReadObjectBytes(*blind, stored);
+    blind->AwakeFromLoad(kAwakeFromLoadQueue);
+    EXPECT_TRUE(blind->GetRenderData().opaqueIndices.empty());
+    EXPECT_EQ(rd.indices, blind->GetRenderData().indices);
 
     // A full-rectangle sprite has none.
     sprite->Initialize(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));

@@ -271,6 +271,32 @@ TEST_P(GLESDevicePixels, FixedFunctionCombinerGivesTheExactPixel)
     device->DeleteTexture(texture);
 }
 
+// A draw whose texture has no GL name (never uploaded, or already gone) samples no texture, not the one an
+// earlier draw left on the unit.
+TEST_P(GLESDevicePixels, ATextureWithoutAGLNameSamplesNoneNotTheUnitsLastTexture)
+{
+    const uint8_t texels[16] = {200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255};
+    const TextureID uploaded = GfxDevice::CreateTextureID();
+    device->UploadTexture2D(uploaded, kTexDim2D, texels, 16, 2, 2, TextureFormat(4), 1, 0, 0, 0, 0);
+    device->SetTextureParams(uploaded, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false, 0);
+    const uint32_t modulate = 0x01010100u;
+    TextureCombinersHandle combiners = CreateTextureCombinersGLES(1, &modulate, &modulate);
+    const float stageColors[1][4] = {{0, 0, 0, 0}};
+    for (const TextureID texture : {uploaded, GfxDevice::CreateTextureID()})
+    {
+        TexEnvData binding = {};
+        binding.textureID = int32_t(texture.m_ID);
+        binding.flags = uint16_t(int(kTexDim2D) | kTexEnvFlagIdentityMatrix);
+        device->SetTextureCombinersThreadable(combiners, &binding, stageColors);
+        device->ImmediateColor(1, 1, 1, 1);
+        DrawFullScreenQuad(*device);
+    }
+    // No texture samples as black.
+    ExpectSharedPixel(kTestWidth / 2, kTestHeight / 2, 0, 0, 0);
+    device->DeleteTextureCombiners(combiners);
+    device->DeleteTexture(uploaded);
+}
+
 TEST_P(GLESDevicePixels, CombinersDifferingOnlyInTheFragmentShareOneVertexShader)
 {
     const TextureID texture = GfxDevice::CreateTextureID();

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
+#include "Platform/EGL/GLFunctions.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxCommandStream.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/ThreadedVBO.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
@@ -121,10 +123,36 @@ void DrawScene(GfxDevice& device)
     device.DeleteTextureCombiners(untextured);
 }
 
+// What the batches read: the caller's own memory, which the render thread reads after the calls return.
+struct BatchSources
+{
+    ColoredVertex quads[8] = {{-1.0f, -1, 0, {255, 0, 0, 255}},    {-1.0f, -0.5f, 0, {255, 0, 0, 255}},
+                              {-0.75f, -0.5f, 0, {255, 0, 0, 255}}, {-0.75f, -1, 0, {255, 0, 0, 255}},
+                              {-0.5f, -1, 0, {0, 255, 0, 255}},     {-0.5f, -0.5f, 0, {0, 255, 0, 255}},
+                              {-0.25f, -0.5f, 0, {0, 255, 0, 255}}, {-0.25f, -1, 0, {0, 255, 0, 255}}};
+    uint16_t quadIndices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    float spriteQuad[4][5] = {{0, 0, 0, 0, 0}, {0, 0.04f, 0, 0, 1}, {0.04f, 0.04f, 0, 1, 1}, {0.04f, 0, 0, 1, 0}};
+    uint16_t spriteIndices[6] = {0, 1, 2, 0, 2, 3};
+    std::vector<std::array<float, 16>> matrices = std::vector<std::array<float, 16>>(400);
+    std::vector<DynamicBatchSpriteSource> sprites = std::vector<DynamicBatchSpriteSource>(400);
+
+    // Zeroes every byte a batch reads.
+    void Clobber()
+    {
+        std::memset(quads, 0, sizeof(quads));
+        std::memset(quadIndices, 0, sizeof(quadIndices));
+        std::memset(spriteQuad, 0, sizeof(spriteQuad));
+        std::memset(spriteIndices, 0, sizeof(spriteIndices));
+        for (std::array<float, 16>& matrix : matrices)
+            matrix.fill(0.0f);
+    }
+};
+
 // A static batch of two quads of one buffer, a dynamic batch of two meshes and one of many sprites: the
-// render thread builds them from the caller's vertex and sprite data. The meshes' layout is described in a
-// record the caller clobbers before the batch ends.
-void DrawBatches(GfxDevice& device)
+// render thread builds them from the caller's vertex and sprite data, which stays the caller's until the
+// fence after the batches has passed, as for a sprite's data. The meshes' layout is described in a record
+// the caller clobbers before the batch ends.
+void DrawBatches(GfxDevice& device, BatchSources& sources)
 {
     SetUpScene(device);
     TextureCombinersHandle untextured = device.CreateTextureCombiners(0, nullptr, nullptr, false, false);
@@ -134,13 +162,9 @@ void DrawBatches(GfxDevice& device)
     ChannelBindings bindings;
     bindings.Bind(kShaderChannelVertex, kVertexCompVertex);
     bindings.Bind(kShaderChannelColor, kVertexCompColor);
+    const uint32_t fence = device.GetNextCPUFence();
 
     // Two quads side by side in the bottom left corner.
-    const ColoredVertex quads[8] = {{-1.0f, -1, 0, {255, 0, 0, 255}},    {-1.0f, -0.5f, 0, {255, 0, 0, 255}},
-                                    {-0.75f, -0.5f, 0, {255, 0, 0, 255}}, {-0.75f, -1, 0, {255, 0, 0, 255}},
-                                    {-0.5f, -1, 0, {0, 255, 0, 255}},     {-0.5f, -0.5f, 0, {0, 255, 0, 255}},
-                                    {-0.25f, -0.5f, 0, {0, 255, 0, 255}}, {-0.25f, -1, 0, {0, 255, 0, 255}}};
-    const uint16_t quadIndices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     VertexBufferData layout;
     layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
     layout.channels[kShaderChannelColor] = {0, 12, kChannelFormatColor, 1};
@@ -148,12 +172,13 @@ void DrawBatches(GfxDevice& device)
     layout.streams[0].stride = sizeof(ColoredVertex);
     VBO* vbo = device.CreateVBO();
     VertexBufferData data = layout;
-    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(quads), reinterpret_cast<const uint8_t*>(quads + 8));
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(sources.quads),
+                               reinterpret_cast<const uint8_t*>(sources.quads + 8));
     data.buffer = bytes.data();
     data.bufferSize = uint32_t(bytes.size());
     data.vertexCount = 8;
     vbo->UpdateVertexData(data);
-    const BatchIndexData indexData{reinterpret_cast<const uint8_t*>(quadIndices), 12};
+    const BatchIndexData indexData{reinterpret_cast<const uint8_t*>(sources.quadIndices), 12};
     ASSERT_TRUE(device.BeginStaticBatching(bindings, kPrimitiveTriangles));
     device.StaticBatchMesh(0, 4, indexData, 0, 6);
     EXPECT_EQ(device.StaticBatchMesh(4, 4, indexData, 12, 6), 2);
@@ -165,7 +190,7 @@ void DrawBatches(GfxDevice& device)
     ASSERT_TRUE(device.BeginDynamicBatching(bindings, mask, 8, 12, kPrimitiveTriangles));
     const float right[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.0f, 0, 0, 1};
     VertexBufferData callersLayout = layout;
-    const BatchVertexData vertices{reinterpret_cast<const uint8_t*>(quads), callersLayout.channels,
+    const BatchVertexData vertices{reinterpret_cast<const uint8_t*>(sources.quads), callersLayout.channels,
                                    callersLayout.streams, 8};
     device.DynamicBatchMesh(right, vertices, 0, 4, indexData, 0, 6);
     device.DynamicBatchMesh(right, vertices, 4, 4, indexData, 12, 6);
@@ -174,24 +199,23 @@ void DrawBatches(GfxDevice& device)
 
     // Sprites in a 20 x 20 grid over the top half, each tinted by its place: more commands than the
     // client's ring holds at once.
-    const float spriteQuad[4][5] = {{0, 0, 0, 0, 0}, {0, 0.04f, 0, 0, 1}, {0.04f, 0.04f, 0, 1, 1}, {0.04f, 0, 0, 1, 0}};
-    const uint16_t spriteIndices[6] = {0, 1, 2, 0, 2, 3};
-    std::vector<std::array<float, 16>> matrices(400);
-    std::vector<DynamicBatchSpriteSource> sprites(400);
     for (int i = 0; i < 400; ++i)
     {
-        matrices[size_t(i)] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1.0f + 0.1f * float(i % 20), 0.1f * float(i / 20) - 0.5f, 0, 1};
+        sources.matrices[size_t(i)] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1.0f + 0.1f * float(i % 20), 0.1f * float(i / 20) - 0.5f, 0, 1};
         const uint32_t color = 0xFF000000u | uint32_t(i % 20) * 12u | uint32_t(i / 20) * 12u << 8 | 0x800000u;
-        sprites[size_t(i)] = {matrices[size_t(i)].data(), reinterpret_cast<const uint8_t*>(spriteQuad), spriteIndices,
-                              4, 6, color};
+        sources.sprites[size_t(i)] = {sources.matrices[size_t(i)].data(),
+                                      reinterpret_cast<const uint8_t*>(sources.spriteQuad), sources.spriteIndices, 4,
+                                      6, color};
     }
     const uint32_t spriteMask = mask | (1u << kShaderChannelTexCoord0);
     ASSERT_TRUE(device.BeginDynamicBatching(bindings, spriteMask, 1600, 2400, kPrimitiveTriangles));
-    device.DynamicBatchSprites(sprites.data(), 150);
-    device.DynamicBatchSprites(sprites.data() + 150, 250);
+    device.DynamicBatchSprites(sources.sprites.data(), 150);
+    device.DynamicBatchSprites(sources.sprites.data() + 150, 250);
     device.EndDynamicBatching(0);
+    device.InsertCPUFence();
     device.DeleteVBO(vbo);
     device.DeleteTextureCombiners(untextured);
+    device.WaitOnCPUFence(fence);
 }
 
 std::vector<uint8_t> Capture(GfxDevice& device)
@@ -268,13 +292,17 @@ TEST_F(GfxDeviceClientTest, BatchesBuiltOnTheRenderThreadDrawThePixelsOfTheDirec
     // A ring of 16 KiB: the sprites' commands pass through it several times over.
     Create(kGfxCreateThreaded, 16384);
     ASSERT_TRUE(client->IsThreaded());
-    DrawBatches(*client);
+    BatchSources sources;
+    DrawBatches(*client, sources);
+    // Past the fence the render thread reads none of it.
+    sources.Clobber();
     const std::vector<uint8_t> threaded = Capture(*client);
     EXPECT_EQ(client->GetWorker()->IsStopped(), false);
     Destroy();
 
     GfxDeviceGLES* direct = UseGLESTestDevice(3);
-    DrawBatches(*direct);
+    BatchSources directSources;
+    DrawBatches(*direct, directSources);
     const std::vector<uint8_t> reference = Capture(*direct);
     EXPECT_EQ(std::memcmp(threaded.data(), reference.data(), reference.size()), 0);
     // The static quads went up, the dynamic ones right, and the sprites of the second run reached the top
@@ -464,6 +492,94 @@ TEST_F(GfxDeviceClientTest, NestedOwnershipSendsOneCommandEachWay)
     client->ReleaseThreadOwnership();
     EXPECT_EQ(QueuePosition(), afterFirst + 4);
     EXPECT_TRUE(client->IsSerializing());
+}
+
+// The render thread waits without the context while this thread holds the device: what is made or given
+// back then is made here, and a buffer made then serves the render thread afterwards.
+TEST_F(GfxDeviceClientTest, WhileThisThreadHoldsTheDeviceBuffersAreMadeAndGivenBackHere)
+{
+    VBO* before = client->CreateVBO();
+    TextureCombinersHandle untextured = client->CreateTextureCombiners(0, nullptr, nullptr, false, false);
+    client->AcquireThreadOwnership();
+    const uint32_t held = QueuePosition();
+    VBO* made = client->CreateVBO();
+    EXPECT_NE(*static_cast<ThreadedVBO*>(made)->GetHandleCell(), nullptr) << "made at once";
+    client->DeleteVBO(before);
+    client->DeleteTextureCombiners(untextured);
+    EXPECT_EQ(QueuePosition(), held) << "nothing for the render thread";
+    client->ReleaseThreadOwnership();
+
+    // The render thread draws with the buffer made here.
+    SetUpScene(*client);
+    untextured = client->CreateTextureCombiners(0, nullptr, nullptr, false, false);
+    client->SetTextureCombiners(untextured, nullptr);
+    const float black[4] = {0, 0, 0, 1};
+    client->Clear(kGfxClearAll, black, 1.0f, 0);
+    const ColoredVertex quad[4] = {{-1, -1, 0, {0, 255, 0, 255}}, {-1, 1, 0, {0, 255, 0, 255}},
+                                   {1, 1, 0, {0, 255, 0, 255}}, {1, -1, 0, {0, 255, 0, 255}}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    data.channels[kShaderChannelColor] = {0, 12, kChannelFormatColor, 1};
+    data.streams[0].channelMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    data.streams[0].stride = sizeof(ColoredVertex);
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(quad), reinterpret_cast<const uint8_t*>(quad + 4));
+    data.buffer = bytes.data();
+    data.bufferSize = uint32_t(bytes.size());
+    data.vertexCount = 4;
+    made->UpdateVertexData(data);
+    IndexBufferData index;
+    index.indices = indices;
+    index.count = 6;
+    made->UpdateIndexData(index);
+    ChannelBindings bindings;
+    bindings.Bind(kShaderChannelVertex, kVertexCompVertex);
+    bindings.Bind(kShaderChannelColor, kVertexCompColor);
+    made->DrawVBO(bindings, 0, 6, kPrimitiveTriangles, 0, 4);
+    EXPECT_EQ(PixelAt(Capture(*client), 30, 30)[1], 255);
+    client->DeleteVBO(made);
+    client->DeleteTextureCombiners(untextured);
+    client->FinishRendering();
+    EXPECT_FALSE(client->GetWorker()->IsStopped());
+}
+
+// GL of the caller's own, made while it holds the device, is told to the real device, whose next calls then
+// set again what that GL changed.
+TEST_F(GfxDeviceClientTest, ExternalGLWhileHoldingTheDeviceInvalidatesTheRealDevicesState)
+{
+    const float black[4] = {0, 0, 0, 1};
+    client->Clear(kGfxClearColor, black, 1.0f, 0);
+    client->AcquireThreadOwnership();
+    client->PrepareExternalAccess();
+    gGL.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    client->FinishExternalAccess();
+    client->ReleaseThreadOwnership();
+    const float green[4] = {0, 1, 0, 1};
+    client->Clear(kGfxClearColor, green, 1.0f, 0);
+    EXPECT_EQ(PixelAt(Capture(*client), 30, 30)[1], 255);
+}
+
+// A client and its device gone leave nothing of theirs to the next: the threading mode, and a scissor the
+// next device never set.
+TEST_F(GfxDeviceClientTest, TheNextDeviceOnTheContextDrawsAsIfItWereTheFirst)
+{
+    client->SetScissorRect(0, 0, 4, 4);
+    client->FinishRendering();
+    Destroy();
+    EXPECT_EQ(GetGfxThreadingMode(), 0);
+    Create(kGfxCreateThreaded);
+    SetUpScene(*client);
+    TextureCombinersHandle untextured = client->CreateTextureCombiners(0, nullptr, nullptr, false, false);
+    client->SetTextureCombiners(untextured, nullptr);
+    const float black[4] = {0, 0, 0, 1};
+    client->Clear(kGfxClearAll, black, 1.0f, 0);
+    const float white[4] = {1, 1, 1, 1};
+    client->SetColor(white);
+    ImmediateQuad(*client, -1, 1);
+    const std::vector<uint8_t> pixels = Capture(*client);
+    EXPECT_EQ(PixelAt(pixels, 30, 30)[0], 255);
+    EXPECT_EQ(PixelAt(pixels, 60, 60)[0], 255);
+    client->DeleteTextureCombiners(untextured);
 }
 
 TEST_F(GfxDeviceClientTest, BeginFrameAfterTwoPresentsWaitsOnce)

@@ -3,6 +3,7 @@
 #include "Platform/AnalyticsWire/AnalyticsWire.h"
 
 #include "Tools/BackendServer/BackendProtocol.h"
+#include "Tools/BackendServer/FairWork.h"
 #include "Tools/BackendServer/Inbound.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/LoginThrottle.h"
@@ -223,6 +224,8 @@ public:
     // own few threads so that a flood of guesses does not hold up everything else.
     std::optional<net::thread_pool> workers;
     std::optional<net::thread_pool> hashers;
+    // The sessions' store work, in fair turns between clients (remote addresses).
+    FairWork fairWork;
 
     // Network thread only.
     std::map<std::uint64_t, std::shared_ptr<SessionBase>> sessions;
@@ -237,6 +240,8 @@ public:
     mutable std::mutex mutex;
     std::multiset<std::string> onlineUsers;                           // of established sessions
     std::map<std::string, std::pair<std::int64_t, std::size_t>> newAccounts; // address -> (hour start, made)
+    // Analytics bytes stored this hour, by address and by device.
+    std::map<std::string, std::pair<std::int64_t, std::size_t>> analyticsByAddress, analyticsByDevice;
     bool refuseHandshakes = false;
     bool refuseUpgrades = false;
     AnswerMode generalMode = AnswerMode::Answer;
@@ -310,6 +315,17 @@ public:
         });
     }
 
+    // Runs work on a worker in its client's fair turn, then done(result) back on the network thread.
+    template <class Work, class Done>
+    void FairlyOffThread(const std::string& client, Work work, Done done)
+    {
+        fairWork.Add(client, [this, work = std::move(work), done = std::move(done)]() mutable {
+            auto result = work();
+            net::post(ioc, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+        });
+        net::post(*workers, [this] { fairWork.Run(); });
+    }
+
     bool Online(std::string_view userId) const
     {
         std::lock_guard lock(mutex);
@@ -326,6 +342,33 @@ public:
     std::string FileBase() const { return "http://127.0.0.1:" + std::to_string(filePort.load()); }
 
     bool Recording() const { return options.record; }
+    // Adds bytes to a key's count of the current hour; false (nothing added) past limit.
+    bool WithinHour(std::map<std::string, std::pair<std::int64_t, std::size_t>>& table, const std::string& key,
+                    std::size_t amount, std::size_t limit, bool add = true)
+    {
+        const std::int64_t now = Now();
+        if (table.size() > 100000)
+            std::erase_if(table, [now](const auto& item) { return now - item.second.first >= 3600; });
+        auto& [hourStart, used] = table[key];
+        if (now - hourStart >= 3600 || now < hourStart)
+            hourStart = now, used = 0;
+        if (used + amount > limit)
+            return false;
+        if (add)
+            used += amount;
+        return true;
+    }
+    // Counts an upload of bytes from address for device; false (nothing counted) past either's share.
+    bool AdmitAnalytics(const std::string& address, const std::string& device, std::size_t bytes)
+    {
+        std::lock_guard lock(mutex);
+        if (!WithinHour(analyticsByAddress, address, bytes, options.analyticsBytesPerAddress, false) ||
+            !WithinHour(analyticsByDevice, device, bytes, options.analyticsBytesPerDevice, false))
+            return false;
+        WithinHour(analyticsByAddress, address, bytes, options.analyticsBytesPerAddress);
+        WithinHour(analyticsByDevice, device, bytes, options.analyticsBytesPerDevice);
+        return true;
+    }
     // Counts a new account of address; false (nothing counted) past its hour's share.
     bool AdmitNewAccount(const std::string& address)
     {
@@ -843,8 +886,8 @@ void SessionBase::HandleHandshake(const Value& reply)
     const std::string token = reply.GetString(P::AuthToken);
     const std::int64_t notBefore = m_impl.TokensNotBefore();
     ServerStore& store = m_impl.store;
-    m_impl.OffThread(
-        *m_impl.workers,
+    m_impl.FairlyOffThread(
+        m_address,
         [&store, sessionId, token, notBefore] {
             Resumed resumed;
             resumed.sessionId = !sessionId.empty() && store.SessionKnown(sessionId) ? sessionId : BackendCrypto::RandomHex(16);
@@ -927,19 +970,21 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
     }
     m_busy = true;
     auto dispatch = [self = shared_from_this(), name, request, mode] {
-        self->m_impl.OffThread(
-            HashesPassword(name) ? *self->m_impl.hashers : *self->m_impl.workers,
-            [self, name, request, who = self->m_who]() mutable {
-                Value answer = self->Answer(name, request, who);
-                return std::make_pair(std::move(answer), std::move(who));
-            },
-            [self, name, request, mode](std::pair<Value, Identity> result) {
-                if (self->m_closed)
-                    return;
-                self->SetIdentity(std::move(result.second));
-                self->Finished(name, request, mode, std::move(result.first));
-                self->Next();
-            });
+        auto work = [self, name, request, who = self->m_who]() mutable {
+            Value answer = self->Answer(name, request, who);
+            return std::make_pair(std::move(answer), std::move(who));
+        };
+        auto done = [self, name, request, mode](std::pair<Value, Identity> result) {
+            if (self->m_closed)
+                return;
+            self->SetIdentity(std::move(result.second));
+            self->Finished(name, request, mode, std::move(result.first));
+            self->Next();
+        };
+        if (HashesPassword(name))
+            self->m_impl.OffThread(*self->m_impl.hashers, std::move(work), std::move(done));
+        else
+            self->m_impl.FairlyOffThread(self->m_address, std::move(work), std::move(done));
     };
     // A slowed login waits on a timer of the network thread, holding no password thread.
     const std::chrono::milliseconds wait = name == "AuthenticationRequest"
@@ -1373,6 +1418,14 @@ private:
         std::optional<std::vector<Inbound::AnalyticsUploadEvent>> events = Inbound::ReadAnalyticsUpload(request.body(), &why);
         if (!events)
             return bad(why.c_str());
+        // Anyone who reaches this port may upload: what one address and one device store is bounded.
+        const std::string device = events->empty() ? std::string() : events->front().userId;
+        if (!m_impl.AdmitAnalytics(m_address, device, request.body().size()))
+        {
+            m_impl.Log("analytics upload of " + m_address + " refused past its hour's share");
+            return Reply(request, http::status::too_many_requests, "application/json",
+                         R"({"error":"too many analytics bytes this hour"})");
+        }
         for (const Inbound::AnalyticsUploadEvent& event : *events)
             m_impl.store.AddAnalyticsEvent({event.appId, event.userId, event.sessionId, event.platform,
                                             header(T::kHeaderState), event.type, event.json});

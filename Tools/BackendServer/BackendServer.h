@@ -75,6 +75,10 @@ public:
         // New accounts (device logins and registrations) one remote address may make in an hour of
         // the clock above; more are refused.
         std::size_t maxNewAccountsPerAddress = 10;
+        // Usage analytics bytes stored an hour (of the clock above) from one remote address and from
+        // one device (the upload's user id); more are answered 429.
+        std::size_t analyticsBytesPerAddress = std::size_t(8) << 20;
+        std::size_t analyticsBytesPerDevice = std::size_t(2) << 20;
         // The usage analytics configuration served until SetAnalyticsConfig replaces it. A client
         // sends no event before it has downloaded one, so a server without it would receive none.
         std::string analyticsConfig = R"({"analytics":{"enabled":true}})";

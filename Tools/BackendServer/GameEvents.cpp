@@ -482,26 +482,48 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         const Value* given = call.request.Find("maze");
         if (given == nullptr || !given->IsObject())
             return Refuse("maze", "required");
-        Value maze = *given;
+        const Value& maze = *given;
         const std::string mazeId = maze.GetString("mazeId");
         if (mazeId.empty())
             return Refuse("mazeId", "required");
         if (const std::string problem = MazeProblem(maze); !problem.empty())
             return Refuse("maze", problem);
-        if (BackendJson::Write(maze).size() > MaxMazeBytes)
+        // The author is the session's player, whatever the dictionary names. The dictionary is written
+        // once, as it came, with the author's fields last.
+        const std::string userName = DisplayNameOf(call.store, call.player);
+        std::string text = "{";
+        for (const auto& [key, value] : maze.Members())
+            if (key != "userId" && key != "userName")
+                text += BackendJson::Write(Value(key)) + ":" + BackendJson::Write(value) + ",";
+        text += "\"userId\":" + BackendJson::Write(Value(call.userId)) + ",\"userName\":" + BackendJson::Write(Value(userName)) + "}";
+        if (text.size() > MaxMazeBytes)
             return Refuse("maze", "larger than " + std::to_string(MaxMazeBytes) + " bytes");
-        std::optional<ServerStore::Maze> existing = call.store.MazeById(mazeId);
-        if (existing && existing->author != call.player)
+        const std::optional<std::int64_t> author = call.store.MazeAuthor(mazeId);
+        if (author && *author != call.player)
             return Refuse("mazeId", "not yours");
-        if (!existing && call.store.CountDrafts(call.player) >= MaxDraftsPerPlayer)
+        if (!author && call.store.CountDrafts(call.player) >= MaxDraftsPerPlayer)
             return Refuse("mazeId", "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
-        // The author is the session's player, whatever the dictionary names.
-        maze.Set("userId", Value(call.userId));
-        maze.Set("userName", Value(DisplayNameOf(call.store, call.player)));
-        if (!call.store.SaveMaze(mazeId, call.player, BackendJson::Write(maze), maze.GetString("title"), call.now))
+        const Value* prize = maze.Find("prize");
+        const Value* thumb = maze.Find("thumb");
+        if (!call.store.SaveMaze(mazeId, call.player, text, maze.GetString("title"), call.now,
+                                 ServerStore::MazeSummary{prize && prize->IsString() ? prize->AsString() : std::string(),
+                                                          thumb && thumb->IsString() ? thumb->AsString() : std::string()}))
             return Refuse("maze", "not stored");
+        // The game plays a test or a publishing solve on the stored copy; a background save only needs
+        // to know it is stored, so its answer names the maze without echoing it.
         Value data = Object();
-        data.Set("maze", MazeObject(*call.store.MazeById(mazeId)));
+        if (TextAttribute(call, "testOrPublish") == "true")
+        {
+            if (std::optional<ServerStore::Maze> stored = call.store.MazeById(mazeId))
+                data.Set("maze", MazeObject(*stored));
+            return Answer(std::move(data));
+        }
+        Value saved = Object();
+        saved.Set("mazeId", Value(mazeId));
+        saved.Set("title", Value(maze.GetString("title")));
+        saved.Set("userId", Value(call.userId));
+        saved.Set("userName", Value(userName));
+        data.Set("maze", std::move(saved));
         return Answer(std::move(data));
     });
     add("GetMaze", [](const EventCall& call) {

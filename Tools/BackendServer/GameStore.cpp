@@ -135,11 +135,19 @@ std::optional<ServerStore::Maze> ServerStore::MazeById(std::string_view mazeId)
     return ReadMaze(q);
 }
 
+std::optional<std::int64_t> ServerStore::MazeAuthor(std::string_view mazeId)
+{
+    Statement q(*this, "SELECT author FROM mazes WHERE maze_id = ?");
+    if (!q.Bind(mazeId).Step())
+        return std::nullopt;
+    return q.Int(0);
+}
+
 bool ServerStore::SaveMaze(std::string_view mazeId, std::int64_t author, std::string_view json, std::string_view title,
-                           std::int64_t date)
+                           std::int64_t date, std::optional<MazeSummary> summary)
 {
     const std::int64_t seq = NextCount("mazes");
-    const auto [prize, thumb] = SummaryOf(json);
+    const auto [prize, thumb] = summary ? std::pair{summary->prize, summary->thumb} : SummaryOf(json);
     Statement q(*this, "INSERT INTO mazes (maze_id, author, json, title, date, seq, prize, thumb) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
                        "ON CONFLICT (maze_id) DO UPDATE SET json = excluded.json, title = excluded.title, "

@@ -201,8 +201,16 @@ public:
     std::optional<Maze> MazeById(std::string_view mazeId);
     // Inserts, or replaces the dictionary, title and date of the author's own maze (counters kept).
     // A list's rows carry no dictionary.
+    // A list's fields of the dictionary, when the caller has them (else they are read from json).
+    struct MazeSummary
+    {
+        std::string prize;
+        std::string thumb;
+    };
     bool SaveMaze(std::string_view mazeId, std::int64_t author, std::string_view json, std::string_view title,
-                  std::int64_t date);
+                  std::int64_t date, std::optional<MazeSummary> summary = std::nullopt);
+    // The author of a stored maze (0: the server's own), absent when there is none.
+    std::optional<std::int64_t> MazeAuthor(std::string_view mazeId);
     // Inserts a server maze unless that id exists.
     bool SeedMaze(std::string_view mazeId, std::string_view json, std::string_view title);
     bool DeleteMaze(std::string_view mazeId);

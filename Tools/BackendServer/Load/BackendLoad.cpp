@@ -1,9 +1,13 @@
 // zanth-backend-load: starts the backend server program (one or several processes on one database) and
 // runs sessions against it: handshake, device login, then a loop of SaveMaze, GetMazes, GetMaze,
-// SaveReplay and the inbox for a given time. Prints events per second, p50/p90/p99 per event, and the
+// SaveReplay and the inbox for a given time. The mazes are the game's own: the data builder's tutorial,
+// and every eighth a large maze at the item limits. Prints events per second, p50/p90/p99 per event, and the
 // servers' memory and descriptors before and after.
+#include "Platform/MazeLimits/MazeLimits.h"
+#include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"
+#include "Tools/DataBuilder/Corlith/CorlithData.h"
 #include "Tools/BackendServer/Testing/PostgresServer.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
 #include "Tools/BackendServer/Testing/ServerProgram.h"
@@ -54,6 +58,60 @@ struct Results
     std::atomic<int> connected{0};
 };
 
+// The game's tutorial maze dictionary, and a 16 x 16 maze holding as many items as a maze may.
+const Value& TutorialMaze()
+{
+    static const Value maze = [] {
+        std::optional<Value> parsed = Zanth::BackendJson::Parse(CorlithData::TutorialMazeJson());
+        return parsed && parsed->IsObject() ? *parsed : Value::MakeObject();
+    }();
+    return maze;
+}
+
+const Value& LargeMaze()
+{
+    static const Value maze = [] {
+        namespace L = Corlith::MazeLimits;
+        Value out = Value::MakeObject();
+        out.Set("version", Value(1));
+        out.Set("theme", Value("starterTheme"));
+        out.Set("width", Value(L::kMaxGridSide));
+        out.Set("height", Value(L::kMaxGridSide));
+        const char* types[] = {"wall", "coin", "wanderer", "crate", "bell", "ice", "mud", "signpost"};
+        const int perTile = L::kMaxItemsPerMaze / (L::kMaxGridSide * L::kMaxGridSide);
+        Value tiles = Value::MakeArray();
+        int id = 0;
+        for (int tile = 0; tile < L::kMaxGridSide * L::kMaxGridSide; ++tile)
+        {
+            Value items = Value::MakeArray();
+            for (int i = 0; i < perTile; ++i)
+            {
+                Value item = Value::MakeObject();
+                item.Set("type", Value(types[(tile + i) % 8]));
+                item.Set("id", Value(id++));
+                items.Append(std::move(item));
+            }
+            Value entry = Value::MakeObject();
+            entry.Set("items", std::move(items));
+            if (tile % 16 == 0)
+                entry.Set("hint", Value(std::string(L::kMaxHintLength, 'h')));
+            tiles.Append(std::move(entry));
+        }
+        out.Set("tiles", std::move(tiles));
+        return out;
+    }();
+    return maze;
+}
+
+// One of the game's mazes under its own id and title.
+Value GameMaze(const std::string& mazeId, const std::string& title, bool large)
+{
+    Value maze = large ? LargeMaze() : TutorialMaze();
+    maze.Set("mazeId", Value(mazeId));
+    maze.Set("title", Value(title));
+    return maze;
+}
+
 Value Event(const char* key)
 {
     Value event = Value::MakeObject();
@@ -96,12 +154,7 @@ void RunSession(int index, std::vector<std::uint16_t> ports, Clock::time_point s
     {
         const std::string mazeId = "load-" + std::to_string(index) + "-" + std::to_string(round % 8);
         Value save = Event("SaveMaze");
-        Value maze = Value::MakeObject();
-        maze.Set("mazeId", Value(mazeId));
-        maze.Set("title", Value("Load " + std::to_string(round % 100)));
-        maze.Set("width", Value(8));
-        maze.Set("height", Value(8));
-        save.Set("maze", std::move(maze));
+        save.Set("maze", GameMaze(mazeId, "Load " + std::to_string(round % 100), round % 8 == 7));
         call("SaveMaze", std::move(save));
         Value list = Event("GetMazes");
         list.Set("publishedOnly", Value("1"));
@@ -109,13 +162,17 @@ void RunSession(int index, std::vector<std::uint16_t> ports, Clock::time_point s
         Value get = Event("GetMaze");
         get.Set("mazeId", Value(mazeId));
         call("GetMaze", std::move(get));
-        Value replay = Event("SaveReplay");
-        Value recording = Value::MakeObject();
-        recording.Set("replayId", Value("r-" + std::to_string(index) + "-" + std::to_string(round)));
-        recording.Set("mazeId", Value(mazeId));
-        recording.Set("result", Value(1));
-        replay.Set("replay", std::move(recording));
-        call("SaveReplay", std::move(replay));
+        // A player keeps only so many replays of one maze.
+        if (round / 8 < Zanth::GameServer::MaxReplaysPerMaze)
+        {
+            Value replay = Event("SaveReplay");
+            Value recording = Value::MakeObject();
+            recording.Set("replayId", Value("r-" + std::to_string(index) + "-" + std::to_string(round)));
+            recording.Set("mazeId", Value(mazeId));
+            recording.Set("result", Value(1));
+            replay.Set("replay", std::move(recording));
+            call("SaveReplay", std::move(replay));
+        }
         const auto before = Clock::now();
         Value inbox = Value::MakeObject();
         inbox.Set("entryCount", Value(20));
@@ -157,11 +214,7 @@ bool Preload(const std::string& database, int count)
     {
         const std::string mazeId = "pre-" + std::to_string(i);
         const std::string title = "Stored " + std::to_string(i % 1000);
-        Value maze = Value::MakeObject();
-        maze.Set("mazeId", Value(mazeId));
-        maze.Set("title", Value(title));
-        maze.Set("width", Value(8));
-        maze.Set("height", Value(8));
+        const Value maze = GameMaze(mazeId, title, i % 8 == 7);
         if (!store.SaveMaze(mazeId, author->id, Zanth::BackendJson::Write(maze), title, 1797465600 + i) ||
             !store.SetMazePublished(mazeId, true))
             return false;

@@ -229,7 +229,8 @@ bool RawClient::SendRequest(const std::string& type, const std::string& requestI
 }
 
 HttpResult HttpExchange(std::uint16_t port, HttpMethod method, const std::string& target, const std::string& contentType,
-                        const std::string& body)
+                        const std::string& body, const std::vector<std::pair<std::string, std::string>>& headers,
+                        const std::string& sourceAddress)
 {
     net::io_context ioc;
     beast::tcp_stream stream(ioc);
@@ -238,8 +239,19 @@ HttpResult HttpExchange(std::uint16_t port, HttpMethod method, const std::string
     request.set(http::field::host, "127.0.0.1");
     if (!contentType.empty())
         request.set(http::field::content_type, contentType);
+    for (const auto& [name, value] : headers)
+        request.set(name, value);
     request.body() = body;
     request.prepare_payload();
+    if (!sourceAddress.empty())
+    {
+        beast::error_code ec;
+        stream.socket().open(tcp::v4(), ec);
+        if (!ec)
+            stream.socket().bind(tcp::endpoint(net::ip::make_address(sourceAddress, ec), 0), ec);
+        if (ec)
+            return result;
+    }
     beast::flat_buffer buffer;
     http::response<http::string_body> response;
     http::request_serializer<http::string_body> serializer(request);

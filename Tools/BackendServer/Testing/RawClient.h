@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Zanth::Testing
 {
@@ -76,6 +78,9 @@ struct HttpResult
     std::string body;
 };
 
+// headers: more header fields; sourceAddress: the local address it comes from (empty: any).
 HttpResult HttpExchange(std::uint16_t port, HttpMethod method, const std::string& target,
-                        const std::string& contentType = {}, const std::string& body = {});
+                        const std::string& contentType = {}, const std::string& body = {},
+                        const std::vector<std::pair<std::string, std::string>>& headers = {},
+                        const std::string& sourceAddress = {});
 } // namespace Zanth::Testing

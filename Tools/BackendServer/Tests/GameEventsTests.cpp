@@ -7,6 +7,7 @@
 #include "Tools/BackendServer/ServerStore.h"
 #include "Tools/BackendServer/Testing/PostgresServer.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
+#include "Platform/MazeLimits/MazeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,7 @@ TEST_P(GameEventsServerTest, TwoPlayersThroughEveryEvent)
              EXPECT_FALSE(maze->published);
              EXPECT_EQ(data.Find("maze")->GetString("userId"), p.a);
              EXPECT_EQ(data.Find("maze")->GetString("userName"), "Ann");
+             EXPECT_TRUE(data.Find("maze")->Find("tiles")) << "a test or publish save answers the stored copy it plays";
          }},
         {'B', "SaveMaze", R"({"maze":{"mazeId":"m1","title":"Mine now"}})", {}, {}, "mazeId", nullptr},
         {'B', "SaveMaze", R"({"maze":{"mazeId":"tutorial","title":"Mine now"}})", {}, {}, "mazeId", nullptr},
@@ -559,6 +561,131 @@ TEST_P(GameEventsServerTest, NoCoinsFromNothing)
                          held(865, std::min<std::int64_t>(i, GameServer::PaidSolvesPerHour) * GameServer::SolveCreditLimit)});
     }
     Run(cases);
+}
+
+// Every player is bounded: texts within the game's limits, and counts of what one player stores and
+// sends, each at its bound and one past it.
+TEST_P(GameEventsServerTest, EveryPlayerIsBounded)
+{
+    using S = ServerStore;
+    using P = GamePlayers;
+    std::deque<std::string> texts; // the rows point into it
+    auto text = [&](std::string t) { return texts.emplace_back(std::move(t)).c_str(); };
+    auto hinted = [&](const std::string& id, std::size_t length) {
+        std::optional<Value> maze = BackendJson::Parse(DataFile("hint-900k.maze.json"));
+        EXPECT_TRUE(maze);
+        Value tiles = *maze->Find("tiles");
+        Value first = tiles.Elements()[0];
+        if (length != std::string::npos)
+            first.Set("hint", Value(std::string(length, 'h')));
+        Value rebuilt = Value::MakeArray();
+        rebuilt.Append(first);
+        for (std::size_t i = 1; i < tiles.Elements().size(); ++i)
+            rebuilt.Append(tiles.Elements()[i]);
+        maze->Set("tiles", std::move(rebuilt));
+        maze->Set("mazeId", Value(id));
+        Value event = Value::MakeObject();
+        event.Set("maze", std::move(*maze));
+        return text(BackendJson::Write(event));
+    };
+    auto message = [&](std::size_t length, const std::string& more = "") {
+        return text(R"({"userId":"{B}","messageText":")" + std::string(length, 'm') + "\"" + more + "}");
+    };
+    auto count = [](auto measure, std::size_t expected) {
+        return [measure, expected](S& s, const P& p, const Value&) { EXPECT_EQ(measure(s, p), expected); };
+    };
+    namespace L = Corlith::MazeLimits;
+    std::vector<GameEventCase> cases{
+        {'A', "SaveMaze", hinted("h0", std::string::npos), {}, {}, "maze", nullptr},
+        {'A', "SaveMaze", hinted("h1", L::kMaxHintLength + 1), {}, {}, "maze", nullptr},
+        {'A', "SaveMaze", hinted("h2", L::kMaxHintLength), {"maze"}, {}, nullptr, nullptr},
+        {'A', "SaveMaze", text(R"({"maze":{"mazeId":"big","title":"T","thumb":")" + std::string(GameServer::MaxThumbBytes, 't') +
+                               R"(","pad":")" + std::string(GameServer::MaxMazeBytes, 'p') + R"("}})"),
+         {}, {}, "maze", nullptr},
+        {'A', "SendMessage", message(L::kMaxInboxTextLength), {}, {}, nullptr, nullptr},
+        {'A', "SendMessage", message(L::kMaxInboxTextLength + 1), {}, {}, "messageText", nullptr},
+        {'A', "SendMessage", message(8, R"(,"regardingId":")" + std::string(GameServer::MaxMessageFieldBytes + 1, 'r') + "\""), {}, {},
+         "regardingId", nullptr},
+        {'A', "MessageFollowers", message(L::kMaxInboxTextLength + 1), {}, {}, "messageText", nullptr},
+    };
+    // Messages an hour: the first one above was sent, so 59 more go and the next does not.
+    for (int i = 1; i < GameServer::MaxMessagesPerHour; ++i)
+        cases.push_back({'A', "SendMessage", message(4), {}, {}, nullptr, nullptr});
+    cases.push_back({'A', "SendMessage", message(4), {}, {}, "messageText",
+                     count([](S& s, const P& p) { return s.Messages(p.bRow, 0, 200).size(); }, std::size_t(GameServer::MaxMessagesPerHour))});
+    cases.push_back({'B', "SendMessage", text(R"({"userId":"{A}","messageText":"still me"})"), {}, {}, nullptr, nullptr});
+    // Replays of one maze by one player.
+    cases.push_back({'A', "PublishMaze", R"({"mazeId":"h2"})", {}, {}, nullptr, nullptr});
+    for (int i = 0; i <= GameServer::MaxReplaysPerMaze; ++i)
+        cases.push_back({'B', "SaveReplay", text(R"({"replay":{"replayId":"r)" + std::to_string(i) + R"(","mazeId":"h2","result":0}})"),
+                         {}, {}, i < GameServer::MaxReplaysPerMaze ? nullptr : "replay", nullptr});
+    cases.push_back({'A', "SaveReplay", R"({"replay":{"replayId":"mine","mazeId":"h2","result":1}})", {}, {}, nullptr,
+                     count([](S& s, const P&) { return s.Replays("h2", 100).size(); }, std::size_t(GameServer::MaxReplaysPerMaze + 1))});
+    // Drafts: h2 is published, so 50 more; then one past; an existing draft is still saved over.
+    for (int i = 0; i <= GameServer::MaxDraftsPerPlayer; ++i)
+        cases.push_back({'A', "SaveMaze", text(R"({"maze":{"mazeId":"d)" + std::to_string(i) + R"(","title":"Draft"}})"), {"maze"}, {},
+                         i < GameServer::MaxDraftsPerPlayer ? nullptr : "mazeId", nullptr});
+    cases.push_back({'A', "SaveMaze", R"({"maze":{"mazeId":"d0","title":"Again"}})", {"maze"}, {}, nullptr, nullptr});
+    // Lists: no further than the furthest page, a search needs three letters.
+    auto listed = [](std::size_t expected) {
+        return [expected](S&, const P&, const Value& data) { EXPECT_EQ(data.Find("mazes")->Elements().size(), expected); };
+    };
+    cases.push_back({'B', "GetMazes", R"({"publishedOnly":"1","skip":0})", {"mazes"}, {}, nullptr, listed(1)});
+    cases.push_back({'B', "GetMazes", text(R"({"publishedOnly":"1","skip":)" + std::to_string(GameServer::MaxMazeSkip + 1) + "}"), {"mazes"},
+                     {}, nullptr, listed(0)});
+    cases.push_back({'B', "GetMazes", R"({"publishedOnly":"1","search":"int"})", {"mazes"}, {}, nullptr, listed(1)});
+    cases.push_back({'B', "GetMazes", R"({"publishedOnly":"1","search":"NT S"})", {"mazes"}, {}, nullptr, listed(1)});
+    cases.push_back({'B', "GetMazes", R"({"publishedOnly":"1","search":"in"})", {"mazes"}, {}, nullptr, listed(0)});
+    Run(cases);
+
+    // A display name within the nickname dialog's length, and UTF-8.
+    auto rename = [&](const std::string& name) {
+        Value details = Value::MakeObject();
+        details.Set("displayName", Value(name));
+        std::optional<Value> answer = m_a->Call("ChangeUserDetailsRequest", "rename", details);
+        return answer && !answer->Find("error");
+    };
+    EXPECT_TRUE(rename(std::string(L::kMaxDisplayNameLength, 'n')));
+    EXPECT_FALSE(rename(std::string(L::kMaxDisplayNameLength + 1, 'n')));
+    EXPECT_FALSE(rename(std::string(900000, 'n')));
+}
+
+// What the store holds is shown within the same limits: a title or a name written into it by
+// something else is cut, and one that is not UTF-8 is shown empty; a frame that is not UTF-8 is
+// refused at once.
+TEST_P(GameEventsServerTest, StoredTextsAreShownWithinTheirLimits)
+{
+    using S = ServerStore;
+    using P = GamePlayers;
+    m_server->WithStore([&](ServerStore& store) {
+        ASSERT_TRUE(store.SaveMaze("long", m_players.aRow, R"({"mazeId":"long","title":"x"})", std::string(900, 'T'), 5));
+        ASSERT_TRUE(store.SetMazePublished("long", true));
+        // PostgreSQL keeps no text that is not UTF-8: there the name is only too long.
+        ASSERT_TRUE(store.SetDisplayName(m_players.aRow, GetParam() ? std::string(900, 'N') : std::string(49, '\x8d')));
+        ASSERT_TRUE(store.Follow(m_players.bRow, m_players.aRow));
+    });
+    namespace L = Corlith::MazeLimits;
+    const std::string shownName = GetParam() ? std::string(L::kMaxDisplayNameLength, 'N') : std::string();
+    Run({
+        {'B', "GetMazes", R"({"publishedOnly":"1"})", {"mazes"}, {}, nullptr,
+         [&](S&, const P&, const Value& data) {
+             const Value& entry = FirstOf(data, "mazes");
+             EXPECT_EQ(entry.GetString("title"), std::string(L::kMaxTitleLength, 'T'));
+             EXPECT_EQ(entry.GetString("userName"), shownName);
+         }},
+        {'B', "GetFriendList", "{}", {"friends"}, {}, nullptr,
+         [&](S&, const P&, const Value& data) { EXPECT_EQ(FirstOf(data, "friends").GetString("displayName"), shownName); }},
+    });
+    ASSERT_TRUE(m_b->Send("{\"type\":\".LogEventRequest\",\"requestId\":\"bad\",\"eventKey\":\"SaveCharacter\",\"head\":\"sir" +
+                          std::string(49, '\x8d') + "\"}"));
+    // Refused: an error answer, or the connection closed.
+    if (std::optional<std::string> answer = m_b->Read())
+    {
+        EXPECT_NE(answer->find("error"), std::string::npos) << *answer;
+    }
+    m_server->WithStore([&](ServerStore& store) {
+        EXPECT_EQ(store.PlayerById(m_players.bRow)->scriptData.find('\x8d'), std::string::npos) << "nothing of it is stored";
+    });
 }
 
 // Base64 of a PNG signature and header stating width x height (nothing after it is read).

@@ -40,7 +40,8 @@ TEST(GameStorePlans, MazeListsReadAnIndexInTheirOrder)
         const Case cases[] = {
             {"latest", query(0, 8, true, false)},
             {"popular", query(0, 8, true, true)},
-            {"latest searched, solved hidden", query(0, 8, true, false, "a", R"(["m1"])")},
+            {"latest searched, solved hidden", query(0, 8, true, false, "abc", R"(["m1"])")},
+            {"popular searched", query(0, 8, true, true, "abc")},
             {"own drafts", query(7, 7, false, false)},
             {"own by popularity", query(7, 7, false, true)},
             {"another's published", query(7, 8, true, false)},
@@ -53,6 +54,11 @@ TEST(GameStorePlans, MazeListsReadAnIndexInTheirOrder)
             EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << row.name << ":\n" << plan;
             EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << row.name << ":\n" << plan;
             EXPECT_EQ(plan.find("SCAN mazes\n"), std::string::npos) << row.name << ":\n" << plan;
+            // A search reads the title index's pieces, never every title.
+            if (!row.query.search.empty())
+            {
+                EXPECT_NE(plan.find("SCAN maze_titles VIRTUAL TABLE INDEX"), std::string::npos) << row.name << ":\n" << plan;
+            }
         }
         // The order counter follows what is stored, also across a reopening.
         EXPECT_EQ(store.Mazes(query(7, 7, false, false)).front().mazeId, "m2");
@@ -219,6 +225,29 @@ TEST_P(GameStoreOnBoth, ListsCountersAndConflicts)
         EXPECT_TRUE(transaction.Commit());
     }
     EXPECT_EQ(store.MoneyLog(ann->id).size(), 1u);
+}
+
+// Messages go in a few rows a statement, and an inbox keeps only its newest.
+TEST_P(GameStoreOnBoth, InboxesKeepTheirNewestMessages)
+{
+    std::vector<std::int64_t> players;
+    for (int i = 0; i < 3; ++i)
+        players.push_back(m_store.CreatePlayer({}, {}, "P" + std::to_string(i), "device-" + std::to_string(i))->id);
+    std::vector<ServerStore::InboxEntry> entries;
+    for (int i = 0; i < 75; ++i)
+        entries.push_back({players[std::size_t(i % 3)], "m" + std::to_string(i), "{\"n\":" + std::to_string(i) + "}"});
+    m_store.AddMessages(entries, 20);
+    for (std::size_t p = 0; p < players.size(); ++p)
+    {
+        const std::vector<std::string> inbox = m_store.Messages(players[p], 0, 100);
+        ASSERT_EQ(inbox.size(), 20u) << "player " << p;
+        EXPECT_EQ(inbox.front(), "{\"n\":" + std::to_string(72 + p) + "}") << "the newest first";
+        EXPECT_EQ(inbox.back(), "{\"n\":" + std::to_string(15 + p) + "}") << "the oldest kept";
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(m_store.NoteMessageSent(players[0], 1000 + i, 3));
+    EXPECT_FALSE(m_store.NoteMessageSent(players[0], 1010, 3)) << "a fourth within the hour";
+    EXPECT_TRUE(m_store.NoteMessageSent(players[0], 1000 + 3600, 3)) << "the first has left the hour";
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, GameStoreOnBoth, ::testing::Values(false, true),

@@ -10,6 +10,8 @@
 #include "Tools/BackendServer/ServerStore.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
 #include "Tools/BackendServer/Testing/ServerProgram.h"
+#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Platform/AnalyticsWire/AnalyticsWire.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +357,35 @@ TEST_F(BackendHostileServer, OneAddressMakesOnlyAFewAccountsAnHour)
     EXPECT_TRUE(registered && registered->Find(P::Error)) << "registrations count too";
     EXPECT_TRUE(device("fresh-0")) << "a known device";
     EXPECT_TRUE(device("fresh-3", "127.0.0.2")) << "another address";
+}
+
+// Anyone who reaches the file port may upload usage analytics: one address and one device store only
+// their hour's share.
+TEST_F(BackendHostileServer, AnalyticsUploadsAreBoundedPerAddressAndDevice)
+{
+    auto body = [](const char* device) {
+        return std::string(R"({"header":{"appId":"app","userId":")") + device +
+               R"(","sessionId":1,"platform":"linux"},"events":[{"type":"custom","name":"x"}]})";
+    };
+    const std::size_t size = body("d1").size();
+    BackendServer::Options options;
+    options.analyticsBytesPerAddress = 3 * size;
+    options.analyticsBytesPerDevice = 2 * size;
+    Start(options);
+    const std::string target = m_server->AnalyticsEventsEndPoint().substr(m_server->FileUrl().size());
+    auto upload = [&](const char* device, const char* from = "127.0.0.1") {
+        const std::string text = body(device);
+        return HttpExchange(m_server->FilePort(), HttpMethod::Post, target, "application/json", text,
+                            {{ZanthEngine::Analytics::Texts::kHeaderDigest, ZanthEngine::Analytics::Md5Hex(text)}}, from)
+            .status;
+    };
+    EXPECT_EQ(upload("d1"), 200);
+    EXPECT_EQ(upload("d1"), 200);
+    EXPECT_EQ(upload("d1"), 429) << "past the device's share";
+    EXPECT_EQ(upload("d2"), 200);
+    EXPECT_EQ(upload("d3"), 429) << "past the address's share";
+    EXPECT_EQ(upload("d3", "127.0.0.2"), 200) << "another address";
+    EXPECT_EQ(m_server->AnalyticsEvents().size(), 4u);
 }
 
 // Numbers of a request are clamped before they become integers.

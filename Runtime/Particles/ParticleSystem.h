@@ -140,7 +140,7 @@ public:
 
 private:
     friend struct ParticleSystemUpdateList;
-    static int UpdateJob(void* system);
+    static void UpdateJobRange(void* systems, int begin, int end);
 
     void AddToUpdateList();
     void RemoveFromUpdateList();

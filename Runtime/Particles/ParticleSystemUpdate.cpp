@@ -1,4 +1,5 @@
-// The frame's particle batch: one job per listed system on the job scheduler, finished on the main thread.
+// The frame's particle batch: the listed systems in a few ranges on the job scheduler, finished on the
+// main thread.
 
 #include <algorithm>
 #include <vector>
@@ -14,8 +15,11 @@
 struct ParticleSystemUpdateList
 {
     DynamicArray<ParticleSystem*> systems{kMemParticles};
-    int raycastGroup = -1;
-    int backgroundGroup = -1;
+    // This frame's systems with a ray-cast budget (finished at once) and the others (finished at the sync).
+    DynamicArray<ParticleSystem*> raycasting{kMemParticles};
+    DynamicArray<ParticleSystem*> background{kMemParticles};
+    JobRangeBatch raycastBatch;
+    JobRangeBatch backgroundBatch;
     bool jobsInFlight = false;
 
     ParticleSystemUpdateList() { systems.reserve(32); }
@@ -65,12 +69,21 @@ void ParticleSystem::AddToUpdateList() { UpdateList().Add(*this); }
 void ParticleSystem::RemoveFromUpdateList() { UpdateList().Remove(*this); }
 size_t ParticleSystem::GetUpdateListCount() { return UpdateList().systems.size(); }
 
-int ParticleSystem::UpdateJob(void* userData)
+void ParticleSystem::UpdateJobRange(void* systems, int begin, int end)
 {
-    auto* system = static_cast<ParticleSystem*>(userData);
-    system->Update(system->m_Particles, system->m_JobDeltaTime, false, false, uint32_t(system->m_JobRaycastBudget));
-    return 0;
+    ParticleSystem* const* list = static_cast<ParticleSystem* const*>(systems);
+    for (int i = begin; i < end; ++i)
+    {
+        ParticleSystem* system = list[i];
+        system->Update(system->m_Particles, system->m_JobDeltaTime, false, false, uint32_t(system->m_JobRaycastBudget));
+    }
 }
+
+namespace
+{
+// A system's update is several microseconds: two make a job worth handing over.
+const int kSystemsPerJob = 2;
+} // namespace
 
 void ParticleSystem::BeginUpdateAll()
 {
@@ -142,23 +155,21 @@ void ParticleSystem::BeginUpdateAll()
         system->m_CollisionFrameCountdown =
             system->m_CollisionFrameCountdown == 0 ? system->m_CollisionFrameSkip : system->m_CollisionFrameCountdown - 1;
 
-    int raycastJobs = 0;
-    for (ParticleSystem* system : list.systems)
-        raycastJobs += system->m_JobRaycastBudget > 0 ? 1 : 0;
-    JobScheduler* scheduler = GetJobScheduler();
-    list.raycastGroup = scheduler != nullptr ? scheduler->BeginGroup(raycastJobs) : -1;
-    list.backgroundGroup = scheduler != nullptr ? scheduler->BeginGroup(int(list.systems.size()) - raycastJobs) : -1;
+    // The lists are the ranges' data: nothing of the frame before may still run on them.
+    list.raycastBatch.Wait();
+    list.backgroundBatch.Wait();
+    list.raycasting.clear();
+    list.background.clear();
     for (ParticleSystem* system : list.systems)
     {
         system->m_JobDeltaTime = dt;
-        const int group = system->m_JobRaycastBudget >= 1 ? list.raycastGroup : list.backgroundGroup;
-        // Without a scheduler (or a free group) the job runs here and now.
-        if (scheduler == nullptr || group < 0 || !scheduler->SubmitJob(group, &UpdateJob, system, nullptr))
-            UpdateJob(system);
+        (system->m_JobRaycastBudget >= 1 ? list.raycasting : list.background).push_back(system);
     }
-    if (scheduler != nullptr && list.raycastGroup >= 0)
-        scheduler->WaitForGroup(list.raycastGroup);
-    list.raycastGroup = -1;
+    // Without a scheduler (or a free group) the systems are updated here and now.
+    JobScheduler* scheduler = GetJobScheduler();
+    list.raycastBatch.Submit(scheduler, int(list.raycasting.size()), kSystemsPerJob, &ParticleSystem::UpdateJobRange, list.raycasting.data());
+    list.backgroundBatch.Submit(scheduler, int(list.background.size()), kSystemsPerJob, &ParticleSystem::UpdateJobRange, list.background.data());
+    list.raycastBatch.Wait();
 }
 
 void ParticleSystem::SyncAllJobs()
@@ -166,10 +177,7 @@ void ParticleSystem::SyncAllJobs()
     ParticleSystemUpdateList& list = UpdateList();
     if (!list.jobsInFlight)
         return;
-    JobScheduler* scheduler = GetJobScheduler();
-    if (scheduler != nullptr && list.backgroundGroup >= 0)
-        scheduler->WaitForGroup(list.backgroundGroup);
-    list.backgroundGroup = -1;
+    list.backgroundBatch.Wait();
     if (FrameDeltaTime() < 0.0001f)
         return;
     list.jobsInFlight = false;

@@ -354,11 +354,14 @@ void PreparePresentGLES(ZanthDisplaySurfaceGLES& surface, void (*screenshot)(voi
             GfxDevice& device = GetGfxDevice();
             RenderSurfaceBase* color = device.GetBackBufferColorSurface();
             RenderSurfaceBase* depth = device.GetBackBufferDepthSurface();
+            const int engineWidth = GetGfxSurfaceWidth(), engineHeight = GetGfxSurfaceHeight();
             ZanthSetGLESBackBuffer(surface.api, surface.systemColorBuffer, surface.systemDepthBuffer);
             drawn = ZanthBlitToDisplayGLES(surface.targetTexture, width, height, GLint(surface.systemWidth),
                                            GLint(surface.systemHeight));
             if (color != nullptr)
                 device.SetBackBufferSurfaces(color, depth);
+            // And at its size: another screen's present must not resize the main display's frames.
+            SetGfxSurfaceSize(engineWidth, engineHeight);
         }
         if (!drawn)
         {

@@ -82,6 +82,7 @@ protected:
 
 TEST_F(ExternalScreenPixels, ACameraGivenTheScreensBuffersDrawsOntoItUntilTheScreenGoes)
 {
+    const int mainWidth = GetGfxSurfaceWidth(), mainHeight = GetGfxSurfaceHeight();
     const int screen = m_Displays.Connect(32, 16);
     void* color = nullptr;
     void* depth = nullptr;
@@ -117,6 +118,9 @@ TEST_F(ExternalScreenPixels, ACameraGivenTheScreensBuffersDrawsOntoItUntilTheScr
     camera.SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
     Frame();
     EXPECT_EQ(PixelsOtherThan(surface, 0, 255, 0), 0);
+    // The screen's scaled present leaves the main display drawing at its own size.
+    EXPECT_EQ(GetGfxSurfaceWidth(), mainWidth);
+    EXPECT_EQ(GetGfxSurfaceHeight(), mainHeight);
 
     m_Displays.Disconnect(screen);
     EXPECT_EQ(camera.GetTargetColorBuffer(0), device->GetBackBufferColorSurface()) << "detached before the screen went";

@@ -7,6 +7,16 @@ namespace PhysicsKit
 {
 namespace
 {
+bool IsIdentity(const btTransform& t)
+{
+    const btMatrix3x3& b = t.getBasis();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (b[i][j] != (i == j ? 1 : 0))
+                return false;
+    return t.getOrigin().isZero();
+}
+
 btVector3 FreedAxes(uint32_t flags, uint32_t x, uint32_t y, uint32_t z)
 {
     return btVector3((flags & x) ? 0 : 1, (flags & y) ? 0 : 1, (flags & z) ? 0 : 1);
@@ -403,16 +413,26 @@ void BulletActor::Rebuild()
         m_Compound->removeChildShapeByIndex(m_Compound->getNumChildShapes() - 1);
     const btTransform toMass = m_MassFrame.inverse();
     float ccdRadius = 0.0f;
+    BulletShape* solid = nullptr;
     for (auto& shape : m_Shapes)
     {
         shape->MakeTriggerObject(shape->IsTrigger());
         if (shape->IsSolid())
+        {
             m_Compound->addChildShape(toMass * ToBt(shape->GetLocalPose()), shape->GetBulletShape());
+            solid = shape.get();
+        }
         if (auto* skeleton = static_cast<BulletCCDSkeleton*>(shape->GetCCDSkeleton()))
             ccdRadius = ccdRadius > 0 ? std::min(ccdRadius, skeleton->GetRadius()) : skeleton->GetRadius();
     }
-    m_Object->setCollisionShape(m_Compound->getNumChildShapes() > 0 ? static_cast<btCollisionShape*>(m_Compound.get())
-                                                                    : &m_EmptyShape);
+    // One shape in the body's own frame goes without the compound: Bullet's compound pairs cost several
+    // times the shape's own.
+    btCollisionShape* collision = &m_EmptyShape;
+    if (m_Compound->getNumChildShapes() == 1 && IsIdentity(m_Compound->getChildTransform(0)))
+        collision = solid->GetBulletShape();
+    else if (m_Compound->getNumChildShapes() > 0)
+        collision = m_Compound.get();
+    m_Object->setCollisionShape(collision);
     if (m_Body != nullptr)
     {
         m_Body->setCcdMotionThreshold(ccdRadius);

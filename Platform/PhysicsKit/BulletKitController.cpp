@@ -54,7 +54,7 @@ struct ControllerSweep final : btCollisionWorld::ClosestConvexResultCallback
     {
         const btCollisionShape* shape = result.m_hitCollisionObject->getCollisionShape();
         if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE)
-            return nullptr;
+            return static_cast<const BulletShape*>(shape->getUserPointer()); // an actor's one shape
         const auto* compound = static_cast<const btCompoundShape*>(shape);
         if (compound->getNumChildShapes() == 0)
             return nullptr;

@@ -87,6 +87,29 @@ bool ShapesCollide(const BulletShape* a, const BulletShape* b)
 
 bool ChildPairCallback(const btCollisionShape* a, const btCollisionShape* b) { return ShapesCollide(ShapeOf(a), ShapeOf(b)); }
 
+// Actors of one shape meet without a compound, whose child callback tests the shapes' groups: the same
+// test here, every step, so a changed layer matrix holds at once; a pair it parts keeps no contact.
+void KitNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const btCollisionShape* s0 = o0->getCollisionShape();
+    const btCollisionShape* s1 = o1->getCollisionShape();
+    if (TagOf(o0) != nullptr && TagOf(o1) != nullptr && s0->getShapeType() != COMPOUND_SHAPE_PROXYTYPE &&
+        s1->getShapeType() != COMPOUND_SHAPE_PROXYTYPE && !ShapesCollide(ShapeOf(s0), ShapeOf(s1)))
+    {
+        if (pair.m_algorithm != nullptr)
+        {
+            btManifoldArray manifolds;
+            pair.m_algorithm->getAllContactManifolds(manifolds);
+            for (int i = 0; i < manifolds.size(); ++i)
+                manifolds[i]->clearManifold();
+        }
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 float Combine(int mode, float a, float b)
 {
     switch (mode)
@@ -221,16 +244,21 @@ struct ClosestKitCallback : btCollisionWorld::RayResultCallback
         if (shape == nullptr)
         {
             const auto* compound = static_cast<const btCompoundShape*>(result.m_collisionObject->getCollisionShape());
-            if (compound->getShapeType() != COMPOUND_SHAPE_PROXYTYPE || compound->getNumChildShapes() == 0)
+            if (compound->getShapeType() != COMPOUND_SHAPE_PROXYTYPE)
+                shape = ShapeOf(compound); // an actor's one shape
+            else if (compound->getNumChildShapes() == 0)
                 return nullptr;
-            // A one-shape compound reports its child's own triangle; a larger one reports the child index.
-            int child = 0;
-            if (compound->getNumChildShapes() > 1)
+            else
             {
-                child = std::clamp(face, 0, compound->getNumChildShapes() - 1);
-                face = 0;
+                // A one-shape compound reports its child's own triangle; a larger one reports the child index.
+                int child = 0;
+                if (compound->getNumChildShapes() > 1)
+                {
+                    child = std::clamp(face, 0, compound->getNumChildShapes() - 1);
+                    face = 0;
+                }
+                shape = ShapeOf(compound->getChildShape(child));
             }
-            shape = ShapeOf(compound->getChildShape(child));
         }
         if (shape == nullptr || (shape->GetFlags() & kShapeDisableRaycasting) || !((m_Mask >> (shape->GetGroup() & 31)) & 1u))
             return nullptr;
@@ -327,6 +355,7 @@ BulletScene::BulletScene(BulletSDK& sdk) : m_SDK(sdk)
     InstallCallbacks();
     m_Configuration = std::make_unique<btSoftBodyRigidBodyCollisionConfiguration>();
     m_Dispatcher = std::make_unique<btCollisionDispatcher>(m_Configuration.get());
+    m_Dispatcher->setNearCallback(&KitNearCallback);
     m_Broadphase = std::make_unique<btDbvtBroadphase>();
     m_Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_World = std::make_unique<btSoftRigidDynamicsWorld>(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get());
@@ -726,7 +755,10 @@ int BulletScene::OverlapAABBShapes(const KitBounds& bounds, uint32_t shapeKinds,
         }
         const btCollisionShape* shape = object->getCollisionShape();
         if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE)
+        {
+            consider(ShapeOf(shape)); // an actor's one shape
             continue;
+        }
         const auto* compound = static_cast<const btCompoundShape*>(shape);
         for (int i = 0; i < compound->getNumChildShapes(); ++i)
             consider(ShapeOf(compound->getChildShape(i)));

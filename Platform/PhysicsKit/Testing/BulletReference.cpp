@@ -69,6 +69,42 @@ float FallingBoxes::FirstHeight() const
     return m_World->bodies.size() > 1 ? float(m_World->bodies[1]->getWorldTransform().getOrigin().y()) : 0.0f;
 }
 
+struct BoxesOnAFloor::World : Parts
+{
+};
+
+BoxesOnAFloor::BoxesOnAFloor(int boxes) : m_World(std::make_unique<World>())
+{
+    btDiscreteDynamicsWorld& world = m_World->world;
+    world.setGravity(btVector3(0, -9.81f, 0));
+    // Six solver iterations and the kit's four more; sleeping below 0.15 m/s and 0.14 rad/s.
+    world.getSolverInfo().m_numIterations = 10;
+    // Bullet multiplies the two frictions: 0.5 combined, as two default materials average to.
+    const float friction = std::sqrt(0.5f);
+    auto settle = [&](btRigidBody* body) {
+        body->setFriction(friction);
+        body->setRestitution(0);
+        body->setSleepingThresholds(0.15f, 0.14f);
+        body->setDamping(0, 0.05f);
+    };
+    settle(m_World->AddBox(btVector3(100, 0.5f, 100), btVector3(0, -0.5f, 0), 0));
+    const int side = int(std::ceil(std::sqrt(float(boxes))));
+    for (int i = 0; i < boxes; ++i)
+        settle(m_World->AddBox(btVector3(0.5f, 0.5f, 0.5f),
+                               btVector3(float(i % side) * 2 - side, 2.0f + float(i / (side * side)) * 2,
+                                         float((i / side) % side) * 2 - side),
+                               1.0f));
+}
+
+BoxesOnAFloor::~BoxesOnAFloor() = default;
+
+void BoxesOnAFloor::Step(float dt) { m_World->world.stepSimulation(dt, 0); }
+
+float BoxesOnAFloor::FirstHeight() const
+{
+    return m_World->bodies.size() > 1 ? float(m_World->bodies[1]->getWorldTransform().getOrigin().y()) : 0.0f;
+}
+
 struct RayTargets::World : Parts
 {
 };

@@ -24,6 +24,21 @@ private:
     std::unique_ptr<World> m_World;
 };
 
+// The same floor and grid as FallingBoxes in a plain Bullet world with the settings the engine's world has
+// by default: its solver iterations, sleeping thresholds, friction, no bounce and its angular drag.
+class BoxesOnAFloor
+{
+public:
+    explicit BoxesOnAFloor(int boxes);
+    ~BoxesOnAFloor();
+    void Step(float dt);
+    float FirstHeight() const;
+
+private:
+    struct World;
+    std::unique_ptr<World> m_World;
+};
+
 // Static unit boxes in a grid on the plane y = 0, 3 apart on x and z.
 class RayTargets
 {

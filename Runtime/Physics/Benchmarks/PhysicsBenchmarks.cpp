@@ -128,6 +128,49 @@ void BM_Physics_FallingBoxesOnBulletDirectly(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * boxes * steps);
 }
 
+// 500 boxes dropped onto a floor and stepped 300 fixed steps (six seconds: they land and fall asleep),
+// the world built outside the timing.
+void BM_Physics_BoxesOnAFloorThroughTheEngine(benchmark::State& state)
+{
+    PhysicsManager& manager = StartPhysics();
+    const int boxes = BenchmarkAmount(500, 20);
+    const int steps = BenchmarkAmount(300, 5);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<GameObject*> made = MakeFallingBoxes(boxes);
+        state.ResumeTiming();
+        for (int i = 0; i < steps; ++i)
+            manager.FixedUpdate();
+        benchmark::DoNotOptimize(made[1]->GetTransform().GetPosition().y);
+        state.PauseTiming();
+        Destroy(made);
+        manager.FixedUpdate();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * boxes * steps);
+}
+
+// The same on a plain Bullet world with the engine's default settings.
+void BM_Physics_BoxesOnAFloorOnAPlainBulletWorld(benchmark::State& state)
+{
+    const int boxes = BenchmarkAmount(500, 20);
+    const int steps = BenchmarkAmount(300, 5);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto world = std::make_unique<PhysicsKitReference::BoxesOnAFloor>(boxes);
+        state.ResumeTiming();
+        for (int i = 0; i < steps; ++i)
+            world->Step(kStep);
+        benchmark::DoNotOptimize(world->FirstHeight());
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * boxes * steps);
+}
+
 // Rays from above down through a grid of boxes, every other one between two boxes.
 std::vector<Ray> RaysOverGrid(int boxes, int count)
 {
@@ -291,5 +334,7 @@ BENCHMARK(BM_Physics_ClothStepThroughTheEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Physics_ClothStepOnBulletDirectly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Physics_FallingBoxesThroughTheEngine)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Physics_FallingBoxesOnBulletDirectly)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Physics_BoxesOnAFloorThroughTheEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Physics_BoxesOnAFloorOnAPlainBulletWorld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Physics_RaycastsThroughTheEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Physics_RaycastsOnBulletDirectly)->Unit(benchmark::kMillisecond);

@@ -145,6 +145,12 @@ TEST_F(Body, OnlyTheUpperTriangleOfTheLayerMatrixDecidesAndAClearedBitStopsColli
     Step(60);
     EXPECT_NEAR(collides->GetTransform().GetPosition().y, 0.5f, 0.05f);
     EXPECT_LT(passes->GetTransform().GetPosition().y, -1.0f);
+    // Cleared while the box rests on its floor: at once it keeps no contact and falls through.
+    manager->m_LayerCollisionMatrix[3] &= ~(1u << 5);
+    manager->ApplyLayerCollisionMatrix();
+    collides->QueryComponent<Rigidbody>()->WakeUp();
+    Step(60);
+    EXPECT_LT(collides->GetTransform().GetPosition().y, -1.0f);
 }
 
 TEST_F(Body, ConstantForcePushesBodiesButNotKinematicOnesAndComplainsWithoutABody)

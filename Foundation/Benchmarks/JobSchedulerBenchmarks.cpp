@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "Foundation/Threads/JobScheduler.h"
 #include "Foundation/Utilities/PlatformServices.h"
@@ -45,8 +47,37 @@ void BM_JobScheduler_EmptyJobsInline(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * jobs);
 }
+
+// Some microseconds of arithmetic that the compiler cannot drop.
+int BusyJob(void* data)
+{
+    uint32_t x = *static_cast<const uint32_t*>(data);
+    for (int i = 0; i < 20000; ++i)
+        x = x * 1664525u + 1013904223u;
+    benchmark::DoNotOptimize(x);
+    return int(x & 1);
 }
 
+// A group of jobs worth handing over (a few tens of microseconds each, as a range of animators or particle
+// systems is): what more workers gain on work that pays for its hand-over.
+void BM_JobScheduler_BusyJobs(benchmark::State& state)
+{
+    const int jobs = int(state.range(0));
+    const int workers = int(state.range(1));
+    JobScheduler scheduler(workers, 16);
+    std::vector<uint32_t> seeds(size_t(jobs), 7u);
+    for (auto _ : state)
+    {
+        int group = scheduler.BeginGroup(jobs);
+        for (int i = 0; i < jobs; ++i)
+            scheduler.SubmitJob(group, &BusyJob, &seeds[size_t(i)], nullptr);
+        scheduler.WaitForGroup(group);
+    }
+    state.counters["workers"] = workers;
+}
+}
+
+BENCHMARK(BM_JobScheduler_BusyJobs)->Args({6, 0})->Args({6, 1})->Args({6, 2})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JobScheduler_EmptyJobsInline)->Arg(10000)->UseRealTime();
 // Second argument: worker count, -1 for the process-wide default.
 BENCHMARK(BM_JobScheduler_EmptyJobs)->Args({10000, -1})->Args({10000, 0})->Args({10000, 1})->Args({10000, 2})->UseRealTime();

@@ -148,6 +148,26 @@ TEST(JobSchedulerTest, GroupForNoJobsReturnsAtOnceAndIsFreeAgain)
     }
 }
 
+TEST(JobSchedulerTest, WaitingForAGroupNotBegunReturnsAtOnceAndLeavesItUsable)
+{
+    JobScheduler scheduler(2, 1);
+    // Never begun, then waited for twice after one use: neither hangs.
+    scheduler.WaitForGroup(0);
+    int result = 0;
+    int group = scheduler.BeginGroup(1);
+    ASSERT_EQ(0, group);
+    scheduler.SubmitJob(group, &Nothing, nullptr, &result);
+    scheduler.WaitForGroup(group);
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(5, result);
+    result = 0;
+    group = scheduler.BeginGroup(1);
+    ASSERT_EQ(0, group);
+    scheduler.SubmitJob(group, &Nothing, nullptr, &result);
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(5, result);
+}
+
 TEST(JobSchedulerTest, WithoutWorkersJobsRunAtOnceOnTheSubmittingThread)
 {
     JobScheduler scheduler(0, 16);
@@ -323,4 +343,78 @@ TEST(JobSchedulerTest, GroupsReusedAtOnceFromSeveralThreadsRunEachJobOnceWithIts
     other.join();
     EXPECT_EQ(0, wrongHere);
     EXPECT_EQ(0, wrongElsewhere);
+}
+
+namespace
+{
+struct RangeRecord
+{
+    std::vector<int> runs;  // how often each item ran
+    std::vector<int> range; // the first item of the range each item ran in
+};
+
+void RecordRange(void* context, int begin, int end)
+{
+    RangeRecord& record = *static_cast<RangeRecord*>(context);
+    for (int i = begin; i < end; ++i)
+    {
+        ++record.runs[size_t(i)];
+        record.range[size_t(i)] = begin;
+    }
+}
+}
+
+TEST(JobSchedulerTest, RangesCoverEveryItemOnceInConsecutiveRuns)
+{
+    for (int workers : {0, 1, 2, 5})
+    {
+        JobScheduler scheduler(workers, 4);
+        for (int count : {0, 1, 2, 7, 100, 1000})
+        {
+            RangeRecord record{std::vector<int>(size_t(count), 0), std::vector<int>(size_t(count), -1)};
+            RunJobRanges(&scheduler, count, 3, &RecordRange, &record);
+            const int ranges = JobRangeCount(&scheduler, count, 3);
+            int starts = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                EXPECT_EQ(1, record.runs[size_t(i)]) << workers << " workers, " << count << " items, item " << i;
+                starts += record.range[size_t(i)] == i;
+                // A range is consecutive: an item shares its neighbour's range or starts its own.
+                if (i > 0 && record.range[size_t(i)] != i)
+                    EXPECT_EQ(record.range[size_t(i - 1)], record.range[size_t(i)]);
+            }
+            if (count > 0)
+                EXPECT_EQ(ranges, starts) << workers << " workers, " << count << " items";
+            EXPECT_GE(ranges, 1);
+            EXPECT_LE(ranges, std::max(1, count / 3));
+            if (workers == 0)
+                EXPECT_EQ(1, ranges);
+        }
+    }
+}
+
+TEST(JobSchedulerTest, ARangeBatchRunsWhileTheSubmitterGoesOnAndWaitsLater)
+{
+    JobScheduler scheduler(2, 2);
+    RangeRecord record{std::vector<int>(500, 0), std::vector<int>(500, -1)};
+    JobRangeBatch batch;
+    batch.Submit(&scheduler, 500, 10, &RecordRange, &record);
+    // Both groups in use by a batch and a plain group at once.
+    int result = 0;
+    const int group = scheduler.BeginGroup(1);
+    scheduler.SubmitJob(group, &Nothing, nullptr, &result);
+    scheduler.WaitForGroup(group);
+    batch.Wait();
+    batch.Wait(); // nothing in flight any more
+    EXPECT_EQ(5, result);
+    EXPECT_EQ(std::vector<int>(500, 1), record.runs);
+    // Without a free group the batch runs at once on this thread.
+    LogCapture capture;
+    const int a = scheduler.BeginGroup(0), b = scheduler.BeginGroup(0);
+    RangeRecord inline_{std::vector<int>(50, 0), std::vector<int>(50, -1)};
+    batch.Submit(&scheduler, 50, 1, &RecordRange, &inline_);
+    EXPECT_EQ(std::vector<int>(50, 1), inline_.runs);
+    EXPECT_EQ(std::vector<int>(50, 0), inline_.range);
+    scheduler.WaitForGroup(a);
+    scheduler.WaitForGroup(b);
 }

@@ -218,7 +218,7 @@ int JobScheduler::ClaimJobs(JobGroup& group, int& first)
             return 0;
         // A share of what is there, so the other threads find some too.
         const int available = int(Index(added) - Index(next));
-        const int count = std::clamp(available / (m_ThreadCount + 1), 1, kMostJobsPerClaim);
+        const int count = std::clamp(available / (2 * (m_ThreadCount + 1)), 1, kMostJobsPerClaim);
         if (group.m_Next.compare_exchange_weak(next, next + uint64_t(count), std::memory_order_acquire, std::memory_order_acquire))
         {
             first = int(Index(next));
@@ -337,6 +337,10 @@ void JobScheduler::WaitForGroup(int groupID)
         return;
     }
     JobGroup& group = m_Groups[groupID];
+    // A group not begun (never, or already waited for) has nothing to wait for; counting it down would
+    // leave its count where no job ever signals it.
+    if (group.m_State.load(std::memory_order_acquire) != 1)
+        return;
     const int submitted = int(group.m_Submitted);
     if (Index(group.m_Added.load(std::memory_order_relaxed)) != group.m_Submitted)
         group.m_Added.store((uint64_t(group.m_Generation) << 32) | group.m_Submitted, std::memory_order_release);
@@ -355,6 +359,64 @@ void JobScheduler::WaitForGroup(int groupID)
         group.m_DoneSemaphore.WaitForSignal();
     }
     group.m_State.store(-1, std::memory_order_release);
+}
+
+namespace
+{
+// Ranges a thread: more than one, so a thread that is descheduled for a while leaves little behind.
+const int kRangesPerThread = 2;
+}
+
+int JobRangeCount(const JobScheduler* scheduler, int count, int minItemsPerRange)
+{
+    if (scheduler == nullptr || scheduler->GetWorkerCount() == 0 || count <= 1)
+        return 1;
+    const int byItems = count / std::max(minItemsPerRange, 1);
+    const int byThreads = kRangesPerThread * (scheduler->GetWorkerCount() + 1);
+    return std::clamp(std::min(byItems, byThreads), 1, JobRangeBatch::kMostRanges);
+}
+
+int JobRangeBatch::RunRange(void* data)
+{
+    const Range& range = *static_cast<const Range*>(data);
+    range.function(range.context, range.begin, range.end);
+    return 0;
+}
+
+void JobRangeBatch::Submit(JobScheduler* scheduler, int count, int minItemsPerRange, JobRangeFunction function, void* context)
+{
+    Wait();
+    if (count <= 0)
+        return;
+    const int ranges = JobRangeCount(scheduler, count, minItemsPerRange);
+    const int group = ranges > 1 ? scheduler->BeginGroup(ranges) : -1;
+    if (group < 0)
+    {
+        function(context, 0, count);
+        return;
+    }
+    m_Scheduler = scheduler;
+    m_Group = group;
+    for (int k = 0; k < ranges; ++k)
+    {
+        m_Ranges[k] = Range{function, context, int(int64_t(count) * k / ranges), int(int64_t(count) * (k + 1) / ranges)};
+        scheduler->SubmitJob(group, &RunRange, &m_Ranges[k], nullptr);
+    }
+}
+
+void JobRangeBatch::Wait()
+{
+    if (m_Group < 0)
+        return;
+    m_Scheduler->WaitForGroup(m_Group);
+    m_Group = -1;
+}
+
+void RunJobRanges(JobScheduler* scheduler, int count, int minItemsPerRange, JobRangeFunction function, void* context)
+{
+    JobRangeBatch batch;
+    batch.Submit(scheduler, count, minItemsPerRange, function, context);
+    batch.Wait();
 }
 
 void CreateJobScheduler() { CreateJobScheduler(GetUsableProcessorCount() - 1); }

@@ -67,6 +67,50 @@ private:
     alignas(64) std::atomic<int> m_ActiveGroup{0};
 };
 
+// A range job's work: items [begin, end) of the caller's batch.
+typedef void (*JobRangeFunction)(void* context, int begin, int end);
+
+// How many ranges a batch of count items is split into: a few a thread (the workers and the waiter), none
+// smaller than minItemsPerRange items, so each range pays for its hand-over; 1 without workers.
+int JobRangeCount(const JobScheduler* scheduler, int count, int minItemsPerRange);
+
+// One batch of items in flight as ranges of consecutive items, one job each. Each item is in exactly one
+// range, so items that only touch their own data give the same results on any number of workers.
+class JobRangeBatch
+{
+public:
+    static const int kMostRanges = 64;
+
+    JobRangeBatch() = default;
+    // Waits for a batch still in flight.
+    ~JobRangeBatch() { Wait(); }
+    JobRangeBatch(const JobRangeBatch&) = delete;
+    JobRangeBatch& operator=(const JobRangeBatch&) = delete;
+
+    // Splits [0, count) into JobRangeCount ranges and submits them (after waiting for the batch before);
+    // one range, or no free group, runs here at once.
+    void Submit(JobScheduler* scheduler, int count, int minItemsPerRange, JobRangeFunction function, void* context);
+    // Returns when every range is done; nothing when none is in flight.
+    void Wait();
+
+private:
+    struct Range
+    {
+        JobRangeFunction function;
+        void* context;
+        int begin;
+        int end;
+    };
+    static int RunRange(void* range);
+
+    JobScheduler* m_Scheduler = nullptr;
+    int m_Group = -1;
+    Range m_Ranges[kMostRanges];
+};
+
+// Submits a batch and waits for it.
+void RunJobRanges(JobScheduler* scheduler, int count, int minItemsPerRange, JobRangeFunction function, void* context);
+
 // Creates the process-wide scheduler: min(processors this process may run on - 1, 128) workers and 16
 // groups.
 void CreateJobScheduler();

@@ -761,6 +761,8 @@ void Animator::WriteStep()
         runtime.poseReady = true;
         return;
     }
+    // A value equal to the transform's own is not written: a constant curve or a pose at rest leaves the
+    // transform unflagged, so nothing below it is told of a change.
     const bool careful = runtime.rectTransformBound;
     for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
     {
@@ -773,28 +775,31 @@ void Animator::WriteStep()
         case kinovel::CurveBinding::kPosition:
         {
             const kinovel::float4& p = output.m_PositionValues[value.m_Index];
+            const Vector3f position(p.x, p.y, p.z);
             if (careful)
-                target->SetLocalPositionIfChanged(Vector3f(p.x, p.y, p.z));
-            else
-                target->SetLocalPositionPending(Vector3f(p.x, p.y, p.z));
+                target->SetLocalPositionIfChanged(position);
+            else if (position != target->GetLocalPosition())
+                target->SetLocalPositionPending(position);
             break;
         }
         case kinovel::CurveBinding::kRotation:
         {
             const kinovel::float4 q = NormalizedRotation(output.m_QuaternionValues[value.m_Index]);
+            const Quaternionf rotation(q.x, q.y, q.z, q.w);
             if (careful)
-                target->SetLocalRotationIfChanged(Quaternionf(q.x, q.y, q.z, q.w));
-            else
-                target->SetLocalRotationPending(Quaternionf(q.x, q.y, q.z, q.w));
+                target->SetLocalRotationIfChanged(rotation);
+            else if (rotation != target->GetLocalRotation())
+                target->SetLocalRotationPending(rotation);
             break;
         }
         case kinovel::CurveBinding::kScale:
         {
             const kinovel::float4& s = output.m_ScaleValues[value.m_Index];
+            const Vector3f scale(s.x, s.y, s.z);
             if (careful)
-                target->SetLocalScaleIfChanged(Vector3f(s.x, s.y, s.z));
-            else
-                target->SetLocalScalePending(Vector3f(s.x, s.y, s.z));
+                target->SetLocalScaleIfChanged(scale);
+            else if (scale != target->GetLocalScale())
+                target->SetLocalScalePending(scale);
             break;
         }
         default: break;
@@ -827,16 +832,31 @@ int Animator::IKJob(void* animator)
 
 namespace
 {
-// One job per animator in one group, waited for; inline when there are no workers.
-void RunJobGroup(std::vector<Animator*>& animators, int (*job)(void*))
+// A job is a range of animators, enough to pay for handing it over: a generic animator's evaluation or
+// write is about a microsecond, a humanoid's retarget or IK several. Each animator is still stepped by
+// exactly one job, which touches only its own records.
+const int kEvaluationsPerJob = 4;
+const int kWritesPerJob = 8;
+const int kHumanStepsPerJob = 1;
+
+struct AnimatorRange
 {
-    JobScheduler* scheduler = GetJobScheduler();
-    const int group = scheduler != nullptr && !animators.empty() ? scheduler->BeginGroup(int(animators.size())) : -1;
-    for (Animator* animator : animators)
-        if (group < 0 || !scheduler->SubmitJob(group, job, animator, nullptr))
-            job(animator);
-    if (group >= 0)
-        scheduler->WaitForGroup(group);
+    Animator* const* animators;
+    int (*step)(void*);
+};
+
+void StepAnimatorRange(void* context, int begin, int end)
+{
+    const AnimatorRange& range = *static_cast<const AnimatorRange*>(context);
+    for (int i = begin; i < end; ++i)
+        range.step(range.animators[i]);
+}
+
+// The animators' step in a few jobs of one group, waited for; inline when there are no workers.
+void RunJobGroup(std::vector<Animator*>& animators, int (*job)(void*), int leastPerJob)
+{
+    AnimatorRange range{animators.data(), job};
+    RunJobRanges(GetJobScheduler(), int(animators.size()), leastPerJob, &StepAnimatorRange, &range);
 }
 } // namespace
 
@@ -911,7 +931,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         for (Animator* animator : ready)
             animator->PrepareDeltaTime(animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
         // Each job touches only its own animator's records and the shared constants.
-        RunJobGroup(ready, &EvaluateJob);
+        RunJobGroup(ready, &EvaluateJob, kEvaluationsPerJob);
         // Scripts may run from here on: each animator is looked at afresh.
         for (Animator* animator : ready)
             if (animator->m_Set != nullptr)
@@ -940,12 +960,12 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         }
         if (!humans.empty())
         {
-            RunJobGroup(humans, &RetargetJob);
-            RunJobGroup(humans, &IKJob);
-            RunJobGroup(humans, &WriteJob);
+            RunJobGroup(humans, &RetargetJob, kHumanStepsPerJob);
+            RunJobGroup(humans, &IKJob, kHumanStepsPerJob);
+            RunJobGroup(humans, &WriteJob, kHumanStepsPerJob);
             RunIKLayers(humans, visible);
         }
-        RunJobGroup(visible, &WriteJob); // the human ones have written already
+        RunJobGroup(visible, &WriteJob, kWritesPerJob); // the human ones have written already
         for (Animator* animator : visible)
             if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
             {
@@ -1048,8 +1068,8 @@ void Animator::RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*
                 passing.push_back(animator);
             }
         }
-        RunJobGroup(passing, &IKJob);
-        RunJobGroup(passing, &WriteJob);
+        RunJobGroup(passing, &IKJob, kHumanStepsPerJob);
+        RunJobGroup(passing, &WriteJob, kHumanStepsPerJob);
     }
     // The ones a script cleared meanwhile drop out of the write that follows.
     visible.erase(std::remove_if(visible.begin(), visible.end(), [](Animator* a) { return a->m_Set == nullptr; }), visible.end());

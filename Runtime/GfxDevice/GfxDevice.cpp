@@ -130,7 +130,27 @@ struct GfxDevice::SkinJobList
         void* job;
         VBO* target;
     };
+    struct Range
+    {
+        const SkinJobList* list;
+        size_t begin;
+        size_t end;
+    };
+    // Reserved for the begun count: ranges read entries while more are added.
     std::vector<Entry> entries;
+    std::vector<Range> ranges;
+    size_t capacity = 0;
+    size_t handedOver = 0;
+    size_t perJob = 1;
+
+    // A range of meshes a job, so small meshes pay for their hand-over; no mesh is split.
+    static int RunRange(void* data)
+    {
+        const Range& range = *static_cast<const Range*>(data);
+        for (size_t i = range.begin; i < range.end; ++i)
+            RunSkinJob(range.list->entries[i].job);
+        return 0;
+    }
 };
 
 GfxDevice::GfxDevice()
@@ -222,11 +242,20 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 
 void GfxDevice::BeginSkinning(int maxSkinCount)
 {
+    // The ranges read the list: none of an earlier batch may still run.
+    FinishSkinJobs();
     if (m_SkinJobs == nullptr)
         m_SkinJobs = new SkinJobList();
-    m_SkinJobs->entries.reserve(size_t(maxSkinCount > 0 ? maxSkinCount : 0));
+    const size_t count = size_t(maxSkinCount > 0 ? maxSkinCount : 0);
+    m_SkinJobs->entries.reserve(count);
+    m_SkinJobs->capacity = count;
+    m_SkinJobs->handedOver = 0;
     JobScheduler* scheduler = GetJobScheduler();
-    m_SkinJobGroup = scheduler && maxSkinCount > 0 ? scheduler->BeginGroup(maxSkinCount) : -1;
+    const int jobs = JobRangeCount(scheduler, maxSkinCount, 1);
+    m_SkinJobs->perJob = (count + size_t(jobs) - 1) / size_t(jobs);
+    m_SkinJobs->ranges.clear();
+    m_SkinJobs->ranges.reserve(size_t(jobs));
+    m_SkinJobGroup = scheduler && scheduler->GetWorkerCount() > 0 && maxSkinCount > 0 ? scheduler->BeginGroup(jobs) : -1;
 }
 
 bool GfxDevice::SkinMesh(const SkinMeshInfo& skin, VBO* vbo)
@@ -248,21 +277,50 @@ bool GfxDevice::SkinMesh(const SkinMeshInfo& skin, VBO* vbo)
     }
     if (m_SkinJobs == nullptr)
         m_SkinJobs = new SkinJobList();
-    m_SkinJobs->entries.push_back({job, vbo});
+    SkinJobList& list = *m_SkinJobs;
     JobScheduler* scheduler = GetJobScheduler();
-    if (scheduler && m_SkinJobGroup >= 0)
-        scheduler->SubmitJob(m_SkinJobGroup, &RunSkinJob, job, nullptr);
-    else
+    if (m_SkinJobGroup >= 0 && list.entries.size() >= list.capacity)
+    {
+        // More meshes than begun for: the list is about to grow under the ranges, so finish them first
+        // and skin the rest here.
+        FinishSkinJobs();
+    }
+    if (!scheduler || m_SkinJobGroup < 0)
+    {
+        list.entries.push_back({job, vbo});
         RunSkinJob(job);
+        return true;
+    }
+    list.entries.push_back({job, vbo});
+    if (list.entries.size() - list.handedOver >= list.perJob)
+    {
+        list.ranges.push_back({&list, list.handedOver, list.entries.size()});
+        list.handedOver = list.entries.size();
+        scheduler->SubmitJob(m_SkinJobGroup, &SkinJobList::RunRange, &list.ranges.back(), nullptr);
+    }
     return true;
+}
+
+void GfxDevice::FinishSkinJobs()
+{
+    JobScheduler* scheduler = GetJobScheduler();
+    if (m_SkinJobs == nullptr || m_SkinJobGroup < 0 || scheduler == nullptr)
+    {
+        m_SkinJobGroup = -1;
+        return;
+    }
+    // The last, short range runs here while the others finish.
+    SkinJobList& list = *m_SkinJobs;
+    for (size_t i = list.handedOver; i < list.entries.size(); ++i)
+        RunSkinJob(list.entries[i].job);
+    list.handedOver = list.entries.size();
+    scheduler->WaitForGroup(m_SkinJobGroup);
+    m_SkinJobGroup = -1;
 }
 
 int GfxDevice::EndSkinning()
 {
-    JobScheduler* scheduler = GetJobScheduler();
-    if (scheduler && m_SkinJobGroup >= 0)
-        scheduler->WaitForGroup(m_SkinJobGroup);
-    m_SkinJobGroup = -1;
+    FinishSkinJobs();
     int count = 0;
     if (m_SkinJobs)
     {

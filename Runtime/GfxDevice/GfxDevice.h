@@ -476,6 +476,8 @@ protected:
 
 private:
     struct SkinJobList;
+    // Skins what is not handed over yet and waits for the ranges that are.
+    void FinishSkinJobs();
     SkinJobList* m_SkinJobs = nullptr;
     int m_SkinJobGroup = -1;
     // The open static and dynamic batches: each device's own, used by the thread that drives it.

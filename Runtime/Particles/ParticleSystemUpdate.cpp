@@ -1,8 +1,10 @@
-// The frame's particle batch: one job per listed system on the job scheduler, finished on the main thread.
+// The frame's particle batch: the listed systems in a few ranges on the job scheduler, finished on the
+// main thread.
 
 #include <algorithm>
 #include <vector>
 
+#include "Foundation/Memory/MemoryManager.h"
 #include "Foundation/Threads/JobScheduler.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -14,8 +16,11 @@
 struct ParticleSystemUpdateList
 {
     DynamicArray<ParticleSystem*> systems{kMemParticles};
-    int raycastGroup = -1;
-    int backgroundGroup = -1;
+    // This frame's systems with a ray-cast budget (finished at once) and the others (finished at the sync).
+    DynamicArray<ParticleSystem*> raycasting{kMemParticles};
+    DynamicArray<ParticleSystem*> background{kMemParticles};
+    JobRangeBatch raycastBatch;
+    JobRangeBatch backgroundBatch;
     bool jobsInFlight = false;
 
     ParticleSystemUpdateList() { systems.reserve(32); }
@@ -42,10 +47,14 @@ struct ParticleSystemUpdateList
 
 namespace
 {
+// Made on first use and freed at the module's shut-down, while the memory manager still runs.
+ParticleSystemUpdateList* s_UpdateList = nullptr;
+
 ParticleSystemUpdateList& UpdateList()
 {
-    static ParticleSystemUpdateList list;
-    return list;
+    if (s_UpdateList == nullptr)
+        s_UpdateList = ZANTH_NEW(ParticleSystemUpdateList, kMemParticles)();
+    return *s_UpdateList;
 }
 
 float FrameDeltaTime()
@@ -62,15 +71,39 @@ bool IsLive(const ParticleSystem& system)
 } // namespace
 
 void ParticleSystem::AddToUpdateList() { UpdateList().Add(*this); }
-void ParticleSystem::RemoveFromUpdateList() { UpdateList().Remove(*this); }
-size_t ParticleSystem::GetUpdateListCount() { return UpdateList().systems.size(); }
-
-int ParticleSystem::UpdateJob(void* userData)
+void ParticleSystem::RemoveFromUpdateList()
 {
-    auto* system = static_cast<ParticleSystem*>(userData);
-    system->Update(system->m_Particles, system->m_JobDeltaTime, false, false, uint32_t(system->m_JobRaycastBudget));
-    return 0;
+    if (s_UpdateList != nullptr)
+        s_UpdateList->Remove(*this);
 }
+size_t ParticleSystem::GetUpdateListCount() { return s_UpdateList != nullptr ? s_UpdateList->systems.size() : 0; }
+
+void ParticleSystem::FreeUpdateList()
+{
+    if (s_UpdateList == nullptr)
+        return;
+    SyncAllJobs();
+    for (ParticleSystem* system : s_UpdateList->systems)
+        system->m_UpdateListIndex = -1;
+    ZANTH_DELETE(s_UpdateList, kMemParticles);
+    s_UpdateList = nullptr;
+}
+
+void ParticleSystem::UpdateJobRange(void* systems, int begin, int end)
+{
+    ParticleSystem* const* list = static_cast<ParticleSystem* const*>(systems);
+    for (int i = begin; i < end; ++i)
+    {
+        ParticleSystem* system = list[i];
+        system->Update(system->m_Particles, system->m_JobDeltaTime, false, false, uint32_t(system->m_JobRaycastBudget));
+    }
+}
+
+namespace
+{
+// A system's update is several microseconds: two make a job worth handing over.
+const int kSystemsPerJob = 2;
+} // namespace
 
 void ParticleSystem::BeginUpdateAll()
 {
@@ -142,23 +175,21 @@ void ParticleSystem::BeginUpdateAll()
         system->m_CollisionFrameCountdown =
             system->m_CollisionFrameCountdown == 0 ? system->m_CollisionFrameSkip : system->m_CollisionFrameCountdown - 1;
 
-    int raycastJobs = 0;
-    for (ParticleSystem* system : list.systems)
-        raycastJobs += system->m_JobRaycastBudget > 0 ? 1 : 0;
-    JobScheduler* scheduler = GetJobScheduler();
-    list.raycastGroup = scheduler != nullptr ? scheduler->BeginGroup(raycastJobs) : -1;
-    list.backgroundGroup = scheduler != nullptr ? scheduler->BeginGroup(int(list.systems.size()) - raycastJobs) : -1;
+    // The lists are the ranges' data: nothing of the frame before may still run on them.
+    list.raycastBatch.Wait();
+    list.backgroundBatch.Wait();
+    list.raycasting.clear();
+    list.background.clear();
     for (ParticleSystem* system : list.systems)
     {
         system->m_JobDeltaTime = dt;
-        const int group = system->m_JobRaycastBudget >= 1 ? list.raycastGroup : list.backgroundGroup;
-        // Without a scheduler (or a free group) the job runs here and now.
-        if (scheduler == nullptr || group < 0 || !scheduler->SubmitJob(group, &UpdateJob, system, nullptr))
-            UpdateJob(system);
+        (system->m_JobRaycastBudget >= 1 ? list.raycasting : list.background).push_back(system);
     }
-    if (scheduler != nullptr && list.raycastGroup >= 0)
-        scheduler->WaitForGroup(list.raycastGroup);
-    list.raycastGroup = -1;
+    // Without a scheduler (or a free group) the systems are updated here and now.
+    JobScheduler* scheduler = GetJobScheduler();
+    list.raycastBatch.Submit(scheduler, int(list.raycasting.size()), kSystemsPerJob, &ParticleSystem::UpdateJobRange, list.raycasting.data());
+    list.backgroundBatch.Submit(scheduler, int(list.background.size()), kSystemsPerJob, &ParticleSystem::UpdateJobRange, list.background.data());
+    list.raycastBatch.Wait();
 }
 
 void ParticleSystem::SyncAllJobs()
@@ -166,10 +197,7 @@ void ParticleSystem::SyncAllJobs()
     ParticleSystemUpdateList& list = UpdateList();
     if (!list.jobsInFlight)
         return;
-    JobScheduler* scheduler = GetJobScheduler();
-    if (scheduler != nullptr && list.backgroundGroup >= 0)
-        scheduler->WaitForGroup(list.backgroundGroup);
-    list.backgroundGroup = -1;
+    list.backgroundBatch.Wait();
     if (FrameDeltaTime() < 0.0001f)
         return;
     list.jobsInFlight = false;

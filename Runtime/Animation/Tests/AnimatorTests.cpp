@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Threads/JobScheduler.h"
 #include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
@@ -411,4 +415,93 @@ TEST_F(AnimatorTests, TheRecorderKeepsTheLastFramesInItsRingAndSeeksPlayBackThei
     EXPECT_TRUE(inTransition);
     Frame(0.8);
     EXPECT_GT(child.GetTransform().GetLocalPosition().x, 1.0f) << "B's clip weighs in";
+}
+
+TEST_F(AnimatorTests, ManyAnimatorsEndBitForBitTheSameOnAnyNumberOfWorkers)
+{
+    // The animators' steps run in ranges of several animators a job; how many jobs and which thread runs
+    // them must not show in any transform.
+    AnimationClip& a = MoveClip("a", 0, 1);
+    AnimationClip& b = MoveClip("b", 10, 3);
+    AnimatorController& controller = TwoStateController(a, b);
+    std::vector<std::vector<uint32_t>> results;
+    int run = 0;
+    for (int workers : {0, 1, 2})
+    {
+        DestroyJobScheduler();
+        CreateJobScheduler(workers);
+        // Every run's frames last the same.
+        const double start = 100.0 * ++run;
+        Frame(start);
+        std::vector<GameObject*> roots;
+        std::vector<Transform*> children;
+        std::vector<Animator*> animators;
+        for (int i = 0; i < 60; ++i)
+        {
+            GameObject& root = MakeObject("root");
+            GameObject& child = MakeObject("child");
+            child.GetTransform().SetParent(&root.GetTransform());
+            auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+            animator->m_Controller = PPtr<RuntimeAnimatorController>(&controller);
+            animator->m_Speed = 0.5f + 0.037f * float(i);
+            animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+            roots.push_back(&root);
+            children.push_back(&child.GetTransform());
+            animators.push_back(animator);
+        }
+        for (int frame = 1; frame <= 8; ++frame)
+        {
+            if (frame == 3)
+                for (size_t i = 0; i < animators.size(); i += 3)
+                    animators[i]->SetTrigger(Crc32("Go"));
+            Frame(start + 0.07 * frame);
+        }
+        std::vector<uint32_t> bits;
+        for (Transform* child : children)
+        {
+            const Vector3f p = child->GetLocalPosition();
+            for (float v : {p.x, p.y, p.z})
+            {
+                uint32_t b32;
+                std::memcpy(&b32, &v, 4);
+                bits.push_back(b32);
+            }
+        }
+        results.push_back(bits);
+        for (GameObject* root : roots)
+            DestroyObjectImmediate(root);
+    }
+    DestroyJobScheduler();
+    CreateJobScheduler(2);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_NE(results[0][0], results[0][3 * 1]); // the animators differ from one another
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+}
+
+TEST_F(AnimatorTests, AnUnchangedValueIsNotWrittenSoTheTransformIsNotFlagged)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& child = MakeObject("child");
+    child.GetTransform().SetParent(&root.GetTransform());
+    AnimationClip& still = MoveClip("still", 4, 4);
+    AnimationClip& moving = MoveClip("moving", 0, 1);
+    AnimatorController& controller = TwoStateController(still, moving);
+    auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(&controller);
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    Frame(0.1);
+    EXPECT_FLOAT_EQ(child.GetTransform().GetLocalPosition().x, 4);
+    child.GetTransform().SetHasChanged(false);
+    Frame(0.2);
+    EXPECT_FALSE(child.GetTransform().GetHasChanged()) << "a constant curve rewrote its transform";
+    EXPECT_FLOAT_EQ(child.GetTransform().GetLocalPosition().x, 4);
+
+    // A value that moves is written and told as before.
+    ASSERT_EQ(animator->SetTrigger(Crc32("Go")), Animator::kSetOK);
+    for (int frame = 3; frame <= 6; ++frame)
+        Frame(0.1 * frame);
+    child.GetTransform().SetHasChanged(false);
+    Frame(0.7);
+    EXPECT_TRUE(child.GetTransform().GetHasChanged());
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "Foundation/Threads/JobScheduler.h"
 #include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
@@ -136,4 +139,59 @@ TEST_F(HumanoidAnimatorTests, AClipMovingTheBodyMovesTheObjectInTheHumansScale)
         // The body goes along with the object rather than away from it.
         EXPECT_NEAR(Bone(human::kHips).GetPosition().x, root.GetPosition().x, 1e-4f) << frame;
     }
+}
+
+TEST_F(HumanoidAnimatorTests, HumanoidsEndBitForBitTheSameOnAnyNumberOfWorkers)
+{
+    // Retarget, IK and writes run in ranges of humanoids; how many workers share them must not show.
+    AnimationClip& clip = MakeClip("wave");
+    AnimatorTesting::FillHumanClip(clip, {{kMuscleChannel + 18, {0, 0.8f}}, {kMuscleChannel + 45, {-0.5f, 0.3f}},
+                                          {kRootTChannel + 1, {0.95f, 0.9f}}});
+    std::vector<std::vector<uint32_t>> results;
+    int run = 0;
+    for (int workers : {0, 1, 2})
+    {
+        DestroyJobScheduler();
+        CreateJobScheduler(workers);
+        const double start = 100.0 * ++run;
+        Frame(start);
+        std::vector<Animator*> animators;
+        std::vector<std::vector<Transform*>> bones;
+        for (int i = 0; i < 6; ++i)
+        {
+            Animator& animator = MakeHumanoid();
+            Play(animator, clip);
+            animator.m_Speed = 0.6f + 0.15f * float(i);
+            animator.SetLookAt(Vector3f(float(i), 1.5f, 4), 1, 0.2f, 1, 0, 0.5f);
+            animators.push_back(&animator);
+            bones.push_back(m_Nodes);
+        }
+        for (int frame = 1; frame <= 4; ++frame)
+        {
+            for (size_t i = 0; i < animators.size(); ++i)
+                animators[i]->SetLookAt(Vector3f(float(i), 1.5f, 4), 1, 0.2f, 1, 0, 0.5f);
+            Frame(start + 0.05 * frame);
+        }
+        std::vector<uint32_t> bits;
+        for (const std::vector<Transform*>& nodes : bones)
+            for (Transform* node : nodes)
+            {
+                const Quaternionf q = node->GetLocalRotation();
+                const Vector3f p = node->GetLocalPosition();
+                for (float v : {q.x, q.y, q.z, q.w, p.x, p.y, p.z})
+                {
+                    uint32_t b;
+                    std::memcpy(&b, &v, 4);
+                    bits.push_back(b);
+                }
+            }
+        results.push_back(bits);
+        for (Animator* animator : animators)
+            animator->GetGameObject().SetActive(false);
+    }
+    DestroyJobScheduler();
+    CreateJobScheduler(2);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
 }

@@ -197,7 +197,8 @@ void CrowdUpdate500Agents(benchmark::State& state)
         crowd.query->findNearestPoly(target, crowd.searchExtents, GetAgentFilter(crowd, index), &ref, &point);
         RequestMoveTarget(crowd, index, ref, point);
     }
-    JobScheduler scheduler(2, 4);
+    // The argument is the worker count: the same crowd on none, one and two.
+    JobScheduler scheduler(int(state.range(0)), 4);
     for (int i = 0; i < BenchmarkAmount(60, 3); ++i)
         UpdateCrowd(crowd, 1.0f / 30.0f, NullNavContext(), &scheduler);
     ProfileContext profile;
@@ -208,10 +209,11 @@ void CrowdUpdate500Agents(benchmark::State& state)
         benchmark::Counter(double(agents) * updates, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["requests_us"] = profile.Total(6) * 1e6 / updates;
     state.counters["grid_us"] = profile.Total(4) * 1e6 / updates;
+    state.counters["workers"] = scheduler.GetWorkerCount();
     DestroyCrowd(crowd);
     DestroyNavMesh(mesh);
 }
-BENCHMARK(CrowdUpdate500Agents)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CrowdUpdate500Agents)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 // One 16 x 16 cell tile cut by a box that moves each time (the baked tile restored first), against writing
 // the same tile with the box's cells blocked from scratch.
 constexpr int kCarveCells = 16;

@@ -553,9 +553,11 @@ void RunBatch(benchmark::State& state, int workers)
 }
 
 void BM_FiftySystemsOnTwoWorkers(benchmark::State& state) { RunBatch(state, 2); }
+void BM_FiftySystemsOnOneWorker(benchmark::State& state) { RunBatch(state, 1); }
 void BM_FiftySystemsSerial(benchmark::State& state) { RunBatch(state, 0); }
 
 BENCHMARK(BM_FiftySystemsOnTwoWorkers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiftySystemsOnOneWorker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiftySystemsSerial)->Unit(benchmark::kMillisecond);
 
 // ----- velocity, force, the speed limit and a plane ---------------------------------------------------

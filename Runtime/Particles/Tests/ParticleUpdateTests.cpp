@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Particles/Tests/ParticlesTestEnvironment.h"
 
 namespace
@@ -67,37 +68,52 @@ std::vector<uint32_t> Snapshot(ParticleSystem& system)
 }
 } // namespace
 
-TEST_F(ParticleBatch, FiftySystemsOnTheSchedulerEqualASerialRun)
+TEST_F(ParticleBatch, FiftySystemsOnAnyNumberOfWorkersEqualASerialRun)
 {
-    std::vector<ParticleSystem*> batched, serial;
-    for (uint32_t i = 0; i < 50; ++i)
+    // The systems run in ranges of a few a job: with no, one and two workers every particle ends bit for
+    // bit as the serial twin's.
+    for (int workers : {0, 1, 2})
     {
-        batched.push_back(&Busy(100 + i, Vector3f(float(i), 0, 0)));
-        serial.push_back(&Busy(100 + i, Vector3f(float(i), 0, 0)));
-    }
-    // The serial twins leave the batch: they are stepped one by one below.
-    for (ParticleSystem* system : serial)
-        system->Simulate(0.0f, false);
-    for (ParticleSystem* system : serial)
-        system->GetState().playing = true;
-    ASSERT_EQ(ParticleSystem::GetUpdateListCount(), 50u);
-    for (int frame = 0; frame < 20; ++frame)
-    {
-        RunParticleFrame(0.05f);
-        const float dt = time->GetDeltaTime();
-        for (ParticleSystem* system : serial)
+        DestroyJobScheduler();
+        CreateJobScheduler(workers);
+        std::vector<ParticleSystem*> batched, serial;
+        for (uint32_t i = 0; i < 50; ++i)
         {
-            system->PrepareUpdate(dt, false);
-            system->Update(system->GetParticles(), dt, false, false, 0);
-            ParticleSystem::FinishUpdate(*system);
+            batched.push_back(&Busy(100 + i, Vector3f(float(i), 0, 0)));
+            serial.push_back(&Busy(100 + i, Vector3f(float(i), 0, 0)));
         }
+        // The serial twins leave the batch: they are stepped one by one below.
+        for (ParticleSystem* system : serial)
+            system->Simulate(0.0f, false);
+        for (ParticleSystem* system : serial)
+            system->GetState().playing = true;
+        ASSERT_EQ(ParticleSystem::GetUpdateListCount(), 50u) << workers;
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            RunParticleFrame(0.05f);
+            const float dt = time->GetDeltaTime();
+            for (ParticleSystem* system : serial)
+            {
+                system->PrepareUpdate(dt, false);
+                system->Update(system->GetParticles(), dt, false, false, 0);
+                ParticleSystem::FinishUpdate(*system);
+            }
+        }
+        for (size_t i = 0; i < batched.size(); ++i)
+        {
+            ASSERT_GT(batched[i]->GetParticleCount(), 0u);
+            EXPECT_EQ(Snapshot(*batched[i]), Snapshot(*serial[i])) << "system " << i << ", workers " << workers;
+            EXPECT_EQ(RendererOf(*batched[i])->GetLocalAABB().m_Center, RendererOf(*serial[i])->GetLocalAABB().m_Center);
+        }
+        // Out of the next run's batch.
+        for (ParticleSystem* system : batched)
+            system->GetGameObject().SetActive(false);
+        for (ParticleSystem* system : serial)
+            system->GetGameObject().SetActive(false);
+        ASSERT_EQ(ParticleSystem::GetUpdateListCount(), 0u);
     }
-    for (size_t i = 0; i < batched.size(); ++i)
-    {
-        ASSERT_GT(batched[i]->GetParticleCount(), 0u);
-        EXPECT_EQ(Snapshot(*batched[i]), Snapshot(*serial[i])) << "system " << i;
-        EXPECT_EQ(RendererOf(*batched[i])->GetLocalAABB().m_Center, RendererOf(*serial[i])->GetLocalAABB().m_Center);
-    }
+    DestroyJobScheduler();
+    CreateJobScheduler();
 }
 
 TEST_F(ParticleBatch, AFrameTooShortStartsNothing)
@@ -148,6 +164,25 @@ TEST_F(ParticleBatch, InactiveSystemsAreDroppedAndDeactivationClears)
     system.Play(true);
     EXPECT_TRUE(system.IsInUpdateList());
     EXPECT_EQ(system.GetState().time, 0.0f);
+}
+
+TEST_F(ParticleBatch, TheModulesShutDownEmptiesTheListAndALaterPlayListsAgain)
+{
+    ParticleSystem& first = Busy(3, Vector3f(0, 0, 0));
+    ParticleSystem& second = Busy(4, Vector3f(1, 0, 0));
+    RunParticleFrame(0.1f);
+    ASSERT_EQ(ParticleSystem::GetUpdateListCount(), 2u);
+    kParticlesModule.shutdown();
+    EXPECT_EQ(ParticleSystem::GetUpdateListCount(), 0u);
+    EXPECT_FALSE(first.IsInUpdateList());
+    EXPECT_FALSE(second.IsInUpdateList());
+    // A system left behind is deactivated without touching the freed list.
+    first.GetGameObject().SetActive(false);
+    second.Play(true);
+    EXPECT_TRUE(second.IsInUpdateList());
+    EXPECT_EQ(ParticleSystem::GetUpdateListCount(), 1u);
+    RunParticleFrame(0.1f);
+    EXPECT_GT(second.GetParticleCount(), 0u);
 }
 
 TEST_F(ParticleBatch, SimulateWithoutRestartLeavesThePausedSystemUnlisted)

@@ -3,22 +3,30 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "Game/Backend/GSJson.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Game/Corlith/Maze/Actions/ActionResolver.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 
 namespace
 {
 using namespace Corlith;
 
-constexpr const char* kBenchCatalogue = R"({"commonItems": {
+constexpr const char* kBenchCatalogue = R"({"themes": {"t": {"items": {}, "path": {"floor": [["b"]], "edge": [["b"]], "bottomEdge": [["b"]],
+  "topCorner": [["b"]], "bottomCorner": [["b"]], "wallEdge": [["b"]], "wallCorner": [["b"]]}}},
+  "commonItems": {
   "base": {"initialState": "idle", "cost": 1, "states": {"idle": {"animations": {"idle": ["b"]}}}},
   "walker": {"parent": "base", "states": {"idle": {"size": 0.8, "attributes": ["walker"], "turns": 1,
              "animations": {"idle": ["w0"], "walk": ["w1", "w2", "w3"]}}}},
@@ -67,6 +75,41 @@ DictPtr BenchMazeDictionary()
     return dict;
 }
 
+// Counts the errors logged while it lives: a maze benchmark that logs one measures a broken setup
+// and reports it as its error, which fails its test.
+class ErrorWatch
+{
+public:
+    ErrorWatch()
+    {
+        m_previous = GetLogCallback(&m_previousThreaded);
+        Errors() = 0;
+        SetLogCallback(&ErrorWatch::OnLog, true);
+    }
+    ~ErrorWatch() { SetLogCallback(m_previous, m_previousThreaded); }
+    ErrorWatch(const ErrorWatch&) = delete;
+    ErrorWatch& operator=(const ErrorWatch&) = delete;
+    void Report(benchmark::State& state) const
+    {
+        if (Errors() > 0)
+            state.SkipWithError("an error was logged");
+    }
+
+private:
+    static std::atomic<int>& Errors()
+    {
+        static std::atomic<int> errors{0};
+        return errors;
+    }
+    static void OnLog(const char*, const char*, LogType type)
+    {
+        if (type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException)
+            ++Errors();
+    }
+    LogCallback m_previous = nullptr;
+    bool m_previousThreaded = false;
+};
+
 // Stands on its own host, so the maze's items are made the same way whatever benchmark ran before.
 struct BenchWorld
 {
@@ -74,13 +117,18 @@ struct BenchWorld
     {
         Data::set_data(Data::Parse(kBenchCatalogue));
         SetIActionResolver(&resolver);
+        // The tiles read their theme's path pieces from the current maze.
+        PlayerRecord::currentMaze = Data::Parse(R"({"theme": "t"})");
     }
     ~BenchWorld()
     {
+        PlayerRecord::currentMaze = nullptr;
         SetIActionResolver(nullptr);
         Data::set_data(nullptr);
     }
     Testing::SceneHost host;
+    // After the host: what its engine logs as it starts is not the maze's doing.
+    ErrorWatch errors;
     QuietResolver resolver;
 };
 
@@ -112,6 +160,7 @@ void BM_MazeFrameWithSixtyFourWalkers(benchmark::State& state)
         maze->Update(1.0f / 60.0f);
     }
     state.counters["movers"] = double(maze->itemsToUpdate.size());
+    world.errors.Report(state);
 }
 BENCHMARK(BM_MazeFrameWithSixtyFourWalkers);
 
@@ -145,6 +194,7 @@ void BM_FirstFrameWithAPileOnOneTile(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["movers"] = movers;
+    world.errors.Report(state);
 }
 BENCHMARK(BM_FirstFrameWithAPileOnOneTile)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -192,6 +242,42 @@ void BM_SquareTestsInAPlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_SquareTestsInAPlainLoop);
 
+// The largest horde within the limits: 2 032 creatures, eight a tile on 16 x 16, under the game's
+// catalogue and action interpreter, one frame of the maze's own update each round; with every pair
+// tested (range 0) and through the tile index (range 1).
+void BM_MazeFrameOfTheLargestHorde(benchmark::State& state)
+{
+    std::stringstream catalogue, horde;
+    catalogue << std::ifstream(ZANTH_GAME_CATALOGUE, std::ios::binary).rdbuf();
+    horde << std::ifstream(ZANTH_CORLITH_HORDE_MAZE, std::ios::binary).rdbuf();
+    Testing::SceneHost host;
+    ErrorWatch errors;
+    Data::set_data(Data::Parse(catalogue.str()));
+    SetIActionResolver(&GetActionResolverDoor());
+    const DictPtr dict = Data::Parse(horde.str());
+    PlayerRecord::currentMaze = dict;
+    std::unique_ptr<Maze> maze = dict ? MazeSerialization::Deserialize(*dict, false) : nullptr;
+    if (!maze)
+    {
+        state.SkipWithError("the horde maze cannot be read");
+        return;
+    }
+    maze->pairIndex = state.range(0) != 0;
+    maze->Start();
+    for (int i = 0; i < 30; ++i)
+        maze->Update(1.0f / 60.0f);
+    for (auto _ : state)
+        maze->Update(1.0f / 60.0f);
+    state.counters["items"] = double(maze->items.size());
+    state.counters["movers"] = double(maze->itemsToUpdate.size());
+    errors.Report(state);
+    maze.reset();
+    PlayerRecord::currentMaze = nullptr;
+    SetIActionResolver(nullptr);
+    Data::set_data(nullptr);
+}
+BENCHMARK(BM_MazeFrameOfTheLargestHorde)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 std::string BenchMazeText()
 {
     BenchWorld world;
@@ -211,6 +297,7 @@ void BM_MazeReadAndWrite(benchmark::State& state)
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    world.errors.Report(state);
 }
 BENCHMARK(BM_MazeReadAndWrite);
 

@@ -97,6 +97,7 @@ void Item::Init(DictPtr resolvedData)
     position.SetHeight(20);
     position.gravity = 0;
     halfwayLastTwoMoves = position.Position();
+    maze->ItemMoved();
     speed = defaultSpeed;
 
     data = std::move(resolvedData);
@@ -141,6 +142,8 @@ void Item::SetState(const std::string& newState)
 
     const GSValue* size = StateValue("size");
     collisionSize = size != nullptr ? Useful::ObjectToFloat(*size) / 2 : 0.0f;
+    if (maze != nullptr)
+        maze->ItemMoved();
     const GSValue* zBonus = StateValue("zBonus");
     position.SetZBonus(zBonus != nullptr ? Useful::ObjectToFloat(*zBonus) : 0.0f);
     const GSValue* shadowName = StateValue("shadow");
@@ -433,6 +436,7 @@ void Item::CustomUpdate()
 {
     IMazeHost& host = GetIMazeHost();
     const float dt = maze->DeltaTime();
+    maze->ItemMoved();
     if (host.BuildModeRunning())
     {
         if (!position.CustomUpdate())

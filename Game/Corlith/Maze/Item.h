@@ -90,6 +90,8 @@ public:
     // The maze's bookkeeping: the collision pass that last took this item as a mover, and whether
     // the item is on the update list.
     uint32_t collisionPass = 0;
+    // The item's place in the maze's copy of its items for the frame's collision tests.
+    int32_t collisionOrder = -1;
     bool onUpdateList = false;
 
     // The item's own object, parent of its sub-sprites; its pose is the position behaviour's.
@@ -152,6 +154,8 @@ public:
     void AddColliding(Item& other);
     void RemoveColliding(Item& other);
     bool IsCollidingWith(const Item* other) const;
+    // The items whose collidingWith lists this one.
+    const std::vector<Item*>& CollidedBy() const { return m_collidedBy; }
     // The item's place among its maze's items (CreateItem's order), -1 for an item made elsewhere.
     int32_t mazeIndex = -1;
     void UncollideWith(Item& collidedItem);
@@ -172,6 +176,7 @@ public:
 private:
     // One bit an item of the maze (by mazeIndex): set while collidingWith lists it.
     std::vector<uint64_t> m_collidingBits;
+    std::vector<Item*> m_collidedBy;
     const GSValue* StateValue(std::string_view key) const;
     // The carried item whose state changes this one's attributes, animations and offsets, or none.
     Item* InfluencingCarried() const;

@@ -56,6 +56,7 @@ void Item::DoNextActions()
 void Item::AddColliding(Item& other)
 {
     collidingWith.push_back(&other);
+    other.m_collidedBy.push_back(this);
     if (other.mazeIndex < 0)
         return;
     const std::size_t word = std::size_t(other.mazeIndex) / 64;
@@ -67,6 +68,7 @@ void Item::AddColliding(Item& other)
 void Item::RemoveColliding(Item& other)
 {
     std::erase(collidingWith, &other);
+    std::erase(other.m_collidedBy, this);
     if (other.mazeIndex >= 0 && std::size_t(other.mazeIndex) / 64 < m_collidingBits.size())
         m_collidingBits[std::size_t(other.mazeIndex) / 64] &= ~(uint64_t(1) << (other.mazeIndex % 64));
 }
@@ -173,6 +175,7 @@ void Item::Drop()
         c.position.SetPosition(Vector2f(at.x, at.y));
         c.halfLastMoveDistance = 0;
         c.halfwayLastTwoMoves = Vector2f(at.x, at.y);
+        maze->ItemMoved();
     }
     AddColliding(c);
     c.AddColliding(*this);

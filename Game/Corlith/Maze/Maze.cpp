@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Game/Corlith/Maze/Item.h"
@@ -13,6 +14,15 @@ namespace
 {
 // The per-frame loops' forms of the engine null test and of a partner-list lookup.
 inline bool Present(const Item* item) { return item != nullptr && !item->destroyed; }
+
+// Far apart and in no contact: the full collision test would change nothing.
+inline bool FarApart(const Item& a, const Item& b)
+{
+    const float reach = a.collisionSize + b.collisionSize + a.halfLastMoveDistance + b.halfLastMoveDistance;
+    return (std::fabs(a.halfwayLastTwoMoves.x - b.halfwayLastTwoMoves.x) >= reach ||
+            std::fabs(a.halfwayLastTwoMoves.y - b.halfwayLastTwoMoves.y) >= reach) &&
+           !a.IsCollidingWith(&b) && !b.IsCollidingWith(&a);
+}
 
 inline bool Lists(const std::vector<Item*>& list, const Item* item)
 {
@@ -145,29 +155,10 @@ void Maze::Update(float dt)
         mazeLifeTime += dt;
         if (!host.ReplayScreenAlive())
         {
-            // Each mover against every item not yet taken as a mover: the movers already taken are
-            // stamped with this pass instead of being erased from a copy.
-            const std::vector<Item*> moving = itemsToUpdate;
-            const std::vector<Item*> others = items;
-            const uint32_t pass = ++m_collisionPass;
-            for (Item* a : moving)
-            {
-                a->collisionPass = pass;
-                for (Item* b : others)
-                {
-                    if (!Present(a))
-                        break;
-                    if (b->collisionPass == pass || !Present(b))
-                        continue;
-                    // Far apart and in no contact: the full test would change nothing.
-                    const float reach = a->collisionSize + b->collisionSize + a->halfLastMoveDistance + b->halfLastMoveDistance;
-                    if ((std::fabs(a->halfwayLastTwoMoves.x - b->halfwayLastTwoMoves.x) >= reach ||
-                         std::fabs(a->halfwayLastTwoMoves.y - b->halfwayLastTwoMoves.y) >= reach) &&
-                        !a->IsCollidingWith(b) && !b->IsCollidingWith(a))
-                        continue;
-                    TestForCollision(*a, *b);
-                }
-            }
+            if (pairIndex)
+                TestMoversForCollision();
+            else
+                TestMoversAgainstEveryItem();
         }
         const std::vector<Item*> stepping = itemsToUpdate;
         for (Item* a : stepping)
@@ -205,6 +196,204 @@ void Maze::Update(float dt)
     std::erase_if(m_transient, [](const auto& entry) { return *entry.second; });
 }
 
+void Maze::TestMoversAgainstEveryItem()
+{
+    // Each mover against every item not yet taken as a mover: the movers already taken are stamped
+    // with this pass instead of being erased from a copy.
+    const std::vector<Item*> moving = itemsToUpdate;
+    const std::vector<Item*> others = items;
+    const uint32_t pass = ++m_collisionPass;
+    for (Item* a : moving)
+    {
+        a->collisionPass = pass;
+        for (Item* b : others)
+        {
+            if (!Present(a))
+                break;
+            if (b->collisionPass == pass || !Present(b))
+                continue;
+            if (FarApart(*a, *b))
+                continue;
+            TestForCollision(*a, *b);
+        }
+    }
+}
+
+void Maze::TestMoversForCollision()
+{
+    // The same pairs in the same order as against every item, but each mover looks only at the
+    // items of the tiles within its reach and at its partners. Whatever a pair's actions do may move
+    // any item, so after a call out that moved one the index is checked and the candidates gathered
+    // again.
+    const std::vector<Item*> moving = itemsToUpdate;
+    m_collisionCopy = items;
+    IndexCollisionCopy();
+    const uint32_t pass = ++m_collisionPass;
+    std::vector<int32_t> candidates;
+    for (Item* a : moving)
+    {
+        a->collisionPass = pass;
+        int32_t after = -1;
+        bool gather = true;
+        while (gather && Present(a))
+        {
+            gather = false;
+            CollisionCandidates(*a, after, candidates);
+            for (const int32_t i : candidates)
+            {
+                if (!Present(a))
+                    break;
+                after = i;
+                Item* b = m_collisionCopy[std::size_t(i)];
+                if (b->collisionPass == pass || !Present(b) || FarApart(*a, *b))
+                    continue;
+                const uint64_t layout = m_layoutChanges;
+                if (TestPairForCollision(*a, *b) && m_layoutChanges != layout)
+                {
+                    if (CollisionIndexStale())
+                        IndexCollisionCopy();
+                    gather = true;
+                    break;
+                }
+            }
+        }
+    }
+    m_collisionCopy.clear();
+}
+
+void Maze::IndexCollisionCopy()
+{
+    const std::size_t count = m_collisionCopy.size();
+    m_collisionSpots.resize(count);
+    m_unplaced.clear();
+    m_maxExtent = 0.0f;
+    const bool finiteTiles = std::isfinite(tileWidth) && std::isfinite(tileHeight) && tileWidth > 0 && tileHeight > 0;
+    m_indexUsable = finiteTiles && gridWidth > 0 && gridHeight > 0 && count <= std::size_t(INT32_MAX);
+    const std::size_t cells = m_indexUsable ? std::size_t(gridWidth) * std::size_t(gridHeight) : 0;
+    m_cellStarts.assign(cells + 1, 0);
+    std::vector<int32_t> cellOf(count, -1);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        Item& item = *m_collisionCopy[i];
+        item.collisionOrder = int32_t(i);
+        const CollisionSpot spot{item.halfwayLastTwoMoves.x, item.halfwayLastTwoMoves.y,
+                                 item.collisionSize + item.halfLastMoveDistance};
+        m_collisionSpots[i] = spot;
+        if (!(spot.extent <= m_maxExtent))
+            m_maxExtent = std::isnan(spot.extent) ? std::numeric_limits<float>::infinity() : spot.extent;
+        if (!m_indexUsable)
+            continue;
+        if (std::isnan(spot.x) || std::isnan(spot.y))
+        {
+            m_unplaced.push_back(int32_t(i));
+            continue;
+        }
+        cellOf[i] = CellColumn(spot.x) + CellRow(spot.y) * gridWidth;
+        ++m_cellStarts[std::size_t(cellOf[i]) + 1];
+    }
+    if (!m_indexUsable)
+        return;
+    for (std::size_t c = 0; c < cells; ++c)
+        m_cellStarts[c + 1] += m_cellStarts[c];
+    m_cellEntries.resize(std::size_t(m_cellStarts[cells]));
+    std::vector<int32_t> fill(m_cellStarts.begin(), m_cellStarts.end() - 1);
+    // In copy order within each cell, so a cell's entries ascend.
+    for (std::size_t i = 0; i < count; ++i)
+        if (cellOf[i] >= 0)
+            m_cellEntries[std::size_t(fill[std::size_t(cellOf[i])]++)] = int32_t(i);
+}
+
+int32_t Maze::CellColumn(float x) const
+{
+    const double column = std::floor(double(x) / double(tileWidth) + 0.5);
+    return int32_t(std::clamp(column, 0.0, double(gridWidth - 1)));
+}
+
+int32_t Maze::CellRow(float y) const
+{
+    const double row = std::floor(double(y) / double(tileHeight) + 0.5);
+    return int32_t(std::clamp(row, 0.0, double(gridHeight - 1)));
+}
+
+bool Maze::CollisionIndexStale() const
+{
+    for (std::size_t i = 0; i < m_collisionCopy.size(); ++i)
+    {
+        const Item& item = *m_collisionCopy[i];
+        const CollisionSpot& spot = m_collisionSpots[i];
+        const float extent = item.collisionSize + item.halfLastMoveDistance;
+        if (std::memcmp(&spot.x, &item.halfwayLastTwoMoves.x, sizeof(float)) != 0 ||
+            std::memcmp(&spot.y, &item.halfwayLastTwoMoves.y, sizeof(float)) != 0 ||
+            std::memcmp(&spot.extent, &extent, sizeof(float)) != 0)
+            return true;
+    }
+    return false;
+}
+
+void Maze::CollisionCandidates(const Item& a, int32_t after, std::vector<int32_t>& out)
+{
+    out.clear();
+    const int32_t count = int32_t(m_collisionCopy.size());
+    auto everything = [&] {
+        out.clear();
+        for (int32_t i = after + 1; i < count; ++i)
+            out.push_back(i);
+    };
+    // The widest reach this mover has with any item, a little wider so rounding cannot drop a pair.
+    float reach = a.collisionSize + a.halfLastMoveDistance + m_maxExtent;
+    reach += std::fabs(reach) * 1e-4f + 1e-4f;
+    const float ax = a.halfwayLastTwoMoves.x, ay = a.halfwayLastTwoMoves.y;
+    if (!m_indexUsable || !std::isfinite(reach) || !std::isfinite(ax) || !std::isfinite(ay))
+        return everything();
+    if (++m_candidateMark == 0)
+    {
+        m_candidateMarks.assign(m_candidateMarks.size(), 0);
+        m_candidateMark = 1;
+    }
+    m_candidateMarks.resize(std::size_t(count), 0);
+    auto take = [&](int32_t i) {
+        if (i > after && m_candidateMarks[std::size_t(i)] != m_candidateMark)
+        {
+            m_candidateMarks[std::size_t(i)] = m_candidateMark;
+            out.push_back(i);
+        }
+    };
+    auto takeItem = [&](const Item* other) {
+        if (other != nullptr && other->collisionOrder >= 0 && other->collisionOrder < count &&
+            m_collisionCopy[std::size_t(other->collisionOrder)] == other)
+            take(other->collisionOrder);
+    };
+    if (reach >= 0)
+    {
+        const int32_t x0 = CellColumn(ax - reach), x1 = CellColumn(ax + reach);
+        const int32_t y0 = CellRow(ay - reach), y1 = CellRow(ay + reach);
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+            {
+                const std::size_t cell = std::size_t(x) + std::size_t(y) * std::size_t(gridWidth);
+                for (int32_t e = m_cellStarts[cell]; e < m_cellStarts[cell + 1]; ++e)
+                    take(m_cellEntries[std::size_t(e)]);
+            }
+    }
+    for (const int32_t i : m_unplaced)
+        take(i);
+    for (const Item* other : a.collidingWith)
+        takeItem(other);
+    for (const Item* other : a.CollidedBy())
+        takeItem(other);
+    // A crowd on the tiles around: looking at every later item costs no more than sorting them.
+    if (out.size() * 8 > std::size_t(count - after))
+        return everything();
+    std::sort(out.begin(), out.end());
+}
+
+bool Maze::TestPairForCollision(Item& a, Item& b)
+{
+    const uint64_t before = m_callOuts;
+    TestForCollision(a, b);
+    return m_callOuts != before;
+}
+
 void Maze::After(float seconds, Item& item, std::function<void()> call)
 {
     m_delayed.push_back({m_clock + double(seconds), &item, std::move(call)});
@@ -228,6 +417,7 @@ void Maze::TestForCollision(Item& a, Item& b)
             return;
         if (dx < reach && dy < reach && a.position.height < 0.5f && b.position.height < 0.5f)
         {
+            ++m_callOuts;
             a.CollideWith(b);
             if (Present(&b) && Present(&a))
                 b.CollideWith(a);
@@ -235,6 +425,7 @@ void Maze::TestForCollision(Item& a, Item& b)
     }
     else if (dx > reach || dy > reach || a.tile == nullptr || b.tile == nullptr)
     {
+        ++m_callOuts;
         a.UncollideWith(b);
         b.UncollideWith(a);
     }

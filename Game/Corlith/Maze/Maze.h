@@ -117,6 +117,13 @@ public:
     void NeedsUpdate(Item& item);
     void DoesNotNeedUpdate(Item& item);
 
+    // The encounter tests look only at the items near each item, found through the tiles; off, they
+    // look at every item (the plain form, for comparing the two).
+    bool pairIndex = true;
+    // An item's halfway point, reach or partners may have changed: a collision pass under way
+    // looks again at the items near its mover.
+    void ItemMoved() { ++m_layoutChanges; }
+
     // First frame: the clock and the special action history start.
     void Start();
     // One frame of dt seconds: the clock, collisions, the items' steps, then due delayed calls and
@@ -149,6 +156,40 @@ private:
         Item* item;
         std::function<void()> call;
     };
+
+    // Where each item of the frame's collision copy stood when the copy was indexed by tile.
+    struct CollisionSpot
+    {
+        float x, y, extent;
+    };
+
+    // Indexes the collision copy by tile of its halfway points; the candidates a mover can meet
+    // are then those of the tiles within reach, plus its contact partners.
+    void TestMoversAgainstEveryItem();
+    void TestMoversForCollision();
+    void IndexCollisionCopy();
+    int32_t CellColumn(float x) const;
+    int32_t CellRow(float y) const;
+    bool CollisionIndexStale() const;
+    // Positions in the copy after `after` that the mover may meet, ascending; all of them when
+    // the index cannot narrow them down.
+    void CollisionCandidates(const Item& a, int32_t after, std::vector<int32_t>& out);
+    // Runs the pair test; true when it called out to the items (their actions may move anything).
+    bool TestPairForCollision(Item& itemA, Item& itemB);
+
+    std::vector<Item*> m_collisionCopy;
+    std::vector<CollisionSpot> m_collisionSpots;
+    std::vector<int32_t> m_cellStarts;
+    std::vector<int32_t> m_cellEntries;
+    // Positions whose halfway point is not a number: they are candidates of every mover.
+    std::vector<int32_t> m_unplaced;
+    std::vector<uint32_t> m_candidateMarks;
+    uint32_t m_candidateMark = 0;
+    float m_maxExtent = 0.0f;
+    bool m_indexUsable = false;
+    // Counts the pair tests' calls to the items.
+    uint64_t m_callOuts = 0;
+    uint64_t m_layoutChanges = 0;
 
     std::vector<std::unique_ptr<Tile>> m_ownedTiles;
     std::vector<std::unique_ptr<Item>> m_ownedItems;

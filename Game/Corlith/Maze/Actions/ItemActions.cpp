@@ -141,6 +141,7 @@ A Teleport(R& r, const GSValue& value)
     const Vector3f at = self.tile->WorldPosition();
     self.position.SetPosition(Vector2f(at.x, at.y));
     self.halfwayLastTwoMoves = self.position.Position();
+    self.maze->ItemMoved();
     // Arriving counts as a collision already under way: no new collide on arrival.
     self.AddColliding(*target);
     target->AddColliding(self);

@@ -13,19 +13,37 @@ if(ZANTH_FUZZ)
   set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)
 endif()
 
+# A sanitizer build's test programs are large (about a gigabyte each unoptimised under the address
+# sanitizer, half of it debug sections and relocations, some 35 GB in all): compressed debug sections,
+# and under the address sanitizer line tables only (all its reports need) and executables at a fixed
+# address (no relative relocations), keep the build folder to a fraction of that.
+set(ZANTH_SANITIZER_SIZE_COMPILE_OPTIONS -gz)
+set(ZANTH_SANITIZER_SIZE_LINK_OPTIONS -gz)
+
 if(ZANTH_SANITIZE)
   # An undefined-behaviour report aborts, so the test that triggers it fails instead of printing and passing.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+                      -g1 ${ZANTH_SANITIZER_SIZE_COMPILE_OPTIONS})
+  add_link_options(-fsanitize=address,undefined ${ZANTH_SANITIZER_SIZE_LINK_OPTIONS} -no-pie)
   # The memory manager's own operator new would hide allocations from the sanitizer.
   set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)
 endif()
 
 if(ZANTH_TSAN)
   # Data races and lock-order inversions in the threaded modules (the tsan preset builds and runs those).
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
-  add_link_options(-fsanitize=thread)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan ${ZANTH_SANITIZER_SIZE_COMPILE_OPTIONS})
+  add_link_options(-fsanitize=thread ${ZANTH_SANITIZER_SIZE_LINK_OPTIONS})
   set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)
+endif()
+
+# The sanitizer options of the dev and tsan test presets (CMakePresets.json), for the programs the build
+# itself runs (the data builder's step), so a build step and a test judge the same process alike.
+set(ZANTH_SANITIZER_ENVIRONMENT "")
+if(ZANTH_SANITIZE)
+  set(ZANTH_SANITIZER_ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt:print_suppressions=0")
+elseif(ZANTH_TSAN)
+  set(ZANTH_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan-suppressions.txt")
 endif()
 
 # Asserts (Foundation/Logging/LogAssert.h) are on in every build but a release one.

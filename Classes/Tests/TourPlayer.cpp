@@ -331,27 +331,30 @@ int main(int argc, char** argv)
     const char* const engineArguments[] = {argv[0], "-batchmode", nullptr};
     SetupArgv(2, engineArguments);
     SetApplicationFolderRoot(argv[2]);
-    FilePreferenceStore preferences{FilePreferenceStore::DefaultPath()};
-    PlayerPrefs::SetStore(&preferences);
-    AppLaunchSettings launch;
-    launch.dataFolder = argv[1];
-    launch.applicationFolder = GetApplicationBundlePath();
-    launch.width = request.width;
-    launch.height = request.height;
-    launch.frames = -1;
-    launch.keepLastFrame = request.timedFrames == 0;
-    launch.levelLoaded = [] { GetTimeManager().SetCaptureFrameRate(kFramesPerSecond); };
     int exitCode = 1;
     {
-        ZanthAppController controller(std::move(launch));
-        if (controller.DidFinishLaunching())
+        // Gone before the process's shut-down, while the heaps its strings are in still run.
+        FilePreferenceStore preferences{FilePreferenceStore::DefaultPath()};
+        PlayerPrefs::SetStore(&preferences);
+        AppLaunchSettings launch;
+        launch.dataFolder = argv[1];
+        launch.applicationFolder = GetApplicationBundlePath();
+        launch.width = request.width;
+        launch.height = request.height;
+        launch.frames = -1;
+        launch.keepLastFrame = request.timedFrames == 0;
+        launch.levelLoaded = [] { GetTimeManager().SetCaptureFrameRate(kFramesPerSecond); };
         {
-            controller.StartZanth();
-            exitCode = PlayLevel(controller, request);
-            controller.WillTerminate();
+            ZanthAppController controller(std::move(launch));
+            if (controller.DidFinishLaunching())
+            {
+                controller.StartZanth();
+                exitCode = PlayLevel(controller, request);
+                controller.WillTerminate();
+            }
         }
+        PlayerPrefs::SetStore(nullptr);
     }
-    PlayerPrefs::SetStore(nullptr);
     PlayerShutdownProcess();
     ShutdownApplicationGraphics();
     return exitCode;

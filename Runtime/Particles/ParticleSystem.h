@@ -93,6 +93,8 @@ public:
     // The main-thread end of one system's update: merges and hands the bounds to the renderer.
     static void FinishUpdate(ParticleSystem& system);
     static size_t GetUpdateListCount();
+    // Drops every system from the batch and frees the list (the module's shut-down).
+    static void FreeUpdateList();
     bool IsInUpdateList() const { return m_UpdateListIndex >= 0; }
 
     // ----- sub-emitters and collision events -----

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Foundation/Memory/MemoryManager.h"
 #include "Foundation/Threads/JobScheduler.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -46,10 +47,14 @@ struct ParticleSystemUpdateList
 
 namespace
 {
+// Made on first use and freed at the module's shut-down, while the memory manager still runs.
+ParticleSystemUpdateList* s_UpdateList = nullptr;
+
 ParticleSystemUpdateList& UpdateList()
 {
-    static ParticleSystemUpdateList list;
-    return list;
+    if (s_UpdateList == nullptr)
+        s_UpdateList = ZANTH_NEW(ParticleSystemUpdateList, kMemParticles)();
+    return *s_UpdateList;
 }
 
 float FrameDeltaTime()
@@ -66,8 +71,23 @@ bool IsLive(const ParticleSystem& system)
 } // namespace
 
 void ParticleSystem::AddToUpdateList() { UpdateList().Add(*this); }
-void ParticleSystem::RemoveFromUpdateList() { UpdateList().Remove(*this); }
-size_t ParticleSystem::GetUpdateListCount() { return UpdateList().systems.size(); }
+void ParticleSystem::RemoveFromUpdateList()
+{
+    if (s_UpdateList != nullptr)
+        s_UpdateList->Remove(*this);
+}
+size_t ParticleSystem::GetUpdateListCount() { return s_UpdateList != nullptr ? s_UpdateList->systems.size() : 0; }
+
+void ParticleSystem::FreeUpdateList()
+{
+    if (s_UpdateList == nullptr)
+        return;
+    SyncAllJobs();
+    for (ParticleSystem* system : s_UpdateList->systems)
+        system->m_UpdateListIndex = -1;
+    ZANTH_DELETE(s_UpdateList, kMemParticles);
+    s_UpdateList = nullptr;
+}
 
 void ParticleSystem::UpdateJobRange(void* systems, int begin, int end)
 {

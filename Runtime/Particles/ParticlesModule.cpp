@@ -29,4 +29,4 @@ const FrameWork kParticlesFrameWork[] = {
 } // namespace
 
 const EngineModule kParticlesModule = {.name = "Particles", .registerClasses = &RegisterParticlesClasses,
-                                       .frameWork = kParticlesFrameWork};
+                                       .shutdown = &ParticleSystem::FreeUpdateList, .frameWork = kParticlesFrameWork};

@@ -296,10 +296,11 @@ void DetailDatabase::BuildAtlasOnLoadingThread()
     DestroyAtlas();
     m_AtlasTexture = ZANTH_NEW(Texture2D, kMemTexture)(kMemTexture, kCreateObjectDefault);
     m_AtlasTexture->Reset();
-    m_AtlasTexture->AwakeFromLoadThreaded();
     m_AtlasRects.clear();
     m_AtlasRects.resize(textures.size(), Rectf(0, 0, 0, 0));
     SetColorSpaceFromSources(*m_AtlasTexture, textures);
     PackTextures(m_AtlasTexture, kMaxAtlasSize, int(textures.size()), textures.data(), m_AtlasRects.data(), 0, false,
                  false);
+    // Queued for upload only once filled: the main thread uploads whatever the queue holds.
+    m_AtlasTexture->AwakeFromLoadThreaded();
 }

@@ -48,6 +48,11 @@ Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode)
 
 Texture2D::~Texture2D()
 {
+    // Destroyed before the main thread's drain: it leaves the queue rather than be uploaded after it is gone.
+    {
+        std::lock_guard<std::mutex> lock(g_UploadQueueMutex);
+        g_UploadQueue.erase(std::remove(g_UploadQueue.begin(), g_UploadQueue.end(), this), g_UploadQueue.end());
+    }
     FreePixelData();
     Texture2D::MainThreadCleanup();
 }

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct Herd
     AnimationClip* walk = nullptr;
     std::vector<GameObject*> roots;
     std::vector<Transform*> bones; // kTransforms - 1 per root, in the clip's curve order
+    std::vector<Animator*> animators;
     double time = 0;
 };
 
@@ -87,9 +89,20 @@ Herd& TheHerd()
             auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
             animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
             animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+            made.animators.push_back(animator);
         }
         return made;
     }();
+    // The herd lives to the exit; its animators' runtime sets are freed before, while the memory manager
+    // runs (the sets hold their arrays by offsets, which the leak checker cannot follow).
+    static const bool freedAtExit = [] {
+        std::atexit([] {
+            for (Animator* animator : herd.animators)
+                animator->ClearBindings();
+        });
+        return true;
+    }();
+    (void)freedAtExit;
     return herd;
 }
 

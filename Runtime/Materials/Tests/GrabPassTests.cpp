@@ -86,6 +86,10 @@ protected:
     {
         SetIRendering(nullptr);
         Pass::ReleaseGrabTextures();
+        // The grab textures went back to the pool; destroyed here, as at the end of a frame, so none
+        // outlives the test with its device surfaces.
+        if (HasRenderBufferManager())
+            GetRenderBufferManager().GarbageCollectTempBuffers(0);
         for (Object* object : created)
             Object::DestroyObject(object);
         Shader::UnloadDefaultParsedShader();

@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Particles/Tests/ParticlesTestEnvironment.h"
 
 namespace
@@ -163,6 +164,25 @@ TEST_F(ParticleBatch, InactiveSystemsAreDroppedAndDeactivationClears)
     system.Play(true);
     EXPECT_TRUE(system.IsInUpdateList());
     EXPECT_EQ(system.GetState().time, 0.0f);
+}
+
+TEST_F(ParticleBatch, TheModulesShutDownEmptiesTheListAndALaterPlayListsAgain)
+{
+    ParticleSystem& first = Busy(3, Vector3f(0, 0, 0));
+    ParticleSystem& second = Busy(4, Vector3f(1, 0, 0));
+    RunParticleFrame(0.1f);
+    ASSERT_EQ(ParticleSystem::GetUpdateListCount(), 2u);
+    kParticlesModule.shutdown();
+    EXPECT_EQ(ParticleSystem::GetUpdateListCount(), 0u);
+    EXPECT_FALSE(first.IsInUpdateList());
+    EXPECT_FALSE(second.IsInUpdateList());
+    // A system left behind is deactivated without touching the freed list.
+    first.GetGameObject().SetActive(false);
+    second.Play(true);
+    EXPECT_TRUE(second.IsInUpdateList());
+    EXPECT_EQ(ParticleSystem::GetUpdateListCount(), 1u);
+    RunParticleFrame(0.1f);
+    EXPECT_GT(second.GetParticleCount(), 0u);
 }
 
 TEST_F(ParticleBatch, SimulateWithoutRestartLeavesThePausedSystemUnlisted)

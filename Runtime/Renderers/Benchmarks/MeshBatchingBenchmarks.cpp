@@ -44,6 +44,8 @@ constexpr int kMeshVertices = 24;
 struct Scene
 {
     GfxDeviceGLES30* device = nullptr;
+    // The device does not own the combiners it is handed: kept here for the process, beside the device.
+    TextureCombinersHandle combiners = nullptr;
     BuildSettings* settings = nullptr;
     std::vector<BatchInstanceData> entries;
     ChannelBindings channels;
@@ -57,7 +59,8 @@ Scene& GetBenchScene()
         if (s.device == nullptr)
             return s;
         s.device->SetGlslProgram(nullptr, nullptr, nullptr);
-        s.device->SetTextureCombinersThreadable(CreateTextureCombinersGLES(0, nullptr, nullptr), nullptr, nullptr);
+        s.combiners = CreateTextureCombinersGLES(0, nullptr, nullptr);
+        s.device->SetTextureCombinersThreadable(s.combiners, nullptr, nullptr);
         s.device->SetViewport(0, 0, 256, 256);
 
         s.settings = static_cast<BuildSettings*>(

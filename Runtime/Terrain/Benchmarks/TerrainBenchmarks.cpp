@@ -261,7 +261,7 @@ std::vector<int16_t> HeightsSource()
     // Out-of-range samples on both sides, so the clamps do work.
     std::vector<int16_t> samples(size_t(kHeightsSize) * kHeightsSize);
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = int16_t(int(i * 2654435761u >> 16) - 16384);
+        samples[i] = int16_t(int(uint32_t(i * 2654435761u) >> 16) - 16384);
     return samples;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
@@ -310,6 +312,35 @@ TEST_F(TerrainDetails, TheLoadingThreadPacksTheAtlasOnlyWhenEverySourceResolves)
     details.RebuildPrototypes();
     EXPECT_NE(details.GetAtlasTexture()->GetInstanceID(), 0);
     EXPECT_EQ(details.GetDetailPrototypes()[1].uvs[2], Vector2f(second.x + second.width, second.y + second.height));
+}
+
+// The loader builds the atlas on its own thread while the main thread drains the upload queue, as a
+// background load does: whenever the drain finds the atlas, it finds it filled, and uploads it once.
+TEST_F(TerrainDetails, AnAtlasBuiltInTheBackgroundReachesTheUploadQueueFilled)
+{
+    TerrainData& data = Flat();
+    Texture2D& a = Picture(8);
+    Texture2D& b = Picture(4);
+    ASSERT_TRUE(Set(data, 1, 8, {Quad(&a), Quad(&b)}, {Patch(8, {0, 1}, 1)}));
+    DetailDatabase& details = data.GetDetailDatabase();
+    DynamicArray<PPtr<Texture2D>> sources;
+    sources.push_back(&a);
+    sources.push_back(&b);
+    details.SetPreloadTextureAtlasData(sources);
+    std::atomic<bool> built{false};
+    std::thread loader([&] {
+        details.BuildAtlasOnLoadingThread();
+        built.store(true);
+    });
+    while (!built.load())
+        Texture2D::ProcessUploadQueue();
+    loader.join();
+    Texture2D::ProcessUploadQueue();
+    Texture2D* atlas = details.GetAtlasTexture();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->GetUploadCount(), 1u);
+    EXPECT_GE(atlas->GetWidth(), 8);
+    details.RebuildPrototypes();
 }
 
 TEST_F(TerrainDetails, LayersNamingMissingPrototypesAndShortCountsAreRefusedOnLoadAndWhenSet)

@@ -537,6 +537,20 @@ TEST_F(TextureTest, CubemapVolumeSparseAndRenderTextureRoundTrips)
                                         "m_TextureSettings:GLTextureSettings:0"}));
 }
 
+TEST_F(TextureTest, ATextureDestroyedWhileQueuedForUploadLeavesTheQueue)
+{
+    Texture2D* kept = Make<Texture2D>();
+    kept->InitTexture(4, 4, RGBA32, 0, 1);
+    Texture2D* doomed = Make<Texture2D>();
+    doomed->InitTexture(8, 8, RGBA32, 0, 1);
+    kept->AwakeFromLoadThreaded();
+    doomed->AwakeFromLoadThreaded();
+    Object::DestroyObject(doomed);
+    Texture2D::ProcessUploadQueue();
+    EXPECT_EQ(device.CountCalls("UploadTexture2D"), 1u);
+    EXPECT_EQ(kept->GetUploadCount(), 1u);
+}
+
 TEST_F(TextureTest, QueuedUploadsReloadsAndGlobalProperties)
 {
     Texture2D* first = Make<Texture2D>();

@@ -37,7 +37,9 @@ void StartImageBenchEngine()
                                                        &kUICollectionsModule, &kUIGraphicsModule};
         StartScriptEngineForTests(kModules);
         UITests::RegisterUITestScripts();
-        new ScriptWorld();
+        // Kept for the process and never destroyed: its destructor would run after the engine's statics.
+        static ScriptWorld* const world = new ScriptWorld();
+        (void)world;
         GetRenderManager().SetWindowRect(Rectf(0, 0, 256, 128));
         if (GetScreenManagerPtr() == nullptr)
             InitScreenManager();

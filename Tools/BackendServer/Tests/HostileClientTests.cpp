@@ -16,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -100,6 +103,31 @@ bool Established(RawClient& client, std::uint16_t port)
     return done && done->Find(P::SessionId);
 }
 
+// Adds sanitizer options to the environment that children started meanwhile inherit, restored after
+// (an ordinary build's child ignores them).
+class ChildSanitizerOptions
+{
+public:
+    ChildSanitizerOptions(const char* name, const std::string& options) : m_name(name)
+    {
+        const char* old = std::getenv(name);
+        if (old != nullptr)
+            m_old = old;
+        setenv(name, (old != nullptr && *old != '\0' ? std::string(old) + ":" + options : options).c_str(), 1);
+    }
+    ~ChildSanitizerOptions()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
 TEST(BackendHostileProgram, RunningOutOfDescriptorsPausesAcceptingAndServingGoesOn)
 {
     Folder folder;
@@ -124,6 +152,9 @@ TEST(BackendHostileProgram, RunningOutOfDescriptorsPausesAcceptingAndServingGoes
 TEST(BackendHostileProgram, FramesAreNotKept)
 {
     Folder folder;
+    // Under the address sanitizer freed blocks wait in its quarantine, still resident: off for the
+    // child, so what is measured is what the server keeps.
+    ChildSanitizerOptions quarantine("ASAN_OPTIONS", "quarantine_size_mb=0");
     std::unique_ptr<ServerProgram> program = StartProgram(folder);
     ASSERT_NE(program->Port(), 0) << program->Printed();
     RawClient client;

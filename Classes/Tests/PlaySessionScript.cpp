@@ -585,6 +585,20 @@ bool ReachScreen(std::string_view screen, Session& session, std::string& blocked
         return AtMenu(road, "replay") && road.Press("replay", "Canvas/Notifications/BarButton") &&
                s.Frames(kFramesPerSecond) && road.Press("replay", kNewestMessageButton) && road.Scene("replay", "Replay") &&
                s.Frames(kFramesPerSecond);
+    if (screen == "levelup" || screen == "collect")
+    {
+        // the author's own list after the others played: the level reached, then the coins to collect
+        if (!AtMenu(road, "levelup") || !road.Press("levelup", "Canvas/MainMenuPanelA/BeginButton") ||
+            !s.Frames(kFramesPerSecond))
+            return false;
+        if (s.Shows("Canvas/YesNoDialog(Clone)/NoButton") && !road.Press("levelup", "Canvas/YesNoDialog(Clone)/NoButton"))
+            return false;
+        if (!road.Scene("levelup", "SelectMaze") || !s.Frames(3 * kFramesPerSecond))
+            return false;
+        if (screen == "levelup")
+            return true;
+        return !s.Shows(kMessageOk) || (road.Press("collect", kMessageOk) && s.Frames(kFramesPerSecond));
+    }
     return road.Block(std::string(screen), "no such screen");
 }
 

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/ManagerContext.h"

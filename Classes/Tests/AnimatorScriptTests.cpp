@@ -21,7 +21,7 @@
 #include "Runtime/Kinovel/HumanClipEvaluation.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/PathHash.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -475,7 +475,7 @@ TEST_F(AnimatorScript, ACharacterControllerTakesTheRootMotionAndStopsAtAWall)
 TEST_F(AnimatorScript, ALookAtSetByScriptTurnsAHumanoidsHeadForOneUpdate)
 {
     Avatar& avatar = *Make<Avatar>();
-    AnimatorTesting::FillTestHumanoid(avatar);
+    AnimatorTesting::FillHumanoid(avatar);
     AnimationClip& still = *Make<AnimationClip>();
     still.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     AnimatorTesting::FillHumanClip(still, {{kRootTChannel + 1, {0.95f, 0.95f}}});
@@ -614,7 +614,7 @@ TEST_F(AnimatorScript, TheHumanBoneRecordIsRegisteredWithItsFieldsWhereTheEngine
 TEST_F(AnimatorScript, AScriptReachesALimbGoalFromOnAnimatorIKForOneUpdate)
 {
     Avatar& avatar = *Make<Avatar>();
-    AnimatorTesting::FillTestHumanoid(avatar);
+    AnimatorTesting::FillHumanoid(avatar);
     AnimationClip& still = *Make<AnimationClip>();
     still.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     AnimatorTesting::FillHumanClip(still, {{kRootTChannel + 1, {0.95f, 0.95f}}});

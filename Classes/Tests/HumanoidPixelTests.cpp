@@ -56,7 +56,7 @@ protected:
     Animator& Humanoid()
     {
         Avatar& avatar = *Make<Avatar>();
-        AnimatorTesting::FillTestHumanoid(avatar);
+        AnimatorTesting::FillHumanoid(avatar);
         GameObject& character = MakeGameObject("root");
         AnimationClip& wave = *Make<AnimationClip>();
         wave.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);

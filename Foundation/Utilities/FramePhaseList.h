@@ -1,8 +1,11 @@
 // The one list of the frame's phases, in the order the player loop runs them; FramePhase.h makes the
 // enumeration and the names from it. No include guard: it is read once per use, with
 // ZANTH_FRAME_PHASE(Name) defined by the reader.
+ZANTH_FRAME_PHASE(ProceduralMaterials)      // procedural materials take their finished textures, before the clocks
+ZANTH_FRAME_PHASE(CursorInWindow)           // the screen's cursor state follows the mouse (not in batch mode)
 ZANTH_FRAME_PHASE(StreamingUpdate)          // web-stream loaders take the data that arrived
 ZANTH_FRAME_PHASE(VisibilityChanges)        // visibility messages of renderers (rendering frames only)
+ZANTH_FRAME_PHASE(RenderBufferCollection)   // render buffers unused for a while are released
 ZANTH_FRAME_PHASE(TextLayoutCleanup)        // text layouts unused for a while are dropped
 ZANTH_FRAME_PHASE(CanvasUpdate)             // per-canvas update of every canvas
 ZANTH_FRAME_PHASE(Input)                    // input devices are read

@@ -547,6 +547,10 @@ void GS::CancelQueued(const std::shared_ptr<GSRequest>& request)
 void GS::WebSocketClient_OnError(const std::string& errorMessage, const std::shared_ptr<GSConnection>& connection)
 {
     connection->Stop();
+    // The failed socket is closed: no answer can arrive on it any more, so what it still awaits
+    // (after a frame it could not read, such as text that is not UTF-8) times out now.
+    for (const std::shared_ptr<GSRequest>& r : connection->TakeAll())
+        r->Complete(MakeTimeoutResponse(*r));
     // Nothing listens at the service's address: the queued requests would only wait out their time,
     // so they end now, as a time-out would end them (a server that answers slowly keeps its time).
     if (connection->Refused())

@@ -24,8 +24,6 @@ bool gInPlayerLoop = false;
 int gFrameCounter = 0;
 PlayerFrameStats gFrameStats;
 PlayerFrameStats gLastPresentedFrameStats;
-// Render buffers unused for this many frames are released.
-constexpr int kRenderBufferUnusedFrames = 15;
 
 // Adds the time of the block to one field of the frame record.
 class TimedScope
@@ -64,9 +62,9 @@ bool RendersOnValidDevice(bool performRendering) { return performRendering && Is
 // events of input and the platform layer.
 void BeginFrameStep(bool batchMode, bool performRendering, TimeManager* time)
 {
-    GetIProceduralMaterials().Update(false);
+    RunFramePhase(FramePhase::kProceduralMaterials);
     if (!batchMode)
-        GetIScreen().SetCursorInsideWindow(GetIScreen().IsMouseInsideScreen());
+        RunFramePhase(FramePhase::kCursorInWindow);
     if (time != nullptr)
         time->Update();
     RunFramePhase(FramePhase::kStreamingUpdate);
@@ -74,7 +72,7 @@ void BeginFrameStep(bool batchMode, bool performRendering, TimeManager* time)
         preload->UpdatePreloading();
     if (performRendering)
         RunFramePhase(FramePhase::kVisibilityChanges);
-    GetITextures().GarbageCollectRenderBuffers(kRenderBufferUnusedFrames);
+    RunFramePhase(FramePhase::kRenderBufferCollection);
     RunFramePhase(FramePhase::kTextLayoutCleanup);
     RunFramePhase(FramePhase::kCanvasUpdate);
     RunFramePhase(FramePhase::kInput);

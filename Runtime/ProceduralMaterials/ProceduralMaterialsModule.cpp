@@ -1,5 +1,6 @@
 #include "Runtime/ProceduralMaterials/ProceduralMaterialsModule.h"
 
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
@@ -46,6 +47,11 @@ void RegisterProceduralClasses()
 
 void StartupProceduralMaterials() { SetIProceduralMaterials(&gPlayerProceduralMaterials); }
 
+// The frame's update: textures the substance system finished are taken, without clearing its queue.
+void UpdateProceduralMaterials() { gPlayerProceduralMaterials.Update(false); }
+
+const FrameWork kProceduralMaterialsFrameWork[] = {{FramePhase::kProceduralMaterials, &UpdateProceduralMaterials}};
+
 void ShutdownProceduralMaterials()
 {
     if (&GetIProceduralMaterials() == &gPlayerProceduralMaterials)
@@ -55,4 +61,5 @@ void ShutdownProceduralMaterials()
 
 const EngineModule kProceduralMaterialsModule = {.name = "ProceduralMaterials", .registerClasses = &RegisterProceduralClasses,
                                                  .startup = &StartupProceduralMaterials,
-                                                 .shutdown = &ShutdownProceduralMaterials};
+                                                 .shutdown = &ShutdownProceduralMaterials,
+                                                 .frameWork = kProceduralMaterialsFrameWork};

@@ -85,7 +85,16 @@ void ShutdownTextures()
 
 void ApplyScreenRequests() { GetScreenManager().Update(); }
 
+void FollowCursor() { g_PlayerScreen.SetCursorInsideWindow(g_PlayerScreen.IsMouseInsideScreen()); }
+
+// Render buffers unused for this many frames are released.
+constexpr int kRenderBufferUnusedFrames = 15;
+
+void CollectRenderBuffers() { g_PlayerTextures.GarbageCollectRenderBuffers(kRenderBufferUnusedFrames); }
+
 const FrameWork kTexturesFrameWork[] = {
+    {FramePhase::kCursorInWindow, &FollowCursor},
+    {FramePhase::kRenderBufferCollection, &CollectRenderBuffers},
     {FramePhase::kScreenChanges, &ApplyScreenRequests},
 };
 } // namespace

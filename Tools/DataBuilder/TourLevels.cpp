@@ -22,7 +22,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/Testing/AnimatorTestAssets.h"
+#include "Runtime/Animation/Figures/AnimatorFigures.h"
 #include "Runtime/Kinovel/HumanClipEvaluation.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Halo.h"
@@ -773,7 +773,7 @@ AnimationClip* MakeHumanClip(TourBuild& build, const char* name, std::vector<std
     clip->SetName(name);
     clip->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     channels.push_back({kinovel::kRootTChannel + 1, std::vector<float>(channels.front().second.size(), 0.95f)});
-    AnimatorTesting::FillHumanClip(*clip, channels);
+    AnimatorFigures::FillHumanClip(*clip, channels);
     return build.Asset(clip);
 }
 
@@ -807,13 +807,13 @@ bool AddGreeter(TourBuild& build, DataFile& level, const Vector3f& position, flo
                                          {kMuscleChannel + 48, {0.8f, 0.1f, 0.8f, 0.1f, 0.8f}}});
     AnimatorController* controller = Make<AnimatorController>();
     controller->SetName("Greeter");
-    AnimatorTesting::FillTwoStateController(*controller, *walk, *wave, "Wave", 0.5f);
+    AnimatorFigures::FillTwoStateController(*controller, *walk, *wave, "Wave", 0.5f);
     build.Asset(controller);
     Avatar* avatar = Make<Avatar>();
     avatar->SetName("Humanoid");
-    AnimatorTesting::FillTestHumanoid(*avatar);
+    AnimatorFigures::FillHumanoid(*avatar);
     build.Asset(avatar);
-    Mesh* figure = build.Asset(&AnimatorTesting::MakeStickFigure(*avatar->GetAsset(), 0.08f));
+    Mesh* figure = build.Asset(&AnimatorFigures::MakeStickFigure(*avatar->GetAsset(), 0.08f));
     figure->SetName("StickFigure");
 
     GameObject& object = AddObject(build, level, "Greeter", position, Vector3f(0, yaw, 0));

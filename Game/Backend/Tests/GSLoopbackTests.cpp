@@ -182,4 +182,22 @@ TEST_F(GSLoopbackTest, ShutDownEndsTheSessionAndCompletesWhatIsPending)
     // Without a session a blocking send answers null at once.
     EXPECT_TRUE(CustomRequest("EchoRequest").Send().BaseData().IsNull());
 }
+
+TEST_F(GSLoopbackTest, AFrameThatIsNotUtf8EndsWhatItsConnectionAwaitsAtOnce)
+{
+    // Far beyond any wait of the test: only the failed socket can end the request.
+    platform->set_RequestTimeoutSeconds(3600);
+    Start();
+    ASSERT_TRUE(WaitAvailable());
+    server->HoldAnswers(true);
+    std::string type;
+    CustomRequest("EchoRequest").Send([&](CustomResponse r) { type = *r.BaseData().GetString("type"); });
+    ASSERT_TRUE(server->WaitFor([&] { return server->Received().size() == 2; }));
+    server->SendRaw(R"({"type":"NewsMessage","head":"sir)" + std::string(49, '\x8D') + "\"}");
+    ASSERT_TRUE(platform->PumpUntil([&] { return !type.empty(); }));
+    EXPECT_EQ(type, GSProtocol::kClientTimeoutResponse);
+    server->HoldAnswers(false);
+    ASSERT_TRUE(platform->PumpUntil([&] { return server->EstablishedSessions() == 2 && GS::Available(); }));
+    EXPECT_EQ(*Roundtrip("EchoRequest").Type(), "EchoResponse");
+}
 } // namespace

@@ -88,9 +88,9 @@ void BuildBuildScene()
 
     // The cost sits at the top left, the pause button at the top right, adding an item at the
     // bottom right; the rest of the screen is the maze's.
-    ui->addItemButton = SlidingButton("AddItemButton", uiObject, kBottomRight, -110, 110, 180, 110, kOkColor, "Add");
+    ui->addItemButton = SlidingButton("AddItemButton", uiObject, kBottomRight, -110, 110, 180, 110, kOkColor, BuildParts::kAddItemCaption);
     Wire(ui->addItemButton->GetComponent<ZE::UI::Button>(), logic, "AddItemButton");
-    ui->pauseButton = SlidingButton("PauseButton", uiObject, kTopRight, -80, -70, 130, 100, kBarColor, "Menu");
+    ui->pauseButton = SlidingButton("PauseButton", uiObject, kTopRight, -80, -70, 130, 100, kBarColor, BuildParts::kPauseCaption);
     Wire(ui->pauseButton->GetComponent<ZE::UI::Button>(), logic, "PauseButton");
     ui->cost = Panel("Cost", uiObject, true);
     Place(ui->cost, kTopLeft, 100, -60, 160, 80);

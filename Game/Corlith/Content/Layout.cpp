@@ -53,6 +53,9 @@ void Caption(ZE::GameObject* label, float size, const char* text, bool centred, 
     glyphs->set_fontSize(size);
     glyphs->set_alignment(int32_t(centred ? GlyphKit::TextAlignmentOptions::Center : GlyphKit::TextAlignmentOptions::Left));
     glyphs->set_color(color);
+    // Whatever the text (a name, a title or a message from the server included), it stays inside its
+    // box: what does not fit ends in an ellipsis.
+    glyphs->set_OverflowMode(int32_t(GlyphKit::TextOverflowModes::Ellipsis));
     if (text != nullptr)
         glyphs->set_text(Script::NewString(text));
 }

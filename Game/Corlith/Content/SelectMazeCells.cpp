@@ -8,6 +8,7 @@
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
+#include "Game/Corlith/Services/Useful.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/GlyphKit/GlyphTextUI.h"
 #include "Platform/ScriptRuntime/List.h"
@@ -107,7 +108,7 @@ ZE::GameObject* BuildLoadMoreCell() { return ButtonCell(SelectMazeParts::kLoadMo
 
 ZE::GameObject* BuildNewMazeCell() { return ButtonCell(SelectMazeParts::kNewMazeCellPrefab, "newMaze", "Make a new maze"); }
 
-ZE::GameObject* BuildGetFriendsCell() { return ButtonCell(SelectMazeParts::kGetFriendsCellPrefab, "getFriends", "Find friends"); }
+ZE::GameObject* BuildGetFriendsCell() { return ButtonCell(SelectMazeParts::kGetFriendsCellPrefab, "getFriends", UsefulTexts::kFriendsTitle); }
 
 ZE::GameObject* BuildMazeSearchCell()
 {

@@ -50,16 +50,19 @@ void BuildSelectMazeScene()
     Place(tick, kTop, 136, -kUnderTopBar - 148, 24, 24);
     Paint(tick, kOkColor);
     Sliding(tick);
-    // what the guide's bubbles point at: the list, the top bar's coins, the tabs, the inbox
+    // What the guide's bubbles talk about: the first maze of the list, its play button, its stars, and
+    // the top bar's coins. The first maze stands under the tabs, the search cell (100) and the list's
+    // padding (18); its cell is 150 high.
+    constexpr float kFirstCell = -(kUnderTopBar + 85 + 100 + 18 + 75);
     const struct
     {
         const char* name;
         Anchor anchor;
         float x, y, width, height;
-    } targets[] = {{SelectMazeParts::kGuideTargetA, kTop, 0, -330, 600, 150},
-                   {SelectMazeParts::kGuideTargetB, kTop, 62, -55, 124, 100},
-                   {SelectMazeParts::kGuideTargetC, kTop, 0, -kUnderTopBar - 40, 640, 72},
-                   {SelectMazeParts::kGuideTargetD, kBottom, 0, 25, 640, 50}};
+    } targets[] = {{SelectMazeParts::kGuideTargetA, kTop, 0, kFirstCell, 600, 150},
+                   {SelectMazeParts::kGuideTargetB, kTop, 225, kFirstCell - 20, 130, 80},
+                   {SelectMazeParts::kGuideTargetC, kTop, -70, kFirstCell - 38, 150, 30},
+                   {SelectMazeParts::kGuideTargetD, kTop, 50, -55, 120, 90}};
     for (const auto& target : targets)
         Place(NewUIObject(target.name, canvas), target.anchor, target.x, target.y, target.width, target.height);
     BuildInboxBar(canvas);

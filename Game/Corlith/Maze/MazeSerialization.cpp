@@ -115,7 +115,8 @@ void ReadTiles(Maze& maze, const GSList& tileMaps, bool noCoinsAndPrizes, int32_
                 ZANTH_LOG_ERROR("A hint of the maze dictionary is no text.");
                 throw ReadError();
             }
-            tile.hint = hint->AsString();
+            // The guide shows a hint whole: one that runs on would cover the screen.
+            tile.hint = MazeLimits::CutToUtf16Length(hint->AsString(), MazeLimits::kMaxHintLength);
         }
         const GSValue* itemMaps = tileMap.Find("items");
         if (itemMaps == nullptr)

@@ -15,10 +15,12 @@ namespace ZE = ZanthEngine;
 namespace
 {
 constexpr const char* kBubble1 = "Welcome to your maze! Tap an empty spot to build a wall, and tap a wall to blow it up.";
-constexpr const char* kBubble2 = "Great building! Now you can add items to your maze with the new button.";
+const std::string kBubble2 = std::string("Great building! Now you can add items to your maze with the ") +
+                             BuildParts::kAddItemCaption + " button.";
 constexpr const char* kBubble3Start = "Items cost coins. You have ";
 constexpr const char* kBubble3End = " coins; the cost of your maze shows at the top.";
-constexpr const char* kBubble4 = "When your maze is ready, use the pause button to test it and publish it for everyone.";
+const std::string kBubble4 = std::string("When your maze is ready, use the ") + BuildParts::kPauseCaption +
+                             " button to test it and publish it for everyone.";
 constexpr const char* kGotIt = "Got it";
 constexpr const char* kOkCaption = "OK";
 

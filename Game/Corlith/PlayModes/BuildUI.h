@@ -31,6 +31,9 @@ namespace BuildParts
 {
 constexpr const char* kCellDescription = "Description";
 constexpr const char* kCellCost = "Cost";
+// The captions of the add-item and pause buttons, which the guide's bubbles name.
+constexpr const char* kAddItemCaption = "Add";
+constexpr const char* kPauseCaption = "Menu";
 } // namespace BuildParts
 
 // The captions of the pause menu, in button order.

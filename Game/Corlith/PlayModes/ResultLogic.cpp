@@ -87,7 +87,7 @@ void ResultLogic::Start()
     if (state == nullptr)
         state = new ResultState();
     SpriteStore::LoadAtlas("uiAtlas");
-    const std::string author = MazeText("userName"), title = MazeText("title");
+    const std::string author = Useful::ShownName(MazeText("userName")), title = Useful::ShownTitle(MazeText("title"));
     state->shareString = "I just solved " + author + "'s maze \"" + title + "\" in Corlith!";
     Label(tipSubtitleText, "Tip " + author + " for this maze");
     Label(mazeInfoText, title + " by " + author);
@@ -184,7 +184,7 @@ void ResultLogic::FollowButton()
 
 void ResultLogic::MessageButton()
 {
-    Dialogs::InputDialog("Message", kMessagePrefix + MazeText("userName"), 80,
+    Dialogs::InputDialog("Message", kMessagePrefix + Useful::ShownName(MazeText("userName")), 80,
                          MakeHandler<TextDialogHandler>(this, "MessageCompletion", 1), true);
 }
 

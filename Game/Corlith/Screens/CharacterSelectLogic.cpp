@@ -342,8 +342,10 @@ void CharacterSelectLogic::SeriesDialog(const char* handler)
     const std::vector<DictPtr> series = Data::GetCharactersDataOrdered();
     for (std::size_t i = 0; i < series.size(); ++i)
     {
-        names.push_back(TextOf(series[i], "key"));
-        locked.push_back(int32_t(i) >= PlayerRecord::lvl);
+        // A locked series cannot be pressed, so its caption says when it opens.
+        const bool closed = int32_t(i) >= PlayerRecord::lvl;
+        names.push_back(TextOf(series[i], "key") + (closed ? kLockedSeriesLead + std::to_string(i + 1) + ")" : ""));
+        locked.push_back(closed);
     }
     Dialogs::TwoColumnMultiButtonDialog(kSeriesTitle, names, MakeHandler<IndexedDialogHandler>(this, handler, 1), locked);
 }

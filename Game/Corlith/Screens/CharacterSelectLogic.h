@@ -116,6 +116,8 @@ inline constexpr int kSharePictureShift = 18;
 
 // The fixed texts the screens show.
 inline constexpr const char* kSeriesMarker = " >";
+// Before the level a locked series opens at, in its caption.
+inline constexpr const char* kLockedSeriesLead = " (level ";
 inline constexpr const char* kPriceSuffix = " coins";
 inline constexpr int kNicknameLimit = 12;
 

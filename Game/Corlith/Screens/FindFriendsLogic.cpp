@@ -100,7 +100,7 @@ void FindFriendsLogic::OnSearchChange(System::String* text)
         {
             const DictPtr& record = results[i];
             auto* cell = ZE::Object::Instantiate<ZE::GameObject>(screen->findFriendsCellPrefab);
-            SetChildLabel(cell, SceneParts::kPlayerName, TextField(record, "displayName"));
+            SetChildLabel(cell, SceneParts::kPlayerName, Useful::ShownName(TextField(record, "displayName")));
             const DictPtr data = DictField(record, "scriptData");
             if (Field(data, "title") != nullptr)
                 SetChildLabel(cell, SceneParts::kCellTitle, TextField(data, "title"));

@@ -90,7 +90,7 @@ void FriendDetailLogic::StartLoadingMazes()
     table->EmptyTable();
     const DictPtr& friendRecord = PlayerRecord::currentFriend;
     auto* title = ZE::Object::Instantiate<ZE::GameObject>(friendTitleCellPrefab);
-    SetChildLabel(title, SceneParts::kPlayerName, TextField(friendRecord, "displayName"));
+    SetChildLabel(title, SceneParts::kPlayerName, Useful::ShownName(TextField(friendRecord, "displayName")));
     SetChildLabel(title, FriendDetailParts::kPlayerTitle, TextField(friendRecord, "title"));
     const GSValue* skin = Field(friendRecord, "skin");
     DrawHero(title, TextField(friendRecord, "head"), TextField(friendRecord, "body"), skin ? Useful::ObjectToInt(*skin) : 0);
@@ -146,9 +146,9 @@ Script::Generator FriendDetailLogic::AddCells(std::vector<DictPtr> newMazes)
                 if (auto* star = rating->GetChild(k)->get_gameObject()->GetComponent<RectTransformDynamics>())
                     cell->filledStarsDynamics->Add(star);
         }
-        SetGlyph(cell->titleText, TextField(maze, "title"));
+        SetGlyph(cell->titleText, Useful::ShownTitle(TextField(maze, "title")));
         const GSValue* date = Field(maze, "date");
-        const std::string author = Field(maze, "userName") ? TextField(maze, "userName") : std::string(kDefaultAuthor);
+        const std::string author = Field(maze, "userName") ? Useful::ShownName(TextField(maze, "userName")) : std::string(kDefaultAuthor);
         SetGlyph(cell->subtextText,
                  kByLead + author + kBySeparator + (date ? Useful::TimestampObjectToString(*date) : std::string()));
         SetGlyph(cell->numberText, std::to_string(table->CellCount()) + ".");
@@ -251,7 +251,7 @@ void FriendDetailLogic::IndexedButton(System::String* typeText, int32_t index)
             });
     }
     else if (type == "message")
-        Dialogs::InputDialog(kMessageTitle, kMessageLead + TextField(PlayerRecord::currentFriend, "displayName"),
+        Dialogs::InputDialog(kMessageTitle, kMessageLead + Useful::ShownName(TextField(PlayerRecord::currentFriend, "displayName")),
                              kMessageLimit, MakeHandler<TextDialogHandler>(this, "MessageCompletion", 1), true);
     else if (type == "unfollow")
     {

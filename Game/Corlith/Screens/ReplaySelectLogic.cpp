@@ -122,7 +122,7 @@ Script::Generator ReplaySelectLogic::AddCells(std::vector<DictPtr> list)
     if (table == nullptr || replayTitleCellPrefab == nullptr || replayCellPrefab == nullptr)
         co_return;
     ZE::GameObject* title = ZE::Object::Instantiate<ZE::GameObject>(replayTitleCellPrefab);
-    SetChildLabel(title, SceneParts::kCellTitle, MazeText("title"));
+    SetChildLabel(title, SceneParts::kCellTitle, Useful::ShownTitle(MazeText("title")));
     WireReplayButton(title, SceneParts::kNudgeButton, this, 0);
     table->AddCell(title);
     replays.insert(replays.end(), list.begin(), list.end());
@@ -132,7 +132,7 @@ Script::Generator ReplaySelectLogic::AddCells(std::vector<DictPtr> list)
         ZE::GameObject* cell = ZE::Object::Instantiate<ZE::GameObject>(replayCellPrefab);
         WireReplayButton(cell, ReplaySelectParts::kWatchButton, this, int32_t(i));
         const GSValue* name = replay.Find("userName");
-        SetChildLabel(cell, ReplaySelectParts::kNameLabel, name != nullptr && name->IsString() ? name->AsString() : std::string());
+        SetChildLabel(cell, ReplaySelectParts::kNameLabel, name != nullptr && name->IsString() ? Useful::ShownName(name->AsString()) : std::string());
         const GSValue* date = replay.Find("date");
         SetChildLabel(cell, ReplaySelectParts::kDateLabel, date != nullptr ? Useful::TimestampObjectToString(*date) : std::string());
         const GSValue* result = replay.Find("result");

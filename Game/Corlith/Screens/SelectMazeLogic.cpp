@@ -389,7 +389,7 @@ void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
                 }
                 Stars(cell, entry);
             }
-            SetText(cell->titleText, TextOf(entry, "title"));
+            SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, "title")));
             SetText(cell->numberText, number);
             Sticker(cell, entry);
         }
@@ -401,7 +401,7 @@ void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
                 continue;
             Wire(cell->editButton, this, int32_t(i));
             Wire(cell->deleteButton, this, int32_t(i));
-            SetText(cell->titleText, TextOf(entry, "title"));
+            SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, "title")));
             SetText(cell->numberText, number);
             Sticker(cell, entry);
         }
@@ -435,8 +435,8 @@ void SelectMazeLogic::AddFriendCells(const std::vector<DictPtr>& newMazes)
         if (cell == nullptr)
             continue;
         Wire(cell->goButton, this, int32_t(i));
-        SetText(cell->nameText, TextOf(entry, "displayName"));
-        SetText(cell->titleText, TextOf(entry, "title"));
+        SetText(cell->nameText, Useful::ShownName(TextOf(entry, "displayName")));
+        SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, "title")));
         const int32_t n = IntOf(entry, "numMazes");
         SetText(cell->numMazesText, n > 1 ? std::to_string(n) + " mazes" : n == 1 ? "1 maze" : "No mazes yet");
         const int32_t skin = std::max(IntOf(entry, "skin"), 1);
@@ -478,9 +478,9 @@ void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
         auto* cell = object != nullptr ? object->GetComponent<OtherMazeCell>() : nullptr;
         if (cell == nullptr)
             continue;
-        SetText(cell->titleText, TextOf(entry, "title"));
+        SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, "title")));
         const GSValue* date = Field(entry, "date");
-        SetText(cell->subtextText, "by " + (Has(entry, "userName") ? TextOf(entry, "userName") : std::string(kMissingAuthor)) + ", " +
+        SetText(cell->subtextText, "by " + (Has(entry, "userName") ? Useful::ShownName(TextOf(entry, "userName")) : std::string(kMissingAuthor)) + ", " +
                                        (date != nullptr ? Useful::TimestampObjectToString(*date) : std::string()));
         SetText(cell->numberText, number);
         Sticker(cell, entry);

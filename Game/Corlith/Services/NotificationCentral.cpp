@@ -16,6 +16,7 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Game/GlyphKit/GlyphTextUI.h"
+#include "Platform/MazeLimits/MazeLimits.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
@@ -195,6 +196,19 @@ void NotificationCentral::CreditRatingMissions(const GSDict& maze)
     }
 }
 
+const char* InboxActionCaption(const std::string& buttonAction)
+{
+    if (buttonAction == GameEvents::kActionReply)
+        return T::kReplyCaption;
+    if (buttonAction == GameEvents::kActionFollowBack)
+        return T::kFollowBackCaption;
+    if (buttonAction == GameEvents::kActionWatchReplay)
+        return T::kWatchReplayCaption;
+    if (buttonAction == GameEvents::kActionPlayMaze)
+        return T::kPlayMazeCaption;
+    return nullptr;
+}
+
 void NotificationCentral::AddCells(const std::vector<DictPtr>& newMessages)
 {
     InboxState* state = StateOf(this);
@@ -219,8 +233,9 @@ void NotificationCentral::AddCells(const std::vector<DictPtr>& newMessages)
             cell->button->handler = static_cast<ButtonHandler*>(Script::CreateDelegate(Script::ClassOf<ButtonHandler>(), this, handler));
             cell->button->index = int32_t(i);
         }
+        // The sender's name and the text, as long as the server keeps them.
         if (const std::string* title = TextOf(message, "title"))
-            SetText(cell->titleText, *title);
+            SetText(cell->titleText, MazeLimits::CutToUtf16Length(*title, MazeLimits::kMaxDisplayNameLength));
         if (const GSValue* date = message.Find("date"))
         {
             SetText(cell->dateText, Useful::TimestampObjectToString(*date));
@@ -228,10 +243,12 @@ void NotificationCentral::AddCells(const std::vector<DictPtr>& newMessages)
                 ++unread;
         }
         if (const std::string* text = TextOf(message, "messageText"))
-            SetText(cell->messageText, *text);
+            SetText(cell->messageText, MazeLimits::CutToUtf16Length(*text, MazeLimits::kMaxInboxTextLength));
         const std::string* action = TextOf(message, "buttonAction");
-        if (action != nullptr && !action->empty())
-            SetText(cell->buttonText, *action);
+        // A button without a step of its own would do nothing: it stays invisible like an empty one.
+        const char* caption = action != nullptr ? InboxActionCaption(*action) : nullptr;
+        if (caption != nullptr)
+            SetText(cell->buttonText, caption);
         else
         {
             if (cell->buttonImage != nullptr)
@@ -269,7 +286,9 @@ void NotificationCentral::IndexedButton(System::String*, int32_t index)
         state->replyTo = *from;
         static const Script::Method* completion = Script::FindMethod(Script::ClassOf<NotificationCentral>(), "ReplyCompletion", 1);
         const std::string* title = TextOf(*m, "title");
-        Dialogs::InputDialog(*action, T::kReplyPrompt + (title != nullptr ? *title : std::string()), 80,
+        const std::string sender =
+            title != nullptr ? MazeLimits::CutToUtf16Length(*title, MazeLimits::kMaxDisplayNameLength) : std::string();
+        Dialogs::InputDialog(T::kReplyCaption, T::kReplyPrompt + sender, int32_t(MazeLimits::kMaxMessageLength),
                              static_cast<TextDialogHandler*>(Script::CreateDelegate(Script::ClassOf<TextDialogHandler>(), this, completion)),
                              true);
         return;

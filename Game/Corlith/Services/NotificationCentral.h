@@ -62,7 +62,15 @@ constexpr const char* kMissingMazeMessage = "This maze is gone.";
 constexpr const char* kMissingMazeButton = "Oh well";
 constexpr const char* kSentTitle = "Sent";
 constexpr const char* kSentMessage = "Your answer is on its way.";
+// A message's button says what it does, in the player's words, never the action's key.
+constexpr const char* kReplyCaption = "Reply";
+constexpr const char* kFollowBackCaption = "Follow back";
+constexpr const char* kWatchReplayCaption = "Watch replay";
+constexpr const char* kPlayMazeCaption = "Play maze";
 } // namespace InboxTexts
+
+// The caption of a message's button for its action; null for an action the inbox has no step for.
+const char* InboxActionCaption(const std::string& buttonAction);
 
 // The inbox's cells, by the resource path their prefab stands under.
 namespace InboxParts

@@ -53,6 +53,10 @@ struct Useful : ZanthEngine::ScriptBehaviour
     };
     // "Level <lvl> <adjective> <noun>" from the level's title words ("" and logged without words).
     static std::string GenerateTitle(int32_t lvl);
+    // A player's display name and a maze's title as the screens show them: within the bounds the
+    // server keeps, whatever an answer holds.
+    static std::string ShownName(const std::string& displayName);
+    static std::string ShownTitle(const std::string& mazeTitle);
     // Sortable names: a..z, then fillers before b..z.
     static std::string GetAsciibeticalPrefix(int32_t index);
     static constexpr const char* kPrefixFiller = "z";
@@ -84,7 +88,7 @@ constexpr const char* kShareText = "I build and solve mazes in Corlith. Come and
 constexpr const char* kShareSubject = "Corlith";
 constexpr const char* kTweetText = "I build and solve mazes in Corlith!";
 constexpr const char* kShareImagePath = "Sprites/ShareImage.png";
-constexpr const char* kFriendsTitle = "Find followers";
+constexpr const char* kFriendsTitle = "Find friends";
 constexpr const char* kFacebook = "Facebook";
 constexpr const char* kTwitter = "Twitter";
 constexpr const char* kSearch = "Search in Corlith";
@@ -93,7 +97,7 @@ constexpr const char* kNotLinkedFacebook = "Link your account with Facebook firs
 constexpr const char* kNotLinkedTwitter = "Link your account with Twitter first (Settings).";
 constexpr const char* kNotNow = "Not now";
 constexpr const char* kOk = "OK";
-constexpr const char* kFindFollowers = "Find followers";
+constexpr const char* kFindFollowers = "Find friends";
 constexpr const char* kNobodyTitle = "Nobody told";
 constexpr const char* kNobodyMessage = "You have no followers to remind yet.";
 constexpr const char* kSharedTitle = "Done";

@@ -14,6 +14,7 @@
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/Services/Useful.h"
+#include "Platform/MazeLimits/MazeLimits.h"
 #include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Platform/SocialKit/SocialKit.h"
@@ -95,6 +96,16 @@ std::string Useful::GetAsciibeticalPrefix(int32_t index)
         index -= 25;
     }
     return prefix + char(97 + index);
+}
+
+std::string Useful::ShownName(const std::string& displayName)
+{
+    return MazeLimits::CutToUtf16Length(displayName, MazeLimits::kMaxDisplayNameLength);
+}
+
+std::string Useful::ShownTitle(const std::string& mazeTitle)
+{
+    return MazeLimits::CutToUtf16Length(mazeTitle, MazeLimits::kMaxTitleLength);
 }
 
 void Useful::SendMessageInBackground(const std::string& toUserId, const std::string& message,

@@ -344,6 +344,10 @@ TEST(BuildMode, TheSeventhBuildOfAVisitShowsTheSecondTutorialOnce)
         EXPECT_EQ(Pref(BuildPrefs::kBuildTutorialDone), 1);
         EXPECT_FALSE(PanelHidden(scene.ui->addItemButton)) << "the add-item button comes";
         const std::size_t bubbles = BuildBubbles::shown.size();
+        ASSERT_GE(bubbles, 1u);
+        EXPECT_NE(BuildBubbles::shown.back().find("the " + LabelOf(ChildNamed(scene.ui->addItemButton, "Label")) + " button"),
+                  std::string::npos)
+            << BuildBubbles::shown.back();
         for (int i = 0; i < 8; ++i)
             scene.TapTile(4, 1);
         EXPECT_EQ(BuildBubbles::shown.size(), bubbles) << "never again";
@@ -612,6 +616,11 @@ TEST(BuildMode, TheFirstBubbleComesTwoSecondsAfterSetUpAndTheItemTutorialUnlocks
     scene.host.Seconds(0.2f);
     EXPECT_FALSE(PanelHidden(scene.ui->pauseButton)) << "9 seconds after the bubble closed";
     EXPECT_EQ(Pref(BuildPrefs::kPauseTutorialDone), 1);
+    scene.host.Seconds(1.6f);
+    ASSERT_EQ(BuildBubbles::shown.size(), 3u);
+    const std::string pause = LabelOf(ChildNamed(scene.ui->pauseButton, "Label"));
+    EXPECT_NE(BuildBubbles::shown[2].find("the " + pause + " button"), std::string::npos)
+        << "the last bubble names the button as it reads: " << BuildBubbles::shown[2];
 }
 
 TEST(BuildMode, ARunThatEndedBetweenTheItemAndPauseTutorialsHasThePauseButtonAgain)

@@ -241,5 +241,13 @@ TEST(MazeDictionary, LongTitlesAndTextsAreCutToWhatTheirDialogsAllow)
     EXPECT_EQ(maze->title, std::string(16, 'T'));
     ASSERT_TRUE(maze->items[0]->userTextInputs);
     EXPECT_EQ(*maze->items[0]->userTextInputs, (std::vector<std::string>{std::string(80, 'x'), "short"}));
+
+    // A start tile's hint of 900 000 characters keeps what the guide's box holds.
+    const GSValue hinted = GSJson::From(MazeInput("hint-900k.maze.json"));
+    ASSERT_TRUE(hinted.IsDict());
+    auto withHint = MazeSerialization::Deserialize(*hinted.AsDict().dict, false);
+    ASSERT_TRUE(withHint);
+    ASSERT_TRUE(withHint->tiles[0]->hint);
+    EXPECT_EQ(*withHint->tiles[0]->hint, std::string(MazeLimits::kMaxHintLength, 'h'));
 }
 } // namespace MazeDictionaryTests

@@ -160,6 +160,8 @@ TEST(CharacterScreen, SeriesOpenByLevelAndAOneCharacterSeriesShowsNoArrows)
     for (int32_t i = 0; i < panel->get_childCount(); ++i)
         pressable.push_back(panel->GetChild(i)->get_gameObject()->GetComponent<ZE::UI::Button>() != nullptr);
     EXPECT_EQ(pressable, (std::vector<bool>{true, true, false})) << "level 2 opens the first two series";
+    EXPECT_EQ(LabelOf(ChildNamed(panel->GetChild(2)->get_gameObject(), "LabelText")), "robots (level 3)")
+        << "a locked series says when it opens";
 
     panel->GetChild(1)->get_gameObject()->GetComponent<ZE::UI::Button>()->Press();
     scene.host.Seconds(1.0f);

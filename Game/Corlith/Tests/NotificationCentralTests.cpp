@@ -109,17 +109,20 @@ TEST(MessageInbox, CountsMessagesNewerThanTheReadTimeAndShowsTheBadge)
     scene.Add(InboxMessage("m2", 200, "cal", ""));
     scene.Add(InboxMessage("m3", 300, "dan", "followBack"));
     scene.Add(R"({"messageId":"m4"})"); // no data: skipped
+    scene.Add(InboxMessage("m5", 50, "eve", "watchReplay", "r5"));
+    scene.Add(InboxMessage("m6", 50, "fay", "playMaze", "maze6"));
+    scene.Add(InboxMessage("m7", 50, "gus", "openReplay", "r7")); // no step of the inbox's
     ZE::PlayerPrefs::SetInt(Script::NewString(kInboxReadTimePreference), 200);
-    NotificationCentral* bar = scene.Open(3);
+    NotificationCentral* bar = scene.Open(6);
     EXPECT_EQ(InboxScene::Label(bar->unreadLabel), std::string("1") + InboxTexts::kUnreadSuffix);
     EXPECT_FALSE(bar->badge->hidden);
 
     ZE::PlayerPrefs::SetInt(Script::NewString(kInboxReadTimePreference), 400);
     bar->Refresh();
     scene.host.Seconds(0.2f);
-    ASSERT_TRUE(scene.Loaded(3));
+    ASSERT_TRUE(scene.Loaded(6));
     EXPECT_TRUE(bar->badge->hidden) << "everything older than the read time";
-    // a message without an action has an invisible button; the others are captioned with theirs
+    // a message without an action it can take has an invisible button; the others say what they do
     std::vector<std::string> captions;
     int invisible = 0;
     for (int32_t i = 0; i < bar->table->CellCount(); ++i)
@@ -130,9 +133,9 @@ TEST(MessageInbox, CountsMessagesNewerThanTheReadTimeAndShowsTheBadge)
         else
             captions.push_back(InboxScene::Label(cell->buttonText));
     }
-    EXPECT_EQ(invisible, 1);
+    EXPECT_EQ(invisible, 2);
     std::sort(captions.begin(), captions.end());
-    EXPECT_EQ(captions, (std::vector<std::string>{"followBack", "reply"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Follow back", "Play maze", "Reply", "Watch replay"}));
 
     // toggling stores the read time and hides the tab's badge
     ZE::PlayerPrefs::DeleteAll();
@@ -154,6 +157,7 @@ TEST(MessageInbox, AReplyGoesToTheSenderOfTheMessageOpenedEvenAfterAReload)
     bar->IndexedButton(nullptr, 0);
     ZE::GameObject* dialog = scene.TopDialog();
     ASSERT_NE(dialog->GetComponent<DialogTextInput>(), nullptr);
+    EXPECT_EQ(LabelOf(ChildNamed(dialog, "TitleLabel")), InboxTexts::kReplyCaption);
     // a push makes the inbox reload while the player types: index 0 is someone else's message now
     scene.Add(InboxMessage("m0", 150, "eve", "reply"));
     bar->Refresh();

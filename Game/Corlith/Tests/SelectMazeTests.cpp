@@ -4,24 +4,36 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "Game/Backend/GS.h"
+#include "Game/Backend/GSRequest.h"
+#include "Game/Backend/IGSPlatform.h"
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Screens/SelectMazeLogic.h"
+#include "Game/Corlith/Screens/SelectMazeParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
+#include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Game/GlyphKit/GlyphTextFont.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
+#include "Game/GlyphKit/Testing/GlyphKitTestEngine.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/InputField.h"
+#include "ScriptApi/UIApi.h"
 #include "Tools/BackendServer/BackendServer.h"
 
 namespace
@@ -528,9 +540,105 @@ TEST(MazeList, TheFriendsTabListsFollowedPlayersWithTheirMazeCounts)
         EXPECT_EQ(CellLabelText(scene.table->CellAt(i + 1), "NumMazesText"), counts[i]);
     EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "NameText"), "Ann");
     EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "TitleText"), "Explorer");
+    // the find-friends cell opens the dialog of that name
+    const std::string findCaption = LabelOf(ChildNamed(ChildNamed(scene.table->CellAt(0), "Button"), "Label"));
+    scene.PressCellButton(0, "Button");
+    ASSERT_TRUE(scene.host.FramesUntil([] { return OpenSelectDialog(DialogPrefabs::kButtonList) != nullptr; }, 60));
+    EXPECT_EQ(LabelOf(ChildNamed(OpenSelectDialog(DialogPrefabs::kButtonList), "TitleLabel")), findCaption);
+    OpenSelectDialog(DialogPrefabs::kButtonList)->GetComponent<DialogMulti>()->IndexedButton(-1);
+    scene.host.Frames(30);
     // a followed player opens the player page
     scene.PressCellButton(3, "GoButton");
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneName() == "FriendDetail"; }, 600));
     EXPECT_EQ(PlayerRecord::currentFriend->Find("displayName")->AsString(), "Cy");
+}
+
+TEST(MazeList, AFriendsAnswerThatCannotBeReadEndsTheWaitAtOnce)
+{
+    // A friend's head of 49 bytes that are no UTF-8 (the screen-answers input: a screen byte, then
+    // the answer): the client's socket cannot read that answer's frame.
+    std::ifstream in(std::string(ZANTH_CORLITH_FUZZ_INPUTS) + "/corlith_screen_answers/friend-head-invalid-utf8",
+                     std::ios::binary);
+    const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(input.size(), 1u);
+    SelectScene scene;
+    // Only the failed socket may end the wait: a time-out would hold the frame past the host's bound.
+    const std::shared_ptr<IGSPlatform> platform = GS::GSPlatform();
+    ASSERT_NE(platform, nullptr);
+    const int timeout = platform->get_RequestTimeoutSeconds();
+    platform->set_RequestTimeoutSeconds(3600);
+    scene.Open(1, input.substr(1));
+    // The screen goes on at once: with the friend (a server that mends or refuses such text) or with
+    // the error dialog (an answer the socket could not read).
+    EXPECT_TRUE(scene.host.FramesUntil(
+        [&] { return OpenSelectDialog(DialogPrefabs::kMessage) != nullptr || scene.table->CellCount() == 2; }, 600));
+    EXPECT_EQ(GSRequest::InFlightCount(), 0u);
+    platform->set_RequestTimeoutSeconds(timeout);
+}
+
+// An object's place on the screen: its world corners' x and y ranges.
+struct ScreenBox
+{
+    float left, bottom, right, top;
+};
+ScreenBox BoxOf(ZE::GameObject* object)
+{
+    System::Array* corners = Script::NewArray<ZE::Vector3>(4);
+    Script::As<ZE::RectTransform>(object->get_transform())->GetWorldCorners(corners);
+    const ZE::Vector3* c = corners->Elements<ZE::Vector3>();
+    return {c[0].x, c[0].y, c[2].x, c[2].y};
+}
+bool Covers(ZE::GameObject* target, ZE::GameObject* part)
+{
+    const ScreenBox t = BoxOf(target), p = BoxOf(part);
+    const float cx = (p.left + p.right) / 2, cy = (p.bottom + p.top) / 2;
+    return t.left <= cx && cx <= t.right && t.bottom <= cy && cy <= t.top;
+}
+
+TEST(MazeList, TheGuidesBubblesPointAtWhatTheyTalkAbout)
+{
+    SelectScene scene;
+    scene.Open(2, R"({"mazes":[{"title":"Maze1","mazeId":"m1","plays":3,"rating":4}]})");
+    ASSERT_TRUE(scene.CellsReach(2));
+    scene.host.Seconds(1.0f);
+    ZE::GameObject* cell = scene.table->CellAt(1);
+    // "Solve a maze to earn its coins.", "Stars show how others rated it.", "Your coins are up here."
+    EXPECT_TRUE(Covers(SceneHost::Find(SelectMazeParts::kGuideTargetA), cell));
+    EXPECT_TRUE(Covers(SceneHost::Find(SelectMazeParts::kGuideTargetB), ChildNamed(cell, "PlayButton")));
+    EXPECT_TRUE(Covers(SceneHost::Find(SelectMazeParts::kGuideTargetC), ChildNamed(cell, "Rating")));
+    EXPECT_TRUE(Covers(SceneHost::Find(SelectMazeParts::kGuideTargetD), SceneHost::Find("MoneyButton")));
+}
+
+TEST(MazeList, LongNamesAndTitlesAreCutAndDrawnInsideTheirCells)
+{
+    SelectScene scene;
+    // The cells' texts find a default font, as in the game.
+    auto* font = ZE::ScriptableObject::CreateInstance<GlyphKit::GlyphTextFont>();
+    GlyphKit::Testing::FillGridFont(font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ._,");
+    scene.host.AddResource(GlyphKit::defaultFontAssetPath, font);
+    const std::string name(900, 'N'), title(900, 'T');
+    scene.Open(1, R"({"friends":[{"displayName":")" + name + R"(","title":")" + title + R"(","numMazes":1}]})");
+    ASSERT_TRUE(scene.CellsReach(2));
+    ZE::GameObject* friendCell = scene.table->CellAt(1);
+    EXPECT_EQ(CellLabelText(friendCell, "NameText"), std::string(12, 'N')) << "as long as the nickname dialog allows";
+    scene.host.AnswerEvent("GetMazes", R"({"mazes":[{"title":")" + title + R"(","mazeId":"m1","userName":")" + name +
+                                           R"(","date":0}]})");
+    SceneHost::Find("LatestTab")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 2 && SelectName(scene.table->CellAt(1)) == "OtherMazeCell(Clone)"; }, 600));
+    ZE::GameObject* mazeCell = scene.table->CellAt(1);
+    EXPECT_EQ(CellLabelText(mazeCell, "TitleText"), std::string(16, 'T')) << "as long as the naming dialog allows";
+    EXPECT_EQ(CellLabelText(mazeCell, "SubtextText").substr(0, 3 + 12 + 1), "by " + std::string(12, 'N') + ",");
+    // Every text of both cells is drawn inside its own box, the player title with no bound of its own too.
+    for (const auto& [cell, part] : std::vector<std::pair<ZE::GameObject*, const char*>>{
+             {friendCell, "NameText"}, {friendCell, "TitleText"}, {mazeCell, "TitleText"}, {mazeCell, "SubtextText"}})
+    {
+        auto* text = ChildNamed(cell, part)->GetComponent<GlyphKit::GlyphTextUI>();
+        text->ForceMeshUpdate();
+        const ZE::Bounds drawn = text->get_bounds();
+        const ZE::Rect box = Script::As<ZE::RectTransform>(text->get_transform())->get_rect();
+        EXPECT_GT(drawn.get_size().x, 0.0f) << part;
+        EXPECT_GE(drawn.get_min().x, box.get_xMin() - 0.5f) << part;
+        EXPECT_LE(drawn.get_max().x, box.get_xMax() + 0.5f) << part;
+    }
 }
 } // namespace

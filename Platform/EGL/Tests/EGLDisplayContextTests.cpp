@@ -336,4 +336,60 @@ TEST(WindowContext, TheReadBackFollowsTheWindowsSizeAfterAResize)
         notBlue += rgba[i + 2] != 255 || rgba[i] != 0;
     EXPECT_EQ(notBlue, 0) << "rows or columns outside the read-back";
 }
+
+// A fault text shown in a window wraps inside it, also after the window is made narrower: nothing is
+// drawn in the right margin, and the words go on over as many lines as they need.
+TEST(WindowContext, AMessageWrapsInsideTheWindowAsItIsNow)
+{
+    XServer server;
+    if (!server.Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    EGLContextSettings settings;
+    settings.width = 300;
+    settings.height = 230;
+    settings.window = true;
+    ASSERT_TRUE(CreateMainEGLContext(settings) && GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow)
+        << GetEGLFailureReason();
+    ResizeRecorder recorder;
+    SetIWindowStateListener(&recorder);
+    const std::string folder = "/work/wt/some/rather/long/folder/of/the/build/ci/Data";
+    const std::string text = "The data file " + folder + "/level3 is damaged: it cannot be read.\nRebuild the data: "
+                             "zanth_databuilder " + folder + " (bash scripts/run rebuilds it too).";
+    ASSERT_TRUE(ShowMainWindowMessage(text.c_str()));
+    ::Display* other = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(other, nullptr);
+    const auto check = [&](int width, int height, const char* when) {
+        XImage* image = XGetImage(other, Window(GetMainWindowHandle()), 0, 0, unsigned(width), unsigned(height),
+                                  AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr) << when;
+        int inMargin = 0, lastLitRow = -1;
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x)
+                if ((XGetPixel(image, x, row) & 0xffffff) != 0)
+                {
+                    lastLitRow = row;
+                    inMargin += x >= width - 8;
+                }
+        XDestroyImage(image);
+        EXPECT_EQ(inMargin, 0) << "words run past the window's edge " << when;
+        // Two paragraphs of about 190 characters take more than four lines at these widths.
+        EXPECT_GT(lastLitRow, 4 * 13) << "the text does not go on below " << when;
+    };
+    check(300, 230, "at first");
+    // Made narrower from another client, as a window manager or the user would: no part of it is
+    // exposed anew, so only a redraw for the new size rewraps the words.
+    XResizeWindow(other, Window(GetMainWindowHandle()), 200, 230);
+    XSync(other, False);
+    for (int pass = 0; pass < 1000 && recorder.width != 200; ++pass)
+        ProcessMainWindowEvents();
+    ASSERT_EQ(recorder.width, 200);
+    XSync(other, False);
+    check(200, 230, "once narrower");
+    XCloseDisplay(other);
+    SetIWindowStateListener(nullptr);
+    DestroyMainEGLContext();
+    unsetenv("DISPLAY");
+}
 } // namespace

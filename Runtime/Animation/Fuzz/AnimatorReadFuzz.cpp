@@ -21,7 +21,7 @@
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"

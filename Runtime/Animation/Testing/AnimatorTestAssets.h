@@ -1,12 +1,12 @@
 #pragma once
 
-// Clips and controllers built in code for the animator's tests (they use the kinovel fixtures' builder,
-// whose source the test target compiles).
+// Clips and controllers built in code for the animator's tests, with the shared figures.
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Runtime/Animation/Figures/AnimatorFigures.h"
 #include "Runtime/Animation/MuscleClip.h"
 
 class AnimationClip;
@@ -37,17 +37,8 @@ struct Curve
 // Makes the clip generic: one looping second of two dense frames of the curves, the constant ones after;
 // object-reference curves choose from the mapping by their value.
 void FillCurveClip(AnimationClip& clip, const std::vector<Curve>& curves, const std::vector<PPtr<Object>>& mapping = {});
-// Makes the clip a human muscle clip: one looping second of dense frames evenly spread (as many as each
-// channel has values, at least two), each channel (a muscle clip channel index) through its values; the
-// body keeps its start place.
-void FillHumanClip(AnimationClip& clip, const std::vector<std::pair<int, std::vector<float>>>& channels);
-// States A (clip a) and B (clip b) in one layer; any state -> B on the trigger over the duration (of A's
-// length); a float "Speed".
-void FillTwoStateController(AnimatorController& controller, AnimationClip& a, AnimationClip& b, const char* trigger = "Go",
-                            float duration = 0.2f);
-// The kinovel fixtures' 24-bone humanoid as the avatar, its head turned to face forward (+Z).
-void FillTestHumanoid(Avatar& avatar);
-// A figure skinned to the humanoid's rest pose, each piece on the bone it starts at: a strip (depth 0) or a
-// box of that depth along each limb and the spine, and a head, in the avatar's own space. Made, not kept.
-Mesh& MakeStickFigure(const kinovel::AvatarConstant& avatar, float depth = 0.0f);
+using AnimatorFigures::FillHumanClip;
+using AnimatorFigures::FillHumanoid;
+using AnimatorFigures::FillTwoStateController;
+using AnimatorFigures::MakeStickFigure;
 } // namespace AnimatorTesting

@@ -7,7 +7,7 @@
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Kinovel/AvatarConstant.h"
 #include "Runtime/Kinovel/ClipBindings.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 
 namespace

@@ -19,7 +19,7 @@
 #include "Runtime/Animation/Tests/AnimationTestEnvironment.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/PathHash.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"

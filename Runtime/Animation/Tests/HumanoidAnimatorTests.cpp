@@ -17,7 +17,7 @@
 #include "Runtime/Kinovel/HumanClipEvaluation.h"
 #include "Runtime/Kinovel/HumanRetarget.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/TimeManager.h"
@@ -35,7 +35,7 @@ protected:
     {
         auto* avatar = static_cast<Avatar*>(Object::Produce(ClassID(Avatar), 0, kMemBaseObject, kCreateObjectDefault));
         m_Made.push_back(avatar->GetInstanceID());
-        avatar->SetAsset(fixtures::BuildTestHumanoid(avatar->GetAllocator()), 0);
+        avatar->SetAsset(fixtures::BuildHumanoid(avatar->GetAllocator()), 0);
         m_Avatar = avatar->GetAsset();
         GameObject& root = MakeObject("root");
         m_Nodes.assign(1, &root.GetTransform());

@@ -10,7 +10,7 @@
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/ControllerEvaluation.h"
 #include "Runtime/Kinovel/PathHash.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
 using namespace kinovel;
 
@@ -127,7 +127,7 @@ struct HumanoidRig
 {
     memory::ChainedAllocator allocator{1 << 18};
     ControllerConstant* controller = fixtures::BuildTestController(allocator);
-    AvatarConstant* avatar = fixtures::BuildTestHumanoid(allocator);
+    AvatarConstant* avatar = fixtures::BuildHumanoid(allocator);
     std::vector<CurveBinding> curves;
     ControllerClipBindings* bindings = nullptr;
     ControllerMemory* memory = nullptr;

@@ -13,7 +13,7 @@
 #include "Runtime/Kinovel/ControllerConstant.h"
 #include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/StateMachine.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
 using namespace kinovel;
 
@@ -111,7 +111,7 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
     seeds.Add("avatar", avatar.data(), avatar.size());
     std::vector<uint8_t> humanoid{1};
     const std::vector<uint8_t> humanoidBytes =
-        fixtures::WriteAvatarBytes(*fixtures::BuildTestHumanoid(allocator, {human::kChest, human::kLeftShoulder}), allocator);
+        fixtures::WriteAvatarBytes(*fixtures::BuildHumanoid(allocator, {human::kChest, human::kLeftShoulder}), allocator);
     humanoid.insert(humanoid.end(), humanoidBytes.begin(), humanoidBytes.end());
     seeds.Add("humanoid", humanoid.data(), humanoid.size());
 }

@@ -6,7 +6,7 @@
 #include "Runtime/Kinovel/HumanRetarget.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/Tests/HumanTestSupport.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 #include "Runtime/Kinovel/ValueArray.h"
 
 using namespace kinovel;
@@ -26,7 +26,7 @@ struct AvatarRecords
     AvatarOutput* output;
 
     explicit AvatarRecords(AvatarConstant* (*build)(memory::Allocator&) = nullptr)
-        : avatar(build != nullptr ? build(allocator) : BuildTestHumanoid(allocator)), controller(BuildTestController(allocator)),
+        : avatar(build != nullptr ? build(allocator) : BuildHumanoid(allocator)), controller(BuildTestController(allocator)),
           input(CreateAvatarInput(allocator)), memory(CreateAvatarMemory(allocator)),
           workspace(CreateAvatarWorkspace(*avatar, allocator)), output(CreateAvatarOutput(*avatar, false, allocator))
     {

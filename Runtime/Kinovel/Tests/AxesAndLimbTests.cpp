@@ -7,7 +7,7 @@
 #include "Runtime/Kinovel/LimbIK.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/Tests/HumanTestSupport.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
 using namespace kinovel;
 using namespace kinovel::fixtures;

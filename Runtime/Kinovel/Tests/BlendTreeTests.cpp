@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Kinovel/BlendTree.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
 using namespace kinovel;
 

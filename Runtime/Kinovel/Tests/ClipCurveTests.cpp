@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Kinovel/ClipEvaluation.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
 using namespace kinovel;
 

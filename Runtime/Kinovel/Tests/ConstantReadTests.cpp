@@ -6,7 +6,7 @@
 
 #include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/PathHash.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
 using namespace kinovel;
 
@@ -165,7 +165,7 @@ TEST(KinovelConstants, AvatarRoundTripAndStaticVectorSurplusIsSkipped)
 TEST(KinovelConstants, AHumanAvatarRoundTripsAndNeedsItsRequiredBones)
 {
     kinovel::memory::ChainedAllocator allocator(1 << 16);
-    AvatarConstant* built = fixtures::BuildTestHumanoid(allocator, {human::kChest, human::kJaw});
+    AvatarConstant* built = fixtures::BuildHumanoid(allocator, {human::kChest, human::kJaw});
     std::string error;
     ASSERT_TRUE(ValidateAvatarConstant(*built, error)) << error;
     std::vector<uint8_t> bytes = fixtures::WriteAvatarBytes(*built, allocator);
@@ -186,7 +186,7 @@ TEST(KinovelConstants, AHumanAvatarRoundTripsAndNeedsItsRequiredBones)
                  {"no default pose", [](AvatarConstant& a) { a.m_Human->m_SkeletonPose.Set(nullptr); }}};
     for (const auto& c : cases)
     {
-        AvatarConstant* avatar = fixtures::BuildTestHumanoid(allocator);
+        AvatarConstant* avatar = fixtures::BuildHumanoid(allocator);
         c.damage(*avatar);
         std::string why;
         EXPECT_FALSE(ValidateAvatarConstant(*avatar, why)) << c.name;

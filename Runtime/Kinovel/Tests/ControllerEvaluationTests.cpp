@@ -11,7 +11,7 @@
 #include "Runtime/Kinovel/HumanClipEvaluation.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
 using namespace kinovel;
 
@@ -178,7 +178,7 @@ TEST(KinovelControllerEvaluation, AHumanAvatarBlendsItsLeavesPosesIntoTheOutputP
     ControllerConstant* controller = fixtures::BuildTestController(allocator);
     for (auto& layer : controller->m_LayerArray)
         layer->m_BodyMask = FullHumanPoseMask();
-    AvatarConstant* avatar = fixtures::BuildTestHumanoid(allocator);
+    AvatarConstant* avatar = fixtures::BuildHumanoid(allocator);
     // Clip i holds "Left Upper Leg Front-Back" at 0.1 (i + 1), a body 0.9 up and a stepping left foot.
     std::vector<ClipBindingSource> sources;
     for (int i = 0; i < 7; ++i)

@@ -10,7 +10,7 @@
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/Axes.h"
 #include "Runtime/Kinovel/Tests/HumanTestSupport.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
 using namespace kinovel;
 using namespace kinovel::fixtures;
@@ -203,7 +203,7 @@ TEST(HumanClip, AMuscleClipTurnsTheHumanoidsBonesMirroredAndNot)
         SCOPED_TRACE(mirror);
         HumanClip c(channels);
         c.Evaluate({0.5f, 0.5f, 0, 1, false, mirror});
-        AvatarConstant* avatar = BuildTestHumanoid(c.allocator);
+        AvatarConstant* avatar = BuildHumanoid(c.allocator);
         const Human& human = *avatar->m_Human;
         SkeletonPose* local = CreateSkeletonPose(*human.m_Skeleton, c.allocator);
         SkeletonPose* global = CreateSkeletonPose(*human.m_Skeleton, c.allocator);

@@ -10,7 +10,7 @@
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/Tests/HumanTestSupport.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
 using namespace kinovel;
 using namespace kinovel::fixtures;
@@ -108,7 +108,7 @@ TEST(HumanBodyModel, DefaultsNamesAndLegMask)
 TEST(HandPose, FingersTurnOnlyWhereTheirMusclesAndBonesAre)
 {
     memory::KinovelAllocator allocator(kMemAnimation);
-    AvatarConstant* avatar = fixtures::BuildTestHumanoid(allocator);
+    AvatarConstant* avatar = fixtures::BuildHumanoid(allocator);
     const Skeleton& skeleton = *avatar->m_Human->m_Skeleton;
     SkeletonPose* pose = CreateSkeletonPose(skeleton, allocator);
     HandPose hand;

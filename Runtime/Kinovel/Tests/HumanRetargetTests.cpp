@@ -9,7 +9,7 @@
 #include "Runtime/Kinovel/HumanRetarget.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/Tests/HumanTestSupport.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
 using namespace kinovel;
 using namespace kinovel::fixtures;
@@ -27,7 +27,7 @@ struct Humanoid
     HumanPose work;
 
     explicit Humanoid(std::initializer_list<int32_t> missing = {}, uint32_t type = 1)
-        : avatar(fixtures::BuildTestHumanoid(allocator, missing, type)), human(*avatar->m_Human),
+        : avatar(fixtures::BuildHumanoid(allocator, missing, type)), human(*avatar->m_Human),
           local(CreateSkeletonPose(*human.m_Skeleton, allocator)), global(CreateSkeletonPose(*human.m_Skeleton, allocator))
     {
     }

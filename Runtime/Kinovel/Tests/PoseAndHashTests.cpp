@@ -6,7 +6,7 @@
 
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 #include "Runtime/Kinovel/ValueNameTable.h"
 
 using namespace kinovel;

@@ -5,7 +5,7 @@
 
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/StateMachine.h"
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
 using namespace kinovel;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 #include "Runtime/Kinovel/ValueArray.h"
 
 using namespace kinovel;

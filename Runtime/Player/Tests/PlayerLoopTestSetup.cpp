@@ -114,6 +114,9 @@ template<> const char* const kLabel<FramePhase::kFixedAudio> = "audio-fixed";
 template<> const char* const kLabel<FramePhase::kAudio> = "audio-update";
 template<> const char* const kLabel<FramePhase::kVideoTextures> = "video";
 template<> const char* const kLabel<FramePhase::kParticlesBegin> = "particles-begin";
+template<> const char* const kLabel<FramePhase::kProceduralMaterials> = "procedural";
+template<> const char* const kLabel<FramePhase::kCursorInWindow> = "cursor";
+template<> const char* const kLabel<FramePhase::kRenderBufferCollection> = "render-buffers";
 
 template<FramePhase Phase>
 void Record()
@@ -138,7 +141,8 @@ constexpr auto& kWork = kTracedWork<
     FramePhase::kCanvasUpdate, FramePhase::kCameraCanvasesUpdate, FramePhase::kWillRenderCanvases, FramePhase::kInput,
     FramePhase::kPlatformEvents, FramePhase::kGUIEvents, FramePhase::kSkinning, FramePhase::kQueuedMessages,
     FramePhase::kCameras, FramePhase::kGUIRepaint, FramePhase::kInputNewFrame, FramePhase::kPendingScriptCall,
-    FramePhase::kFixedAudio, FramePhase::kAudio, FramePhase::kVideoTextures, FramePhase::kParticlesBegin>;
+    FramePhase::kFixedAudio, FramePhase::kAudio, FramePhase::kVideoTextures, FramePhase::kParticlesBegin,
+    FramePhase::kProceduralMaterials, FramePhase::kCursorInWindow, FramePhase::kRenderBufferCollection>;
 } // namespace
 
 std::span<const FrameWork> GetPlayerLoopTestFrameWork() { return kWork; }

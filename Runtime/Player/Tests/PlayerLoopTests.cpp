@@ -102,7 +102,7 @@ TEST_F(PlayerLoopTest, ARenderedFrameWithThreeFixedStepsRunsEveryStepInOrderWith
     InstallDevice();
     ASSERT_TRUE(PlayerLoop(false, true));
 
-    std::vector<std::string> expected = {"slot17", "input", "delayed:4", "platform"};
+    std::vector<std::string> expected = {"procedural", "cursor", "render-buffers", "slot17", "input", "delayed:4", "platform"};
     for (int i = 0; i < 3; ++i)
         for (const std::string& s : FixedStep(i == 0))
             expected.push_back(s);
@@ -119,7 +119,7 @@ TEST_F(PlayerLoopTest, ABatchFrameWithoutADeviceSkipsRenderingButKeepsTheEndOfFr
 {
     ASSERT_TRUE(PlayerLoop(true, true));
     const std::vector<std::string>& trace = FrameTrace();
-    for (const char* absent : {"slot7", "skinning", "video", "slot16", "present"})
+    for (const char* absent : {"cursor", "slot7", "skinning", "video", "slot16", "present"})
         EXPECT_EQ(std::count(trace.begin(), trace.end(), absent), 0) << absent;
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "delayed:1"), 3);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "slot8"), 1);
@@ -201,6 +201,6 @@ TEST_F(PlayerLoopTest, AScriptedRunOfFramesHashesToItsKnownValue)
         snprintf(clocks, sizeof(clocks), "%d %.6f %.6f", time->GetFrameCount(), time->GetCurTime(), time->GetDeltaTime());
         hash = HashText(hash, clocks);
     }
-    EXPECT_EQ(hash, 0x96a0d0f1beb3dc43ull) << std::hex << hash;
+    EXPECT_EQ(hash, 0xd4c3618694689f7eull) << std::hex << hash;
 }
 } // namespace

@@ -10,6 +10,8 @@
 
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/EngineModules.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Foundation/Threads/MainThread.h"
 #include "Platform/ProceduralKit/Testing/SamplePackages.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
@@ -54,7 +56,7 @@ TEST_F(ProceduralMaterials, LinksAndGeneratesOnTheWorkerAndShowsTheKitsPixelsAft
     WaitForFinished(1);
     EXPECT_NE(sample.material->GetLink(), nullptr);
     EXPECT_EQ(sample.diffuse->GetUploadState(), ProceduralTexture::kUploadPlaceholder); // not integrated yet
-    TestSystem().Update(false);
+    RunFramePhase(FramePhase::kProceduralMaterials); // the frame's update takes the finished textures
     EXPECT_EQ(sample.diffuse->GetUploadState(), ProceduralTexture::kUploadGenerated);
     EXPECT_EQ(sample.diffuse->GetWidth(), 16);
     EXPECT_EQ(sample.diffuse->GetMipCount(), 1);

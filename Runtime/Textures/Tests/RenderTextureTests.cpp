@@ -298,19 +298,23 @@ TEST_F(RenderTextureTest, ScreenManagerRequestsAndOrientations)
     EXPECT_NE(blit->GetInstanceID(), 0);
 }
 
-// What the player loop asks of the module: the pool aged once a frame through the textures interface,
-// screen requests applied in their phase.
-TEST_F(RenderTextureTest, FramePhasesAgeThePoolAndApplyScreenRequests)
+// What the player loop asks of the module, each in its phase: the pool aged once a frame, the cursor state
+// following the mouse, screen requests applied.
+TEST_F(RenderTextureTest, FramePhasesAgeThePoolFollowTheCursorAndApplyScreenRequests)
 {
     RenderBufferManager& pool = GetRenderBufferManager();
     RenderTexture* rt = pool.GetTempBuffer(16, 16, 0, 0);
     InstanceID id = rt->GetInstanceID();
     pool.ReleaseTempBuffer(rt);
     for (int frame = 0; frame < 15; ++frame)
-        GetITextures().GarbageCollectRenderBuffers(15);
+        RunFramePhase(FramePhase::kRenderBufferCollection);
     EXPECT_NE(Object::IDToPointerNoLock(id), nullptr);
-    GetITextures().GarbageCollectRenderBuffers(15);
+    RunFramePhase(FramePhase::kRenderBufferCollection);
     EXPECT_EQ(Object::IDToPointerNoLock(id), nullptr);
+
+    GetScreenManager().SetCursorInWindow(true);
+    RunFramePhase(FramePhase::kCursorInWindow);
+    EXPECT_FALSE(GetScreenManager().GetCursorInWindow()) << "no mouse is reported inside the screen";
 
     GetScreenManager().RequestResolution(320, 200, 0, 60);
     RunFramePhase(FramePhase::kScreenChanges);

@@ -1529,6 +1529,9 @@ private:
                 filePart = &part;
         if (!filePart)
             return bad("no file part");
+        // The name goes back in JSON answers, which must stay UTF-8.
+        if (!Corlith::MazeLimits::IsValidUtf8(filePart->fileName))
+            return bad("file name not UTF-8");
         std::optional<std::int64_t> player = m_impl.store.TakeUploadSlot(slot);
         if (!player)
             return Reply(request, http::status::not_found, "application/json", R"({"error":"unknown upload url"})");

@@ -116,7 +116,27 @@ CREATE EXTENSION IF NOT EXISTS pg_trgm;
 CREATE INDEX IF NOT EXISTS mazes_title_trigram ON mazes USING gin (LOWER(title) gin_trgm_ops);
 )sql";
 
-constexpr int CurrentSchema = 5;
+// Display names searched like maze titles.
+constexpr const char* SchemaSixSqlite = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS player_names USING fts5(display_name, content='players', content_rowid='id', tokenize='trigram');
+CREATE TRIGGER IF NOT EXISTS player_names_insert AFTER INSERT ON players BEGIN
+  INSERT INTO player_names (rowid, display_name) VALUES (new.id, new.display_name);
+END;
+CREATE TRIGGER IF NOT EXISTS player_names_delete AFTER DELETE ON players BEGIN
+  INSERT INTO player_names (player_names, rowid, display_name) VALUES ('delete', old.id, old.display_name);
+END;
+CREATE TRIGGER IF NOT EXISTS player_names_update AFTER UPDATE OF display_name ON players BEGIN
+  INSERT INTO player_names (player_names, rowid, display_name) VALUES ('delete', old.id, old.display_name);
+  INSERT INTO player_names (rowid, display_name) VALUES (new.id, new.display_name);
+END;
+)sql";
+
+constexpr const char* SchemaSixPostgres = R"sql(
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
+CREATE INDEX IF NOT EXISTS players_name_trigram ON players USING gin (LOWER(display_name) gin_trgm_ops);
+)sql";
+
+constexpr int CurrentSchema = 6;
 
 std::string ForDialect(std::string sql, Dialect dialect)
 {
@@ -277,6 +297,17 @@ bool ServerStore::Upgrade(int from, std::string* error)
         if (!lease->Exec("SAVEPOINT trigram", error))
             return false;
         if (!lease->Exec(SchemaFivePostgres, nullptr))
+            return lease->Exec("ROLLBACK TO SAVEPOINT trigram", error);
+        return lease->Exec("RELEASE SAVEPOINT trigram", error);
+    }
+    if (from == 5)
+    {
+        if (m_pool->dialect == Dialect::Sqlite)
+            return lease->Exec(SchemaSixSqlite, error) &&
+                   lease->Exec("INSERT INTO player_names (player_names) VALUES ('rebuild')", error);
+        if (!lease->Exec("SAVEPOINT trigram", error))
+            return false;
+        if (!lease->Exec(SchemaSixPostgres, nullptr))
             return lease->Exec("ROLLBACK TO SAVEPOINT trigram", error);
         return lease->Exec("RELEASE SAVEPOINT trigram", error);
     }

@@ -242,8 +242,11 @@ public:
     bool Unfollow(std::int64_t player, std::int64_t followed);
     std::vector<Player> Following(std::int64_t player);
     std::vector<Player> Followers(std::int64_t player);
-    // Players whose display name holds search (literally, any case), the asking player left out.
+    // Players whose display name holds search (literally, any case; at least three characters), the
+    // asking player left out.
     std::vector<Player> FindPlayers(std::string_view search, std::int64_t exceptPlayer, std::int64_t count);
+    // The query planner's steps for FindPlayers' statement.
+    std::vector<std::string> FindPlayersPlan(std::string_view search);
     bool DisplayNameTaken(std::string_view displayName, std::int64_t exceptPlayer);
 
     // What the server knows of a player's coins beyond the total: coins the player may add without
@@ -299,6 +302,8 @@ private:
     // The next value of a named counter (the order of mazes and replays).
     std::int64_t NextCount(const char* name);
     std::string MazesSql(const MazeQuery& query, std::size_t excluded);
+    std::string FindPlayersSql() const;
+    void BindFindPlayers(Statement& q, std::string_view search, std::int64_t exceptPlayer, std::int64_t count);
     void BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded);
     bool Migrate(std::string* error);
     bool Upgrade(int from, std::string* error);

@@ -1377,6 +1377,18 @@ private:
         m_impl.Notify();
     }
 
+    bool KnownUploader(const std::string& account, const std::string& time, const std::string& digest,
+                       const std::string& signature)
+    {
+        if (account.empty() || signature.empty())
+            return false;
+        bool known = false;
+        // Every key is tried, so the time taken says nothing of which one matched.
+        for (const std::string& key : m_impl.store.UploadKeysOf(account, m_impl.TokensNotBefore()))
+            known = BackendCrypto::SameText(ZanthEngine::Analytics::UploadSignature(key, time, digest), signature) || known;
+        return known;
+    }
+
     Response ServeAnalytics(const http::request<http::string_body>& request, const AnalyticsRequest& seen)
     {
         namespace T = ZanthEngine::Analytics::Texts;
@@ -1412,15 +1424,23 @@ private:
             error.Set(P::Error, Value(why));
             return Reply(request, http::status::bad_request, "application/json", BackendJson::Write(error));
         };
-        if (header(T::kHeaderDigest) != ZanthEngine::Analytics::Md5Hex(request.body()))
+        const std::string digest = header(T::kHeaderDigest);
+        if (digest != ZanthEngine::Analytics::Md5Hex(request.body()))
             return bad("digest does not match the body");
+        // Only an account this server knows stores anything: the upload is signed with the key of one
+        // of its tokens (the token's hash, what the store keeps of it).
+        const std::string account = header(T::kHeaderPlayer);
+        if (!KnownUploader(account, header(T::kHeaderTime), digest, header(T::kHeaderSignature)))
+        {
+            m_impl.Log("analytics upload of " + m_address + " refused: no known account signed it");
+            return Reply(request, http::status::unauthorized, "application/json", R"({"error":"unknown account"})");
+        }
         std::string why;
         std::optional<std::vector<Inbound::AnalyticsUploadEvent>> events = Inbound::ReadAnalyticsUpload(request.body(), &why);
         if (!events)
             return bad(why.c_str());
-        // Anyone who reaches this port may upload: what one address and one device store is bounded.
-        const std::string device = events->empty() ? std::string() : events->front().userId;
-        if (!m_impl.AdmitAnalytics(m_address, device, request.body().size()))
+        // What one address and one account store an hour is bounded.
+        if (!m_impl.AdmitAnalytics(m_address, account, request.body().size()))
         {
             m_impl.Log("analytics upload of " + m_address + " refused past its hour's share");
             return Reply(request, http::status::too_many_requests, "application/json",

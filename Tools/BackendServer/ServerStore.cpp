@@ -116,7 +116,12 @@ CREATE EXTENSION IF NOT EXISTS pg_trgm;
 CREATE INDEX IF NOT EXISTS mazes_title_trigram ON mazes USING gin (LOWER(title) gin_trgm_ops);
 )sql";
 
-// Display names searched like maze titles.
+// A player's tokens found without a scan (a password change revokes them, an analytics upload is
+// checked against them), and display names searched like maze titles.
+constexpr const char* SchemaSix = R"sql(
+CREATE INDEX IF NOT EXISTS tokens_player ON tokens (player, issued);
+)sql";
+
 constexpr const char* SchemaSixSqlite = R"sql(
 CREATE VIRTUAL TABLE IF NOT EXISTS player_names USING fts5(display_name, content='players', content_rowid='id', tokenize='trigram');
 CREATE TRIGGER IF NOT EXISTS player_names_insert AFTER INSERT ON players BEGIN
@@ -302,6 +307,8 @@ bool ServerStore::Upgrade(int from, std::string* error)
     }
     if (from == 5)
     {
+        if (!lease->Exec(SchemaSix, error))
+            return false;
         if (m_pool->dialect == Dialect::Sqlite)
             return lease->Exec(SchemaSixSqlite, error) &&
                    lease->Exec("INSERT INTO player_names (player_names) VALUES ('rebuild')", error);
@@ -662,6 +669,17 @@ void ServerStore::AddAnalyticsEvent(const AnalyticsEvent& event)
                       "VALUES (?, ?, ?, ?, ?, ?, ?)");
     q.Bind(event.appId).Bind(event.userId).Bind(event.sessionId).Bind(event.platform).Bind(event.state)
         .Bind(event.type).Bind(event.json).Run();
+}
+
+std::vector<std::string> ServerStore::UploadKeysOf(std::string_view userId, std::int64_t notBefore)
+{
+    Statement q(*this, "SELECT tokens.token_hash FROM players JOIN tokens ON tokens.player = players.id "
+                       "WHERE players.user_id = ? AND tokens.issued > ? ORDER BY tokens.issued DESC LIMIT ?");
+    q.Bind(userId).Bind(notBefore).Bind(std::int64_t(MaxUploadKeys));
+    std::vector<std::string> keys;
+    while (q.Step())
+        keys.push_back(q.Text(0));
+    return keys;
 }
 
 std::vector<ServerStore::AnalyticsEvent> ServerStore::AnalyticsEvents()

@@ -141,6 +141,10 @@ public:
     std::optional<PushToken> PushTokenOf(std::int64_t player);
 
     void AddAnalyticsEvent(const AnalyticsEvent& event);
+    // The keys the uploads of the player of that user id may be signed with: the hashes of its tokens
+    // issued after notBefore, the newest MaxUploadKeys.
+    std::vector<std::string> UploadKeysOf(std::string_view userId, std::int64_t notBefore);
+    static constexpr int MaxUploadKeys = 64;
     // In arrival order.
     std::vector<AnalyticsEvent> AnalyticsEvents();
 

@@ -8,6 +8,7 @@
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerCrypto.h"
 #include "Tools/BackendServer/ServerStore.h"
+#include "Tools/BackendServer/Testing/PostgresServer.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
 #include "Tools/BackendServer/Testing/ServerProgram.h"
 #include "Platform/AnalyticsWire/AnalyticsTexts.h"
@@ -16,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -656,6 +659,105 @@ TEST(BackendHostileWorkers, TheNetworkThreadNeverWaitsForTheDatabase)
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->GetString(P::RequestId), "spend");
     EXPECT_FALSE(answer->Find(P::Error)) << BackendJson::Write(*answer);
+    server.Stop();
+}
+// One client's expensive requests wait behind its own: with both workers held by requests of one
+// address and three more of its requests queued, the first worker set free answers another address's
+// request before any of the queued ones. (PostgreSQL: two events of different players run at once.)
+TEST(BackendHostileWorkers, AFloodFromOneAddressQueuesBehindItselfNotBeforeOthers)
+{
+    Testing::PostgresServer& postgres = Testing::PostgresServer::Shared();
+    ASSERT_TRUE(postgres.Running()) << postgres.Error();
+    BackendServer::Options options;
+    options.secret = kSecret;
+    options.databaseFile = postgres.NewDatabase("fair_" + std::to_string(getpid()));
+    ASSERT_FALSE(options.databaseFile.empty());
+    options.workers = 2;
+    options.record = true;
+    options.log = [](const std::string&) {};
+    BackendServer server(options);
+    // A flood's request stands for an expensive search: it holds its worker until it is let go.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0, permits = 0;
+    server.SetEventHandler("Hold", [&](const EventCall&) {
+        std::unique_lock lock(mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait(lock, [&] { return permits > 0; });
+        --permits;
+        return Value::MakeObject();
+    });
+    auto release = [&](int count) {
+        std::lock_guard lock(mutex);
+        permits += count;
+        changed.notify_all();
+    };
+    // Whatever fails, no worker is left holding when the server stops.
+    struct Releaser
+    {
+        std::function<void()> releaseAll;
+        ~Releaser() { releaseAll(); }
+    } releaser{[&] { release(1000); }};
+    auto enteredReaches = [&](int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, Testing::OperationLimit, [&] { return entered >= count; });
+    };
+    ASSERT_TRUE(server.Start());
+    auto login = [&](RawClient& client, const std::string& device) {
+        Value login = Value::MakeObject();
+        login.Set("deviceId", Value(device));
+        std::optional<Value> answer;
+        if (Established(client, server.Port()))
+            answer = client.Call("DeviceAuthenticationRequest", "login", login);
+        return answer && !answer->Find(P::Error);
+    };
+    auto received = [&](const std::string& requestId, std::size_t count) {
+        return server.WaitFor([&] {
+            std::size_t seen = 0;
+            for (const BackendServer::Frame& frame : server.Received())
+                seen += frame.requestId == requestId ? 1 : 0;
+            return seen >= count;
+        });
+    };
+    Value hold = Value::MakeObject();
+    hold.Set(P::EventKey, Value("Hold"));
+
+    RawClient honest;
+    ASSERT_TRUE(login(honest, "honest"));
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int i = 0; i < 5; ++i)
+    {
+        flood.push_back(std::make_unique<RawClient>());
+        flood.back()->ConnectFrom("127.0.0.2");
+        ASSERT_TRUE(login(*flood.back(), "flood-" + std::to_string(i))) << flood.back()->ErrorMessage();
+    }
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(flood[std::size_t(i)]->SendRequest("LogEventRequest", "hold", hold));
+    ASSERT_TRUE(enteredReaches(2)) << "both workers hold a flood request";
+    for (int i = 2; i < 5; ++i)
+        ASSERT_TRUE(flood[std::size_t(i)]->SendRequest("LogEventRequest", "hold", hold));
+    ASSERT_TRUE(received("hold", 5)) << "three more of the flood are queued";
+    ASSERT_TRUE(honest.SendRequest("AccountDetailsRequest", "honest-details"));
+    ASSERT_TRUE(received("honest-details", 1));
+
+    release(1);
+    std::optional<Value> answer = honest.ReadJson();
+    ASSERT_TRUE(answer) << honest.ErrorMessage();
+    EXPECT_EQ(answer->GetString(P::RequestId), "honest-details");
+    EXPECT_FALSE(answer->Find(P::Error)) << BackendJson::Write(*answer);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_LE(entered, 3) << "at most one queued flood request started before the honest one was answered";
+    }
+
+    release(100);
+    for (const auto& client : flood)
+    {
+        std::optional<Value> done = client->ReadJson();
+        ASSERT_TRUE(done) << client->ErrorMessage();
+        EXPECT_EQ(done->GetString(P::RequestId), "hold");
+    }
     server.Stop();
 }
 } // namespace Zanth::HostileTests

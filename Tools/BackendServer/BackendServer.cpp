@@ -623,7 +623,8 @@ private:
     void AnswerUnreadable(std::string_view text, const std::string& why);
     void HandleHandshake(const Value& reply);
     void FailHandshake(const std::string& reason);
-    void HandleRequest(const std::string& name, const Value& request, const std::string& text);
+    // The request is shared, not copied, by the work and its answer: a maze in it is a large tree.
+    void HandleRequest(const std::string& name, std::shared_ptr<const Value> request, const std::string& text);
     void Finished(const std::string& name, const Value& request, AnswerMode mode, Value answer);
     // Worker threads: from a copy of the identity.
     Value Answer(const std::string& name, const Value& request, Identity& who);
@@ -834,7 +835,7 @@ void SessionBase::Handle(std::string text, bool binary)
         return;
     }
     if (isRequest)
-        HandleRequest(type.substr(P::TypePrefix.size()), *parsed, text);
+        HandleRequest(type.substr(P::TypePrefix.size()), std::make_shared<const Value>(std::move(*parsed)), text);
     else
         AnswerUnreadable(text, binary ? "binary frame" : !parsed ? error : !isObject ? "not an object" : "not a request");
     m_impl.Notify();
@@ -939,7 +940,7 @@ static bool HashesPassword(std::string_view name)
     return name == "RegistrationRequest" || name == "AuthenticationRequest" || name == "ChangeUserDetailsRequest";
 }
 
-void SessionBase::HandleRequest(const std::string& name, const Value& request, const std::string& text)
+void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const Value> request, const std::string& text)
 {
     const AnswerMode mode = m_impl.ModeFor(name);
     if (mode == AnswerMode::Ignore)
@@ -958,27 +959,27 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
     }
     if (responder)
     {
-        BackendServer::Request view{m_id, name, request.GetString(P::RequestId), text, m_who.userId};
+        BackendServer::Request view{m_id, name, request->GetString(P::RequestId), text, m_who.userId};
         std::optional<Value> custom = BackendJson::Parse(responder(view));
-        return Finished(name, request, mode, custom && custom->IsObject() ? std::move(*custom) : Value::MakeObject());
+        return Finished(name, *request, mode, custom && custom->IsObject() ? std::move(*custom) : Value::MakeObject());
     }
     if (!m_established)
     {
         Value answer = Value::MakeObject();
         answer.Set(P::Error, ErrorObject("session", "not established"));
-        return Finished(name, request, mode, std::move(answer));
+        return Finished(name, *request, mode, std::move(answer));
     }
     m_busy = true;
     auto dispatch = [self = shared_from_this(), name, request, mode] {
         auto work = [self, name, request, who = self->m_who]() mutable {
-            Value answer = self->Answer(name, request, who);
+            Value answer = self->Answer(name, *request, who);
             return std::make_pair(std::move(answer), std::move(who));
         };
         auto done = [self, name, request, mode](std::pair<Value, Identity> result) {
             if (self->m_closed)
                 return;
             self->SetIdentity(std::move(result.second));
-            self->Finished(name, request, mode, std::move(result.first));
+            self->Finished(name, *request, mode, std::move(result.first));
             self->Next();
         };
         if (HashesPassword(name))
@@ -988,7 +989,7 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
     };
     // A slowed login waits on a timer of the network thread, holding no password thread.
     const std::chrono::milliseconds wait = name == "AuthenticationRequest"
-                                               ? m_impl.loginThrottle.Wait(m_address, request.GetString(P::UserName), m_impl.Now())
+                                               ? m_impl.loginThrottle.Wait(m_address, request->GetString(P::UserName), m_impl.Now())
                                                : std::chrono::milliseconds(0);
     if (wait.count() <= 0)
         return dispatch();
@@ -1012,8 +1013,8 @@ void SessionBase::Finished(const std::string& name, const Value& request, Answer
                                          : EndsWith(name, "Request") ? name.substr(0, name.size() - 7) + std::string(P::ResponseSuffix)
                                                                      : name + std::string(P::ResponseSuffix);
         ordered.Set(P::Type, Value(responseType));
-        for (const auto& member : answer.Members())
-            ordered.Set(member.first, member.second);
+        for (Value::Member& member : answer.TakeMembers())
+            ordered.AppendMember(std::move(member.first), std::move(member.second));
         answer = std::move(ordered);
     }
     if (const Value* id = request.Find(P::RequestId))

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
-#include "Platform/AnalyticsWire/AnalyticsWire.h"
+#include "Game/Wire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsWire.h"
 #include "ScriptApi/Analytics/Events.h"
 #include "ScriptApi/Analytics/Logger.h"
 #include "ScriptApi/Analytics/PlatformWrapper.h"

@@ -4,7 +4,7 @@
 #include "Game/Backend/GSProtocol.h"
 #include "Game/Backend/IGSPlatform.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
-#include "Platform/AnalyticsWire/AnalyticsWire.h"
+#include "Game/Wire/AnalyticsWire.h"
 #include "ScriptApi/Analytics/UploadCredential.h"
 #include "ScriptApi/Analytics/ZanthAnalytics.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
-#include "Platform/AnalyticsWire/AnalyticsWire.h"
+#include "Game/Wire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsWire.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/PlatformLayer/WWWConnection.h"
 #include "ScriptApi/Analytics/AnalyticsModule.h"

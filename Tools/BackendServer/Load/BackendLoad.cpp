@@ -4,7 +4,7 @@
 // and every eighth a large maze at the item limits. Prints events per second, p50/p90/p99 per event, and the
 // servers' memory and descriptors before and after. Flooding sessions from another address may search
 // beside them, as expensively as a client may.
-#include "Platform/MazeLimits/MazeLimits.h"
+#include "Game/Wire/MazeLimits.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"

@@ -57,18 +57,23 @@ protected:
         EpochTime::SetClock(&AnalyticsTesting::FakeClock);
         AnalyticsTesting::FakeNow() = 1700000000000;
         m_Server = StartServer(kConfig, "v1");
-        // The uploads go under an account the server knows, as the game's are once its player logged in.
-        m_Server->WithStore([&](Zanth::ServerStore& store) {
-            std::optional<Zanth::ServerStore::Player> player = store.CreatePlayer({}, {}, "Tester", "analytics-device");
-            ASSERT_TRUE(player);
-            m_Account.account = UploadAccount{player->userId, UploadKey(store.IssueToken(player->id, std::time(nullptr)))};
-        });
+        LogIn();
     }
     ~AnalyticsEndToEnd() override
     {
         m_Client.reset();
         m_Server.reset();
         std::filesystem::remove_all(m_Folder);
+    }
+
+    // The uploads go under an account the server knows, as the game's do once its player logged in.
+    void LogIn()
+    {
+        m_Server->WithStore([&](Zanth::ServerStore& store) {
+            std::optional<Zanth::ServerStore::Player> player = store.CreatePlayer({}, {}, "Tester", "analytics-device");
+            ASSERT_TRUE(player);
+            m_Account.account = UploadAccount{player->userId, UploadKey(store.IssueToken(player->id, std::time(nullptr)))};
+        });
     }
 
     AnalyticsResult StartRun(const std::string& operatingSystem = "Linux 6.1", const char* appId = kAppId)
@@ -259,6 +264,7 @@ TEST_F(AnalyticsEndToEnd, EventsOfARunWithTheServerDownAreArchivedAndDeliveredFi
     m_Client.reset();
 
     m_Server = StartServer(kConfig, "v1"); // up again, on another port the next run's settings name
+    LogIn();
     ASSERT_EQ(StartRun(), AnalyticsResult::Ok);
     ASSERT_TRUE(Pump([&] { return !m_Server->AnalyticsEvents().empty() && ArchiveFolders() == 0; }));
     const auto events = m_Server->AnalyticsEvents();

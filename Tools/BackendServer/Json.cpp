@@ -376,8 +376,16 @@ private:
 void WriteString(std::string& out, const std::string& text)
 {
     out += '"';
-    for (const char c : text)
+    for (std::size_t i = 0; i < text.size(); ++i)
     {
+        // The plain run up to the next character that needs an escape goes at once.
+        const std::size_t plain = i;
+        while (i < text.size() && text[i] != '"' && text[i] != '\\' && static_cast<unsigned char>(text[i]) >= 0x20)
+            ++i;
+        out.append(text, plain, i - plain);
+        if (i == text.size())
+            break;
+        const char c = text[i];
         switch (c)
         {
         case '"': out += "\\\""; break;

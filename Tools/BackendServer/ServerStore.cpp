@@ -671,6 +671,11 @@ void ServerStore::AddAnalyticsEvent(const AnalyticsEvent& event)
         .Bind(event.type).Bind(event.json).Run();
 }
 
+bool ServerStore::Settle(std::string* error)
+{
+    return Exec(IsPostgres() ? "ANALYZE" : "PRAGMA wal_checkpoint(TRUNCATE)", error);
+}
+
 std::vector<std::string> ServerStore::UploadKeysOf(std::string_view userId, std::int64_t notBefore)
 {
     Statement q(*this, "SELECT tokens.token_hash FROM players JOIN tokens ON tokens.player = players.id "

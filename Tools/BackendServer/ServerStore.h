@@ -299,6 +299,9 @@ public:
     void LogMoney(std::int64_t player, const MoneyChange& change);
     std::vector<MoneyChange> MoneyLog(std::int64_t player);
 
+    // After a bulk write: SQLite moves its log into the file, PostgreSQL renews the planner's statistics.
+    bool Settle(std::string* error);
+
 private:
     class Statement;
     struct Pool;

@@ -246,17 +246,28 @@ bool Preload(const std::string& database, int count)
     std::optional<Zanth::ServerStore::Player> author = store.CreatePlayer({}, {}, "Preloader", "load-preloader");
     if (!author)
         return false;
-    Zanth::ServerStore::Transaction transaction(store);
-    for (int i = 0; i < count; ++i)
     {
-        const std::string mazeId = "pre-" + std::to_string(i);
-        const std::string title = "Stored " + std::to_string(i % 1000);
-        const Value maze = GameMaze(mazeId, title, i % 8 == 7);
-        if (!store.SaveMaze(mazeId, author->id, Zanth::BackendJson::Write(maze), title, 1797465600 + i) ||
-            !store.SetMazePublished(mazeId, true))
+        Zanth::ServerStore::Transaction transaction(store);
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string mazeId = "pre-" + std::to_string(i);
+            const std::string title = "Stored " + std::to_string(i % 1000);
+            const Value maze = GameMaze(mazeId, title, i % 8 == 7);
+            if (!store.SaveMaze(mazeId, author->id, Zanth::BackendJson::Write(maze), title, 1797465600 + i) ||
+                !store.SetMazePublished(mazeId, true))
+                return false;
+        }
+        if (!transaction.Commit())
             return false;
     }
-    return transaction.Commit();
+    // What a server that has run a while finds: the bulk write moved from the log into the file (else
+    // the first commits of the run copy it there), and the planner's statistics.
+    if (!store.Settle(&error))
+    {
+        std::fprintf(stderr, "preload: %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 } // namespace
 

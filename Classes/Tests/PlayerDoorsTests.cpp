@@ -41,7 +41,6 @@
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/UserAuthorization.h"
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
-#include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/StreamingPlatform.h"
 #include "Runtime/Text/Font.h"
@@ -105,9 +104,6 @@ const PlayerDoor kPlayerDoors[] = {
     {"ITextMeshes", Opener::kInstalled, "Renderers", &IsOpenDoor<ITextMeshes, GetITextMeshes>},
     {"IInput", Opener::kInstalled, "Input", &IsOpenDoor<IInput, GetIInput>},
     {"ISceneScripting", Opener::kInstalled, "ScriptBehaviours", &IsOpenDoor<ISceneScripting, GetISceneScripting>},
-    // The access layer's images and wrapper classes: the script class manager, once it is loaded.
-    {"IScriptingManagerAccess", Opener::kInstalled, "ScriptBehaviours",
-     &IsOpenDoor<IScriptingManagerAccess, GetIScriptingManagerAccess>},
     {"IScriptingObjects", Opener::kInstalled, "ScriptBehaviours", &IsOpenDoor<IScriptingObjects, GetIScriptingObjects>},
     {"IAssetBundleScripting", Opener::kInstalled, "ScriptBehaviours",
      &IsOpenDoor<IAssetBundleScripting, GetIAssetBundleScripting>},
@@ -167,6 +163,9 @@ const char* const kDoorsTestedElsewhere[] = {
     "IWindowStateListener", // the application controller while it runs a window (AppControllerTests)
     "IConsolePrint",        // the shell's console mirror (InstallConsoleMirror); LogMessage tests record it
     "ILogPreprocess",       // the loaded script class manager's (ScriptManagerLogStack)
+    // the access layer's images and wrapper classes: the script class manager once it is loaded (the
+    // scripting tests' manager, ScriptingTestMain)
+    "IScriptingManagerAccess",
     // the persistent manager, made when the player opens its data folder (InstanceIDTests, TransferStreamTests)
     "IPersistentObjectProvider",
 };

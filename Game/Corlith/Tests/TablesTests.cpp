@@ -5,10 +5,13 @@
 
 #include <vector>
 
+#include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
+#include "ScriptApi/EventSystems/EventSystem.h"
+#include "ScriptApi/EventSystems/InputModules.h"
 #include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UIApi.h"
 
@@ -158,4 +161,61 @@ TEST(SidewaysTable, OneCellAPageAndAnEasedScrollThatSnapsWhenClose)
     strip->AddCell(only);
     strip->ScrollToCell(3);
     EXPECT_EQ(strip->targetNormalizedX, 0.0f) << "one cell: every target is 0";
+}
+
+namespace
+{
+// A list as the screens make it, on the host's canvas, with the touch input of the game's main scene;
+// ten cells of 40 in a view 60 high.
+struct FlickScene
+{
+    FlickScene()
+    {
+        ZE::GameObject* canvas = host.MakeCanvas();
+        ZE::GameObject* input = host.NewGameObject("EventSystem");
+        input->AddComponent<ZE::EventSystems::EventSystem>();
+        input->AddComponent<ZE::EventSystems::TouchInputModule>();
+        table = Content::ScrollingTable("List", canvas, Content::kMiddle, 0, 0, 100, 60);
+        for (int i = 0; i < 10; ++i)
+        {
+            ZE::GameObject* cell = NewUIObject("Cell", nullptr);
+            TableRectOf(cell)->set_sizeDelta(ZE::Vector2(100, 40));
+            cell->AddComponent<RectTransformDynamics>();
+            table->AddCell(cell);
+        }
+        host.Frames(30);
+    }
+    float ContentY() const { return TableRectOf(table->contentPanel)->get_anchoredPosition().y; }
+    // The finger down at the first height over the list's middle, one frame at each next height, lifted
+    // at the last; how far the list has gone once it has come to rest.
+    float Scrolled(const std::vector<float>& ys)
+    {
+        const ZE::Vector3 middle = table->get_transform()->get_position();
+        const float start = ContentY();
+        for (std::size_t i = 0; i < ys.size(); ++i)
+        {
+            const int phase = i == 0 ? 0 : i + 1 == ys.size() ? 3 : 1;
+            const float dy = i == 0 ? 0 : ys[i] - ys[i - 1];
+            host.SetTouches({{0, middle.x, middle.y + ys[i], 0, dy, phase}});
+            host.Frame();
+        }
+        host.SetTouches({});
+        host.Frames(60);
+        return ContentY() - start;
+    }
+    SceneHost host;
+    Table* table;
+};
+} // namespace
+
+TEST(ListFlick, AQuickFlickScrollsAtLeastAsFarAsTheFingerWentAsASlowDragDoes)
+{
+    // Three frames: down, past the drag threshold, lifted further on.
+    FlickScene quick;
+    EXPECT_GE(quick.Scrolled({-20, 0, 20}), 40.0f - 0.5f);
+    FlickScene slow;
+    EXPECT_GE(slow.Scrolled({-20, -15, -10, -5, 0, 5, 10, 15, 20, 20}), 40.0f - 0.5f);
+    // A touch that never passes the threshold is a tap: the list stays.
+    FlickScene tap;
+    EXPECT_EQ(tap.Scrolled({0, 2, 2}), 0.0f);
 }

@@ -202,7 +202,16 @@ TEST_F(ExternalScreenPixels, ALowerResolutionTargetReachesTheScreenThroughTheCop
     EXPECT_EQ(trace.Count("glBlitFramebuffer"), 0) << trace.Describe();
     EXPECT_EQ(PixelsOtherThan(surface, 255, 255, 0), 0) << "the new frame, scaled over all of the screen";
 
+    // The camera let go with the screen draws onto the main screen again: the scaled present gave the
+    // device its own buffer back under the buffer's own name.
     m_Displays.Disconnect(screen);
+    EXPECT_EQ(device->GetDefaultFramebuffer(), GetMainFramebufferName());
+    camera.SetBackgroundColor(ColorRGBAf(1, 0, 1, 1));
+    Frame();
+    const Pixel main = ReadTestPixel(kTestWidth / 2, kTestHeight / 2);
+    EXPECT_EQ(main.r, 255);
+    EXPECT_EQ(main.g, 0);
+    EXPECT_EQ(main.b, 255);
     SetManagerPtrInContext(ManagerContext::kScriptMapper, previous);
     Object::DestroyObject(mapper);
     ReleaseBlitCopyMaterial();

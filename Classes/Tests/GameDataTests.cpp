@@ -72,8 +72,13 @@ TEST(GameData, TheBuiltGameContentReadsBackByName)
             auto* clip = ObjectCast<AudioClip>(GameDataResourceNamed(*resources, std::string(recipe.name)));
             ASSERT_NE(clip, nullptr);
             EXPECT_STREQ(clip->GetName(), std::string(recipe.name).c_str());
-            // 16-bit mono WAV: a header and two bytes a sample.
-            EXPECT_GE(clip->GetAudioData().size(), CorlithData::MakeClip(recipe.name).size() * 2);
+            // 16-bit mono WAV: a header and two bytes a sample. Where an audio manager runs (an earlier
+            // test in the process started one), the loaded sound holds the samples and the clip none.
+            const size_t samples = CorlithData::MakeClip(recipe.name).size();
+            if (clip->GetSound() != nullptr)
+                EXPECT_GE(clip->GetLength(), samples);
+            else
+                EXPECT_GE(clip->GetAudioData().size(), samples * 2);
         }
 
         // The backend settings asset, its key from the builder's environment.

@@ -133,8 +133,14 @@ RenderTexture* BuiltFontTest::MakeTarget(int width, int height)
 {
     if (device == nullptr)
         return nullptr;
+    // A test that draws several frames must not leave the earlier targets for a later collection.
+    if (m_target != nullptr)
+    {
+        RenderTexture::SetActive(nullptr);
+        DestroyObjectImmediate(m_target);
+        m_target = nullptr;
+    }
     m_target = static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemTexture, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(m_target);
     m_target->SetWidth(width);
     m_target->SetHeight(height);
     m_target->SetDepthFormat(2); // depth and stencil, as the screen has

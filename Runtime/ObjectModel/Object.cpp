@@ -258,6 +258,12 @@ bool Object::CompareBaseObjects(ScriptingObjectPtr left, ScriptingObjectPtr righ
 Object* Object::AllocateAndAssignInstanceID(Object* object)
 {
     ObjectCreationLock lock;
+    // An object already entered keeps one entry only: the old one would outlive it and be deleted again.
+    if (s_IDMap != nullptr && object->m_InstanceID != 0 && s_IDMap->Find(object->m_InstanceID) == object)
+    {
+        s_IDMap->Erase(object->m_InstanceID);
+        ++s_IDMapErasures;
+    }
     gLowestInstanceID -= 2;
     object->m_InstanceID = gLowestInstanceID;
     object->WriteClassIDBits();

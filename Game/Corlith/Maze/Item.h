@@ -41,6 +41,7 @@ public:
     Item* carriedBy = nullptr;
     // Changed only through AddColliding and RemoveColliding, which keep the lookup below in step.
     std::vector<Item*> collidingWith;
+    // Changed only through NeighbourWith and UnneighbourWith, which keep NeighbouredBy in step.
     std::vector<Item*> neighbourWith;
     std::vector<std::string> animationFrameReplacements;
     bool walkingEnabled = false;
@@ -92,6 +93,9 @@ public:
     uint32_t collisionPass = 0;
     // The item's place in the maze's copy of its items for the frame's collision tests.
     int32_t collisionOrder = -1;
+    // Whether the maze lists the item, and when it was listed: the maze's items keep that order.
+    bool listedInMaze = false;
+    uint64_t listedStamp = 0;
     bool onUpdateList = false;
 
     // The item's own object, parent of its sub-sprites; its pose is the position behaviour's.
@@ -156,6 +160,8 @@ public:
     bool IsCollidingWith(const Item* other) const;
     // The items whose collidingWith lists this one.
     const std::vector<Item*>& CollidedBy() const { return m_collidedBy; }
+    // The items whose neighbourWith lists this one.
+    const std::vector<Item*>& NeighbouredBy() const { return m_neighbouredBy; }
     // The item's place among its maze's items (CreateItem's order), -1 for an item made elsewhere.
     int32_t mazeIndex = -1;
     void UncollideWith(Item& collidedItem);
@@ -177,6 +183,7 @@ private:
     // One bit an item of the maze (by mazeIndex): set while collidingWith lists it.
     std::vector<uint64_t> m_collidingBits;
     std::vector<Item*> m_collidedBy;
+    std::vector<Item*> m_neighbouredBy;
     const GSValue* StateValue(std::string_view key) const;
     // The carried item whose state changes this one's attributes, animations and offsets, or none.
     Item* InfluencingCarried() const;

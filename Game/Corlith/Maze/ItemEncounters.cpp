@@ -98,12 +98,14 @@ void Item::UncollideWith(Item& other)
 void Item::NeighbourWith(Item& other)
 {
     neighbourWith.push_back(&other);
+    other.m_neighbouredBy.push_back(this);
     GetIActionResolver().DoActions(*this, "neighbour", &other);
 }
 
 void Item::UnneighbourWith(Item& other)
 {
     std::erase(neighbourWith, &other);
+    std::erase(other.m_neighbouredBy, this);
     GetIActionResolver().Unneighbour(*this, other);
 }
 

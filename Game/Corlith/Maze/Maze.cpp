@@ -104,6 +104,10 @@ void Maze::AddItem(Item& item)
     if (item.data)
         if (const GSValue* itemCost = item.data->Find("cost"))
             cost += Useful::ObjectToInt(*itemCost);
+    if (item.listedInMaze)
+        m_itemsListedTwice = true;
+    item.listedInMaze = true;
+    item.listedStamp = m_nextListedStamp++;
     items.push_back(&item);
 }
 
@@ -114,6 +118,7 @@ void Maze::RemoveItem(Item& item)
         if (const GSValue* itemCost = item.data->Find("cost"))
             cost -= Useful::ObjectToInt(*itemCost);
     std::erase(items, &item);
+    item.listedInMaze = false;
     DoesNotNeedUpdate(item);
 }
 
@@ -437,6 +442,7 @@ void Maze::TestForNeighbour(Item& a, Item& b)
         return;
     if (a.tile->IsNextTo(*b.tile))
     {
+        ++m_callOuts;
         a.NeighbourWith(b);
         if (Alive(&a) && Alive(&b))
             b.NeighbourWith(a);
@@ -449,6 +455,7 @@ void Maze::TestForUnneighbour(Item& a, Item& b)
         return;
     if (a.tile == nullptr || b.tile == nullptr || !a.tile->IsNextTo(*b.tile))
     {
+        ++m_callOuts;
         a.UnneighbourWith(b);
         b.UnneighbourWith(a);
     }
@@ -482,9 +489,15 @@ void Maze::TestForSeeing(Item& a, Item& b)
     {
         scan(true, bx, ax, ay, blockA, blockB);
         if (a.seeingEnabled && !blockA)
+        {
+            ++m_callOuts;
             a.SeeLeft(b);
+        }
         if (b.seeingEnabled && !blockB && Alive(&b) && Alive(&a))
+        {
+            ++m_callOuts;
             b.SeeRight(a);
+        }
     }
     if (!Alive(&a) || !Alive(&b))
         return;
@@ -492,9 +505,15 @@ void Maze::TestForSeeing(Item& a, Item& b)
     {
         scan(true, ax, bx, ay, blockA, blockB);
         if (a.seeingEnabled && !blockA)
+        {
+            ++m_callOuts;
             a.SeeRight(b);
+        }
         if (b.seeingEnabled && !blockB && Alive(&b) && Alive(&a))
+        {
+            ++m_callOuts;
             b.SeeLeft(a);
+        }
     }
     if (!Alive(&a) || !Alive(&b))
         return;
@@ -502,9 +521,15 @@ void Maze::TestForSeeing(Item& a, Item& b)
     {
         scan(false, by, ay, ax, blockA, blockB);
         if (a.seeingEnabled && !blockA)
+        {
+            ++m_callOuts;
             a.SeeDown(b);
+        }
         if (b.seeingEnabled && !blockB && Alive(&b) && Alive(&a))
+        {
+            ++m_callOuts;
             b.SeeUp(a);
+        }
     }
     if (!Alive(&a) || !Alive(&b))
         return;
@@ -512,9 +537,15 @@ void Maze::TestForSeeing(Item& a, Item& b)
     {
         scan(false, ay, by, ax, blockA, blockB);
         if (a.seeingEnabled && !blockA)
+        {
+            ++m_callOuts;
             a.SeeUp(b);
+        }
         if (b.seeingEnabled && !blockB && Alive(&b) && Alive(&a))
+        {
+            ++m_callOuts;
             b.SeeDown(a);
+        }
     }
 }
 
@@ -523,17 +554,54 @@ void Maze::ItemReachedTile(Item& t)
     IMazeHost& host = GetIMazeHost();
     if (!host.SolveScreenAlive())
         return;
-    const std::vector<Item*> all = items;
-    for (Item* o : all)
+    auto meet = [&](Item& o) {
+        if (t.neighbourEnabled || o.neighbourEnabled)
+            TestForNeighbour(t, o);
+        if (Alive(&t) && Alive(&o) && (t.seeingEnabled || o.seeingEnabled))
+            TestForSeeing(t, o);
+    };
+    if (!pairIndex || m_itemsListedTwice || (t.tile != nullptr && TileAt(t.tile->coord) != t.tile))
     {
-        if (!Alive(&t))
-            return;
-        if (!Alive(o))
-            continue;
-        if (t.neighbourEnabled || o->neighbourEnabled)
-            TestForNeighbour(t, *o);
-        if (Alive(&t) && Alive(o) && (t.seeingEnabled || o->seeingEnabled))
-            TestForSeeing(t, *o);
+        const std::vector<Item*> all = items;
+        for (Item* o : all)
+        {
+            if (!Alive(&t))
+                return;
+            if (Alive(o))
+                meet(*o);
+        }
+    }
+    else
+    {
+        // Only the items on the tiles in T's row and column within sight can meet it; what their
+        // actions do may move anything, so after a call out the candidates are gathered again.
+        const uint64_t limit = m_nextListedStamp;
+        uint64_t after = 0;
+        std::vector<Item*> candidates;
+        for (bool gather = true; gather;)
+        {
+            gather = false;
+            if (!Alive(&t))
+                return;
+            if (t.tile == nullptr)
+                break;
+            ItemsInSightOfTile(t, after, limit, candidates);
+            for (Item* o : candidates)
+            {
+                if (!Alive(&t))
+                    return;
+                after = o->listedStamp;
+                if (!Alive(o))
+                    continue;
+                const uint64_t calls = m_callOuts;
+                meet(*o);
+                if (m_callOuts != calls)
+                {
+                    gather = true;
+                    break;
+                }
+            }
+        }
     }
     if (Alive(&t) && t.type == "hero" && t.tile != nullptr && host.SolveScreenAlive())
     {
@@ -553,9 +621,83 @@ void Maze::ItemStartedToLeaveTile(Item& t)
 {
     if (GetIMazeHost().ReplayScreenAlive())
         return;
-    const std::vector<Item*> all = items;
-    for (Item* o : all)
-        if (Alive(&t) && Alive(o))
+    if (!pairIndex || m_itemsListedTwice)
+    {
+        const std::vector<Item*> all = items;
+        for (Item* o : all)
+            if (Alive(&t) && Alive(o))
+                TestForUnneighbour(t, *o);
+        return;
+    }
+    // Only T's partners either way can end a neighbourship with it.
+    const uint64_t limit = m_nextListedStamp;
+    uint64_t after = 0;
+    std::vector<Item*> candidates;
+    for (bool gather = true; gather && Alive(&t);)
+    {
+        gather = false;
+        NeighbourPartners(t, after, limit, candidates);
+        for (Item* o : candidates)
+        {
+            if (!Alive(&t))
+                return;
+            after = o->listedStamp;
+            if (!Alive(o))
+                continue;
+            const uint64_t calls = m_callOuts;
             TestForUnneighbour(t, *o);
+            if (m_callOuts != calls)
+            {
+                gather = true;
+                break;
+            }
+        }
+    }
+}
+
+namespace
+{
+void SortByListing(std::vector<Item*>& out)
+{
+    std::sort(out.begin(), out.end(), [](const Item* a, const Item* b) { return a->listedStamp < b->listedStamp; });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+inline bool ListedBetween(const Item* item, uint64_t after, uint64_t limit)
+{
+    return item != nullptr && item->listedInMaze && item->listedStamp > after && item->listedStamp < limit;
+}
+} // namespace
+
+void Maze::ItemsInSightOfTile(const Item& t, uint64_t after, uint64_t limit, std::vector<Item*>& out) const
+{
+    out.clear();
+    const int32_t tx = t.tile->coord.x, ty = t.tile->coord.y;
+    auto takeTile = [&](int32_t x, int32_t y) {
+        if (Tile* tile = TileAt(x, y))
+            for (Item* o : tile->items)
+                if (o->tile == tile && ListedBetween(o, after, limit))
+                    out.push_back(o);
+    };
+    // Sight reaches four tiles; neighbours are one tile away.
+    for (int32_t d = -4; d <= 4; ++d)
+    {
+        takeTile(tx + d, ty);
+        if (d != 0)
+            takeTile(tx, ty + d);
+    }
+    SortByListing(out);
+}
+
+void Maze::NeighbourPartners(const Item& t, uint64_t after, uint64_t limit, std::vector<Item*>& out)
+{
+    out.clear();
+    for (Item* o : t.neighbourWith)
+        if (ListedBetween(o, after, limit))
+            out.push_back(o);
+    for (Item* o : t.NeighbouredBy())
+        if (ListedBetween(o, after, limit))
+            out.push_back(o);
+    SortByListing(out);
 }
 } // namespace Corlith

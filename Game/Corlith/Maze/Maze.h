@@ -176,6 +176,11 @@ private:
     void CollisionCandidates(const Item& a, int32_t after, std::vector<int32_t>& out);
     // Runs the pair test; true when it called out to the items (their actions may move anything).
     bool TestPairForCollision(Item& itemA, Item& itemB);
+    // The listed items, listed before `limit` and after `after`, on the tiles in T's row and column
+    // within sight of T's tile, in the items' order.
+    void ItemsInSightOfTile(const Item& t, uint64_t after, uint64_t limit, std::vector<Item*>& out) const;
+    // T's neighbour partners either way, listed before `limit` and after `after`, in the items' order.
+    static void NeighbourPartners(const Item& t, uint64_t after, uint64_t limit, std::vector<Item*>& out);
 
     std::vector<Item*> m_collisionCopy;
     std::vector<CollisionSpot> m_collisionSpots;
@@ -190,6 +195,9 @@ private:
     // Counts the pair tests' calls to the items.
     uint64_t m_callOuts = 0;
     uint64_t m_layoutChanges = 0;
+    uint64_t m_nextListedStamp = 1;
+    // An item was listed twice: the tile-arrival and leaving tests look at every item.
+    bool m_itemsListedTwice = false;
 
     std::vector<std::unique_ptr<Tile>> m_ownedTiles;
     std::vector<std::unique_ptr<Item>> m_ownedItems;

@@ -87,6 +87,8 @@ private:
 
     DataBufferGLES30* m_QuadIndices = nullptr;
     uint32_t m_DefaultFramebuffer = 0;
+    // The frame buffer the device's own back buffer names while a shell's surfaces stand in for it.
+    uint32_t m_OwnDisplayFramebuffer = 0;
     DummyRenderSurfaceGLES30 m_BackBufferColorSurface{0, 0};
     DummyRenderSurfaceGLES30 m_BackBufferDepthSurface{0, 0};
     FramebufferCacheGLES30* m_FramebufferCache = nullptr;

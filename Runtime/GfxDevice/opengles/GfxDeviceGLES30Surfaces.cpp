@@ -295,13 +295,18 @@ void GfxDeviceGLES30::SetBackBufferSurfaces(RenderSurfaceHandle colorHandle, Ren
     key.colorCount = 1;
     key.colors[0] = color;
     key.depth = AsGLES(depthHandle);
-    // Registered by the shell; a pair it never registered draws into the context's own buffer.
-    FramebufferGLES30* framebuffer = GetFramebufferCache().GetFramebuffer(key, 0, true);
+    // Registered by the shell; a pair it never registered draws into the context's own buffer. The
+    // device's own surfaces come back under the name they had, not the window's 0.
+    const uint32_t ownName = color == &m_BackBufferColorSurface ? m_OwnDisplayFramebuffer : 0;
+    FramebufferGLES30* framebuffer = GetFramebufferCache().GetFramebuffer(key, ownName, true);
     if (framebuffer == m_DisplayFramebuffer && framebuffer->name == m_DefaultFramebuffer &&
         colorHandle == m_BackBufferColor && depthHandle == m_BackBufferDepth)
         return;
     if (m_BackBufferColor == &m_BackBufferColorSurface)
+    {
+        m_OwnDisplayFramebuffer = m_DefaultFramebuffer;
         GetFramebufferCache().RemoveSurface(&m_BackBufferColorSurface);
+    }
     SetBackBufferColorSurface(color);
     SetBackBufferDepthSurface(depthHandle);
     m_DefaultFramebuffer = framebuffer->name;

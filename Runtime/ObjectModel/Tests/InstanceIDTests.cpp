@@ -136,6 +136,20 @@ TEST(InstanceIDs, RemoveLoadedInstanceIDsZeroesOnlyLiveIds)
     Object::DestroyObject(live);
 }
 
+TEST(InstanceIDs, ANewIdForAnEnteredObjectLeavesNoEntryBehind)
+{
+    TestObjectA* object = MakeA();
+    const InstanceID first = object->GetInstanceID();
+    const int before = Object::FindObjectsOfType(CLASS_TestObjectA, nullptr, false);
+    Object::AllocateAndAssignInstanceID(object);
+    EXPECT_NE(object->GetInstanceID(), first);
+    EXPECT_EQ(Object::IDToPointerNoLock(first), nullptr);
+    EXPECT_EQ(Object::IDToPointerNoLock(object->GetInstanceID()), object);
+    EXPECT_EQ(Object::FindObjectsOfType(CLASS_TestObjectA, nullptr, false), before) << "listed once";
+    Object::DestroyObject(object);
+    EXPECT_EQ(Object::FindObjectsOfType(CLASS_TestObjectA, nullptr, false), before - 1);
+}
+
 TEST(InstanceIDs, DestroyingAPersistentObjectTellsThePersistentManager)
 {
     FakePersistentManager manager;

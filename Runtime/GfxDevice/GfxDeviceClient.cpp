@@ -100,7 +100,7 @@ GfxDeviceClient::~GfxDeviceClient()
     delete static_cast<ClientRenderSurface*>(m_BackBufferDepth);
     m_BackBufferColor = m_BackBufferDepth = nullptr;
     // Whatever device comes next is driven directly until a client says otherwise.
-    SetGfxThreadingMode(0);
+    SetGfxThreadingMode(kGfxThreadingNone);
 }
 
 GfxDevice* CreateGfxDeviceClient(GfxDeviceRenderer kind, uint32_t flags, uint32_t queueSize)
@@ -114,16 +114,16 @@ GfxDevice* CreateGfxDeviceClient(GfxDeviceRenderer kind, uint32_t flags, uint32_
     }
     const bool threaded = (flags & kGfxCreateThreaded) != 0;
     PrintConsole("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
-    SetGfxThreadingMode(threaded ? 1 : 2);
+    SetGfxThreadingMode(threaded ? kGfxThreadingThreaded : kGfxThreadingClient);
     auto* client = new GfxDeviceClient(threaded, flags, queueSize);
     if (!client->Start(kind, flags))
     {
-        SetGfxThreadingMode(0);
+        SetGfxThreadingMode(kGfxThreadingNone);
         delete client;
         return nullptr;
     }
     if (!client->IsThreaded())
-        SetGfxThreadingMode(2);
+        SetGfxThreadingMode(kGfxThreadingClient);
     return client;
 }
 

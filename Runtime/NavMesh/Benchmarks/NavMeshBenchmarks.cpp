@@ -270,54 +270,96 @@ private:
     double m_Total[8] = {};
 };
 
-void CrowdUpdate500Agents(benchmark::State& state)
+// A crowd on the 64 x 64 grid just given its destinations: agents in rows of 25 from the low corner,
+// each sent to the mirror point across the grid.
+class BenchCrowd
+{
+public:
+    BenchCrowd(dtNavMesh* mesh, int agents)
+    {
+        InitCrowd(m_Crowd, 512, 200);
+        SetCrowdNavMesh(m_Crowd, mesh, 0.5f);
+        CrowdAgentParams params{};
+        params.radius = 0.4f;
+        params.height = 2.0f;
+        params.maxAcceleration = 8.0f;
+        params.maxSpeed = 3.5f;
+        params.priority = 49;
+        params.updateFlags = kCrowdObstacleAvoidance | kCrowdAutoTraverseOffMesh | kCrowdAutoBraking;
+        params.walkableMask = 0xFFFFFFFF;
+        const int rows = (agents + 24) / 25;
+        const float rowStep = std::min(3.0f, 60.0f / float(rows));
+        for (int i = 0; i < agents; ++i)
+        {
+            int index;
+            AddAgent(m_Crowd, index, Vector3f(1.0f + float(i % 25) * 2.5f, 0, 1.0f + float(i / 25) * rowStep), params);
+            dtPolyRef ref;
+            Vector3f point;
+            const Vector3f target(63.0f - float(i % 25) * 2.5f, 0, 63.0f - float(i / 25) * rowStep);
+            m_Crowd.query->findNearestPoly(target, m_Crowd.searchExtents, GetAgentFilter(m_Crowd, index), &ref, &point);
+            RequestMoveTarget(m_Crowd, index, ref, point);
+        }
+        m_Agents = agents;
+    }
+    ~BenchCrowd() { DestroyCrowd(m_Crowd); }
+    void Update(dtContext& context, JobScheduler* scheduler) { UpdateCrowd(m_Crowd, 1.0f / 30.0f, context, scheduler); }
+    int Moving()
+    {
+        int moving = 0;
+        for (int i = 0; i < m_Agents; ++i)
+            moving += SqrMagnitude(GetAgent(m_Crowd, i).vel) > 0.0f;
+        return moving;
+    }
+
+private:
+    Crowd m_Crowd;
+    int m_Agents = 0;
+};
+
+// Every timed window is the same work: a fresh crowd's first half second (15 updates at 30 a second)
+// after its agents were given their destinations.
+constexpr int kCrowdWindow = 15;
+
+void RunCrowdWindows(benchmark::State& state, int agents, int workers)
 {
     EnsureEngineMemoryInitialized();
-    NavGridDesc desc;
-    desc.tilesX = desc.tilesZ = 8;
-    desc.cellsPerTile = 8; // 64 x 64 cells
-    const std::vector<uint8_t> set = BuildNavTileSet(desc);
+    const std::vector<uint8_t> set = BuildNavTileSet(FlatTestGrid(8, 8));
     dtNavMesh* mesh = CreateNavMesh();
     LoadTileSet(mesh, set.data(), set.size());
-    Crowd crowd;
-    InitCrowd(crowd, 512, 200);
-    SetCrowdNavMesh(crowd, mesh, 0.5f);
-    const int agents = 500;
-    CrowdAgentParams params{};
-    params.radius = 0.4f;
-    params.height = 2.0f;
-    params.maxAcceleration = 8.0f;
-    params.maxSpeed = 3.5f;
-    params.priority = 49;
-    params.updateFlags = kCrowdObstacleAvoidance | kCrowdAutoTraverseOffMesh | kCrowdAutoBraking;
-    params.walkableMask = 0xFFFFFFFF;
-    for (int i = 0; i < agents; ++i)
-    {
-        int index;
-        AddAgent(crowd, index, Vector3f(1.0f + float(i % 25) * 2.5f, 0, 1.0f + float(i / 25) * 3.0f), params);
-        dtPolyRef ref;
-        Vector3f point;
-        const Vector3f target(63.0f - float(i % 25) * 2.5f, 0, 63.0f - float(i / 25) * 3.0f);
-        crowd.query->findNearestPoly(target, crowd.searchExtents, GetAgentFilter(crowd, index), &ref, &point);
-        RequestMoveTarget(crowd, index, ref, point);
-    }
-    // The argument is the worker count: the same crowd on none, one and two.
-    JobScheduler scheduler(int(state.range(0)), 4);
-    for (int i = 0; i < BenchmarkAmount(60, 3); ++i)
-        UpdateCrowd(crowd, 1.0f / 30.0f, NullNavContext(), &scheduler);
+    JobScheduler scheduler(workers, 4);
     ProfileContext profile;
+    int moving = 0;
     for (auto _ : state)
-        UpdateCrowd(crowd, 1.0f / 30.0f, profile, &scheduler);
-    const double updates = double(state.iterations());
+    {
+        state.PauseTiming();
+        {
+            BenchCrowd crowd(mesh, agents);
+            state.ResumeTiming();
+            for (int i = 0; i < kCrowdWindow; ++i)
+                crowd.Update(profile, &scheduler);
+            state.PauseTiming();
+            moving = crowd.Moving();
+        }
+        state.ResumeTiming();
+    }
+    const double updates = double(state.iterations()) * kCrowdWindow;
+    state.counters["per_update"] = benchmark::Counter(updates, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["per_agent"] =
         benchmark::Counter(double(agents) * updates, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["requests_us"] = profile.Total(6) * 1e6 / updates;
     state.counters["grid_us"] = profile.Total(4) * 1e6 / updates;
+    state.counters["moving"] = double(moving) / double(agents);
     state.counters["workers"] = scheduler.GetWorkerCount();
-    DestroyCrowd(crowd);
     DestroyNavMesh(mesh);
 }
+
+// The argument is the worker count: the same windows on none, one and two.
+void CrowdUpdate500Agents(benchmark::State& state) { RunCrowdWindows(state, 500, int(state.range(0))); }
 BENCHMARK(CrowdUpdate500Agents)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The argument is the agent count, on no worker.
+void CrowdUpdateAgents(benchmark::State& state) { RunCrowdWindows(state, int(state.range(0)), 0); }
+BENCHMARK(CrowdUpdateAgents)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
 // One 16 x 16 cell tile cut by a box that moves each time (the baked tile restored first), against writing
 // the same tile with the box's cells blocked from scratch.
 constexpr int kCarveCells = 16;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/Events.h"
 #include "ScriptApi/Analytics/Logger.h"
 #include "ScriptApi/Analytics/PlatformWrapper.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/Events.h"
 
 namespace ZanthEngine::Analytics

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "Foundation/Logging/LogAssert.h"
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/Json.h"
 
 namespace ZanthEngine::Analytics

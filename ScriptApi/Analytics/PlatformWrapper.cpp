@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "Platform/AnalyticsWire/AnalyticsWire.h"
+#include "Game/Wire/AnalyticsWire.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/Analytics/CloudNative.h"
 #include "ScriptApi/ApplicationServices.h"

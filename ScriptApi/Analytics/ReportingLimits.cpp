@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "Foundation/Logging/LogAssert.h"
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/SessionConfig.h"
 #include "ScriptApi/Analytics/SessionValues.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/Logging/LogAssert.h"
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/EventStore.h"
 #include "ScriptApi/Analytics/Json.h"
 #include "ScriptApi/Analytics/Logger.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/DataDispatcher.h"
 #include "ScriptApi/Analytics/EventManager.h"
 #include "ScriptApi/Analytics/EventStore.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Collections.h"
 #include "Platform/ScriptRuntime/Exception.h"

@@ -1,6 +1,6 @@
 #include "ScriptApi/Analytics/ZanthAnalytics.h"
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Analytics/PlatformWrapper.h"

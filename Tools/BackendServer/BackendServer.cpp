@@ -1,6 +1,6 @@
 #include "Tools/BackendServer/BackendServer.h"
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
-#include "Platform/AnalyticsWire/AnalyticsWire.h"
+#include "Game/Wire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsWire.h"
 
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/FairWork.h"

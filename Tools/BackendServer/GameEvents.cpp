@@ -1,5 +1,5 @@
 #include "Tools/BackendServer/GameEvents.h"
-#include "Platform/MazeLimits/MazeLimits.h"
+#include "Game/Wire/MazeLimits.h"
 
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/MazeCost.h"

@@ -1,6 +1,6 @@
 #include "Tools/BackendServer/Inbound.h"
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"

@@ -1,5 +1,5 @@
 #include "Tools/BackendServer/Json.h"
-#include "Platform/MazeLimits/MazeLimits.h"
+#include "Game/Wire/MazeLimits.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/MazeLimits/MazeLimits.h"
+#include "Game/Wire/MazeLimits.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "Tools/DataBuilder/BundleInfo.h"
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 
 std::string SampleInfoPlist(int analyticsPort)
 {

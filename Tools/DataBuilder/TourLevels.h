@@ -12,8 +12,8 @@ class PreloadData;
 // The engine tour's levels, built in code: each a small 3D scene that shows side modules of the
 // engine working together in the player. Every level has a perspective camera, a directional light,
 // its own render settings and the tour's director, which loads the next level after kTourLevelSeconds
-// (see Game/Tour). Adding to the tour: a level's objects go into its function in TourLevels.cpp, a new
-// level is one more row of its level table.
+// (see Game/Tour). Adding to the tour: a level's objects go into its file in Tour/ (the helpers they share
+// in Tour/TourBuild.h), a new level is one more file and one more row of the level table in TourLevels.cpp.
 
 // Game seconds each level runs before the director loads the next.
 constexpr float kTourLevelSeconds = 4.0f;

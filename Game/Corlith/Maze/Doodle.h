@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Game/Corlith/Maze/MazeWorld.h"
-#include "Platform/MazeLimits/MazeLimits.h"
+#include "Game/Wire/MazeLimits.h"
 
 // Players' drawings: the small texture they are painted on, the drawing surface's strokes, and the
 // drawing shown on an item recoloured to the colour its type asks for.

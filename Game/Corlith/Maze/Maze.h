@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Game/Corlith/Maze/MazeWorld.h"
-#include "Platform/MazeLimits/MazeLimits.h"
+#include "Game/Wire/MazeLimits.h"
 
 // The maze grid: tiles row by row from the bottom (tile (x, y) centred at world (x, y), y up), the
 // registry of items, the list of items updated each frame, the maze clock and the encounter tests.

@@ -16,7 +16,7 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Game/GlyphKit/GlyphTextUI.h"
-#include "Platform/MazeLimits/MazeLimits.h"
+#include "Game/Wire/MazeLimits.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"

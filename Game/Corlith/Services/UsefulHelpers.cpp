@@ -14,7 +14,7 @@
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/Services/Useful.h"
-#include "Platform/MazeLimits/MazeLimits.h"
+#include "Game/Wire/MazeLimits.h"
 #include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Platform/SocialKit/SocialKit.h"

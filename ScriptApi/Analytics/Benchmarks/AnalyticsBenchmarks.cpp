@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/PlatformLayer/WWWConnection.h"
 #include "ScriptApi/Analytics/AnalyticsModule.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/Events.h"
 #include "ScriptApi/Analytics/PlatformWrapper.h"
 

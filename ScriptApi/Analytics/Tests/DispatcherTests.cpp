@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/AnalyticsWire/AnalyticsWire.h"
+#include "Game/Wire/AnalyticsWire.h"
 #include "ScriptApi/Analytics/DataDispatcher.h"
 #include "ScriptApi/Analytics/EventStore.h"
 #include "ScriptApi/Analytics/SessionConfig.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/Events.h"
 #include "ScriptApi/Analytics/Json.h"
 

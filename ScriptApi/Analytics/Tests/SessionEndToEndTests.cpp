@@ -12,7 +12,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/PlatformLayer/WWWConnection.h"
-#include "Platform/AnalyticsWire/AnalyticsWire.h"
+#include "Game/Wire/AnalyticsWire.h"
 #include "ScriptApi/Analytics/DataDispatcher.h"
 #include "ScriptApi/Analytics/EventManager.h"
 #include "ScriptApi/Analytics/SessionImpl.h"

@@ -7,7 +7,7 @@
 #include "Tools/BackendServer/ServerStore.h"
 #include "Tools/BackendServer/Testing/PostgresServer.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
-#include "Platform/MazeLimits/MazeLimits.h"
+#include "Game/Wire/MazeLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/AnalyticsWire/AnalyticsWire.h"
+#include "Game/Wire/AnalyticsWire.h"
 
 #include <openssl/evp.h>
 

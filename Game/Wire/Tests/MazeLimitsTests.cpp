@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Platform/MazeLimits/MazeLimits.h"
+#include "Game/Wire/MazeLimits.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Platform/MazeLimits/MazeLimits.h"
+#include "Game/Wire/MazeLimits.h"
 
 #include <algorithm>
 

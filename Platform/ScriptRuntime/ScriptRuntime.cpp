@@ -52,19 +52,7 @@ namespace
 {
 bool s_Initialized = false;
 pthread_t s_InitThread;
-// The kit's own report: the exception's type and message.
-class LoggedUnhandledExceptions : public IUnhandledExceptionHandler
-{
-public:
-    void Report(System::Exception* exception) override
-    {
-        char name[256] = "";
-        AppendFullName(exception->klass, name, sizeof(name));
-        EngineString message = ToUTF8(exception->m_Message);
-        ZANTH_LOG_ERROR("Unhandled script exception %s: %s", name, message.c_str());
-    }
-};
-DoorSlot<IUnhandledExceptionHandler, LoggedUnhandledExceptions> s_UnhandledHandler;
+DoorSlot<IUnhandledExceptionHandler> s_UnhandledHandler;
 uint32_t s_OutOfMemoryHandle = 0;
 
 // Handle slots live in uncollectable memory: scanned as roots, never freed by the collector.
@@ -281,6 +269,14 @@ size_t GetUsedHeapSize()
 size_t GetHeapSize()
 {
     return GC_get_heap_size();
+}
+
+void IUnhandledExceptionHandler::Report(System::Exception* exception)
+{
+    char name[256] = "";
+    AppendFullName(exception->klass, name, sizeof(name));
+    EngineString message = ToUTF8(exception->m_Message);
+    ZANTH_LOG_ERROR("Unhandled script exception %s: %s", name, message.c_str());
 }
 
 IUnhandledExceptionHandler& GetIUnhandledExceptionHandler() { return s_UnhandledHandler.Get(); }

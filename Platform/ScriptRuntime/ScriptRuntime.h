@@ -60,13 +60,13 @@ void ReportCollectionPauses();
 size_t GetUsedHeapSize();
 size_t GetHeapSize();
 
-// Hears an exception that nobody can catch (finalizers, coroutine clean-up). The kit's default logs the
-// exception's type and message; the engine installs its own log (null puts the default back).
+// Hears an exception that nobody can catch (finalizers, coroutine clean-up). The default, the kit's own,
+// logs the exception's type and message; the engine installs its own log (null puts the default back).
 class IUnhandledExceptionHandler
 {
 public:
     virtual ~IUnhandledExceptionHandler() = default;
-    virtual void Report(System::Exception* exception) { (void)exception; }
+    virtual void Report(System::Exception* exception);
 };
 IUnhandledExceptionHandler& GetIUnhandledExceptionHandler();
 void SetIUnhandledExceptionHandler(IUnhandledExceptionHandler* handler);

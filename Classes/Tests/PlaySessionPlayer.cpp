@@ -521,7 +521,7 @@ int RunSession(const std::string& data, const RunRequest& request)
     // No real-time mixing: the session mixes the sound itself, frame by frame.
     AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
     FilePreferenceStore preferences{FilePreferenceStore::DefaultPath()};
-    PlayerPrefs::SetStore(&preferences);
+    SetIPreferenceStore(&preferences);
     AppLaunchSettings launch;
     launch.dataFolder = data.c_str();
     launch.applicationFolder = GetApplicationBundlePath();
@@ -567,7 +567,7 @@ int RunSession(const std::string& data, const RunRequest& request)
         std::fflush(stdout);
         controller.WillTerminate();
     }
-    PlayerPrefs::SetStore(nullptr);
+    SetIPreferenceStore(nullptr);
     return exitCode;
 }
 } // namespace

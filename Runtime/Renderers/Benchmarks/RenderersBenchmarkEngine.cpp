@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
@@ -33,7 +33,7 @@ GfxDevice* StartEngineDevice()
         SetMainGLContextSettings(context);
         SetGfxSurfaceSize(256, 256);
         static const EngineModule* const kModules[] = {
-            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule,   &kTexturesModule,
+            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxOpenGLESModule,   &kTexturesModule,
             &kSpritesModule,    &kMeshesModule,      &kPlayerModule,    &kMaterialsModule, &kLightingModule,
             &kCameraModule,     &kRenderersModule};
         StartEngineForTests(kModules);

@@ -154,8 +154,8 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime, PlayerLog& l
     struct InstalledPreferences
     {
         FilePreferenceStore store{FilePreferenceStore::DefaultPath()};
-        InstalledPreferences() { PlayerPrefs::SetStore(&store); }
-        ~InstalledPreferences() { PlayerPrefs::SetStore(nullptr); }
+        InstalledPreferences() { SetIPreferenceStore(&store); }
+        ~InstalledPreferences() { SetIPreferenceStore(nullptr); }
     } preferences;
 
     // Taken from the working folder before the engine moves to the data folder.

@@ -513,7 +513,7 @@ int RunSession(const std::string& data, const RunRequest& request)
     // No real-time mixing: the session mixes the sound itself, frame by frame.
     AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
     FilePreferenceStore preferences{FilePreferenceStore::DefaultPath()};
-    PlayerPrefs::SetStore(&preferences);
+    SetIPreferenceStore(&preferences);
     AppLaunchSettings launch;
     launch.dataFolder = data.c_str();
     launch.applicationFolder = GetApplicationBundlePath();
@@ -559,7 +559,7 @@ int RunSession(const std::string& data, const RunRequest& request)
         std::fflush(stdout);
         controller.WillTerminate();
     }
-    PlayerPrefs::SetStore(nullptr);
+    SetIPreferenceStore(nullptr);
     return exitCode;
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Foundation/Utilities/EngineModules.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -34,6 +35,7 @@
 #include "Runtime/Text/SystemFontTable.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/PersistentObjectProvider.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
 #include "Runtime/Player/BuiltinResources.h"
@@ -61,8 +63,8 @@ bool IsOpenDoor()
 //   only tests install another.
 // A door left shut while its installer is listed, or open while the table says nobody installs it,
 // fails below: add a new door here. (The persistent manager, the files' door, is made when the player
-// opens its data folder, not by a module.) scripts/check-doors fails on a door declared in a header
-// with neither a row here nor an entry in kDoorsTestedElsewhere.
+// opens its data folder, not by a module.) scripts/check-doors fails on a door slot with neither a row
+// here nor an entry in kDoorsTestedElsewhere.
 enum class Opener
 {
     kInstalled,
@@ -138,6 +140,8 @@ const PlayerDoor kPlayerDoors[] = {
      &IsOpenDoor<IAnimationStateNetworkProvider, GetIAnimationStateNetworkProvider>},
     // Script methods marked as remote calls reach the network peer's registry.
     {"IRPCMethodObserver", Opener::kInstalled, "Networking", &IsOpenDoor<IRPCMethodObserver, GetIRPCMethodObserver>},
+    // The foundation's preferences in memory; the shell (and tests) install a store over a file.
+    {"IPreferenceStore", Opener::kOwnDefault, nullptr, &IsOpenDoor<IPreferenceStore, GetIPreferenceStore>},
     // The script runtime kit's system clock; tests and the play session install fixed ones.
     {"IWallClock", Opener::kOwnDefault, nullptr, &IsOpenDoor<System::IWallClock, System::GetIWallClock>},
     // The backend's console draws through the immediate-mode GUI's layout.
@@ -159,6 +163,11 @@ const char* const kDoorsTestedElsewhere[] = {
     "IWindowStateListener", // the application controller while it runs a window (AppControllerTests)
     "IConsolePrint",        // the shell's console mirror (InstallConsoleMirror); LogMessage tests record it
     "ILogPreprocess",       // the loaded script class manager's (ScriptManagerLogStack)
+    // the access layer's images and wrapper classes: the script class manager once it is loaded (the
+    // scripting tests' manager, ScriptingTestMain)
+    "IScriptingManagerAccess",
+    // the persistent manager, made when the player opens its data folder (InstanceIDTests, TransferStreamTests)
+    "IPersistentObjectProvider",
 };
 
 // Whether the table's "Module" or "Module/Class" has arrived: the module is listed (and the class built).

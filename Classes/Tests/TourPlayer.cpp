@@ -335,7 +335,7 @@ int main(int argc, char** argv)
     {
         // Gone before the process's shut-down, while the heaps its strings are in still run.
         FilePreferenceStore preferences{FilePreferenceStore::DefaultPath()};
-        PlayerPrefs::SetStore(&preferences);
+        SetIPreferenceStore(&preferences);
         AppLaunchSettings launch;
         launch.dataFolder = argv[1];
         launch.applicationFolder = GetApplicationBundlePath();
@@ -353,7 +353,7 @@ int main(int argc, char** argv)
                 controller.WillTerminate();
             }
         }
-        PlayerPrefs::SetStore(nullptr);
+        SetIPreferenceStore(nullptr);
     }
     PlayerShutdownProcess();
     ShutdownApplicationGraphics();

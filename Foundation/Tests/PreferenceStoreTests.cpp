@@ -15,8 +15,8 @@ namespace
 {
 struct InstalledStore
 {
-    explicit InstalledStore(const std::string& path) : store(path) { PlayerPrefs::SetStore(&store); }
-    ~InstalledStore() { PlayerPrefs::SetStore(nullptr); }
+    explicit InstalledStore(const std::string& path) : store(path) { SetIPreferenceStore(&store); }
+    ~InstalledStore() { SetIPreferenceStore(nullptr); }
     FilePreferenceStore store;
 };
 } // namespace

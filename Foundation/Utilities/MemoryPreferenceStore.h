@@ -8,7 +8,7 @@
 #include "Foundation/Utilities/PlatformServices.h"
 
 // Preferences in memory: the default store, and the base of the stores that also keep them elsewhere.
-class MemoryPreferenceStore : public PreferenceStore
+class MemoryPreferenceStore : public IPreferenceStore
 {
 public:
     typedef std::map<EngineString, std::variant<EngineString, int32_t>> Values;

@@ -1,5 +1,6 @@
 #include "Foundation/Utilities/PlatformServices.h"
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Foundation/Utilities/MemoryPreferenceStore.h"
 
 #include <cstdlib>
@@ -56,14 +57,10 @@ EngineString StoredKey(std::string_view key)
     return stored;
 }
 
-PreferenceStore* g_Store = nullptr;
+// In memory until the shell installs the persistent store.
+DoorSlot<IPreferenceStore, MemoryPreferenceStore> g_Store;
 
-PreferenceStore& Store()
-{
-    // In memory until the shell installs the persistent store.
-    static MemoryPreferenceStore fallback;
-    return g_Store ? *g_Store : fallback;
-}
+IPreferenceStore& Store() { return g_Store.Get(); }
 }
 
 int GetProcessorCount()
@@ -124,10 +121,11 @@ EngineString GetSearchPathFolder(int code)
     return EngineString();
 }
 
+IPreferenceStore& GetIPreferenceStore() { return g_Store.Get(); }
+void SetIPreferenceStore(IPreferenceStore* store) { g_Store.Set(store); }
+
 namespace PlayerPrefs
 {
-void SetStore(PreferenceStore* store) { g_Store = store; }
-
 EngineString GetString(std::string_view key, std::string_view defaultValue)
 {
     EngineString value;

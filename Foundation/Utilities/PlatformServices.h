@@ -36,10 +36,10 @@ enum SearchPathFolder
 EngineString GetSearchPathFolder(int code);
 
 // Player preferences: string and integer values under string keys. An '@' in a key is stored as '_'.
-class PreferenceStore
+class IPreferenceStore
 {
 public:
-    virtual ~PreferenceStore() = default;
+    virtual ~IPreferenceStore() = default;
     // True and the value when a string is stored under the key.
     virtual bool GetString(const EngineString& key, EngineString& value) = 0;
     // True when the value was stored.
@@ -55,10 +55,13 @@ public:
     virtual bool TakeDamageNotice() { return false; }
 };
 
+// The store behind the preferences: the shell installs the persistent one (null puts the in-memory
+// default back). Not owned.
+IPreferenceStore& GetIPreferenceStore();
+void SetIPreferenceStore(IPreferenceStore* store);
+
 namespace PlayerPrefs
 {
-// Installs the store behind the preferences (null restores the in-memory default). Not owned.
-void SetStore(PreferenceStore* store);
 EngineString GetString(std::string_view key, std::string_view defaultValue = {});
 // The setters answer whether the store kept the value.
 bool SetString(std::string_view key, std::string_view value);

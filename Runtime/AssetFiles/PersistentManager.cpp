@@ -516,15 +516,15 @@ void InitPersistentManager()
     if (gPersistentManager != nullptr)
         return;
     gPersistentManager = ZANTH_NEW(PathNamePersistentManager, kMemSerialization)(2);
-    SetPersistentObjectProvider(gPersistentManager);
+    SetIPersistentObjectProvider(gPersistentManager);
 }
 
 void CleanupPersistentManager()
 {
     if (gPersistentManager == nullptr)
         return;
-    if (GetPersistentObjectProvider() == gPersistentManager)
-        SetPersistentObjectProvider(nullptr);
+    if (&GetIPersistentObjectProvider() == gPersistentManager)
+        SetIPersistentObjectProvider(nullptr);
     ZANTH_DELETE(gPersistentManager, kMemSerialization);
     gPersistentManager = nullptr;
 }

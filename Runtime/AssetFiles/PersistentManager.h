@@ -45,7 +45,7 @@ struct LoadProgress
 // Locks, always taken in this order: the main lock (files, maps, paths, active-file stack), the
 // integration lock (the threaded objects waiting for the main thread), then the object mutex. The
 // memory-path lock is taken only inside the main lock.
-class PersistentManager : public PersistentObjectProvider
+class PersistentManager : public IPersistentObjectProvider
 {
 public:
     explicit PersistentManager(int maxCachedBlocks);

@@ -15,24 +15,20 @@ using namespace SerializedFileFormat;
 
 // While a file is written, answers the write stream's pointer translation from the writer's table and
 // hands everything else to the provider it replaced.
-class SerializedFileWriterProvider : public PersistentObjectProvider
+class SerializedFileWriterProvider : public IPersistentObjectProvider
 {
 public:
     explicit SerializedFileWriterProvider(const SerializedFileWriter& writer)
-        : m_Writer(writer), m_Previous(GetPersistentObjectProvider())
+        : m_Writer(writer), m_Previous(GetIPersistentObjectProvider())
     {
-        SetPersistentObjectProvider(this);
+        SetIPersistentObjectProvider(this);
     }
-    ~SerializedFileWriterProvider() override { SetPersistentObjectProvider(m_Previous); }
+    ~SerializedFileWriterProvider() override { SetIPersistentObjectProvider(&m_Previous); }
 
-    Object* LoadObject(InstanceID id) override { return m_Previous ? m_Previous->LoadObject(id) : nullptr; }
-    Object* ReadObjectThreaded(InstanceID id) override { return m_Previous ? m_Previous->ReadObjectThreaded(id) : nullptr; }
-    bool IsObjectAvailable(InstanceID id) override { return m_Previous && m_Previous->IsObjectAvailable(id); }
-    void MakeObjectUnpersistent(InstanceID id, int mode) override
-    {
-        if (m_Previous)
-            m_Previous->MakeObjectUnpersistent(id, mode);
-    }
+    Object* LoadObject(InstanceID id) override { return m_Previous.LoadObject(id); }
+    Object* ReadObjectThreaded(InstanceID id) override { return m_Previous.ReadObjectThreaded(id); }
+    bool IsObjectAvailable(InstanceID id) override { return m_Previous.IsObjectAvailable(id); }
+    void MakeObjectUnpersistent(InstanceID id, int mode) override { m_Previous.MakeObjectUnpersistent(id, mode); }
     LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(InstanceID id) override
     {
         auto found = m_Writer.m_Mapping.find(id);
@@ -42,12 +38,12 @@ public:
     }
     InstanceID FileAndPathIDToInstanceID(int32_t fileID, int32_t pathID) override
     {
-        return m_Previous ? m_Previous->FileAndPathIDToInstanceID(fileID, pathID) : 0;
+        return m_Previous.FileAndPathIDToInstanceID(fileID, pathID);
     }
 
 private:
     const SerializedFileWriter& m_Writer;
-    PersistentObjectProvider* m_Previous;
+    IPersistentObjectProvider& m_Previous;
 };
 
 namespace

@@ -545,8 +545,7 @@ void AppendObjectForDestruction(Object* object, DynamicArray<Object*>& list)
         return;
     if (object->IsPersistent())
     {
-        if (PersistentObjectProvider* provider = GetPersistentObjectProvider())
-            provider->MakeObjectUnpersistent(object->GetInstanceID(), 0);
+        GetIPersistentObjectProvider().MakeObjectUnpersistent(object->GetInstanceID(), 0);
         object->SetIsPersistent(false);
     }
     list.push_back(object);

@@ -305,16 +305,14 @@ Object* Object::IDToPointerThreadSafe(InstanceID id)
     Object* found = IDToPointerLocked(id);
     if (found != nullptr || id <= 0)
         return found;
-    PersistentObjectProvider* provider = GetPersistentObjectProvider();
-    return provider != nullptr ? provider->ReadObjectThreaded(id) : nullptr;
+    return GetIPersistentObjectProvider().ReadObjectThreaded(id);
 }
 
 bool Object::IsObjectAvailable(InstanceID id)
 {
     if (IDToPointerNoLock(id) != nullptr)
         return true;
-    PersistentObjectProvider* provider = GetPersistentObjectProvider();
-    return provider != nullptr && id != 0 && provider->IsObjectAvailable(id);
+    return id != 0 && GetIPersistentObjectProvider().IsObjectAvailable(id);
 }
 
 void Object::RemoveLoadedInstanceIDs(InstanceID* ids, int count)
@@ -392,8 +390,7 @@ void Object::DestroyObject(Object* object)
     if (object == nullptr)
         return;
     if (object->IsPersistent())
-        if (PersistentObjectProvider* provider = GetPersistentObjectProvider())
-            provider->MakeObjectUnpersistent(object->m_InstanceID, 1);
+        GetIPersistentObjectProvider().MakeObjectUnpersistent(object->m_InstanceID, 1);
     ObjectCreationLock lock;
     UnregisterObject(object);
     DeleteObject(object);

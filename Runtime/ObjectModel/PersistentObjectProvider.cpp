@@ -1,37 +1,37 @@
 #include "Runtime/ObjectModel/PersistentObjectProvider.h"
 
-#include "Foundation/Threads/MainThread.h"
+#include "Foundation/Utilities/DoorSlot.h"
 
 namespace
 {
-PersistentObjectProvider* gProvider = nullptr;
+DoorSlot<IPersistentObjectProvider> gProvider;
 }
 
-void SetPersistentObjectProvider(PersistentObjectProvider* provider) { gProvider = provider; }
-PersistentObjectProvider* GetPersistentObjectProvider() { return gProvider; }
+IPersistentObjectProvider& GetIPersistentObjectProvider() { return gProvider.Get(); }
+void SetIPersistentObjectProvider(IPersistentObjectProvider* provider) { gProvider.Set(provider); }
 
 Object* ReadPersistentObject(InstanceID id)
 {
-    if (id <= 0 || gProvider == nullptr)
+    if (id <= 0)
         return nullptr;
-    return gProvider->LoadObject(id);
+    return gProvider.Get().LoadObject(id);
 }
 
 LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(InstanceID id)
 {
-    if (id == 0 || gProvider == nullptr)
+    if (id == 0)
         return {};
-    return gProvider->InstanceIDToFileAndPathID(id);
+    return gProvider.Get().InstanceIDToFileAndPathID(id);
 }
 
 InstanceID FileAndPathIDToInstanceID(int32_t fileID, int32_t pathID)
 {
-    if ((fileID == 0 && pathID == 0) || gProvider == nullptr)
+    if (fileID == 0 && pathID == 0)
         return 0;
-    return gProvider->FileAndPathIDToInstanceID(fileID, pathID);
+    return gProvider.Get().FileAndPathIDToInstanceID(fileID, pathID);
 }
 
 bool ReloadPersistentObjectFromDisk(Object* object)
 {
-    return object != nullptr && gProvider != nullptr && gProvider->ReloadFromDisk(object);
+    return object != nullptr && gProvider.Get().ReloadFromDisk(object);
 }

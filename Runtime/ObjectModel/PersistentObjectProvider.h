@@ -9,24 +9,50 @@ struct LocalSerializedObjectIdentifier
     int32_t localIdentifierInFile = 0;    // m_PathID
 };
 
-// What the object model asks of the persistent manager. Until one is installed nothing is persistent:
-// nothing loads, nothing is available from files and every file reference is {0, 0}.
-class PersistentObjectProvider
+// What the object model asks of the persistent manager. Until one is installed the default stands and
+// nothing is persistent: nothing loads, nothing is available from files and every file reference is
+// {0, 0}.
+class IPersistentObjectProvider
 {
 public:
-    virtual ~PersistentObjectProvider() = default;
+    virtual ~IPersistentObjectProvider() = default;
     // Main thread: opens the object's file if needed, produces, reads and wakes the object; null when
     // no file holds the id.
-    virtual Object* LoadObject(InstanceID id) = 0;
+    virtual Object* LoadObject(InstanceID id)
+    {
+        (void)id;
+        return nullptr;
+    }
     // Any other thread: reads the object on the calling thread; null when no file holds it.
-    virtual Object* ReadObjectThreaded(InstanceID id) = 0;
-    virtual bool IsObjectAvailable(InstanceID id) = 0;
+    virtual Object* ReadObjectThreaded(InstanceID id)
+    {
+        (void)id;
+        return nullptr;
+    }
+    virtual bool IsObjectAvailable(InstanceID id)
+    {
+        (void)id;
+        return false;
+    }
     // Marks a destroyed object destroyed in its file and forgets its file identity.
-    virtual void MakeObjectUnpersistent(InstanceID id, int mode) = 0;
+    virtual void MakeObjectUnpersistent(InstanceID id, int mode)
+    {
+        (void)id;
+        (void)mode;
+    }
     // {file id, path id} of an instance id, {0, 0} when unknown.
-    virtual LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(InstanceID id) = 0;
+    virtual LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(InstanceID id)
+    {
+        (void)id;
+        return {};
+    }
     // The instance id of a reference read from the file being read.
-    virtual InstanceID FileAndPathIDToInstanceID(int32_t fileID, int32_t pathID) = 0;
+    virtual InstanceID FileAndPathIDToInstanceID(int32_t fileID, int32_t pathID)
+    {
+        (void)fileID;
+        (void)pathID;
+        return 0;
+    }
     // Reads the object's stored form again from its file; false when it has none.
     virtual bool ReloadFromDisk(Object* object)
     {
@@ -35,9 +61,9 @@ public:
     }
 };
 
-// Installs the persistent manager (null removes it).
-void SetPersistentObjectProvider(PersistentObjectProvider* provider);
-PersistentObjectProvider* GetPersistentObjectProvider();
+// The persistent manager's door (null puts the default back).
+IPersistentObjectProvider& GetIPersistentObjectProvider();
+void SetIPersistentObjectProvider(IPersistentObjectProvider* provider);
 
 // Ids of 0 or less give null; positive ids are loaded through the persistent manager.
 Object* ReadPersistentObject(InstanceID id);

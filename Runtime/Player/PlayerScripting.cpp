@@ -62,8 +62,7 @@ void CollectScriptHeap()
 void WalkScriptReferencedInstanceIDs(void* const* roots, int rootCount, int limit,
                                      void (*found)(int32_t instanceID, void* userData), void* userData)
 {
-    ScriptingManagerAccess* access = GetScriptingManagerAccess();
-    ScriptingClassPtr wrapperClass = access != nullptr ? access->GetClassForClassID(0) : nullptr;
+    ScriptingClassPtr wrapperClass = GetIScriptingManagerAccess().GetClassForClassID(0);
     if (wrapperClass == nullptr || !IsScriptingRuntimeInitialized())
         return;
     WalkContext context{found, userData};

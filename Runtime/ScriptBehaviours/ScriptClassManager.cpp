@@ -175,8 +175,8 @@ ScriptClassManager::ScriptClassManager(MemoryLabel label, ObjectCreationMode mod
 ScriptClassManager::~ScriptClassManager()
 {
     SetILogPreprocess(nullptr);
-    if (GetScriptingManagerAccess() == this)
-        SetScriptingManagerAccess(nullptr);
+    if (&GetIScriptingManagerAccess() == this)
+        SetIScriptingManagerAccess(nullptr);
     if (GetManagerPtrFromContext(ManagerContext::kScriptClassManager) == this)
         SetManagerPtrInContext(ManagerContext::kScriptClassManager, nullptr);
 }
@@ -188,7 +188,7 @@ void ScriptClassManager::AwakeFromLoad(AwakeFromLoadMode mode)
     for (const EngineString& name : m_AssemblyNames)
         m_Images.push_back(name.empty() ? nullptr : FindScriptingImage(name.c_str()));
     // The access layer searches these images from now on.
-    SetScriptingManagerAccess(this);
+    SetIScriptingManagerAccess(this);
     BindCommonScriptingClasses(m_Common);
     ScriptingStackTraceMethods traces;
     traces.extractStackTrace = m_Common.extractStackTrace;

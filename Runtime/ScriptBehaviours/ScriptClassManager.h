@@ -18,7 +18,7 @@ class ScriptAssetCache;
 
 // The global manager of scripts: the script assets of the game, the common classes the engine binds by
 // name, the managed wrapper class of every native class id, and the shared method caches.
-class ScriptingManager : public GlobalGameManager, public ScriptingManagerAccess
+class ScriptingManager : public GlobalGameManager, public IScriptingManagerAccess
 {
 public:
     explicit ScriptingManager(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault);

@@ -49,8 +49,8 @@ void RaiseSecurityException(const char* format, ...)
 
 void RaiseZanthException(const char* format, ...)
 {
-    ScriptingManagerAccess* manager = GetScriptingManagerAccess();
-    Script::Image* image = manager && manager->GetAssemblyImageCount() > 0 ? manager->GetAssemblyImage(0) : nullptr;
+    const IScriptingManagerAccess& manager = GetIScriptingManagerAccess();
+    Script::Image* image = manager.GetAssemblyImageCount() > 0 ? manager.GetAssemblyImage(0) : nullptr;
     va_list args;
     va_start(args, format);
     RaiseFormatted(Script::FindClass(image, "ZanthEngine", "ZanthException"), format, args);

@@ -1,20 +1,15 @@
 #include "Runtime/Scripting/ScriptingManagerAccess.h"
 
+#include "Foundation/Utilities/DoorSlot.h"
+
 namespace
 {
-ScriptingManagerAccess* s_Access = nullptr;
+DoorSlot<IScriptingManagerAccess> s_Access;
 ScriptingStackTraceMethods s_StackTraceMethods;
 } // namespace
 
-void SetScriptingManagerAccess(ScriptingManagerAccess* access)
-{
-    s_Access = access;
-}
-
-ScriptingManagerAccess* GetScriptingManagerAccess()
-{
-    return s_Access;
-}
+IScriptingManagerAccess& GetIScriptingManagerAccess() { return s_Access.Get(); }
+void SetIScriptingManagerAccess(IScriptingManagerAccess* access) { s_Access.Set(access); }
 
 void SetScriptingStackTraceMethods(const ScriptingStackTraceMethods& methods)
 {

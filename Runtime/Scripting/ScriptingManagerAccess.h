@@ -2,22 +2,34 @@
 
 // What the access layer needs of the script manager, which lives above it: its assembly images, the
 // managed wrapper class of each native class id, and the managed methods it binds at start-up. The
-// manager registers an implementation when it loads; until then, only the core library is searched
-// and nothing is bound.
+// manager installs itself when it loads; until then the default stands: no images (only the core
+// library is searched), no wrapper classes and nothing bound.
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 
-class ScriptingManagerAccess
+class IScriptingManagerAccess
 {
 public:
-    virtual ~ScriptingManagerAccess() = default;
+    virtual ~IScriptingManagerAccess() = default;
     // The assembly images in list order (entries may be null).
-    virtual int GetAssemblyImageCount() const = 0;
-    virtual ScriptingImagePtr GetAssemblyImage(int index) const = 0;
+    virtual int GetAssemblyImageCount() const { return 0; }
+    virtual ScriptingImagePtr GetAssemblyImage(int index) const
+    {
+        (void)index;
+        return nullptr;
+    }
     // The managed class of the native class id itself, or null.
-    virtual ScriptingClassPtr GetClassForClassID(int classID) const = 0;
+    virtual ScriptingClassPtr GetClassForClassID(int classID) const
+    {
+        (void)classID;
+        return nullptr;
+    }
     // The base class id of a native class id; -1 at the root.
-    virtual int GetBaseClassID(int classID) const = 0;
+    virtual int GetBaseClassID(int classID) const
+    {
+        (void)classID;
+        return -1;
+    }
 };
 
 // The StackTraceUtility methods the manager binds at start-up (null until bound).
@@ -29,8 +41,8 @@ struct ScriptingStackTraceMethods
     ScriptingMethodPtr setProjectFolder = nullptr;
 };
 
-// Installs the manager's implementation (null removes it); the access layer does not own it.
-void SetScriptingManagerAccess(ScriptingManagerAccess* access);
-ScriptingManagerAccess* GetScriptingManagerAccess();
+// The script manager's door (null puts the default back); the access layer does not own it.
+IScriptingManagerAccess& GetIScriptingManagerAccess();
+void SetIScriptingManagerAccess(IScriptingManagerAccess* access);
 void SetScriptingStackTraceMethods(const ScriptingStackTraceMethods& methods);
 const ScriptingStackTraceMethods& GetScriptingStackTraceMethods();

@@ -59,17 +59,15 @@ ScriptingClassPtr ScriptingObjectGetClass(ScriptingObjectPtr object)
 
 ScriptingObjectPtr InstantiateScriptingWrapperForClassID(int classID)
 {
-    ScriptingManagerAccess* manager = GetScriptingManagerAccess();
-    if (manager == nullptr)
-        return nullptr;
+    const IScriptingManagerAccess& manager = GetIScriptingManagerAccess();
     // A bounded walk: a broken class table must not loop forever.
     for (int steps = 0; classID >= 0 && steps < 4096; ++steps)
     {
-        if (ScriptingClassPtr klass = manager->GetClassForClassID(classID))
+        if (ScriptingClassPtr klass = manager.GetClassForClassID(classID))
             return ScriptingObjectNew(klass);
         if (classID == 0)
             break;
-        classID = manager->GetBaseClassID(classID);
+        classID = manager.GetBaseClassID(classID);
     }
     return nullptr;
 }

@@ -29,17 +29,17 @@ ScriptingClassPtr FindScriptingClassInAssemblies(const char*, const char* nameSp
 {
     if (ScriptingClassPtr klass = Script::FindClass(GetCorlibImage(), nameSpace, name))
         return klass;
-    if (ScriptingManagerAccess* manager = GetScriptingManagerAccess())
-        for (int i = 0; i < manager->GetAssemblyImageCount(); ++i)
-            if (ScriptingClassPtr klass = Script::FindClass(manager->GetAssemblyImage(i), nameSpace, name))
-                return klass;
+    const IScriptingManagerAccess& manager = GetIScriptingManagerAccess();
+    for (int i = 0; i < manager.GetAssemblyImageCount(); ++i)
+        if (ScriptingClassPtr klass = Script::FindClass(manager.GetAssemblyImage(i), nameSpace, name))
+            return klass;
     return nullptr;
 }
 
 ScriptingClassPtr GetBuiltinScriptingClassInNamespace(const char* name, const char* nameSpace, bool optional)
 {
-    ScriptingManagerAccess* manager = GetScriptingManagerAccess();
-    ScriptingImagePtr image = manager && manager->GetAssemblyImageCount() > 0 ? manager->GetAssemblyImage(0) : nullptr;
+    const IScriptingManagerAccess& manager = GetIScriptingManagerAccess();
+    ScriptingImagePtr image = manager.GetAssemblyImageCount() > 0 ? manager.GetAssemblyImage(0) : nullptr;
     ScriptingClassPtr klass = Script::FindClass(image, nameSpace, name);
     if (klass == nullptr && !optional)
         ZANTH_LOG_ERROR("Script Class %s couldn't be found! This might lead to random crashes later on!", name);

@@ -84,8 +84,8 @@ public:
 
 struct StoreScope
 {
-    explicit StoreScope(PreferenceStore* store) { ::PlayerPrefs::SetStore(store); }
-    ~StoreScope() { ::PlayerPrefs::SetStore(nullptr); }
+    explicit StoreScope(IPreferenceStore* store) { SetIPreferenceStore(store); }
+    ~StoreScope() { SetIPreferenceStore(nullptr); }
 };
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "Tools/BackendServer/GameEvents.h"
+#include "Game/Wire/GameEvents.h"
 #include "Game/Wire/MazeLimits.h"
 
 #include "Tools/BackendServer/BackendServer.h"
@@ -17,6 +18,8 @@ namespace Zanth::GameServer
 namespace
 {
 using BackendJson::Value;
+namespace GE = Corlith::GameEvents;
+namespace K = Corlith::GameEvents::Keys;
 using Log = std::function<void(const std::string&)>;
 
 Value Object() { return Value::MakeObject(); }
@@ -30,7 +33,7 @@ Value Answer(Value scriptData = Value::MakeObject())
 }
 
 // An error answer under one attribute key.
-Value Refuse(std::string_view key, std::string_view reason)
+Value Refuse(GE::Key key, std::string_view reason)
 {
     Value error = Object();
     error.Set(key, Value(reason));
@@ -49,8 +52,8 @@ std::int64_t WholeNumber(const Value* value)
                                        std::numeric_limits<std::int32_t>::max());
 }
 
-std::int64_t NumberAttribute(const EventCall& call, std::string_view key) { return WholeNumber(call.request.Find(key)); }
-std::string TextAttribute(const EventCall& call, std::string_view key) { return call.request.GetString(key); }
+std::int64_t NumberAttribute(const EventCall& call, GE::Key key) { return WholeNumber(call.request.Find(key)); }
+std::string TextAttribute(const EventCall& call, GE::Key key) { return call.request.GetString(key); }
 
 // The player record: the account's script data object.
 class Record
@@ -325,11 +328,11 @@ bool HasControlCharacter(std::string_view text)
 // The own maze of that id; null with the refusal in refusal otherwise.
 std::optional<ServerStore::Maze> OwnMaze(const EventCall& call, Value& refusal)
 {
-    std::optional<ServerStore::Maze> maze = call.store.MazeById(TextAttribute(call, "mazeId"));
+    std::optional<ServerStore::Maze> maze = call.store.MazeById(TextAttribute(call, K::kMazeId));
     if (!maze)
-        refusal = Refuse("mazeId", "unknown");
+        refusal = Refuse(K::kMazeId, "unknown");
     else if (maze->author != call.player)
-        refusal = Refuse("mazeId", "not yours"), maze.reset();
+        refusal = Refuse(K::kMazeId, "not yours"), maze.reset();
     return maze;
 }
 
@@ -338,17 +341,17 @@ Value InboxMessage(const EventCall& call, std::string_view sender)
 {
     Value data = Object();
     data.Set("title", Value(ServerTexts::Shown(sender, Corlith::MazeLimits::kMaxDisplayNameLength)));
-    data.Set("messageText", Value(TextAttribute(call, "messageText")));
-    data.Set("buttonAction", Value(TextAttribute(call, "buttonAction")));
+    data.Set("messageText", Value(TextAttribute(call, K::kMessageText)));
+    data.Set("buttonAction", Value(TextAttribute(call, K::kButtonAction)));
     data.Set("fromUserId", Value(call.userId));
-    data.Set("regardingId", Value(TextAttribute(call, "regardingId")));
+    data.Set("regardingId", Value(TextAttribute(call, K::kRegardingId)));
     // The inbox shows the message's age and counts it unread by this time.
     data.Set("date", Value(call.now));
     Value message = Object();
     message.Set("type", Value("scriptMessage"));
     message.Set("messageId", Value(BackendCrypto::RandomHex(12)));
     message.Set("notification", Value(true));
-    message.Set("summary", Value(TextAttribute(call, "messageText")));
+    message.Set("summary", Value(TextAttribute(call, K::kMessageText)));
     message.Set("data", std::move(data));
     message.Set("extCode", Value(""));
     return message;
@@ -358,14 +361,14 @@ Value InboxMessage(const EventCall& call, std::string_view sender)
 // (then it is noted as sent).
 std::optional<Value> MessageRefusal(const EventCall& call)
 {
-    if (const std::string problem = ServerTexts::Problem(TextAttribute(call, "messageText"), Corlith::MazeLimits::kMaxInboxTextLength);
+    if (const std::string problem = ServerTexts::Problem(TextAttribute(call, K::kMessageText), Corlith::MazeLimits::kMaxInboxTextLength);
         !problem.empty())
-        return Refuse("messageText", problem);
-    for (const char* key : {"buttonAction", "regardingId"})
+        return Refuse(K::kMessageText, problem);
+    for (GE::Key key : {K::kButtonAction, K::kRegardingId})
         if (TextAttribute(call, key).size() > MaxMessageFieldBytes)
             return Refuse(key, "longer than " + std::to_string(MaxMessageFieldBytes) + " bytes");
     if (!call.store.NoteMessageSent(call.player, call.now, MaxMessagesPerHour))
-        return Refuse("messageText", "more than " + std::to_string(MaxMessagesPerHour) + " messages this hour");
+        return Refuse(K::kMessageText, "more than " + std::to_string(MaxMessagesPerHour) + " messages this hour");
     return std::nullopt;
 }
 
@@ -383,32 +386,32 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
     if (!log)
         log = [](const std::string&) {};
     std::vector<std::pair<std::string, EventHandler>> h;
-    auto add = [&h](std::string key, EventHandler handler) { h.emplace_back(std::move(key), std::move(handler)); };
+    auto add = [&h](const GE::Event& event, EventHandler handler) { h.emplace_back(std::string(event.key), std::move(handler)); };
 
     // ---- the record ----
-    add("SaveMoney", [log](const EventCall& call) {
+    add(GE::kSaveMoney, [log](const EventCall& call) {
         Record record(call.store, call.player);
-        if (!StoreMoney(call, record, NumberAttribute(call, "money"), log))
-            return Refuse("money", "does not follow");
+        if (!StoreMoney(call, record, NumberAttribute(call, K::kMoney), log))
+            return Refuse(K::kMoney, "does not follow");
         return Answer();
     });
     // The purse only grows, up to the largest the shop sells. This server sees no purchase it could
     // verify, so a larger purse is only room: its coins must follow like any other total.
-    add("SetPurseSizeAndMoney", [log](const EventCall& call) {
+    add(GE::kSetPurseSizeAndMoney, [log](const EventCall& call) {
         Record record(call.store, call.player);
         const std::int64_t old = std::max<std::int64_t>(0, record.Number("purseSize", DefaultPurseSize));
-        const std::int64_t size = NumberAttribute(call, "purseSize");
+        const std::int64_t size = NumberAttribute(call, K::kPurseSize);
         if (size < old || size > MaxPurseSize)
-            return Refuse("purseSize", "out of range");
+            return Refuse(K::kPurseSize, "out of range");
         record.SetNumber("purseSize", size);
-        if (!StoreMoney(call, record, NumberAttribute(call, "money"), log))
-            return Refuse("money", "does not follow");
+        if (!StoreMoney(call, record, NumberAttribute(call, K::kMoney), log))
+            return Refuse(K::kMoney, "does not follow");
         return Answer();
     });
-    add("CompleteMission", [](const EventCall& call) {
-        const std::int64_t index = NumberAttribute(call, "missionNumber");
+    add(GE::kCompleteMission, [](const EventCall& call) {
+        const std::int64_t index = NumberAttribute(call, K::kMissionNumber);
         if (index < 0 || index > 2)
-            return Refuse("missionNumber", "out of range");
+            return Refuse(K::kMissionNumber, "out of range");
         Record record(call.store, call.player);
         Value missions = Value::MakeArray();
         const Value* old = record.Data().Find("missionsCompleted");
@@ -422,17 +425,17 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         record.Save();
         return Answer();
     });
-    add("LevelUp", [](const EventCall& call) {
-        const std::int64_t level = NumberAttribute(call, "level");
+    add(GE::kLevelUp, [](const EventCall& call) {
+        const std::int64_t level = NumberAttribute(call, K::kLevel);
         if (level < 1)
-            return Refuse("level", "out of range");
+            return Refuse(K::kLevel, "out of range");
         Record record(call.store, call.player);
         record.SetNumber("lvl", std::max(record.Number("lvl", 1), level + 1));
         record.Data().Set("missionsCompleted", List({Value(0), Value(0), Value(0)}));
         record.Save();
         return Answer();
     });
-    auto textSetter = [](std::string attribute, std::string recordKey) {
+    auto textSetter = [](GE::Key attribute, std::string recordKey) {
         return [attribute, recordKey](const EventCall& call) {
             Record record(call.store, call.player);
             record.SetText(recordKey, TextAttribute(call, attribute));
@@ -440,8 +443,8 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             return Answer();
         };
     };
-    add("SaveTitle", textSetter("title", "title"));
-    auto listAdder = [](std::string attribute, std::string recordKey) {
+    add(GE::kSaveTitle, textSetter(K::kTitle, "title"));
+    auto listAdder = [](GE::Key attribute, std::string recordKey) {
         return [attribute, recordKey](const EventCall& call) {
             const std::string value = TextAttribute(call, attribute);
             if (value.empty())
@@ -453,41 +456,41 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             return Answer();
         };
     };
-    add("AddPrize", listAdder("prize", "unlockedPrizes"));
-    add("PurchaseHead", listAdder("headName", "unlockedHeads"));
-    add("PurchaseBody", listAdder("bodyName", "unlockedBodies"));
-    add("UnlockTheme", listAdder("theme", "unlockedThemes"));
-    add("SaveCharacter", [](const EventCall& call) {
+    add(GE::kAddPrize, listAdder(K::kPrize, "unlockedPrizes"));
+    add(GE::kPurchaseHead, listAdder(K::kHeadName, "unlockedHeads"));
+    add(GE::kPurchaseBody, listAdder(K::kBodyName, "unlockedBodies"));
+    add(GE::kUnlockTheme, listAdder(K::kTheme, "unlockedThemes"));
+    add(GE::kSaveCharacter, [](const EventCall& call) {
         Record record(call.store, call.player);
-        record.SetText("head", TextAttribute(call, "head"));
-        record.SetText("body", TextAttribute(call, "body"));
-        record.SetNumber("skin", NumberAttribute(call, "skin"));
+        record.SetText("head", TextAttribute(call, K::kHead));
+        record.SetText("body", TextAttribute(call, K::kBody));
+        record.SetNumber("skin", NumberAttribute(call, K::kSkin));
         record.Save();
         return Answer();
     });
-    add("CheckDisplayName", [](const EventCall& call) {
+    add(GE::kCheckDisplayName, [](const EventCall& call) {
         Value data = Object();
-        if (call.store.DisplayNameTaken(TextAttribute(call, "displayName"), call.player))
-            data.Set("nameTaken", Value(true));
+        if (call.store.DisplayNameTaken(TextAttribute(call, K::kDisplayName), call.player))
+            data.Set(K::kNameTaken, Value(true));
         return Answer(std::move(data));
     });
-    add("ResetPlayer", [](const EventCall& call) {
+    add(GE::kResetPlayer, [](const EventCall& call) {
         call.store.SetScriptData(call.player, "");
         call.store.SetDisplayName(call.player, "");
         return Answer();
     });
 
     // ---- mazes ----
-    add("SaveMaze", [](const EventCall& call) {
-        const Value* given = call.request.Find("maze");
+    add(GE::kSaveMaze, [](const EventCall& call) {
+        const Value* given = call.request.Find(K::kMaze);
         if (given == nullptr || !given->IsObject())
-            return Refuse("maze", "required");
+            return Refuse(K::kMaze, "required");
         const Value& maze = *given;
         const std::string mazeId = maze.GetString("mazeId");
         if (mazeId.empty())
-            return Refuse("mazeId", "required");
+            return Refuse(K::kMazeId, "required");
         if (const std::string problem = MazeProblem(maze); !problem.empty())
-            return Refuse("maze", problem);
+            return Refuse(K::kMaze, problem);
         // The author is the session's player, whatever the dictionary names. The dictionary is written
         // once, as it came, with the author's fields last.
         const std::string userName = DisplayNameOf(call.store, call.player);
@@ -497,25 +500,25 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
                 text += BackendJson::Write(Value(key)) + ":" + BackendJson::Write(value) + ",";
         text += "\"userId\":" + BackendJson::Write(Value(call.userId)) + ",\"userName\":" + BackendJson::Write(Value(userName)) + "}";
         if (text.size() > MaxMazeBytes)
-            return Refuse("maze", "larger than " + std::to_string(MaxMazeBytes) + " bytes");
+            return Refuse(K::kMaze, "larger than " + std::to_string(MaxMazeBytes) + " bytes");
         const std::optional<std::int64_t> author = call.store.MazeAuthor(mazeId);
         if (author && *author != call.player)
-            return Refuse("mazeId", "not yours");
+            return Refuse(K::kMazeId, "not yours");
         if (!author && call.store.CountDrafts(call.player) >= MaxDraftsPerPlayer)
-            return Refuse("mazeId", "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
+            return Refuse(K::kMazeId, "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
         const Value* prize = maze.Find("prize");
         const Value* thumb = maze.Find("thumb");
         if (!call.store.SaveMaze(mazeId, call.player, text, maze.GetString("title"), call.now,
                                  ServerStore::MazeSummary{prize && prize->IsString() ? prize->AsString() : std::string(),
                                                           thumb && thumb->IsString() ? thumb->AsString() : std::string()}))
-            return Refuse("maze", "not stored");
+            return Refuse(K::kMaze, "not stored");
         // The game plays a test or a publishing solve on the stored copy; a background save only needs
         // to know it is stored, so its answer names the maze without echoing it.
         Value data = Object();
-        if (TextAttribute(call, "testOrPublish") == "true")
+        if (TextAttribute(call, K::kTestOrPublish) == GE::kTestOrPublishOn)
         {
             if (std::optional<ServerStore::Maze> stored = call.store.MazeById(mazeId))
-                data.Set("maze", MazeObject(*stored));
+                data.Set(K::kMaze, MazeObject(*stored));
             return Answer(std::move(data));
         }
         Value saved = Object();
@@ -523,44 +526,44 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         saved.Set("title", Value(maze.GetString("title")));
         saved.Set("userId", Value(call.userId));
         saved.Set("userName", Value(userName));
-        data.Set("maze", std::move(saved));
+        data.Set(K::kMaze, std::move(saved));
         return Answer(std::move(data));
     });
-    add("GetMaze", [](const EventCall& call) {
+    add(GE::kGetMaze, [](const EventCall& call) {
         Value data = Object();
-        if (std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, "mazeId")))
+        if (std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, K::kMazeId)))
         {
-            data.Set("maze", MazeObject(*maze));
+            data.Set(K::kMaze, MazeObject(*maze));
             // A solve is paid only after the session was served the maze to play.
             if (call.session)
                 call.session->Served(maze->mazeId);
         }
         return Answer(std::move(data));
     });
-    add("GetMazes", [](const EventCall& call) {
+    add(GE::kGetMazes, [](const EventCall& call) {
         ServerStore::MazeQuery query;
-        const std::string author = TextAttribute(call, "userId");
+        const std::string author = TextAttribute(call, K::kUserId);
         if (!author.empty())
         {
             std::optional<ServerStore::Player> player = call.store.PlayerByUserId(author);
             if (!player)
-                return Answer([] { Value d = Object(); d.Set("mazes", Value::MakeArray()); return d; }());
+                return Answer([] { Value d = Object(); d.Set(K::kMazes, Value::MakeArray()); return d; }());
             query.author = player->id;
         }
         query.viewer = call.player;
-        query.publishedOnly = TextAttribute(call, "publishedOnly") == "1";
-        query.byPopularity = TextAttribute(call, "byPopularity") == "1";
-        query.search = TextAttribute(call, "search");
+        query.publishedOnly = TextAttribute(call, K::kPublishedOnly) == GE::kFlagOn;
+        query.byPopularity = TextAttribute(call, K::kByPopularity) == GE::kFlagOn;
+        query.search = TextAttribute(call, K::kSearch);
         if (HasControlCharacter(query.search))
-            return Refuse("search", "control character");
-        query.offset = std::max<std::int64_t>(0, NumberAttribute(call, "skip"));
+            return Refuse(K::kSearch, "control character");
+        query.offset = std::max<std::int64_t>(0, NumberAttribute(call, K::kSkip));
         // Nothing lies past the furthest page, and a title search needs a piece the index holds.
         if (query.offset > MaxMazeSkip ||
             (!query.search.empty() && Corlith::MazeLimits::Utf16Length(query.search) < MinSearchLength))
-            return Answer([] { Value d = Object(); d.Set("mazes", Value::MakeArray()); return d; }());
+            return Answer([] { Value d = Object(); d.Set(K::kMazes, Value::MakeArray()); return d; }());
         query.count = MazePage;
-        if (TextAttribute(call, "hideSolved") == "1")
-            if (std::optional<ServerStore::Player> solver = call.store.PlayerByUserId(TextAttribute(call, "solverId")))
+        if (TextAttribute(call, K::kHideSolved) == GE::kFlagOn)
+            if (std::optional<ServerStore::Player> solver = call.store.PlayerByUserId(TextAttribute(call, K::kSolverId)))
             {
                 Record record(call.store, solver->id);
                 if (const Value* solved = record.Data().Find("completedMazes"); solved && solved->IsArray())
@@ -570,24 +573,24 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         for (const ServerStore::Maze& maze : call.store.Mazes(query))
             summaries.push_back(MazeSummary(maze, maze.author == call.player));
         Value data = Object();
-        data.Set("mazes", List(std::move(summaries)));
+        data.Set(K::kMazes, List(std::move(summaries)));
         return Answer(std::move(data));
     });
-    add("DeleteMaze", [](const EventCall& call) {
+    add(GE::kDeleteMaze, [](const EventCall& call) {
         Value refusal;
         if (!OwnMaze(call, refusal))
             return refusal;
-        call.store.DeleteMaze(TextAttribute(call, "mazeId"));
+        call.store.DeleteMaze(TextAttribute(call, K::kMazeId));
         return Answer();
     });
-    add("PublishMaze", [log](const EventCall& call) {
+    add(GE::kPublishMaze, [log](const EventCall& call) {
         Value refusal;
         std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
         if (!maze)
             return refusal;
-        const std::string title = TextAttribute(call, "title");
+        const std::string title = TextAttribute(call, K::kTitle);
         if (const std::string problem = ServerTexts::Problem(title, Corlith::MazeLimits::kMaxTitleLength); !problem.empty())
-            return Refuse("title", problem);
+            return Refuse(K::kTitle, problem);
         // Publishing costs what the maze's items cost, by the server's count; a maze published
         // already was paid for.
         if (!maze->published)
@@ -597,7 +600,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             Record record(call.store, call.player);
             const std::int64_t money = record.Number("money", DefaultMoney);
             if (money < cost)
-                return Refuse("money", "not enough coins");
+                return Refuse(K::kMoney, "not enough coins");
             if (cost > 0)
             {
                 record.SetNumber("money", money - cost);
@@ -619,10 +622,10 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         call.store.SaveMaze(maze->mazeId, call.player, call.store.MazeById(maze->mazeId)->json,
                             title.empty() ? maze->title : title, call.now);
         Value data = Object();
-        data.Set("mazesPublished", Value(call.store.CountMazes(call.player, true)));
+        data.Set(K::kMazesPublished, Value(call.store.CountMazes(call.player, true)));
         return Answer(std::move(data));
     });
-    add("UnpublishMaze", [](const EventCall& call) {
+    add(GE::kUnpublishMaze, [](const EventCall& call) {
         Value refusal;
         std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
         if (!maze)
@@ -637,10 +640,10 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             GrantCredit(call, refund);
         }
         Value data = Object();
-        data.Set("refund", Value(refund));
+        data.Set(K::kRefund, Value(refund));
         return Answer(std::move(data));
     });
-    add("CollectCoins", [](const EventCall& call) {
+    add(GE::kCollectCoins, [](const EventCall& call) {
         Value refusal;
         std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
         if (!maze)
@@ -650,10 +653,10 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         GrantCredit(call, collected);
         return Answer();
     });
-    add("CompleteMaze", [log](const EventCall& call) {
-        std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, "mazeId"));
+    add(GE::kCompleteMaze, [log](const EventCall& call) {
+        std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, K::kMazeId));
         if (!maze)
-            return Refuse("mazeId", "unknown");
+            return Refuse(K::kMazeId, "unknown");
         Record record(call.store, call.player);
         // A play counts once per player and maze. Its pay-out needs a play: the session was served
         // the maze, the player was never paid for it, and only a few are paid an hour.
@@ -674,18 +677,18 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
                     "; nothing paid");
         }
         Value data = Object();
-        data.Set("mazesSolved", Value(std::int64_t(record.ListSize("completedMazes"))));
+        data.Set(K::kMazesSolved, Value(std::int64_t(record.ListSize("completedMazes"))));
         return Answer(std::move(data));
     });
-    add("TipMaze", [](const EventCall& call) {
-        std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, "mazeId"));
+    add(GE::kTipMaze, [](const EventCall& call) {
+        std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, K::kMazeId));
         if (!maze)
-            return Refuse("mazeId", "unknown");
-        const std::int64_t tip = NumberAttribute(call, "rating");
+            return Refuse(K::kMazeId, "unknown");
+        const std::int64_t tip = NumberAttribute(call, K::kRating);
         if (maze->author == call.player)
-            return Refuse("mazeId", "own maze");
+            return Refuse(K::kMazeId, "own maze");
         if (tip < 0 || tip > MaxTip)
-            return Refuse("rating", "out of range");
+            return Refuse(K::kRating, "out of range");
         // The tipper pays: first from coins already reported spent (the jar takes them one by one),
         // the rest from the total the server holds.
         Record record(call.store, call.player);
@@ -693,9 +696,9 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         const std::int64_t fromSpent = std::min(known.spent, tip);
         const std::int64_t money = record.Number("money", DefaultMoney);
         if (money < tip - fromSpent)
-            return Refuse("rating", "not enough coins");
+            return Refuse(K::kRating, "not enough coins");
         if (!call.store.AddTip(maze->mazeId, call.player))
-            return Refuse("mazeId", "tipped already");
+            return Refuse(K::kMazeId, "tipped already");
         known.spent -= fromSpent;
         call.store.SetPurse(call.player, known);
         if (tip - fromSpent > 0)
@@ -708,30 +711,30 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         call.store.AddToMaze(maze->mazeId, 0, 0, double(tip), 1, tip);
         return Answer();
     });
-    add("ReportMaze", [](const EventCall& call) {
-        const std::string mazeId = TextAttribute(call, "mazeId");
+    add(GE::kReportMaze, [](const EventCall& call) {
+        const std::string mazeId = TextAttribute(call, K::kMazeId);
         if (!VisibleMaze(call, mazeId))
-            return Refuse("mazeId", "unknown");
+            return Refuse(K::kMazeId, "unknown");
         call.store.AddReport(mazeId, call.player);
         return Answer();
     });
 
     // ---- replays ----
-    add("SaveReplay", [](const EventCall& call) {
-        const Value* given = call.request.Find("replay");
+    add(GE::kSaveReplay, [](const EventCall& call) {
+        const Value* given = call.request.Find(K::kReplay);
         if (given == nullptr || !given->IsObject())
-            return Refuse("replay", "required");
+            return Refuse(K::kReplay, "required");
         Value replay = *given;
         ServerStore::Replay row;
         row.replayId = replay.GetString("replayId");
         row.mazeId = replay.GetString("mazeId");
         if (row.replayId.empty() || call.store.ReplayById(row.replayId))
-            return Refuse("replayId", row.replayId.empty() ? "required" : "taken");
+            return Refuse(K::kReplayId, row.replayId.empty() ? "required" : "taken");
         std::optional<ServerStore::Maze> maze = VisibleMaze(call, row.mazeId);
         if (!maze)
-            return Refuse("mazeId", "unknown");
+            return Refuse(K::kMazeId, "unknown");
         if (call.store.CountReplays(row.mazeId, call.player) >= MaxReplaysPerMaze)
-            return Refuse("replay", "more than " + std::to_string(MaxReplaysPerMaze) + " replays of this maze");
+            return Refuse(K::kReplay, "more than " + std::to_string(MaxReplaysPerMaze) + " replays of this maze");
         replay.Set("userId", Value(call.userId));
         replay.Set("userName", Value(DisplayNameOf(call.store, call.player)));
         row.player = call.player;
@@ -741,13 +744,13 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         row.json = BackendJson::Write(replay);
         call.store.SaveReplay(row);
         // A player's first failed attempt counts as a loss of the maze.
-        if (maze->author != call.player && NumberAttribute(call, "firstFailure") == 1)
+        if (maze->author != call.player && NumberAttribute(call, K::kFirstFailure) == 1)
             call.store.AddToMaze(maze->mazeId, 0, 1, 0, 0, 0);
         return Answer();
     });
-    add("GetReplays", [](const EventCall& call) {
+    add(GE::kGetReplays, [](const EventCall& call) {
         std::vector<Value> summaries;
-        const std::string mazeId = TextAttribute(call, "mazeId");
+        const std::string mazeId = TextAttribute(call, K::kMazeId);
         // A list reads no replay: its player's names come with the row.
         for (const ServerStore::Replay& replay :
              VisibleMaze(call, mazeId) ? call.store.Replays(mazeId, 50) : std::vector<ServerStore::Replay>{})
@@ -762,30 +765,30 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             summaries.push_back(std::move(summary));
         }
         Value data = Object();
-        data.Set("replays", List(std::move(summaries)));
+        data.Set(K::kReplays, List(std::move(summaries)));
         return Answer(std::move(data));
     });
-    add("GetReplay", [](const EventCall& call) {
+    add(GE::kGetReplay, [](const EventCall& call) {
         Value data = Object();
-        if (std::optional<ServerStore::Replay> replay = VisibleReplay(call, TextAttribute(call, "replayId")))
+        if (std::optional<ServerStore::Replay> replay = VisibleReplay(call, TextAttribute(call, K::kReplayId)))
             if (std::optional<Value> dict = BackendJson::Parse(replay->json))
-                data.Set("replay", std::move(*dict));
+                data.Set(K::kReplay, std::move(*dict));
         return Answer(std::move(data));
     });
-    add("GetReplayMaze", [](const EventCall& call) {
+    add(GE::kGetReplayMaze, [](const EventCall& call) {
         Value data = Object();
-        if (std::optional<ServerStore::Replay> replay = VisibleReplay(call, TextAttribute(call, "replayId")))
+        if (std::optional<ServerStore::Replay> replay = VisibleReplay(call, TextAttribute(call, K::kReplayId)))
             if (std::optional<ServerStore::Maze> maze = VisibleMaze(call, replay->mazeId))
-                data.Set("maze", MazeObject(*maze));
+                data.Set(K::kMaze, MazeObject(*maze));
         return Answer(std::move(data));
     });
 
     // ---- players and messages ----
-    add("FindPlayers", [](const EventCall& call) {
+    add(GE::kFindPlayers, [](const EventCall& call) {
         std::vector<Value> found;
-        const std::string search = TextAttribute(call, "search");
+        const std::string search = TextAttribute(call, K::kSearch);
         if (HasControlCharacter(search))
-            return Refuse("search", "control character");
+            return Refuse(K::kSearch, "control character");
         if (!search.empty())
             for (const ServerStore::Player& player : call.store.FindPlayers(search, call.player, 50))
             {
@@ -799,29 +802,29 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
                 found.push_back(std::move(entry));
             }
         Value data = Object();
-        data.Set("players", List(std::move(found)));
+        data.Set(K::kPlayers, List(std::move(found)));
         return Answer(std::move(data));
     });
-    add("FollowPlayer", [](const EventCall& call) {
-        std::optional<ServerStore::Player> other = call.store.PlayerByUserId(TextAttribute(call, "userId"));
+    add(GE::kFollowPlayer, [](const EventCall& call) {
+        std::optional<ServerStore::Player> other = call.store.PlayerByUserId(TextAttribute(call, K::kUserId));
         if (!other)
-            return Refuse("userId", "unknown");
+            return Refuse(K::kUserId, "unknown");
         if (other->id == call.player)
-            return Refuse("userId", "self");
+            return Refuse(K::kUserId, "self");
         Value data = Object();
         // Following someone already followed: the note tells the player so.
         if (!call.store.Follow(call.player, other->id))
-            data.Set("followNote", Value(true));
+            data.Set(K::kFollowNote, Value(true));
         return Answer(std::move(data));
     });
-    add("UnfollowPlayer", [](const EventCall& call) {
-        std::optional<ServerStore::Player> other = call.store.PlayerByUserId(TextAttribute(call, "userId"));
+    add(GE::kUnfollowPlayer, [](const EventCall& call) {
+        std::optional<ServerStore::Player> other = call.store.PlayerByUserId(TextAttribute(call, K::kUserId));
         if (!other)
-            return Refuse("userId", "unknown");
+            return Refuse(K::kUserId, "unknown");
         call.store.Unfollow(call.player, other->id);
         return Answer();
     });
-    add("GetFriendList", [](const EventCall& call) {
+    add(GE::kGetFriendList, [](const EventCall& call) {
         std::vector<Value> friends;
         for (const ServerStore::Player& player : call.store.Following(call.player))
         {
@@ -832,23 +835,23 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             friends.push_back(std::move(entry));
         }
         Value data = Object();
-        data.Set("friends", List(std::move(friends)));
+        data.Set(K::kFriends, List(std::move(friends)));
         return Answer(std::move(data));
     });
-    add("SendMessage", [log](const EventCall& call) {
-        std::optional<ServerStore::Player> receiver = call.store.PlayerByUserId(TextAttribute(call, "userId"));
+    add(GE::kSendMessage, [log](const EventCall& call) {
+        std::optional<ServerStore::Player> receiver = call.store.PlayerByUserId(TextAttribute(call, K::kUserId));
         if (!receiver)
-            return Refuse("userId", "unknown");
+            return Refuse(K::kUserId, "unknown");
         if (std::optional<Value> refusal = MessageRefusal(call))
             return *refusal;
         const std::string sender = DisplayNameOf(call.store, call.player);
-        if (TextAttribute(call, "fromUserId") != call.userId || TextAttribute(call, "title") != sender)
+        if (TextAttribute(call, K::kFromUserId) != call.userId || TextAttribute(call, K::kTitle) != sender)
             log("SendMessage from " + std::string(call.userId) + " named another sender; stamped from the session");
         Value message = InboxMessage(call, sender);
         call.store.AddMessages({{receiver->id, message.GetString("messageId"), BackendJson::Write(message)}}, MaxInboxMessages);
         return Answer();
     });
-    add("MessageFollowers", [](const EventCall& call) {
+    add(GE::kMessageFollowers, [](const EventCall& call) {
         if (std::optional<Value> refusal = MessageRefusal(call))
             return *refusal;
         const std::string sender = DisplayNameOf(call.store, call.player);
@@ -861,7 +864,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         const std::int64_t count = std::int64_t(entries.size());
         call.store.AddMessages(entries, MaxInboxMessages);
         Value data = Object();
-        data.Set("messagedCount", Value(count));
+        data.Set(K::kMessagedCount, Value(count));
         return Answer(std::move(data));
     });
     return h;

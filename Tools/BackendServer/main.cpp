@@ -1,4 +1,5 @@
 // zanth-backend-server: the local backend of a run and of the tests.
+#include "Game/Wire/GameEvents.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/GameEvents.h"
 
@@ -172,7 +173,7 @@ int main(int argc, char** argv)
     if (!tutorialFile.empty())
     {
         std::string json;
-        if (!ReadText(tutorialFile, json) || !server.SeedMaze("tutorial", json))
+        if (!ReadText(tutorialFile, json) || !server.SeedMaze(std::string(Corlith::GameEvents::kTutorialMazeId), json))
             std::cerr << "the tutorial maze " << tutorialFile << " is not a readable JSON object; not seeded\n";
     }
     std::cout << "ready " << server.Url() << " " << server.FileUrl() << std::endl;

@@ -84,6 +84,7 @@ Table* ScrollingTable(const char* name, ZE::GameObject* parent, Anchor anchor, f
     // rows stack down from the content's top edge
     ZE::GameObject* content = MaskedScrollView(view, kTop, width, 0, false)->m_Content->get_gameObject();
     Table* table = view->AddComponent<Table>();
+    view->AddComponent<ListFlick>();
     table->contentPanel = content;
     table->columns = 1;
     table->Awake(); // again, now that its content is set

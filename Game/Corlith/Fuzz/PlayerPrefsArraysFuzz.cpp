@@ -31,8 +31,8 @@ System::String* KeyOf(const EngineString& key) { return Script::NewString(key.da
 // The store over the file, the player's preferences for as long as it stands.
 struct StoreOverFile
 {
-    explicit StoreOverFile(const std::string& path) : store(path) { ::PlayerPrefs::SetStore(&store); }
-    ~StoreOverFile() { ::PlayerPrefs::SetStore(nullptr); }
+    explicit StoreOverFile(const std::string& path) : store(path) { SetIPreferenceStore(&store); }
+    ~StoreOverFile() { SetIPreferenceStore(nullptr); }
     FilePreferenceStore store;
 };
 

@@ -398,8 +398,8 @@ public:
     void SendSaveReplay(const GSDict& replay, int32_t firstFailure, std::function<void(bool)> completion) override
     {
         GameEventRequest request(GameEvents::kSaveReplay);
-        request.Set("replay", GSRequestData::FromDictionary(replay));
-        request.Set("firstFailure", firstFailure);
+        request.Set(GameEvents::Keys::kReplay, GSRequestData::FromDictionary(replay));
+        request.Set(GameEvents::Keys::kFirstFailure, firstFailure);
         request.Send([completion](const LogEventResponse& response) { completion(response.HasErrors()); });
     }
     ReplayRecorder* GetReplayRecorder() const override { return PlayerRecord::replayRecorder; }

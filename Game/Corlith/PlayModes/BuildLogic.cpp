@@ -643,8 +643,8 @@ void BuildLogic::SaveMaze(int32_t actionWhenFinishedSaving)
     const int64_t editsAtSerialize = s.editCount;
 
     GameEventRequest request(GameEvents::kSaveMaze);
-    request.Set("maze", GSRequestData::FromDictionary(*dictionary));
-    request.Set("testOrPublish", (kind == SaveKind::Test || kind == SaveKind::Publish) ? GameEvents::kTestOrPublishOn
+    request.Set(GameEvents::Keys::kMaze, GSRequestData::FromDictionary(*dictionary));
+    request.Set(GameEvents::Keys::kTestOrPublish, (kind == SaveKind::Test || kind == SaveKind::Publish) ? GameEvents::kTestOrPublishOn
                                                                                        : std::string_view(""));
     std::shared_ptr<bool> alive = s.alive;
     BuildLogic* self = this;
@@ -684,7 +684,7 @@ void BuildLogic::SaveMaze(int32_t actionWhenFinishedSaving)
         if (kind == SaveKind::Test || kind == SaveKind::Publish)
         {
             Usage::Record(kind == SaveKind::Publish ? "MazePublished" : "MazeTested");
-            GSData stored = response.ScriptData().GetObject("maze");
+            GSData stored = response.ScriptData().GetObject(GameEvents::Keys::kMaze);
             if (stored && stored.BaseData())
                 PlayerRecord::currentMaze = std::make_shared<GSDict>(*stored.BaseData());
             else

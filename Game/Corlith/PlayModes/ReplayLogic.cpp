@@ -230,7 +230,7 @@ void ReplayLogic::PauseCompletion(int32_t index)
     {
         DialogActivity* busy = Dialogs::ActivityDialog("", "");
         GameEventRequest request(GameEvents::kFollowPlayer);
-        request.Set("userId", PlayerId());
+        request.Set(GameEvents::Keys::kUserId, PlayerId());
         ReplayLogic* self = this;
         request.Send([self, busy](const LogEventResponse& response) {
             if (IsAlive(busy))
@@ -244,7 +244,7 @@ void ReplayLogic::PauseCompletion(int32_t index)
                 return;
             }
             const GSData data = response.ScriptData();
-            if (!data.IsNull() && data.ContainsKey("followNote"))
+            if (!data.IsNull() && data.ContainsKey(GameEvents::Keys::kFollowNote))
                 Dialogs::Dialog("Following", "You already follow " + self->PlayerName() + ".", "OK", back);
             else
                 Dialogs::Dialog("Following", "You will hear about " + self->PlayerName() + "'s new mazes.", "Great!", back);
@@ -275,13 +275,13 @@ void ReplayLogic::MessageCompletion(System::String* text)
     }
     DialogActivity* busy = Dialogs::ActivityDialog("", "");
     GameEventRequest request(GameEvents::kSendMessage);
-    request.Set("userId", PlayerId())
-        .Set("title", PlayerRecord::userDisplayName)
-        .Set("messageText", "About your replay of \"" + PlayModes::TextOf(PlayerRecord::currentMaze.get(), "title") +
+    request.Set(GameEvents::Keys::kUserId, PlayerId())
+        .Set(GameEvents::Keys::kTitle, PlayerRecord::userDisplayName)
+        .Set(GameEvents::Keys::kMessageText, "About your replay of \"" + PlayModes::TextOf(PlayerRecord::currentMaze.get(), "title") +
                                 "\": \"" + message + "\"")
-        .Set("buttonAction", GameEvents::kActionReply)
-        .Set("fromUserId", PlayerRecord::userId)
-        .Set("regardingId", "");
+        .Set(GameEvents::Keys::kButtonAction, GameEvents::kActionReply)
+        .Set(GameEvents::Keys::kFromUserId, PlayerRecord::userId)
+        .Set(GameEvents::Keys::kRegardingId, "");
     ReplayLogic* self = this;
     request.Send([self, busy](const LogEventResponse& response) {
         if (IsAlive(busy))
@@ -297,7 +297,7 @@ void ReplayLogic::MessageCompletion(System::String* text)
         }
         const GSData data = response.ScriptData();
         ZANTH_LOG_INFO("The message was sent.");
-        if (!data.IsNull() && data.ContainsKey("messageNote"))
+        if (!data.IsNull() && data.ContainsKey(GameEvents::Keys::kMessageNote))
             Dialogs::Dialog("Message", self->PlayerName() + " may not read messages from you.", "OK", back);
         else
             Dialogs::Dialog("Message", "Your message was sent.", "OK", back);

@@ -162,7 +162,7 @@ void ResultLogic::FollowButton()
 {
     DialogActivity* busy = Dialogs::ActivityDialog("", "");
     GameEventRequest request(GameEvents::kFollowPlayer);
-    request.Set("userId", MazeText("userId"));
+    request.Set(GameEvents::Keys::kUserId, MazeText("userId"));
     request.Send([busy](const LogEventResponse& response) {
         if (IsAlive(busy))
             busy->Kill();
@@ -172,7 +172,7 @@ void ResultLogic::FollowButton()
             return;
         }
         const GSData data = response.ScriptData();
-        if (!data.IsNull() && data.ContainsKey("followNote"))
+        if (!data.IsNull() && data.ContainsKey(GameEvents::Keys::kFollowNote))
             Dialogs::Dialog("Following", "You already follow this player.", "OK", nullptr);
         else
             Dialogs::Dialog("Following", "You will hear about this player's new mazes.", "Great!", nullptr);
@@ -194,12 +194,12 @@ void ResultLogic::MessageCompletion(System::String* text)
     if (message.empty())
         return;
     GameEventRequest request(GameEvents::kSendMessage);
-    request.Set("userId", MazeText("userId"))
-        .Set("title", PlayerRecord::userDisplayName)
-        .Set("messageText", "\"" + message + "\"")
-        .Set("buttonAction", GameEvents::kActionReply)
-        .Set("fromUserId", PlayerRecord::userId)
-        .Set("regardingId", "");
+    request.Set(GameEvents::Keys::kUserId, MazeText("userId"))
+        .Set(GameEvents::Keys::kTitle, PlayerRecord::userDisplayName)
+        .Set(GameEvents::Keys::kMessageText, "\"" + message + "\"")
+        .Set(GameEvents::Keys::kButtonAction, GameEvents::kActionReply)
+        .Set(GameEvents::Keys::kFromUserId, PlayerRecord::userId)
+        .Set(GameEvents::Keys::kRegardingId, "");
     request.Send([](const LogEventResponse& response) {
         ZANTH_LOG_INFO(response.HasErrors() ? "The message could not be sent." : "The message was sent.");
         if (response.HasErrors())
@@ -313,7 +313,7 @@ void ResultLogic::TipFinishedButton()
     MainAudio::FadeOutWinMusic();
     SceneManager::Dim("Saving...");
     GameEventRequest request(GameEvents::kTipMaze);
-    request.Set("mazeId", mazeId).Set("rating", rating);
+    request.Set(GameEvents::Keys::kMazeId, mazeId).Set(GameEvents::Keys::kRating, rating);
     const int32_t tipped = rating;
     request.Send([author, title, tipped](const LogEventResponse& response) {
         if (response.HasErrors())

@@ -341,7 +341,7 @@ Script::Generator SolveLogic::WinCoroutine()
     if (!PlayerRecord::testing && !PlayerRecord::publishing)
     {
         GameEventRequest request(GameEvents::kCompleteMaze);
-        request.Set("mazeId", CurrentMazeText("mazeId"));
+        request.Set(GameEvents::Keys::kMazeId, CurrentMazeText("mazeId"));
         request.Send(&SolveLogic::CompleteMazeAnswered);
     }
     co_yield ZE::WaitForSeconds::New(2.6f);
@@ -394,7 +394,7 @@ void SolveLogic::CompleteMazeAnswered(const LogEventResponse& response)
     }
     ZANTH_LOG_INFO("The solved maze is recorded.");
     const GSData data = response.ScriptData();
-    const std::optional<int64_t> answered = data.IsNull() ? std::nullopt : data.GetLong("mazesSolved");
+    const std::optional<int64_t> answered = data.IsNull() ? std::nullopt : data.GetLong(GameEvents::Keys::kMazesSolved);
     if (!answered)
         return;
     const int64_t solved = *answered;

@@ -204,7 +204,7 @@ void SolveLogic::PauseCompletion(int32_t index)
     {
         DialogActivity* busy = Dialogs::ActivityDialog("", "");
         GameEventRequest request(GameEvents::kFollowPlayer);
-        request.Set("userId", author);
+        request.Set(GameEvents::Keys::kUserId, author);
         SolveLogic* self = this;
         request.Send([self, busy](const LogEventResponse& response) {
             if (IsAlive(busy))
@@ -218,7 +218,7 @@ void SolveLogic::PauseCompletion(int32_t index)
                 return;
             }
             const GSData data = response.ScriptData();
-            if (!data.IsNull() && data.ContainsKey("followNote"))
+            if (!data.IsNull() && data.ContainsKey(GameEvents::Keys::kFollowNote))
                 Dialogs::Dialog("Following", "You already follow this player.", "OK", back);
             else
                 Dialogs::Dialog("Following", "You will hear about this player's new mazes.", "Great!", back);
@@ -231,7 +231,7 @@ void SolveLogic::PauseCompletion(int32_t index)
     {
         DialogActivity* busy = Dialogs::ActivityDialog("", "");
         GameEventRequest request(GameEvents::kReportMaze);
-        request.Set("mazeId", mazeId);
+        request.Set(GameEvents::Keys::kMazeId, mazeId);
         SolveLogic* self = this;
         request.Send([self, busy](const LogEventResponse& response) {
             if (IsAlive(busy))
@@ -337,7 +337,7 @@ void SolveLogic::PublishNameCompletion(System::String* titleText)
     PlayerRecord::activityDialog = Dialogs::ActivityDialog("Publishing", "Please wait...");
     paused = true;
     GameEventRequest request(GameEvents::kPublishMaze);
-    request.Set("mazeId", PlayModes::TextOf(PlayerRecord::currentMaze.get(), "mazeId")).Set("title", title);
+    request.Set(GameEvents::Keys::kMazeId, PlayModes::TextOf(PlayerRecord::currentMaze.get(), "mazeId")).Set(GameEvents::Keys::kTitle, title);
     SolveLogic* self = this;
     request.Send([self, title](const LogEventResponse& response) {
         if (IsAlive(self))
@@ -364,11 +364,11 @@ void SolveLogic::PublishAnswered(const LogEventResponse& response, const std::st
     Dialogs::Dialog("Published", "Your maze is out there now!", "Great", MakeHandler<DialogHandler>(this, "PublishSuccessCompletion", 0));
     const std::string mazeId = PlayModes::TextOf(PlayerRecord::currentMaze.get(), "mazeId");
     GameEventRequest followers(GameEvents::kMessageFollowers);
-    followers.Set("title", PlayerRecord::userDisplayName)
-        .Set("messageText", "I just published a new maze: " + title)
-        .Set("buttonAction", GameEvents::kActionPlayMaze)
-        .Set("fromUserId", PlayerRecord::userId)
-        .Set("regardingId", mazeId);
+    followers.Set(GameEvents::Keys::kTitle, PlayerRecord::userDisplayName)
+        .Set(GameEvents::Keys::kMessageText, "I just published a new maze: " + title)
+        .Set(GameEvents::Keys::kButtonAction, GameEvents::kActionPlayMaze)
+        .Set(GameEvents::Keys::kFromUserId, PlayerRecord::userId)
+        .Set(GameEvents::Keys::kRegardingId, mazeId);
     followers.Send([](const LogEventResponse& answer) {
         if (answer.HasErrors())
             ZANTH_LOG_WARNING("The followers could not be told about the maze.");
@@ -376,7 +376,7 @@ void SolveLogic::PublishAnswered(const LogEventResponse& response, const std::st
             ZANTH_LOG_INFO("The followers are told about the maze.");
     });
     const GSData data = response.ScriptData();
-    const std::optional<int64_t> published = data.IsNull() ? std::nullopt : data.GetLong("mazesPublished");
+    const std::optional<int64_t> published = data.IsNull() ? std::nullopt : data.GetLong(GameEvents::Keys::kMazesPublished);
     if (!published || !PlayerRecord::currentMaze)
         return;
     const std::vector<DictPtr> missions = Data::GetCurrentMissions();

@@ -501,7 +501,7 @@ void CharacterSelectLogic::Buy(bool head)
     KillCharacterBusy();
     g_characterBusy = Dialogs::ActivityDialog("", "");
     GameEventRequest request(head ? GameEvents::kPurchaseHead : GameEvents::kPurchaseBody);
-    request.Set(head ? "headName" : "bodyName", name);
+    request.Set(head ? GameEvents::Keys::kHeadName : GameEvents::Keys::kBodyName, name);
     request.Send([head, name, price](const LogEventResponse& response) {
         KillCharacterBusy();
         if (response.HasErrors())
@@ -573,14 +573,14 @@ void CharacterSelectLogic::NicknameEntered(System::String* text)
                         screen != nullptr ? MakeHandler<DialogHandler>(screen, "FirstTimeOkButton", 0) : nullptr);
     };
     GameEventRequest(GameEvents::kCheckDisplayName)
-        .Set("displayName", nickname)
+        .Set(GameEvents::Keys::kDisplayName, nickname)
         .Send([nickname, offerAgain](const LogEventResponse& response) {
             if (response.HasErrors())
             {
                 offerAgain(ErrorTexts::kTitle, ErrorTexts::kConnection);
                 return;
             }
-            if (response.ScriptData().ContainsKey("nameTaken"))
+            if (response.ScriptData().ContainsKey(GameEvents::Keys::kNameTaken))
             {
                 RecordUsage("NicknameTaken");
                 offerAgain(kNicknameTakenTitle, kNicknameTakenMessage);

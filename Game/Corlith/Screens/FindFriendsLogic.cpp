@@ -86,7 +86,7 @@ void FindFriendsLogic::OnSearchChange(System::String* text)
     results.clear();
     const std::string id = NewRequestId();
     currentRequestId = Managed(id);
-    GameEventRequest(GameEvents::kFindPlayers).Set("search", Utf8(text)).Send([id](const LogEventResponse& response) {
+    GameEventRequest(GameEvents::kFindPlayers).Set(GameEvents::Keys::kSearch, Utf8(text)).Send([id](const LogEventResponse& response) {
         FindFriendsLogic* screen = Live(g_findFriends);
         if (screen == nullptr || Utf8(screen->currentRequestId) != id)
             return; // a newer search has started, or the screen has gone
@@ -95,7 +95,7 @@ void FindFriendsLogic::OnSearchChange(System::String* text)
             GeneralError(MakeHandler<DialogHandler>(screen, "FailLoading", 0));
             return;
         }
-        results = DictList(response.ScriptData().GetObjectList("players"));
+        results = DictList(response.ScriptData().GetObjectList(GameEvents::Keys::kPlayers));
         for (std::size_t i = 0; i < results.size(); ++i)
         {
             const DictPtr& record = results[i];
@@ -127,14 +127,14 @@ void FindFriendsLogic::IndexedButton(System::String* type, int32_t index)
     const int32_t cellId =
         index + 2 < table->CellCount() ? table->CellAt(index + 2)->GetInstanceID() : 0;
     const std::string userId = TextField(DictField(results[std::size_t(index)], "recordId"), "idText");
-    GameEventRequest(GameEvents::kFollowPlayer).Set("userId", userId).Send([cellId](const LogEventResponse& response) {
+    GameEventRequest(GameEvents::kFollowPlayer).Set(GameEvents::Keys::kUserId, userId).Send([cellId](const LogEventResponse& response) {
         KillFriendsBusy();
         if (response.HasErrors())
         {
             GeneralError();
             return;
         }
-        if (response.ScriptData().ContainsKey("followNote"))
+        if (response.ScriptData().ContainsKey(GameEvents::Keys::kFollowNote))
             Dialogs::Dialog(kFollowNoteTitle, kFollowNoteMessage, ErrorTexts::kOk, nullptr);
         else
             Dialogs::Dialog(kFollowedTitle, kFollowedMessage, ErrorTexts::kOk, nullptr);

@@ -104,13 +104,13 @@ void FriendDetailLogic::StartLoadingMazes()
     const std::string id = NewRequestId();
     currentRequestId = Managed(id);
     GameEventRequest(GameEvents::kGetMazes)
-        .Set("userId", TextField(friendRecord, "userId"))
-        .Set("solverId", "")
-        .Set("publishedOnly", GameEvents::kFlagOn)
-        .Set("byPopularity", GameEvents::kFlagOff)
-        .Set("skip", 0)
-        .Set("search", "")
-        .Set("hideSolved", "")
+        .Set(GameEvents::Keys::kUserId, TextField(friendRecord, "userId"))
+        .Set(GameEvents::Keys::kSolverId, "")
+        .Set(GameEvents::Keys::kPublishedOnly, GameEvents::kFlagOn)
+        .Set(GameEvents::Keys::kByPopularity, GameEvents::kFlagOff)
+        .Set(GameEvents::Keys::kSkip, 0)
+        .Set(GameEvents::Keys::kSearch, "")
+        .Set(GameEvents::Keys::kHideSolved, "")
         .Send([id](const LogEventResponse& response) {
             FriendDetailLogic* screen = Live(g_friendDetail);
             if (screen == nullptr || Utf8(screen->currentRequestId) != id)
@@ -120,7 +120,7 @@ void FriendDetailLogic::StartLoadingMazes()
                 GeneralError(MakeHandler<DialogHandler>(screen, "FailLoading", 0));
                 return;
             }
-            screen->StartCoroutine(screen->AddCells(DictList(response.ScriptData().GetObjectList("mazes"))));
+            screen->StartCoroutine(screen->AddCells(DictList(response.ScriptData().GetObjectList(GameEvents::Keys::kMazes))));
         });
 }
 
@@ -224,10 +224,10 @@ void FriendDetailLogic::IndexedButton(System::String* typeText, int32_t index)
         MainAudio::FadeOutMenuMusic();
         SceneManager::Dim(kLoadingLabel);
         GameEventRequest(GameEvents::kGetMaze)
-            .Set("mazeId", TextField(mazes[std::size_t(index)], "mazeId"))
+            .Set(GameEvents::Keys::kMazeId, TextField(mazes[std::size_t(index)], "mazeId"))
             .Send([](const LogEventResponse& response) {
                 const GSData mazeData =
-                    response.HasErrors() ? GSData(std::shared_ptr<GSDict>()) : response.ScriptData().GetObject("maze");
+                    response.HasErrors() ? GSData(std::shared_ptr<GSDict>()) : response.ScriptData().GetObject(GameEvents::Keys::kMaze);
                 if (!mazeData)
                 {
                     SceneManager::Undim();
@@ -258,7 +258,7 @@ void FriendDetailLogic::IndexedButton(System::String* typeText, int32_t index)
         KillFriendsBusy();
         g_friendsBusy = Dialogs::ActivityDialog("", "");
         GameEventRequest(GameEvents::kUnfollowPlayer)
-            .Set("userId", TextField(PlayerRecord::currentFriend, "userId"))
+            .Set(GameEvents::Keys::kUserId, TextField(PlayerRecord::currentFriend, "userId"))
             .Send([](const LogEventResponse& response) {
                 KillFriendsBusy();
                 if (response.HasErrors())
@@ -279,12 +279,12 @@ void FriendDetailLogic::MessageCompletion(System::String* typed)
     if (text.empty())
         return;
     GameEventRequest(GameEvents::kSendMessage)
-        .Set("userId", TextField(PlayerRecord::currentFriend, "userId"))
-        .Set("title", PlayerRecord::userDisplayName)
-        .Set("messageText", kQuote + text + kQuote)
-        .Set("buttonAction", GameEvents::kActionReply)
-        .Set("fromUserId", PlayerRecord::userId)
-        .Set("regardingId", "")
+        .Set(GameEvents::Keys::kUserId, TextField(PlayerRecord::currentFriend, "userId"))
+        .Set(GameEvents::Keys::kTitle, PlayerRecord::userDisplayName)
+        .Set(GameEvents::Keys::kMessageText, kQuote + text + kQuote)
+        .Set(GameEvents::Keys::kButtonAction, GameEvents::kActionReply)
+        .Set(GameEvents::Keys::kFromUserId, PlayerRecord::userId)
+        .Set(GameEvents::Keys::kRegardingId, "")
         .Send([](const LogEventResponse& response) {
             if (response.HasErrors())
                 GeneralError();

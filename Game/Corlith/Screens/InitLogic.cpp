@@ -311,7 +311,7 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
 void InitLogic::GenerateTitle()
 {
     const std::string title = Useful::GenerateTitle(1);
-    GameEventRequest(GameEvents::kSaveTitle).Set("title", title).Send([title](const LogEventResponse& response) {
+    GameEventRequest(GameEvents::kSaveTitle).Set(GameEvents::Keys::kTitle, title).Send([title](const LogEventResponse& response) {
         InitLogic* init = LiveInit();
         if (init == nullptr)
             return;
@@ -337,7 +337,7 @@ void InitLogic::ChoosePrize()
         return;
     }
     const std::string prize = names[std::size_t(ZE::Random::Range(0, int32_t(names.size())))];
-    GameEventRequest(GameEvents::kAddPrize).Set("prize", prize).Send([prize](const LogEventResponse& response) {
+    GameEventRequest(GameEvents::kAddPrize).Set(GameEvents::Keys::kPrize, prize).Send([prize](const LogEventResponse& response) {
         InitLogic* init = LiveInit();
         if (init == nullptr)
             return;
@@ -398,13 +398,13 @@ void InitLogic::ChooseNextScene()
 // ---- the tutorial opener ----
 void FetchTutorialMaze()
 {
-    GameEventRequest(GameEvents::kGetMaze).Set("mazeId", GameEvents::kTutorialMazeId).Send(&OpenTutorialMaze);
+    GameEventRequest(GameEvents::kGetMaze).Set(GameEvents::Keys::kMazeId, GameEvents::kTutorialMazeId).Send(&OpenTutorialMaze);
 }
 
 void OpenTutorialMaze(const LogEventResponse& response)
 {
     const GSData mazeData =
-        response.HasErrors() ? GSData(std::shared_ptr<GSDict>()) : response.ScriptData().GetObject("maze");
+        response.HasErrors() ? GSData(std::shared_ptr<GSDict>()) : response.ScriptData().GetObject(GameEvents::Keys::kMaze);
     if (!mazeData)
     {
         // A failed fetch, or an answer without a maze: the player stays where they are.

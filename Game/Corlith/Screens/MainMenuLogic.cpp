@@ -81,7 +81,7 @@ void FollowLinkedFriends()
             if (id == nullptr)
                 continue;
             Log("following " + *id);
-            GameEventRequest(GameEvents::kFollowPlayer).Set("userId", *id).Send([](const LogEventResponse& answer) {
+            GameEventRequest(GameEvents::kFollowPlayer).Set(GameEvents::Keys::kUserId, *id).Send([](const LogEventResponse& answer) {
                 if (answer.HasErrors())
                     Log("a follow failed");
             });
@@ -417,7 +417,7 @@ void MainMenuLogic::EditTutorialButton()
 {
     SceneManager::Dim(SceneManager::text);
     MainMenuLogic* menu = this;
-    GameEventRequest(GameEvents::kGetMaze).Set("mazeId", GameEvents::kTutorialMazeId).Send([menu](const LogEventResponse& response) {
+    GameEventRequest(GameEvents::kGetMaze).Set(GameEvents::Keys::kMazeId, GameEvents::kTutorialMazeId).Send([menu](const LogEventResponse& response) {
         if (!MenuShown(menu))
             return;
         if (response.HasErrors())
@@ -426,7 +426,7 @@ void MainMenuLogic::EditTutorialButton()
             Dialogs::Dialog("No tutorial", "The tutorial maze could not be loaded.", "OK", nullptr);
             return;
         }
-        const GSData maze = response.ScriptData().GetObject("maze");
+        const GSData maze = response.ScriptData().GetObject(GameEvents::Keys::kMaze);
         if (maze.IsNull())
         {
             const std::string title = kTutorialTitle, id(GameEvents::kTutorialMazeId);

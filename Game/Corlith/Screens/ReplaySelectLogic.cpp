@@ -57,7 +57,7 @@ void ServerFailureDialog(DialogHandler* completion)
 
 std::string NewRequestToken() { return std::to_string(ZE::Random::Range(1, 9999999)); }
 
-std::vector<DictPtr> AnswerEntries(const GSData& scriptData, const char* key)
+std::vector<DictPtr> AnswerEntries(const GSData& scriptData, std::string_view key)
 {
     std::vector<DictPtr> out;
     const std::shared_ptr<GSList> list = scriptData.GetObjectList(key);
@@ -103,7 +103,7 @@ void ReplaySelectLogic::StartLoadingReplays()
     const std::string token = NewRequestToken();
     currentRequestId = Script::NewString(token.c_str());
     ReplaySelectLogic* screen = this;
-    GameEventRequest(GameEvents::kGetReplays).Set("mazeId", MazeText("mazeId")).Send([screen, token](const LogEventResponse& response) {
+    GameEventRequest(GameEvents::kGetReplays).Set(GameEvents::Keys::kMazeId, MazeText("mazeId")).Send([screen, token](const LogEventResponse& response) {
         if (!ZE::Object::op_Implicit(screen) || ReplayText(screen->currentRequestId) != token)
             return;
         if (response.HasErrors())
@@ -112,7 +112,7 @@ void ReplaySelectLogic::StartLoadingReplays()
             return;
         }
         // An answer without a list shows the title cell alone.
-        screen->StartCoroutine(screen->AddCells(AnswerEntries(response.ScriptData(), "replays")));
+        screen->StartCoroutine(screen->AddCells(AnswerEntries(response.ScriptData(), GameEvents::Keys::kReplays)));
     });
 }
 
@@ -156,7 +156,7 @@ void ReplaySelectLogic::IndexedButton(System::String* typeText, int32_t index)
         const GSValue* id = replays[std::size_t(index)]->Find("replayId");
         ReplaySelectLogic* screen = this;
         GameEventRequest(GameEvents::kGetReplay)
-            .Set("replayId", id != nullptr && id->IsString() ? id->AsString() : std::string())
+            .Set(GameEvents::Keys::kReplayId, id != nullptr && id->IsString() ? id->AsString() : std::string())
             .Send([screen](const LogEventResponse& response) {
                 if (!ZE::Object::op_Implicit(screen))
                     return;
@@ -171,7 +171,7 @@ void ReplaySelectLogic::IndexedButton(System::String* typeText, int32_t index)
                 if (screen->replayOpening)
                     return;
                 screen->replayOpening = true;
-                const GSData replay = response.ScriptData().GetObject("replay");
+                const GSData replay = response.ScriptData().GetObject(GameEvents::Keys::kReplay);
                 PlayerRecord::currentReplay = replay.IsNull() ? nullptr : std::make_shared<GSDict>(*replay.BaseData());
                 screen->CancelAnyLoadingInProgress();
                 SceneManager::Transition(SceneManager::text, "Replay");

@@ -5,6 +5,7 @@
 // fetches the whole replay and opens the replay screen.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "Game/Corlith/Services/Data.h"
@@ -45,7 +46,7 @@ struct ReplaySelectLogic : ZanthEngine::ScriptBehaviour
 std::string NewRequestToken();
 // The entries of a list under the key of the answer's script data that are dictionaries (a missing
 // list gives none).
-std::vector<DictPtr> AnswerEntries(const GSData& scriptData, const char* key);
+std::vector<DictPtr> AnswerEntries(const GSData& scriptData, std::string_view key);
 
 void RegisterReplaySelectClasses(Script::Image* image);
 } // namespace Corlith

@@ -279,13 +279,13 @@ void SelectMazeLogic::SendGetMazes(const std::string& userId, const std::string&
     currentRequestId = S(token);
     SelectMazeLogic* screen = this;
     GameEventRequest(GameEvents::kGetMazes)
-        .Set("userId", userId)
-        .Set("solverId", solverId)
-        .Set("publishedOnly", publishedOnly ? GameEvents::kFlagOn : GameEvents::kFlagOff)
-        .Set("byPopularity", byPopularity ? GameEvents::kFlagOn : GameEvents::kFlagOff)
-        .Set("search", search)
-        .Set("hideSolved", hideSolved ? std::string(GameEvents::kFlagOn) : std::string())
-        .Set("skip", int32_t(mazes.size()))
+        .Set(GameEvents::Keys::kUserId, userId)
+        .Set(GameEvents::Keys::kSolverId, solverId)
+        .Set(GameEvents::Keys::kPublishedOnly, publishedOnly ? GameEvents::kFlagOn : GameEvents::kFlagOff)
+        .Set(GameEvents::Keys::kByPopularity, byPopularity ? GameEvents::kFlagOn : GameEvents::kFlagOff)
+        .Set(GameEvents::Keys::kSearch, search)
+        .Set(GameEvents::Keys::kHideSolved, hideSolved ? std::string(GameEvents::kFlagOn) : std::string())
+        .Set(GameEvents::Keys::kSkip, int32_t(mazes.size()))
         .Send([screen, token, tab](const LogEventResponse& response) {
             SelectMazeLogic* waiting = Waiting(screen, token);
             if (waiting == nullptr)
@@ -296,7 +296,7 @@ void SelectMazeLogic::SendGetMazes(const std::string& userId, const std::string&
                 return;
             }
             waiting->table->RemoveLastCell();
-            const std::vector<DictPtr> entries = AnswerEntries(response.ScriptData(), "mazes");
+            const std::vector<DictPtr> entries = AnswerEntries(response.ScriptData(), GameEvents::Keys::kMazes);
             if (tab == 0)
                 waiting->AddBuildCells(entries);
             else
@@ -337,7 +337,7 @@ void SelectMazeLogic::LoadFriends()
             return;
         }
         waiting->table->RemoveLastCell();
-        waiting->AddFriendCells(AnswerEntries(response.ScriptData(), "friends"));
+        waiting->AddFriendCells(AnswerEntries(response.ScriptData(), GameEvents::Keys::kFriends));
     });
 }
 
@@ -619,7 +619,7 @@ void SelectMazeLogic::OpenMaze(const char* scene)
     SelectMazeLogic* screen = this;
     const std::string target = scene;
     GameEventRequest(GameEvents::kGetMaze)
-        .Set("mazeId", TextOf(mazes[std::size_t(currentIndex)], "mazeId"))
+        .Set(GameEvents::Keys::kMazeId, TextOf(mazes[std::size_t(currentIndex)], "mazeId"))
         .Send([screen, target, playing](const LogEventResponse& response) {
             if (!ZE::Object::op_Implicit(screen))
                 return;
@@ -631,7 +631,7 @@ void SelectMazeLogic::OpenMaze(const char* scene)
                     MainAudio::FadeInMenuMusic();
                 return;
             }
-            const GSData maze = response.ScriptData().GetObject("maze");
+            const GSData maze = response.ScriptData().GetObject(GameEvents::Keys::kMaze);
             DictPtr dictionary = maze.IsNull() ? nullptr : std::make_shared<GSDict>(*maze.BaseData());
             const GSValue* version = dictionary != nullptr ? dictionary->Find("version") : nullptr;
             if (dictionary == nullptr || (version != nullptr && Useful::ObjectToInt(*version) > PlayerRecord::appVersion))
@@ -681,7 +681,7 @@ void SelectMazeLogic::Collect()
     collectActivity = Dialogs::ActivityDialog("", "");
     SelectMazeLogic* screen = this;
     GameEventRequest(GameEvents::kCollectCoins)
-        .Set("mazeId", TextOf(entry, "mazeId"))
+        .Set(GameEvents::Keys::kMazeId, TextOf(entry, "mazeId"))
         .Send([screen, token, amount, panelDynamics](const LogEventResponse& response) {
             SelectMazeLogic* waiting = Waiting(screen, token);
             if (waiting == nullptr)
@@ -730,7 +730,7 @@ void SelectMazeLogic::DeleteMaze(int32_t index)
     table->EmptyTable();
     NewCell(loadingCellPrefab);
     SelectMazeLogic* screen = this;
-    GameEventRequest(GameEvents::kDeleteMaze).Set("mazeId", mazeId).Send([screen](const LogEventResponse& response) {
+    GameEventRequest(GameEvents::kDeleteMaze).Set(GameEvents::Keys::kMazeId, mazeId).Send([screen](const LogEventResponse& response) {
         if (!ZE::Object::op_Implicit(screen))
             return;
         if (response.HasErrors())
@@ -750,8 +750,8 @@ void SelectMazeLogic::UnpublishMaze(int32_t index)
     NewCell(loadingCellPrefab);
     SelectMazeLogic* screen = this;
     GameEventRequest(GameEvents::kUnpublishMaze)
-        .Set("mazeId", mazeId)
-        .Set("uniqueId", GetIMazeHost().NewGuid())
+        .Set(GameEvents::Keys::kMazeId, mazeId)
+        .Set(GameEvents::Keys::kUniqueId, GetIMazeHost().NewGuid())
         .Send([screen](const LogEventResponse& response) {
             if (!ZE::Object::op_Implicit(screen))
                 return;
@@ -760,7 +760,7 @@ void SelectMazeLogic::UnpublishMaze(int32_t index)
                 ServerFailure(MakeHandler<DialogHandler>(screen, "FailLoading", 0));
                 return;
             }
-            const std::optional<double> refund = response.ScriptData().GetDouble("refund");
+            const std::optional<double> refund = response.ScriptData().GetDouble(GameEvents::Keys::kRefund);
             const int32_t coins = refund ? Useful::ObjectToInt(GSValue(*refund)) : 0;
             Log("refund " + std::to_string(refund.value_or(0)) + " gives " + std::to_string(coins));
             PlayerRecord::IncrementMoney(coins, false);
@@ -817,7 +817,7 @@ void SelectMazeLogic::UnlockThemeConfirm(int32_t index)
     const int32_t cost = IntOf(Data::GetThemeData(theme), "cost");
     DialogActivity* busy = Dialogs::ActivityDialog("", "");
     SelectMazeLogic* screen = this;
-    GameEventRequest(GameEvents::kUnlockTheme).Set("theme", theme).Send([screen, theme, cost, busy](const LogEventResponse& response) {
+    GameEventRequest(GameEvents::kUnlockTheme).Set(GameEvents::Keys::kTheme, theme).Send([screen, theme, cost, busy](const LogEventResponse& response) {
         if (ZE::Object::op_Implicit(busy))
             busy->Kill();
         if (response.HasErrors())

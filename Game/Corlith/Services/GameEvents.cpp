@@ -14,32 +14,32 @@ GameEventRequest::GameEventRequest(const GameEvents::Event& event)
 GameEventRequest::~GameEventRequest() = default;
 GameEventRequest::GameEventRequest(GameEventRequest&&) noexcept = default;
 
-bool GameEventRequest::Accepts(std::string_view attribute, GameEvents::Kind kind)
+bool GameEventRequest::Accepts(GameEvents::Key attribute, GameEvents::Kind kind)
 {
     const GameEvents::Field* field = GameEvents::FindField(m_event->attributes, attribute);
     if (field != nullptr && field->kind == kind)
         return true;
     ++m_refused;
     ZANTH_LOG_ERROR("The event %.*s has no attribute %.*s of this kind.", int(m_event->key.size()),
-                    m_event->key.data(), int(attribute.size()), attribute.data());
+                    m_event->key.data(), int(attribute.Text().size()), attribute.Text().data());
     return false;
 }
 
-GameEventRequest& GameEventRequest::Set(std::string_view attribute, std::string value)
+GameEventRequest& GameEventRequest::Set(GameEvents::Key attribute, std::string value)
 {
     if (Accepts(attribute, GameEvents::Kind::Text))
         m_request->SetEventAttribute(std::string(attribute), std::move(value));
     return *this;
 }
 
-GameEventRequest& GameEventRequest::Set(std::string_view attribute, std::int32_t value)
+GameEventRequest& GameEventRequest::Set(GameEvents::Key attribute, std::int32_t value)
 {
     if (Accepts(attribute, GameEvents::Kind::Number))
         m_request->SetEventAttribute(std::string(attribute), value);
     return *this;
 }
 
-GameEventRequest& GameEventRequest::Set(std::string_view attribute, const GSRequestData& value)
+GameEventRequest& GameEventRequest::Set(GameEvents::Key attribute, const GSRequestData& value)
 {
     if (Accepts(attribute, GameEvents::Kind::Object))
         m_request->SetEventAttribute(std::string(attribute), value);

@@ -74,7 +74,7 @@ void ErrorDialog()
 // The maze of an answer's script data, when it is there.
 DictPtr MazeOf(const LogEventResponse& response)
 {
-    return response.ScriptData().GetObject("maze").BaseData();
+    return response.ScriptData().GetObject(GameEvents::Keys::kMaze).BaseData();
 }
 
 bool NewerThanTheGame(const GSDict& maze)
@@ -167,7 +167,7 @@ void NotificationCentral::Answered(int32_t token, bool failed, std::vector<DictP
         const std::string* action = TextOf(*message, "buttonAction");
         const std::string* regarding = TextOf(*message, "regardingId");
         if (action != nullptr && regarding != nullptr && *action == GameEvents::kActionWatchReplay)
-            GameEventRequest(GameEvents::kGetReplayMaze).Set("replayId", *regarding).Send([](const LogEventResponse& r) {
+            GameEventRequest(GameEvents::kGetReplayMaze).Set(GameEvents::Keys::kReplayId, *regarding).Send([](const LogEventResponse& r) {
                 if (r.HasErrors())
                     return;
                 if (DictPtr maze = MazeOf(r))
@@ -296,7 +296,7 @@ void NotificationCentral::IndexedButton(System::String*, int32_t index)
     if (from != nullptr && *action == GameEvents::kActionFollowBack)
     {
         DialogActivity* busy = Dialogs::ActivityDialog("", "");
-        GameEventRequest(GameEvents::kFollowPlayer).Set("userId", *from).Send([busy](const LogEventResponse& response) {
+        GameEventRequest(GameEvents::kFollowPlayer).Set(GameEvents::Keys::kUserId, *from).Send([busy](const LogEventResponse& response) {
             if (ZE::Object::op_Implicit(busy))
                 busy->Kill();
             if (response.HasErrors())
@@ -304,7 +304,7 @@ void NotificationCentral::IndexedButton(System::String*, int32_t index)
                 ErrorDialog();
                 return;
             }
-            if (response.ScriptData().ContainsKey("followNote"))
+            if (response.ScriptData().ContainsKey(GameEvents::Keys::kFollowNote))
                 Dialogs::Dialog(T::kFollowNoticeTitle, T::kFollowNoticeMessage, T::kErrorButton, nullptr);
             else
                 Dialogs::Dialog(T::kFollowedTitle, T::kFollowedMessage, T::kFollowedButton, nullptr);
@@ -322,8 +322,8 @@ void NotificationCentral::IndexedButton(System::String*, int32_t index)
     }
     if (regarding != nullptr && *action == GameEvents::kActionWatchReplay)
     {
-        GameEventRequest(GameEvents::kGetReplay).Set("replayId", *regarding).Send([](const LogEventResponse& response) {
-            DictPtr replay = response.HasErrors() ? nullptr : response.ScriptData().GetObject("replay").BaseData();
+        GameEventRequest(GameEvents::kGetReplay).Set(GameEvents::Keys::kReplayId, *regarding).Send([](const LogEventResponse& response) {
+            DictPtr replay = response.HasErrors() ? nullptr : response.ScriptData().GetObject(GameEvents::Keys::kReplay).BaseData();
             if (replay == nullptr)
             {
                 SceneManager::Undim();
@@ -332,7 +332,7 @@ void NotificationCentral::IndexedButton(System::String*, int32_t index)
             }
             PlayerRecord::currentReplay = replay;
             const std::string* mazeId = TextOf(*replay, "mazeId");
-            GameEventRequest(GameEvents::kGetMaze).Set("mazeId", mazeId != nullptr ? *mazeId : std::string())
+            GameEventRequest(GameEvents::kGetMaze).Set(GameEvents::Keys::kMazeId, mazeId != nullptr ? *mazeId : std::string())
                 .Send([](const LogEventResponse& answer) {
                     if (answer.HasErrors())
                     {
@@ -362,7 +362,7 @@ void NotificationCentral::IndexedButton(System::String*, int32_t index)
     }
     if (regarding != nullptr && *action == GameEvents::kActionPlayMaze)
     {
-        GameEventRequest(GameEvents::kGetMaze).Set("mazeId", *regarding).Send([](const LogEventResponse& response) {
+        GameEventRequest(GameEvents::kGetMaze).Set(GameEvents::Keys::kMazeId, *regarding).Send([](const LogEventResponse& response) {
             if (response.HasErrors())
             {
                 SceneManager::Undim();
@@ -399,12 +399,12 @@ void NotificationCentral::ReplyCompletion(System::String* input)
         return;
     const std::string text = Script::ToUTF8(input).c_str();
     GameEventRequest(GameEvents::kSendMessage)
-        .Set("userId", state->replyTo)
-        .Set("title", PlayerRecord::userDisplayName)
-        .Set("messageText", "\"" + text + "\"")
-        .Set("buttonAction", GameEvents::kActionReply)
-        .Set("fromUserId", PlayerRecord::userId)
-        .Set("regardingId", "")
+        .Set(GameEvents::Keys::kUserId, state->replyTo)
+        .Set(GameEvents::Keys::kTitle, PlayerRecord::userDisplayName)
+        .Set(GameEvents::Keys::kMessageText, "\"" + text + "\"")
+        .Set(GameEvents::Keys::kButtonAction, GameEvents::kActionReply)
+        .Set(GameEvents::Keys::kFromUserId, PlayerRecord::userId)
+        .Set(GameEvents::Keys::kRegardingId, "")
         .Send([](const LogEventResponse& response) {
             if (response.HasErrors())
             {

@@ -156,7 +156,7 @@ void PlayerRecord::SetMoney(int32_t amount)
 void PlayerRecord::MoneyChanged()
 {
     WithTopBar([](TopBar& bar) { bar.ReloadMoney(); });
-    GameEventRequest(GameEvents::kSaveMoney).Set("money", money).Send([](const LogEventResponse& response) {
+    GameEventRequest(GameEvents::kSaveMoney).Set(GameEvents::Keys::kMoney, money).Send([](const LogEventResponse& response) {
         LogAnswer("SaveMoney", response);
     });
 }
@@ -186,7 +186,7 @@ void PlayerRecord::MissionCompleted(int32_t missionNumber)
         bar.ReloadLvl();
     });
     GameEventRequest(GameEvents::kCompleteMission)
-        .Set("missionNumber", missionNumber)
+        .Set(GameEvents::Keys::kMissionNumber, missionNumber)
         .Send([](const LogEventResponse& response) {
             if (response.HasErrors())
                 LogAnswer("CompleteMission", response);
@@ -206,7 +206,7 @@ void PlayerRecord::CheckForLvlUp()
     if (levelUpInFlight)
         return;
     levelUpInFlight = true;
-    GameEventRequest(GameEvents::kLevelUp).Set("level", lvl).Send([](const LogEventResponse& response) {
+    GameEventRequest(GameEvents::kLevelUp).Set(GameEvents::Keys::kLevel, lvl).Send([](const LogEventResponse& response) {
         levelUpInFlight = false;
         if (response.HasErrors())
         {
@@ -218,7 +218,7 @@ void PlayerRecord::CheckForLvlUp()
         RecordUsage("LevelReached", {{"lvl", std::to_string(lvl)}});
         userTitle = Useful::GenerateTitle(lvl);
         ZE::PlayerPrefs::SetString(Script::NewString("userTitle"), Script::NewString(userTitle.c_str()));
-        GameEventRequest(GameEvents::kSaveTitle).Set("title", userTitle).Send([](const LogEventResponse& answer) {
+        GameEventRequest(GameEvents::kSaveTitle).Set(GameEvents::Keys::kTitle, userTitle).Send([](const LogEventResponse& answer) {
             LogAnswer("SaveTitle", answer);
         });
         missionsCompleted.assign(3, 0);
@@ -236,7 +236,7 @@ void PlayerRecord::UnlockPrize(const std::string& prize)
         return;
     unlockedPrizes.push_back(prize);
     unlockedPrizesSet = true;
-    GameEventRequest(GameEvents::kAddPrize).Set("prize", prize).Send([](const LogEventResponse& response) {
+    GameEventRequest(GameEvents::kAddPrize).Set(GameEvents::Keys::kPrize, prize).Send([](const LogEventResponse& response) {
         LogAnswer("AddPrize", response);
     });
     const std::vector<DictPtr> missions = Data::GetCurrentMissions();

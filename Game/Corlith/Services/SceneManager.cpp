@@ -172,7 +172,7 @@ void SceneManager::Transition(const std::string& labelText, const std::string& s
     if (Script::StringEquals(ZE::Application::get_loadedLevelName(), kCharacterSelectScene))
     {
         GameEventRequest request(GameEvents::kSaveCharacter);
-        request.Set("head", PlayerRecord::GetHeadName()).Set("body", PlayerRecord::GetBodyName()).Set("skin", PlayerRecord::GetSkinType());
+        request.Set(GameEvents::Keys::kHead, PlayerRecord::GetHeadName()).Set(GameEvents::Keys::kBody, PlayerRecord::GetBodyName()).Set(GameEvents::Keys::kSkin, PlayerRecord::GetSkinType());
         request.Send(&SaveCharacterAnswered);
     }
     RectTransformDynamics::HideAll();

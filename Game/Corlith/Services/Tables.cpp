@@ -7,6 +7,8 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/GlyphKit/GlyphTextUI.h"
 #include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/EventSystems/EventSystem.h"
+#include "ScriptApi/EventSystems/ExecuteEvents.h"
 #include "ScriptApi/Geometry.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/RawImage.h"
@@ -292,9 +294,49 @@ ZANTH_REGISTER(UnpublishedMazeCell)
 }
 #undef CORLITH_STICKERS
 
+void ListFlick::OnBeginDrag(ZE::EventSystems::PointerEventData* eventData)
+{
+    auto* scroll = GetComponent<ZE::UI::ScrollRect>();
+    if (scroll == nullptr || eventData == nullptr || eventData->button != ZE::EventSystems::kButtonLeft)
+        return;
+    // The scroll view has just taken the threshold's point as the drag's start.
+    ZE::Vector2 pressed;
+    if (ZE::RectTransformUtility::ScreenPointToLocalPointInRectangle(scroll->get_viewRect(), eventData->pressPosition,
+                                                                    eventData->get_pressEventCamera(), pressed))
+        scroll->m_PointerStartLocalCursor = pressed;
+}
+
+void ListFlick::OnEndDrag(ZE::EventSystems::PointerEventData* eventData)
+{
+    auto* scroll = GetComponent<ZE::UI::ScrollRect>();
+    if (scroll == nullptr || scroll->m_Content == nullptr || eventData == nullptr ||
+        eventData->button != ZE::EventSystems::kButtonLeft)
+        return;
+    // The lift's own move: followed as a drag would, and blended into the speed as the view blends
+    // every dragged frame's.
+    const ZE::Vector2 before = scroll->m_Content->get_anchoredPosition();
+    scroll->OnDrag(eventData);
+    const ZE::Vector2 moved = scroll->m_Content->get_anchoredPosition() - before;
+    const float dt = ZE::Time::get_unscaledDeltaTime();
+    if (scroll->m_Inertia && dt > 0 && (moved.x != 0 || moved.y != 0))
+    {
+        const float t = std::clamp(dt * 10, 0.0f, 1.0f);
+        scroll->m_Velocity = scroll->m_Velocity + (moved / dt - scroll->m_Velocity) * t;
+    }
+}
+
+ZANTH_REGISTER(ListFlick)
+{
+    c.Name("Corlith", "ListFlick").Parent<ZE::ScriptBehaviour>();
+    c.Implements<ZE::EventSystems::IBeginDragHandler>().Implements<ZE::EventSystems::IEndDragHandler>();
+    ZANTH_VIRTUAL(OnBeginDrag);
+    ZANTH_VIRTUAL(OnEndDrag);
+}
+
 void RegisterTableClasses(Script::Image* image)
 {
     Script::RegisterClass<Table>(image);
+    Script::RegisterClass<ListFlick>(image);
     Script::RegisterClass<SidewaysTable>(image);
     Script::RegisterClass<FriendCell>(image);
     Script::RegisterClass<OtherMazeCell>(image);

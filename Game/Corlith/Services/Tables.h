@@ -15,6 +15,10 @@
 namespace ZanthEngine
 {
 struct RectTransform;
+namespace EventSystems
+{
+struct PointerEventData;
+}
 namespace UI
 {
 struct Image;
@@ -54,6 +58,16 @@ struct Table : ZanthEngine::ScriptBehaviour
     int32_t CellCount() const { return cells != nullptr ? cells->get_Count() : 0; }
     ZanthEngine::GameObject* CellAt(int32_t index) const;
     ZANTH_MANAGED_CLASS(Table);
+};
+
+// On a vertical list's view, beside its scroll view: a quick flick scrolls the list as a slow drag
+// does. The drag counts from where the finger went down (not from where it passed the drag
+// threshold), and the move the finger makes in the frame it lifts is not lost: its speed carries on.
+struct ListFlick : ZanthEngine::ScriptBehaviour
+{
+    void OnBeginDrag(ZanthEngine::EventSystems::PointerEventData* eventData);
+    void OnEndDrag(ZanthEngine::EventSystems::PointerEventData* eventData);
+    ZANTH_MANAGED_CLASS(ListFlick);
 };
 
 struct SidewaysTable : ZanthEngine::ScriptBehaviour

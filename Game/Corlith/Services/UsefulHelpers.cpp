@@ -112,12 +112,12 @@ void Useful::SendMessageInBackground(const std::string& toUserId, const std::str
                                      const std::string& buttonAction, const std::string& regardingMazeOrReplayId)
 {
     GameEventRequest(GameEvents::kSendMessage)
-        .Set("userId", toUserId)
-        .Set("title", PlayerRecord::userDisplayName)
-        .Set("messageText", message)
-        .Set("buttonAction", buttonAction)
-        .Set("fromUserId", PlayerRecord::userId)
-        .Set("regardingId", regardingMazeOrReplayId)
+        .Set(GameEvents::Keys::kUserId, toUserId)
+        .Set(GameEvents::Keys::kTitle, PlayerRecord::userDisplayName)
+        .Set(GameEvents::Keys::kMessageText, message)
+        .Set(GameEvents::Keys::kButtonAction, buttonAction)
+        .Set(GameEvents::Keys::kFromUserId, PlayerRecord::userId)
+        .Set(GameEvents::Keys::kRegardingId, regardingMazeOrReplayId)
         .Send([](const LogEventResponse& response) {
             // A sent message needs no line on the console; a failure does.
             if (response.HasErrors())
@@ -130,11 +130,11 @@ void Useful::Nudge(const std::string& mazeName, const std::string& mazeId)
     DialogActivity* busy = Dialogs::ActivityDialog("", "");
     nudgeActivity = busy;
     GameEventRequest(GameEvents::kMessageFollowers)
-        .Set("title", PlayerRecord::userDisplayName)
-        .Set("messageText", std::string(T::kNudgeText) + mazeName)
-        .Set("buttonAction", GameEvents::kActionPlayMaze)
-        .Set("fromUserId", PlayerRecord::userId)
-        .Set("regardingId", mazeId)
+        .Set(GameEvents::Keys::kTitle, PlayerRecord::userDisplayName)
+        .Set(GameEvents::Keys::kMessageText, std::string(T::kNudgeText) + mazeName)
+        .Set(GameEvents::Keys::kButtonAction, GameEvents::kActionPlayMaze)
+        .Set(GameEvents::Keys::kFromUserId, PlayerRecord::userId)
+        .Set(GameEvents::Keys::kRegardingId, mazeId)
         .Send([busy](const LogEventResponse& response) {
             if (ZE::Object::op_Implicit(busy))
                 busy->Kill();
@@ -146,7 +146,7 @@ void Useful::Nudge(const std::string& mazeName, const std::string& mazeId)
                 return;
             }
             PrintConsole("Followers reminded.\n");
-            const int32_t n = response.ScriptData().GetInt("messagedCount").value_or(0);
+            const int32_t n = response.ScriptData().GetInt(GameEvents::Keys::kMessagedCount).value_or(0);
             IndexedDialogHandler* prompt = UsefulHandler("GetFollowersPrompt");
             if (n <= 0)
                 Dialogs::Dialog(T::kNobodyTitle, T::kNobodyMessage, T::kOk, T::kFindFollowers, prompt);
@@ -222,20 +222,20 @@ void Useful::BackToMainMenu(int32_t index)
 void Useful::CheckForAlreadyCompletedMissions()
 {
     GameEventRequest(GameEvents::kGetMazes)
-        .Set("userId", PlayerRecord::userId)
-        .Set("solverId", "")
-        .Set("publishedOnly", GameEvents::kFlagOff)
-        .Set("byPopularity", GameEvents::kFlagOff)
-        .Set("skip", 0)
-        .Set("search", "")
-        .Set("hideSolved", GameEvents::kFlagOff)
+        .Set(GameEvents::Keys::kUserId, PlayerRecord::userId)
+        .Set(GameEvents::Keys::kSolverId, "")
+        .Set(GameEvents::Keys::kPublishedOnly, GameEvents::kFlagOff)
+        .Set(GameEvents::Keys::kByPopularity, GameEvents::kFlagOff)
+        .Set(GameEvents::Keys::kSkip, 0)
+        .Set(GameEvents::Keys::kSearch, "")
+        .Set(GameEvents::Keys::kHideSolved, GameEvents::kFlagOff)
         .Send([](const LogEventResponse& response) {
             if (response.HasErrors())
             {
                 ZANTH_LOG_WARNING("The player's mazes could not be read for the missions.");
                 return;
             }
-            const std::shared_ptr<GSList> mazes = response.ScriptData().GetObjectList("mazes");
+            const std::shared_ptr<GSList> mazes = response.ScriptData().GetObjectList(GameEvents::Keys::kMazes);
             if (mazes == nullptr)
                 return;
             const std::vector<DictPtr> missions = Data::GetCurrentMissions();

@@ -76,6 +76,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/UI/Canvas.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/UIApi.h"
@@ -322,6 +323,15 @@ SceneHost::SceneHost(Options options) : m_Options(options)
         audio->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
         m_Managers.push_back(audio->GetInstanceID());
     }
+    if (m_Options.screenWidth > 0 && m_Options.screenHeight > 0)
+    {
+        m_MadeScreen = GetScreenManagerPtr() == nullptr;
+        if (m_MadeScreen)
+            SetScreenManager(new ScreenManager());
+        m_OldScreenWidth = float(GetScreenManagerPtr()->GetWidth());
+        m_OldScreenHeight = float(GetScreenManagerPtr()->GetHeight());
+        GetScreenManagerPtr()->SetWidthHeight(float(m_Options.screenWidth), float(m_Options.screenHeight));
+    }
     SeedScriptRandom(m_Options.seed);
     ResetLoadedLevelState(-1);
     ZanthEngine::PlayerPrefs::DeleteAll();
@@ -391,6 +401,13 @@ SceneHost::~SceneHost()
     Data::set_data(nullptr);
     ResetGameStatics();
     ScriptingGCCollect();
+    if (m_Options.screenWidth > 0 && m_Options.screenHeight > 0)
+    {
+        if (m_MadeScreen)
+            ReleaseScreenManager();
+        else if (ScreenManager* screen = GetScreenManagerPtr())
+            screen->SetWidthHeight(m_OldScreenWidth, m_OldScreenHeight);
+    }
     g_currentHost = nullptr;
 }
 

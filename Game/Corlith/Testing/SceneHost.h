@@ -70,6 +70,8 @@ public:
         // With backend: the local server's game scripts answer the game's events (still recorded;
         // an answer set with AnswerEvent or FailEvent takes their place).
         bool gameServer = false;
+        // A screen of that size in pixels while the host stands (0: the process's screen as it is).
+        int screenWidth = 0, screenHeight = 0;
     };
 
     explicit SceneHost(Options options);
@@ -195,6 +197,9 @@ private:
 
     Options m_Options;
     bool m_Graphics = false;
+    // The screen the host replaced, put back at its end.
+    bool m_MadeScreen = false;
+    float m_OldScreenWidth = 0, m_OldScreenHeight = 0;
     std::vector<InstanceID> m_Managers;
     std::vector<InstanceID> m_Assets;
     std::string m_Scene;

@@ -19,7 +19,7 @@ TEST(GameEventTable, KeysAndAttributesAreUniqueAndTheSendersNamesAreTheOnesListe
         std::set<std::string_view> attributes;
         for (const GE::Field& field : event->attributes)
         {
-            EXPECT_TRUE(attributes.insert(field.key).second) << event->key << "." << field.key;
+            EXPECT_TRUE(attributes.insert(field.key).second) << event->key << "." << field.key.Text();
             EXPECT_NE(field.kind, GE::Kind::ObjectList) << "a sender never sends a list";
             EXPECT_NE(field.kind, GE::Kind::Presence);
         }
@@ -43,13 +43,13 @@ TEST(GameEventTable, KeysAndAttributesAreUniqueAndTheSendersNamesAreTheOnesListe
 TEST(GameEventRequest, WritesTheTableAttributesAndRefusesOthers)
 {
     Corlith::GameEventRequest request(GE::kSaveCharacter);
-    request.Set("head", "knight").Set("body", "elf").Set("skin", 2);
+    request.Set(GE::Keys::kHead, "knight").Set(GE::Keys::kBody, "elf").Set(GE::Keys::kSkin, 2);
     EXPECT_EQ(request.Refused(), 0);
     EXPECT_EQ(request.Request().JSONString(),
               R"({"type":".LogEventRequest","eventKey":"SaveCharacter","head":"knight","body":"elf","skin":2})");
 
     LogCapture log;
-    request.Set("look", "x").Set("skin", "2").Set("head", 3);
+    request.Set(GE::Key{"look"}, "x").Set(GE::Keys::kSkin, "2").Set(GE::Keys::kHead, 3);
     EXPECT_EQ(request.Refused(), 3);
     EXPECT_TRUE(log.Contains("The event SaveCharacter has no attribute look"));
     EXPECT_EQ(request.Request().JSONString(),
@@ -58,7 +58,7 @@ TEST(GameEventRequest, WritesTheTableAttributesAndRefusesOthers)
     GSRequestData maze;
     maze.AddString("mazeId", "m1");
     Corlith::GameEventRequest save(GE::kSaveMaze);
-    save.Set("maze", maze).Set("testOrPublish", "").Set("testOrPublish", GE::kTestOrPublishOn);
+    save.Set(GE::Keys::kMaze, maze).Set(GE::Keys::kTestOrPublish, "").Set(GE::Keys::kTestOrPublish, GE::kTestOrPublishOn);
     EXPECT_EQ(save.Request().JSONString(),
               R"({"type":".LogEventRequest","eventKey":"SaveMaze","maze":{"mazeId":"m1"},"testOrPublish":"true"})");
 }

@@ -194,13 +194,13 @@ TEST(SceneHost, TheServerAnswersTheGamesEventsByKey)
     host.FailEvent("SaveMoney");
 
     std::vector<std::string> seen;
-    Corlith::GameEventRequest(Corlith::GameEvents::kSaveCharacter).Set("head", "knight").Set("body", "elf").Set("skin", 2)
+    Corlith::GameEventRequest(Corlith::GameEvents::kSaveCharacter).Set(Corlith::GameEvents::Keys::kHead, "knight").Set(Corlith::GameEvents::Keys::kBody, "elf").Set(Corlith::GameEvents::Keys::kSkin, 2)
         .Send([&](const LogEventResponse& r) { seen.push_back(r.HasErrors() ? "character failed" : "character"); });
-    Corlith::GameEventRequest(Corlith::GameEvents::kCheckDisplayName).Set("displayName", "Ann")
+    Corlith::GameEventRequest(Corlith::GameEvents::kCheckDisplayName).Set(Corlith::GameEvents::Keys::kDisplayName, "Ann")
         .Send([&](const LogEventResponse& r) {
-            seen.push_back(r.ScriptData().ContainsKey("nameTaken") ? "name taken" : "name free");
+            seen.push_back(r.ScriptData().ContainsKey(Corlith::GameEvents::Keys::kNameTaken) ? "name taken" : "name free");
         });
-    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set("money", 5)
+    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set(Corlith::GameEvents::Keys::kMoney, 5)
         .Send([&](const LogEventResponse& r) { seen.push_back(r.HasErrors() ? "money failed" : "money"); });
     ASSERT_TRUE(host.FramesUntil([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen, (std::vector<std::string>{"character", "name taken", "money failed"}));
@@ -218,9 +218,9 @@ TEST(SceneHost, EachAnswerLandsInTheFrameAfterItsRequestAndAHeldAnswerIsNotWaite
     SceneHost host({.backend = true});
     host.Server().SetAnswerMode(Zanth::BackendServer::AnswerMode::Hold, "LogEventRequest");
     std::vector<std::string> seen;
-    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set("money", 1).Send([&](const LogEventResponse&) {
+    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set(Corlith::GameEvents::Keys::kMoney, 1).Send([&](const LogEventResponse&) {
         seen.push_back("first");
-        Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set("money", 2).Send([&](const LogEventResponse&) {
+        Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set(Corlith::GameEvents::Keys::kMoney, 2).Send([&](const LogEventResponse&) {
             seen.push_back("second");
         });
     });
@@ -312,14 +312,14 @@ TEST(SceneHost, TheGameServerScriptsStoreWhatTheGameSends)
     ASSERT_FALSE(host.UserId().empty());
     std::vector<std::string> seen;
     std::string author;
-    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set("money", 5000)
+    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set(Corlith::GameEvents::Keys::kMoney, 5000)
         .Send([&](const LogEventResponse& r) { seen.push_back(r.HasErrors() ? "money failed" : "money"); });
     GSRequestData maze;
     maze.AddString("mazeId", "host-maze").AddString("title", "Mine").AddString("userId", "somebody-else");
-    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMaze).Set("maze", maze).Set("testOrPublish", "")
+    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMaze).Set(Corlith::GameEvents::Keys::kMaze, maze).Set(Corlith::GameEvents::Keys::kTestOrPublish, "")
         .Send([&](const LogEventResponse& r) {
             seen.push_back(r.HasErrors() ? "maze failed" : "maze");
-            if (const std::string* id = r.ScriptData().GetObject("maze").GetString("userId"))
+            if (const std::string* id = r.ScriptData().GetObject(Corlith::GameEvents::Keys::kMaze).GetString("userId"))
                 author = *id;
         });
     ASSERT_TRUE(host.FramesUntil([&] { return seen.size() == 2; }));

@@ -127,7 +127,7 @@ TEST(Startup, ANewAccountGetsItsDefaultsATitleAPrizeAWelcomeMessageAndTheCharact
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "corlith-startup-prefs.txt";
     std::filesystem::remove(file);
     auto first = std::make_unique<FilePreferenceStore>(file.string());
-    ::PlayerPrefs::SetStore(first.get());
+    SetIPreferenceStore(first.get());
     {
         StartupScene scene;
         SceneHost& host = scene.host;
@@ -185,7 +185,7 @@ TEST(Startup, ANewAccountGetsItsDefaultsATitleAPrizeAWelcomeMessageAndTheCharact
 
         // The return, with the preferences as the file holds them.
         FilePreferenceStore second(file.string());
-        ::PlayerPrefs::SetStore(&second);
+        SetIPreferenceStore(&second);
         const int logins = StartupFramesOfType(host, ".DeviceAuthenticationRequest");
         host.LoadScene("First");
         ASSERT_TRUE(scene.ReachScene("MainMenu"));
@@ -196,9 +196,9 @@ TEST(Startup, ANewAccountGetsItsDefaultsATitleAPrizeAWelcomeMessageAndTheCharact
         EXPECT_EQ(PlayerRecord::unlockedPrizes, (std::vector<std::string>{"cup"}));
         EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 1, 0}));
         EXPECT_EQ(host.Events("SaveTitle").size(), 1u) << "a known player gets no new title";
-        ::PlayerPrefs::SetStore(first.get());
+        SetIPreferenceStore(first.get());
     }
-    ::PlayerPrefs::SetStore(nullptr);
+    SetIPreferenceStore(nullptr);
     std::filesystem::remove(file);
 }
 
@@ -217,7 +217,7 @@ TEST(Startup, DamagedPreferencesKeepTheServersPlayerAndSaySoOnce)
     {
         LogCapture damaged;
         FilePreferenceStore store(file.string());
-        ::PlayerPrefs::SetStore(&store);
+        SetIPreferenceStore(&store);
         StartupScene scene;
         SceneHost& host = scene.host;
         ASSERT_TRUE(host.Server().SetAccountScriptData(
@@ -242,7 +242,7 @@ TEST(Startup, DamagedPreferencesKeepTheServersPlayerAndSaySoOnce)
         ASSERT_TRUE(host.FramesUntil(
             [&] { return std::count(host.SceneLoads().begin(), host.SceneLoads().end(), "MainMenu") == 2; }, 3000));
         EXPECT_EQ(NewestStartupDialog(), nullptr);
-        ::PlayerPrefs::SetStore(nullptr);
+        SetIPreferenceStore(nullptr);
     }
     std::filesystem::remove(file);
 }

@@ -1,14 +1,19 @@
 // The scrolling tables on the scene host: rows and columns, the content's growth, stepping back one
-// row, emptying, and the sideways strip's pages and eased scroll.
+// row, emptying, the sideways strip's pages and eased scroll, and a list following a quick drag.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/UI/Canvas.h"
+#include "ScriptApi/EventSystems/EventSystem.h"
+#include "ScriptApi/EventSystems/InputModules.h"
 #include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UIApi.h"
 
@@ -158,4 +163,79 @@ TEST(SidewaysTable, OneCellAPageAndAnEasedScrollThatSnapsWhenClose)
     strip->AddCell(only);
     strip->ScrollToCell(3);
     EXPECT_EQ(strip->targetNormalizedX, 0.0f) << "one cell: every target is 0";
+}
+
+namespace
+{
+// A list as the screens make it, on a canvas of the screens with the touch input of the game's main
+// scene, the frames 10 ms apart; twenty cells of 40 in a view 60 high.
+struct FlickScene
+{
+    FlickScene() : host({.framesPerSecond = 100, .screenWidth = 480, .screenHeight = 720})
+    {
+        ZE::GameObject* canvas = NewScreenCanvas();
+        ZE::GameObject* input = host.NewGameObject("EventSystem");
+        input->AddComponent<ZE::EventSystems::EventSystem>();
+        input->AddComponent<ZE::EventSystems::TouchInputModule>();
+        table = Content::ScrollingTable("List", canvas, Content::kMiddle, 0, 0, 100, 60);
+        for (int i = 0; i < 20; ++i)
+        {
+            ZE::GameObject* cell = NewUIObject("Cell", nullptr);
+            TableRectOf(cell)->set_sizeDelta(ZE::Vector2(100, 40));
+            table->AddCell(cell);
+        }
+        host.Frames(30);
+        // The canvas drawn once, as a frame on the screen would: only drawn pictures catch touches.
+        ZE::Canvas::ForceUpdateCanvases();
+        static_cast<::Canvas*>(ScriptingObjectGetCachedPtr(canvas->GetComponent<ZE::Canvas>()))->UpdateBatches();
+    }
+    // The content's height on the screen, in pixels.
+    float ContentY() const { return table->contentPanel->get_transform()->get_position().y; }
+    // The finger down over the list's middle, then `moves` moves of `step` pixels upwards, one every
+    // `framesAMove` frames (standing still between), the last in the frame it lifts; how far the list
+    // has gone on the screen once it has come to rest. The host's fixed frames take no real time, so
+    // the list does not coast on: this is how far it followed the finger.
+    float Scrolled(int moves, int framesAMove, float step)
+    {
+        const ZE::Vector3 middle = table->get_transform()->get_position();
+        const float start = ContentY();
+        float y = middle.y;
+        host.SetTouches({{0, middle.x, y, 0, 0, 0}});
+        host.Frame();
+        for (int move = 1; move <= moves; ++move)
+        {
+            for (int still = 1; still < framesAMove; ++still)
+            {
+                host.SetTouches({{0, middle.x, y, 0, 0, 2}});
+                host.Frame();
+            }
+            y += step;
+            host.SetTouches({{0, middle.x, y, 0, step, move == moves ? 3 : 1}});
+            host.Frame();
+        }
+        host.SetTouches({});
+        host.Frames(300);
+        return ContentY() - start;
+    }
+    SceneHost host;
+    Table* table;
+};
+} // namespace
+
+TEST(ListFlick, AQuickDragScrollsTheListAsFarAsTheFingerWentAsASlowOneDoes)
+{
+    // The same 60 pixels: ten moves over 300 ms, and six over 120 ms.
+    FlickScene slow;
+    const float slowly = slow.Scrolled(10, 3, 6);
+    EXPECT_GE(slowly, 60.0f - 0.5f) << "the list follows the finger from where it went down";
+    FlickScene quick;
+    const float quickly = quick.Scrolled(6, 2, 10);
+    EXPECT_GE(quickly, 60.0f - 0.5f) << "the list follows the finger from where it went down";
+    EXPECT_GE(quickly, slowly) << "the quicker finger sends the list on at least as far";
+    // Three frames: down, past the drag threshold, lifted further on.
+    FlickScene flick;
+    EXPECT_GE(flick.Scrolled(2, 1, 20), 40.0f - 0.5f);
+    // A touch that never passes the threshold is a tap: the list stays.
+    FlickScene tap;
+    EXPECT_EQ(tap.Scrolled(2, 1, 2), 0.0f);
 }

@@ -193,7 +193,7 @@ TEST(TransferStreams, BinaryLayoutFollowsTheFieldOrder)
 namespace
 {
 // Maps instance ids to {file 0, path id} and back, the way the persistent manager does.
-class FileIDProvider : public PersistentObjectProvider
+class FileIDProvider : public IPersistentObjectProvider
 {
 public:
     Object* LoadObject(InstanceID) override { return nullptr; }
@@ -209,7 +209,7 @@ public:
 TEST(TransferStreams, SerializedFilesStoreFileAndPathIDs)
 {
     FileIDProvider provider;
-    SetPersistentObjectProvider(&provider);
+    SetIPersistentObjectProvider(&provider);
     TransferTestAsset* asset = MakeAsset();
     TransferTestAsset* other = MakeAsset();
     provider.local = asset->GetInstanceID();
@@ -228,7 +228,7 @@ TEST(TransferStreams, SerializedFilesStoreFileAndPathIDs)
     ReadFromBytes(*copy, bytes, kReadWriteFromSerializedFile);
     EXPECT_EQ(copy->m_Weak.GetInstanceID(), asset->GetInstanceID());
     EXPECT_EQ(copy->m_Strong.GetInstanceID(), other->GetInstanceID());
-    SetPersistentObjectProvider(nullptr);
+    SetIPersistentObjectProvider(nullptr);
 
     // Without a persistent manager every reference is the null pointer {0, 0}.
     bytes = WriteToBytes(*asset, kReadWriteFromSerializedFile);

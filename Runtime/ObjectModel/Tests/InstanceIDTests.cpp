@@ -13,7 +13,7 @@
 namespace
 {
 // Records what the object model asks; holds one "file object" at a positive id.
-class FakePersistentManager : public PersistentObjectProvider
+class FakePersistentManager : public IPersistentObjectProvider
 {
 public:
     Object* LoadObject(InstanceID id) override
@@ -40,8 +40,8 @@ public:
 
 struct ProviderScope
 {
-    explicit ProviderScope(PersistentObjectProvider* provider) { SetPersistentObjectProvider(provider); }
-    ~ProviderScope() { SetPersistentObjectProvider(nullptr); }
+    explicit ProviderScope(IPersistentObjectProvider* provider) { SetIPersistentObjectProvider(provider); }
+    ~ProviderScope() { SetIPersistentObjectProvider(nullptr); }
 };
 
 TestObjectA* MakeA() { return static_cast<TestObjectA*>(Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault)); }

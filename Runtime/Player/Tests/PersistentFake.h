@@ -7,11 +7,11 @@
 
 // A persistent side for tests: positive ids load through a function the test gives (which may answer
 // null), and every load is counted.
-class PersistentFake : public PersistentObjectProvider
+class PersistentFake : public IPersistentObjectProvider
 {
 public:
-    explicit PersistentFake(std::function<Object*(InstanceID)> load) : m_Load(std::move(load)) { SetPersistentObjectProvider(this); }
-    ~PersistentFake() override { SetPersistentObjectProvider(nullptr); }
+    explicit PersistentFake(std::function<Object*(InstanceID)> load) : m_Load(std::move(load)) { SetIPersistentObjectProvider(this); }
+    ~PersistentFake() override { SetIPersistentObjectProvider(nullptr); }
 
     Object* LoadObject(InstanceID id) override
     {

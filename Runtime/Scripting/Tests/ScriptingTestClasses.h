@@ -54,7 +54,7 @@ struct Outer : System::Object
 };
 
 // The manager stand-in: two images and native class ids 0 <- 2 <- 7, 0 <- 8 where only 2 has a class.
-struct TestManager : ScriptingManagerAccess
+struct TestManager : IScriptingManagerAccess
 {
     int GetAssemblyImageCount() const override;
     ScriptingImagePtr GetAssemblyImage(int index) const override;

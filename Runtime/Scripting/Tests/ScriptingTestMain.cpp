@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     static const char* runtimeArgs[] = {"player", "-batchmode"};
     if (!InitializeScriptingRuntime("/config", "/data", 2, runtimeArgs))
         return 1;
-    SetScriptingManagerAccess(&s_Manager);
+    SetIScriptingManagerAccess(&s_Manager);
     ScriptingTests::RegisterTestClasses();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,226 @@
+#pragma once
+
+// The game's custom events in one table, shared by the game and the server that answers them: the
+// event key, the attributes a sender sets (with their kinds) and the keys of the answer's script data
+// that the game reads. Both sides name the keys below; a key is a Key, never a bare text, so a misspelt
+// attribute does not compile on either side.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace Corlith
+{
+namespace GameEvents
+{
+// A key of a request's attribute or of an answer's script data. Reads as its text wherever a text is
+// asked for; made from a text only on purpose.
+class Key
+{
+public:
+    explicit constexpr Key(std::string_view text) : m_text(text) {}
+    constexpr std::string_view Text() const { return m_text; }
+    constexpr operator std::string_view() const { return m_text; }
+    friend constexpr bool operator==(Key a, Key b) { return a.m_text == b.m_text; }
+
+private:
+    std::string_view m_text;
+};
+
+namespace Keys
+{
+inline constexpr Key kMoney{"money"};
+inline constexpr Key kMissionNumber{"missionNumber"};
+inline constexpr Key kLevel{"level"};
+inline constexpr Key kTitle{"title"};
+inline constexpr Key kPrize{"prize"};
+inline constexpr Key kHead{"head"};
+inline constexpr Key kBody{"body"};
+inline constexpr Key kSkin{"skin"};
+inline constexpr Key kHeadName{"headName"};
+inline constexpr Key kBodyName{"bodyName"};
+inline constexpr Key kDisplayName{"displayName"};
+inline constexpr Key kNameTaken{"nameTaken"};
+inline constexpr Key kPurseSize{"purseSize"};
+inline constexpr Key kMazeId{"mazeId"};
+inline constexpr Key kMaze{"maze"};
+inline constexpr Key kTestOrPublish{"testOrPublish"};
+inline constexpr Key kUserId{"userId"};
+inline constexpr Key kSolverId{"solverId"};
+inline constexpr Key kPublishedOnly{"publishedOnly"};
+inline constexpr Key kByPopularity{"byPopularity"};
+inline constexpr Key kSkip{"skip"};
+inline constexpr Key kSearch{"search"};
+inline constexpr Key kHideSolved{"hideSolved"};
+inline constexpr Key kMazes{"mazes"};
+inline constexpr Key kUniqueId{"uniqueId"};
+inline constexpr Key kRefund{"refund"};
+inline constexpr Key kMazesPublished{"mazesPublished"};
+inline constexpr Key kMazesSolved{"mazesSolved"};
+inline constexpr Key kRating{"rating"};
+inline constexpr Key kTheme{"theme"};
+inline constexpr Key kReplays{"replays"};
+inline constexpr Key kReplayId{"replayId"};
+inline constexpr Key kReplay{"replay"};
+inline constexpr Key kFirstFailure{"firstFailure"};
+inline constexpr Key kMessageText{"messageText"};
+inline constexpr Key kButtonAction{"buttonAction"};
+inline constexpr Key kFromUserId{"fromUserId"};
+inline constexpr Key kRegardingId{"regardingId"};
+inline constexpr Key kMessageNote{"messageNote"};
+inline constexpr Key kMessagedCount{"messagedCount"};
+inline constexpr Key kFollowNote{"followNote"};
+inline constexpr Key kPlayers{"players"};
+inline constexpr Key kFriends{"friends"};
+} // namespace Keys
+
+enum class Kind : std::uint8_t
+{
+    Text,       // a string
+    Number,     // a whole number (the int overload)
+    Object,     // a nested dictionary
+    ObjectList, // a list of dictionaries (answers only)
+    Presence,   // only whether the key is there counts (answers only)
+};
+
+struct Field
+{
+    Key key;
+    Kind kind;
+};
+
+struct Event
+{
+    std::string_view key;
+    std::span<const Field> attributes;
+    std::span<const Field> answer;
+};
+
+namespace Table
+{
+using K = Kind;
+// ---- the player record ----
+inline constexpr Field kSaveMoneyAttributes[] = {{Keys::kMoney, K::Number}};
+inline constexpr Field kCompleteMissionAttributes[] = {{Keys::kMissionNumber, K::Number}};
+inline constexpr Field kLevelUpAttributes[] = {{Keys::kLevel, K::Number}};
+inline constexpr Field kSaveTitleAttributes[] = {{Keys::kTitle, K::Text}};
+inline constexpr Field kAddPrizeAttributes[] = {{Keys::kPrize, K::Text}};
+inline constexpr Field kSaveCharacterAttributes[] = {{Keys::kHead, K::Text}, {Keys::kBody, K::Text}, {Keys::kSkin, K::Number}};
+inline constexpr Field kPurchaseHeadAttributes[] = {{Keys::kHeadName, K::Text}};
+inline constexpr Field kPurchaseBodyAttributes[] = {{Keys::kBodyName, K::Text}};
+inline constexpr Field kCheckDisplayNameAttributes[] = {{Keys::kDisplayName, K::Text}};
+inline constexpr Field kCheckDisplayNameAnswer[] = {{Keys::kNameTaken, K::Presence}};
+inline constexpr Field kSetPurseSizeAndMoneyAttributes[] = {{Keys::kPurseSize, K::Number}, {Keys::kMoney, K::Number}};
+// ---- mazes ----
+inline constexpr Field kMazeIdAttributes[] = {{Keys::kMazeId, K::Text}};
+inline constexpr Field kMazeAnswer[] = {{Keys::kMaze, K::Object}};
+inline constexpr Field kSaveMazeAttributes[] = {{Keys::kMaze, K::Object}, {Keys::kTestOrPublish, K::Text}};
+inline constexpr Field kGetMazesAttributes[] = {{Keys::kUserId, K::Text},      {Keys::kSolverId, K::Text}, {Keys::kPublishedOnly, K::Text},
+                                                {Keys::kByPopularity, K::Text}, {Keys::kSkip, K::Number},   {Keys::kSearch, K::Text},
+                                                {Keys::kHideSolved, K::Text}};
+inline constexpr Field kGetMazesAnswer[] = {{Keys::kMazes, K::ObjectList}};
+inline constexpr Field kUnpublishMazeAttributes[] = {{Keys::kMazeId, K::Text}, {Keys::kUniqueId, K::Text}};
+inline constexpr Field kUnpublishMazeAnswer[] = {{Keys::kRefund, K::Number}};
+inline constexpr Field kPublishMazeAttributes[] = {{Keys::kMazeId, K::Text}, {Keys::kTitle, K::Text}};
+inline constexpr Field kPublishMazeAnswer[] = {{Keys::kMazesPublished, K::Number}};
+inline constexpr Field kCompleteMazeAnswer[] = {{Keys::kMazesSolved, K::Number}};
+inline constexpr Field kTipMazeAttributes[] = {{Keys::kMazeId, K::Text}, {Keys::kRating, K::Number}};
+inline constexpr Field kUnlockThemeAttributes[] = {{Keys::kTheme, K::Text}};
+// ---- replays ----
+inline constexpr Field kGetReplaysAnswer[] = {{Keys::kReplays, K::ObjectList}};
+inline constexpr Field kReplayIdAttributes[] = {{Keys::kReplayId, K::Text}};
+inline constexpr Field kGetReplayAnswer[] = {{Keys::kReplay, K::Object}};
+inline constexpr Field kSaveReplayAttributes[] = {{Keys::kReplay, K::Object}, {Keys::kFirstFailure, K::Number}};
+// ---- players and messages ----
+inline constexpr Field kSendMessageAttributes[] = {{Keys::kUserId, K::Text},       {Keys::kTitle, K::Text},
+                                                   {Keys::kMessageText, K::Text},  {Keys::kButtonAction, K::Text},
+                                                   {Keys::kFromUserId, K::Text},   {Keys::kRegardingId, K::Text}};
+inline constexpr Field kSendMessageAnswer[] = {{Keys::kMessageNote, K::Presence}};
+inline constexpr Field kMessageFollowersAttributes[] = {{Keys::kTitle, K::Text},      {Keys::kMessageText, K::Text},
+                                                        {Keys::kButtonAction, K::Text}, {Keys::kFromUserId, K::Text},
+                                                        {Keys::kRegardingId, K::Text}};
+inline constexpr Field kMessageFollowersAnswer[] = {{Keys::kMessagedCount, K::Number}};
+inline constexpr Field kUserIdAttributes[] = {{Keys::kUserId, K::Text}};
+inline constexpr Field kFollowPlayerAnswer[] = {{Keys::kFollowNote, K::Presence}};
+inline constexpr Field kFindPlayersAttributes[] = {{Keys::kSearch, K::Text}};
+inline constexpr Field kFindPlayersAnswer[] = {{Keys::kPlayers, K::ObjectList}};
+inline constexpr Field kGetFriendListAnswer[] = {{Keys::kFriends, K::ObjectList}};
+} // namespace Table
+
+// The events, by key.
+inline constexpr Event kSaveMoney{"SaveMoney", Table::kSaveMoneyAttributes, {}};
+inline constexpr Event kCompleteMission{"CompleteMission", Table::kCompleteMissionAttributes, {}};
+inline constexpr Event kLevelUp{"LevelUp", Table::kLevelUpAttributes, {}};
+inline constexpr Event kSaveTitle{"SaveTitle", Table::kSaveTitleAttributes, {}};
+inline constexpr Event kAddPrize{"AddPrize", Table::kAddPrizeAttributes, {}};
+inline constexpr Event kSaveCharacter{"SaveCharacter", Table::kSaveCharacterAttributes, {}};
+inline constexpr Event kPurchaseHead{"PurchaseHead", Table::kPurchaseHeadAttributes, {}};
+inline constexpr Event kPurchaseBody{"PurchaseBody", Table::kPurchaseBodyAttributes, {}};
+inline constexpr Event kCheckDisplayName{"CheckDisplayName", Table::kCheckDisplayNameAttributes,
+                                         Table::kCheckDisplayNameAnswer};
+inline constexpr Event kSetPurseSizeAndMoney{"SetPurseSizeAndMoney", Table::kSetPurseSizeAndMoneyAttributes, {}};
+inline constexpr Event kSaveMaze{"SaveMaze", Table::kSaveMazeAttributes, Table::kMazeAnswer};
+inline constexpr Event kGetMaze{"GetMaze", Table::kMazeIdAttributes, Table::kMazeAnswer};
+inline constexpr Event kGetMazes{"GetMazes", Table::kGetMazesAttributes, Table::kGetMazesAnswer};
+inline constexpr Event kDeleteMaze{"DeleteMaze", Table::kMazeIdAttributes, {}};
+inline constexpr Event kUnpublishMaze{"UnpublishMaze", Table::kUnpublishMazeAttributes, Table::kUnpublishMazeAnswer};
+inline constexpr Event kPublishMaze{"PublishMaze", Table::kPublishMazeAttributes, Table::kPublishMazeAnswer};
+inline constexpr Event kCollectCoins{"CollectCoins", Table::kMazeIdAttributes, {}};
+inline constexpr Event kCompleteMaze{"CompleteMaze", Table::kMazeIdAttributes, Table::kCompleteMazeAnswer};
+inline constexpr Event kTipMaze{"TipMaze", Table::kTipMazeAttributes, {}};
+inline constexpr Event kReportMaze{"ReportMaze", Table::kMazeIdAttributes, {}};
+inline constexpr Event kUnlockTheme{"UnlockTheme", Table::kUnlockThemeAttributes, {}};
+inline constexpr Event kResetPlayer{"ResetPlayer", {}, {}};
+inline constexpr Event kGetReplays{"GetReplays", Table::kMazeIdAttributes, Table::kGetReplaysAnswer};
+inline constexpr Event kGetReplay{"GetReplay", Table::kReplayIdAttributes, Table::kGetReplayAnswer};
+inline constexpr Event kSaveReplay{"SaveReplay", Table::kSaveReplayAttributes, {}};
+inline constexpr Event kGetReplayMaze{"GetReplayMaze", Table::kReplayIdAttributes, Table::kMazeAnswer};
+inline constexpr Event kSendMessage{"SendMessage", Table::kSendMessageAttributes, Table::kSendMessageAnswer};
+inline constexpr Event kMessageFollowers{"MessageFollowers", Table::kMessageFollowersAttributes,
+                                         Table::kMessageFollowersAnswer};
+inline constexpr Event kFollowPlayer{"FollowPlayer", Table::kUserIdAttributes, Table::kFollowPlayerAnswer};
+inline constexpr Event kUnfollowPlayer{"UnfollowPlayer", Table::kUserIdAttributes, {}};
+inline constexpr Event kFindPlayers{"FindPlayers", Table::kFindPlayersAttributes, Table::kFindPlayersAnswer};
+inline constexpr Event kGetFriendList{"GetFriendList", {}, Table::kGetFriendListAnswer};
+
+inline constexpr const Event* kAll[] = {
+    &kSaveMoney,    &kCompleteMission, &kLevelUp,        &kSaveTitle,      &kAddPrize,      &kSaveCharacter,
+    &kPurchaseHead, &kPurchaseBody,    &kCheckDisplayName, &kSetPurseSizeAndMoney, &kSaveMaze, &kGetMaze,
+    &kGetMazes,     &kDeleteMaze,      &kUnpublishMaze,  &kPublishMaze,    &kCollectCoins,  &kCompleteMaze,
+    &kTipMaze,      &kReportMaze,      &kUnlockTheme,    &kResetPlayer,    &kGetReplays,    &kGetReplay,
+    &kSaveReplay,   &kGetReplayMaze,   &kSendMessage,    &kMessageFollowers, &kFollowPlayer, &kUnfollowPlayer,
+    &kFindPlayers,  &kGetFriendList,
+};
+
+// Values the senders put into text attributes.
+inline constexpr std::string_view kFlagOn = "1";  // the maze-list flags
+inline constexpr std::string_view kFlagOff = "0";
+inline constexpr std::string_view kTestOrPublishOn = "true";
+// `buttonAction` of a message.
+inline constexpr std::string_view kActionReply = "reply";
+inline constexpr std::string_view kActionFollowBack = "followBack";
+inline constexpr std::string_view kActionWatchReplay = "watchReplay";
+inline constexpr std::string_view kActionPlayMaze = "playMaze";
+inline constexpr std::string_view kActionOpenReplay = "openReplay";
+// The tutorial maze's id.
+inline constexpr std::string_view kTutorialMazeId = "tutorial";
+
+// The event of that key, or null.
+constexpr const Event* Find(std::string_view key)
+{
+    for (const Event* event : kAll)
+        if (event->key == key)
+            return event;
+    return nullptr;
+}
+
+// The attribute (or answer) field of that key, or null.
+constexpr const Field* FindField(std::span<const Field> fields, std::string_view key)
+{
+    for (const Field& field : fields)
+        if (field.key == key)
+            return &field;
+    return nullptr;
+}
+} // namespace GameEvents
+} // namespace Corlith

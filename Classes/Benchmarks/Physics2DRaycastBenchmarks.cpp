@@ -25,7 +25,8 @@ void SetUpWorld()
 {
     static const bool ready = [] {
         StartPlayerEngineOnce();
-        auto* manager = static_cast<ScriptClassManager*>(
+        // Kept for the process: another benchmark of this program may put its own manager in the context.
+        static ScriptClassManager* const manager = static_cast<ScriptClassManager*>(
             Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
         manager->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
         SetManagerPtrInContext(ManagerContext::kScriptClassManager, manager);

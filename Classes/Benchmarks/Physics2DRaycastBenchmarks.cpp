@@ -25,7 +25,8 @@ void SetUpWorld()
 {
     static const bool ready = [] {
         StartPlayerEngineOnce();
-        auto* manager = static_cast<ScriptClassManager*>(
+        // Kept for the process: another benchmark of this program may put its own manager in the context.
+        static ScriptClassManager* const manager = static_cast<ScriptClassManager*>(
             Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
         manager->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
         SetManagerPtrInContext(ManagerContext::kScriptClassManager, manager);
@@ -84,11 +85,11 @@ BENCHMARK(ManagedRaycast)->Unit(benchmark::kMillisecond);
 class ClosestHit : public b2RayCastCallback
 {
 public:
-    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& hitPoint, const b2Vec2& hitNormal, float fraction) override
     {
         hit = fixture;
-        this->point = point;
-        this->normal = normal;
+        point = hitPoint;
+        normal = hitNormal;
         return fraction;
     }
     b2Fixture* hit = nullptr;

@@ -79,7 +79,7 @@ int JobRangeCount(const JobScheduler* scheduler, int count, int minItemsPerRange
 class JobRangeBatch
 {
 public:
-    static const int kMostRanges = 64;
+    static constexpr int kMostRanges = 64;
 
     JobRangeBatch() = default;
     // Waits for a batch still in flight.

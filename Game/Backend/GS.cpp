@@ -10,7 +10,10 @@
 #include "Game/Backend/GemStackUtil.h"
 #include "Game/Backend/IGSPlatform.h"
 
+#include "Foundation/Logging/LogAssert.h"
+
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 
@@ -60,6 +63,21 @@ std::string Scheme(const std::string& url)
     return p == std::string::npos ? std::string() : url.substr(0, p);
 }
 
+// Registered with the first session, so after the player's own exit handler and run before it: a
+// session still there means the program is exiting without having shut the engine down. The player's
+// handler still ends the session; this says that it had to.
+void ReportSessionOpenAtExit()
+{
+    bool open = false;
+    {
+        std::lock_guard lock(S().instanceMutex);
+        open = S().instance != nullptr;
+    }
+    if (open)
+        ZANTH_LOG_ERROR("%s", "The process is exiting with the backend session open: the engine was not shut down "
+                              "(PlayerShutdownProcess) before the exit, so the session is ended from an exit handler");
+}
+
 void PostTrace(const std::shared_ptr<IGSPlatform>& platform, std::string text)
 {
     if (platform)
@@ -81,6 +99,11 @@ void GS::Initialise(std::shared_ptr<IGSPlatform> platform)
 
 void GS::CreateInstance()
 {
+    static const bool reportRegistered = [] {
+        std::atexit(&ReportSessionOpenAtExit);
+        return true;
+    }();
+    (void)reportRegistered;
     std::lock_guard lock(S().instanceMutex);
     if (S().instance)
         return;

@@ -102,7 +102,15 @@ struct SessionFixture
         while (!GS::Available())
             std::this_thread::yield(); // set up only, outside the measured loop
     }
-    ~SessionFixture() { GS::ShutDown(); }
+    ~SessionFixture()
+    {
+        GS::ShutDown();
+        // Actions still posted hold the platform that holds them: dropped here, or the cycle outlives
+        // the fixture once the next fixture's platform takes the session's place.
+        GS::ForgetPlatform(platform.get());
+        std::lock_guard l(platform->m);
+        platform->actions.clear();
+    }
 };
 
 // The game's road: a callback send, the answer matched on the socket thread, the callback run by the

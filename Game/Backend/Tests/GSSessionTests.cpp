@@ -6,6 +6,7 @@
 #include "Game/Backend/GemStackWebSocket.h"
 #include "Game/Backend/Tests/TestPlatform.h"
 #include "Tools/BackendServer/BackendServer.h"
+#include "Foundation/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -419,17 +420,22 @@ TEST_F(GSSessionTest, ShutDownReturnsOnlyOnceNoSocketThreadIsStillHandlingAMessa
 }
 
 // A program may end with the session open and leave its shut-down to an exit handler registered before
-// the session's first use, as the player's is: the session is still whole when that handler runs, and
-// it ends on the server.
+// the session's first use, as the player's is: the session is still whole when that handler runs, it
+// ends on the server, and the log says once that the program did not shut the engine down. A program
+// that shut the session down itself says nothing at its exit.
 BackendServer* gServerAtExit = nullptr;
-TEST_F(GSSessionTest, ASessionOpenWhenTheProcessExitsIsEndedByAnExitHandler)
+LogCapture* gLogAtExit = nullptr;
+constexpr const char* kOpenAtExitError = "exiting with the backend session open";
+TEST_F(GSSessionTest, ASessionOpenWhenTheProcessExitsIsEndedByAnExitHandlerWithALoggedError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             alarm(60); // a session that cannot end fails the child instead of hanging it
             gServerAtExit = server.get();
+            gLogAtExit = new LogCapture(false); // read by the exit handler, so never destroyed
             std::atexit([] {
+                const size_t errors = gLogAtExit->CountContaining(kOpenAtExitError);
                 GS::ShutDown();
                 const bool ended = gServerAtExit->WaitFor([] {
                     for (const auto& f : gServerAtExit->Received())
@@ -437,11 +443,28 @@ TEST_F(GSSessionTest, ASessionOpenWhenTheProcessExitsIsEndedByAnExitHandler)
                             return true;
                     return false;
                 });
-                std::_Exit(ended ? 0 : 4);
+                std::_Exit(!ended ? 4 : errors != 1 ? 5 : 0);
             });
             Start();
             if (!WaitAvailable())
                 std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GSSessionTest, ASessionShutDownBeforeTheExitLogsNoErrorAtTheExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            gLogAtExit = new LogCapture(false);
+            std::atexit([] { std::_Exit(gLogAtExit->CountContaining(kOpenAtExitError) == 0 ? 0 : 5); });
+            Start();
+            if (!WaitAvailable())
+                std::_Exit(3);
+            GS::ShutDown();
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

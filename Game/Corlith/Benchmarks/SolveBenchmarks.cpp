@@ -66,14 +66,17 @@ ZE::Sprite* BenchSprite() { return SceneHost::OneColourSprite("tile", 32, 32, ZE
 // file, so both scenes give every sprite renderer that material themselves.
 void UseBenchSpriteMaterial()
 {
-    static ::Material* material = [] {
+    // Both kept for the process: the material names its shader by id only, which the leak checker
+    // cannot follow.
+    static ::Shader* const shader = [] {
         std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
         std::stringstream text;
         text << file.rdbuf();
-        auto* shader = static_cast<::Shader*>(Object::Produce(::Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        shader->SetScriptText(EngineString(text.str().c_str()));
-        return ::Material::CreateMaterial(*shader, 0);
+        auto* made = static_cast<::Shader*>(Object::Produce(::Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        made->SetScriptText(EngineString(text.str().c_str()));
+        return made;
     }();
+    static ::Material* const material = ::Material::CreateMaterial(*shader, 0);
     auto* managed = reinterpret_cast<ZE::Material*>(ObjectToScriptingObject(material));
     System::Array* renderers = ZE::Object::FindObjectsOfType(Script::TypeOf<ZE::SpriteRenderer>());
     for (int32_t i = 0; renderers != nullptr && i < renderers->get_Length(); ++i)

@@ -18,7 +18,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/Material.h"
@@ -72,14 +72,14 @@ Engine& GetEngine()
         SetMainGLContextSettings(context);
         SetGfxSurfaceSize(kSize, kSize);
         static const EngineModule* const kModules[] = {
-            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule,
+            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxOpenGLESModule, &kTexturesModule,
             &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kLightingModule, &kCameraModule,
             &kParticlesModule};
         StartEngineForTests(kModules);
         e.time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         Object::AllocateAndAssignInstanceID(e.time);
         SetManagerPtrInContext(ManagerContext::kTimeManager, e.time);
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;
         if (InitializeGfxDevice())
             e.device = static_cast<GfxDeviceGLES30*>(&GetGfxDevice());

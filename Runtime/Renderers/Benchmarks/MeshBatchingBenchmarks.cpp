@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/Mesh.h"

@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
@@ -47,11 +47,11 @@ GfxDevice* StartEngineDevice()
         SetMainGLContextSettings(context);
         SetGfxSurfaceSize(256, 256);
         static const EngineModule* const kModules[] = {
-            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule,   &kTexturesModule,
+            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxOpenGLESModule,   &kTexturesModule,
             &kSpritesModule,    &kMeshesModule,      &kPlayerModule,    &kMaterialsModule, &kLightingModule,
             &kCameraModule,     &kRenderersModule};
         StartEngineForTests(kModules);
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         if (std::getenv("ZANTH_BENCHMARK_THREADED_RENDERING") != nullptr)
             SetGfxDeviceCreationFlags(kGfxCreateThreaded);
         {
@@ -71,7 +71,7 @@ GfxDevice* StartEngineDevice()
 GfxDeviceGLES30* StartRenderersBenchmarkEngine()
 {
     GfxDevice* device = StartEngineDevice();
-    return device && GetGfxThreadingMode() == 0 ? static_cast<GfxDeviceGLES30*>(device) : nullptr;
+    return device && GetGfxThreadingMode() == kGfxThreadingNone ? static_cast<GfxDeviceGLES30*>(device) : nullptr;
 }
 
 GfxDevice* GetRenderersBenchmarkDevice()

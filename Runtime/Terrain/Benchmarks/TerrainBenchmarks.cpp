@@ -23,7 +23,7 @@
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Lighting/LightingModule.h"
@@ -125,7 +125,7 @@ struct TerrainScene
     bool Build()
     {
         static const EngineModule* const kModules[] = {
-            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kTexturesModule,   &kGfxGLESModule,
+            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kTexturesModule,   &kGfxOpenGLESModule,
             &kSpritesModule,    &kMeshesModule,      &kPlayerModule,    &kMaterialsModule,  &kTextModule,
             &kLightingModule,   &kCameraModule,      &kRenderersModule, &kTerrainModule};
         StartEngineForTests(kModules);

@@ -1,0 +1,427 @@
+// The WebSocket sessions: the connection's way to an established session (TLS, upgrade, handshake),
+// its frames in order, and each request's turn on the workers.
+#include "Tools/BackendServer/ServerInternals.h"
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+namespace Zanth
+{
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+
+template <class Stream>
+class Session final : public SessionBase
+{
+public:
+    template <class... Args>
+    Session(BackendServer::Impl& impl, std::uint64_t id, std::string address, Args&&... args)
+        : SessionBase(impl, id, std::move(address)), m_ws(std::forward<Args>(args)...)
+    {
+    }
+
+    void Start()
+    {
+        // The whole way to an established session (TLS, upgrade, handshake) has one deadline.
+        StartHandshakeDeadline();
+        beast::get_lowest_layer(m_ws).expires_after(m_impl.options.handshakeTimeout);
+        if constexpr (std::is_same_v<Stream, beast::tcp_stream>)
+            ReadUpgrade();
+        else
+            m_ws.next_layer().async_handshake(ssl::stream_base::server,
+                                              [self = Self()](beast::error_code ec) {
+                                                  if (ec)
+                                                      return self->Finish("TLS handshake failed: " + ec.message());
+                                                  self->ReadUpgrade();
+                                              });
+    }
+
+    void Drop() override
+    {
+        if (m_closed)
+            return;
+        beast::error_code ignored;
+        beast::get_lowest_layer(m_ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(m_ws).socket().close(ignored);
+        Finish("dropped");
+    }
+
+private:
+    std::shared_ptr<Session> Self() { return std::static_pointer_cast<Session>(shared_from_this()); }
+
+    void ReadUpgrade()
+    {
+        http::async_read(m_ws.next_layer(), m_buffer, m_request, [self = Self()](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->Finish("no upgrade request: " + ec.message());
+            self->OnUpgrade();
+        });
+    }
+
+    void OnUpgrade()
+    {
+        bool refuse = false;
+        {
+            std::lock_guard lock(m_impl.mutex);
+            refuse = m_impl.refuseUpgrades;
+        }
+        if (refuse || !websocket::is_upgrade(m_request))
+        {
+            m_refusal = std::make_shared<http::response<http::string_body>>(
+                refuse ? http::status::forbidden : http::status::bad_request, m_request.version());
+            m_refusal->set(http::field::content_type, "text/plain");
+            m_refusal->body() = refuse ? "refused\n" : "WebSocket upgrade expected\n";
+            m_refusal->keep_alive(false);
+            m_refusal->prepare_payload();
+            http::async_write(m_ws.next_layer(), *m_refusal, [self = Self()](beast::error_code, std::size_t) {
+                self->Drop();
+            });
+            return;
+        }
+        beast::get_lowest_layer(m_ws).expires_never();
+        m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        m_ws.read_message_max(MaxFrameBytes);
+        m_ws.async_accept(m_request, [self = Self()](beast::error_code ec) {
+            if (ec)
+                return self->Finish("upgrade failed: " + ec.message());
+            self->Opened(std::string(self->m_request.target()));
+            self->Read();
+        });
+    }
+
+    void Read()
+    {
+        m_ws.async_read(m_buffer, [self = Self()](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->Finish(ec == websocket::error::closed ? "closed by the peer" : ec.message());
+            std::string text = beast::buffers_to_string(self->m_buffer.data());
+            self->m_buffer.consume(self->m_buffer.size());
+            self->Received(std::move(text), !self->m_ws.got_text());
+            if (self->ReadMore())
+                self->Read();
+        });
+    }
+
+    void ResumeRead() override { Read(); }
+
+    void AsyncWrite(const std::string& text, bool binary) override
+    {
+        m_ws.text(!binary);
+        m_ws.async_write(net::buffer(text), [self = Self()](beast::error_code ec, std::size_t) { self->OnWritten(ec); });
+    }
+
+    void AsyncClose() override
+    {
+        m_ws.async_close(websocket::close_code::normal, [self = Self()](beast::error_code) {
+            // The read loop ends with `closed` once the peer answers.
+        });
+    }
+
+    // false: no per-message compression (no client asks for it), so its templates are never compiled.
+    websocket::stream<Stream, false> m_ws;
+    beast::flat_buffer m_buffer;
+    http::request<http::string_body> m_request;
+    std::shared_ptr<http::response<http::string_body>> m_refusal;
+};
+
+void SessionBase::Pump()
+{
+    while (!m_busy && !m_closed && !m_inbox.empty())
+    {
+        auto [text, binary] = std::move(m_inbox.front());
+        m_inbox.pop_front();
+        Handle(std::move(text), binary);
+    }
+    if (m_readPaused && ReadMore())
+        ResumeRead();
+}
+
+void SessionBase::Next()
+{
+    m_busy = false;
+    m_impl.Notify();
+    Pump();
+}
+
+void SessionBase::SetIdentity(Identity who)
+{
+    std::lock_guard lock(m_impl.mutex);
+    if (const auto it = m_impl.connections.find(m_id); it != m_impl.connections.end())
+        it->second.userId = who.userId;
+    if (m_established && who.userId != m_who.userId)
+    {
+        if (!m_who.userId.empty())
+            if (const auto online = m_impl.onlineUsers.find(m_who.userId); online != m_impl.onlineUsers.end())
+                m_impl.onlineUsers.erase(online);
+        if (!who.userId.empty())
+            m_impl.onlineUsers.insert(who.userId);
+    }
+    m_who = std::move(who);
+}
+
+void SessionBase::Handle(std::string text, bool binary)
+{
+    std::string error;
+    std::optional<Value> parsed = binary ? std::nullopt : BackendJson::Parse(text, &error);
+    std::string type, requestId;
+    if (parsed && parsed->IsObject())
+    {
+        type = parsed->GetString(P::Type);
+        requestId = parsed->GetString(P::RequestId);
+    }
+    if (m_impl.Recording())
+    {
+        BackendServer::Frame frame;
+        frame.connection = m_id;
+        frame.binary = binary;
+        frame.type = type;
+        frame.requestId = requestId;
+        frame.text = text;
+        std::lock_guard lock(m_impl.mutex);
+        frame.sequence = ++m_impl.frameCount;
+        m_impl.recordedBytes += frame.text.size();
+        m_impl.frames.push_back(std::move(frame));
+        if (!requestId.empty() && !m_impl.seenIds.insert(requestId).second)
+            m_impl.repeatedIds.push_back(requestId);
+        m_impl.TrimRecords();
+    }
+    const bool isObject = parsed && parsed->IsObject();
+    const bool isRequest = isObject && type.starts_with(P::TypePrefix) && type != P::HandshakeClass;
+    if (!m_handshakeDone)
+    {
+        // Before the handshake only its reply may come: anything else ends the connection.
+        if (!isObject)
+            FailHandshake(binary ? "binary frame before the handshake" : "unreadable frame before the handshake");
+        else if (isRequest)
+            FailHandshake("request before the handshake");
+        else
+            HandleHandshake(*parsed);
+        m_impl.Notify();
+        return;
+    }
+    if (isRequest)
+        HandleRequest(type.substr(P::TypePrefix.size()), std::make_shared<const Value>(std::move(*parsed)), text);
+    else
+        AnswerUnreadable(text, binary ? "binary frame" : !parsed ? error : !isObject ? "not an object" : "not a request");
+    m_impl.Notify();
+}
+
+void SessionBase::AnswerUnreadable(std::string_view text, const std::string& why)
+{
+    m_impl.Log("connection " + std::to_string(m_id) + ": frame refused (" + why + ")");
+    const std::string type = LooseString(text, P::Type);
+    std::optional<std::string_view> known;
+    if (type.starts_with(P::TypePrefix))
+        known = ResponseTypeOf(std::string_view(type).substr(P::TypePrefix.size()));
+    Value answer = Value::MakeObject();
+    answer.Set(P::Type, Value(known ? std::string(*known) : std::string("ErrorResponse")));
+    answer.Set(P::Error, ErrorObject("frame", why));
+    if (const std::string id = LooseString(text, P::RequestId); !id.empty())
+        answer.Set(P::RequestId, Value(id));
+    Send(BackendJson::Write(answer));
+}
+
+void SessionBase::FailHandshake(const std::string& reason)
+{
+    m_handshakeDone = true;
+    {
+        std::lock_guard lock(m_impl.mutex);
+        if (m_impl.Recording())
+            m_impl.failures.push_back(reason);
+    }
+    m_impl.Log("connection " + std::to_string(m_id) + ": handshake refused (" + reason + ")");
+    Value challenge = Challenge();
+    challenge.Set(P::Error, Value(reason));
+    Send(BackendJson::Write(challenge));
+    Close();
+}
+
+void SessionBase::HandleHandshake(const Value& reply)
+{
+    if (const std::string reason = Inbound::CheckHandshakeReply(reply, m_impl.options.secret, m_nonce); !reason.empty())
+        return FailHandshake(reason);
+
+    m_handshakeDone = true;
+    m_busy = true;
+    struct Resumed
+    {
+        std::string sessionId;
+        std::optional<ServerStore::Player> player;
+    };
+    const std::string sessionId = reply.GetString(P::SessionId);
+    const std::string token = reply.GetString(P::AuthToken);
+    const std::int64_t notBefore = m_impl.TokensNotBefore();
+    ServerStore& store = m_impl.store;
+    m_impl.FairlyOffThread(
+        m_address,
+        [&store, sessionId, token, notBefore] {
+            Resumed resumed;
+            resumed.sessionId = !sessionId.empty() && store.SessionKnown(sessionId) ? sessionId : BackendCrypto::RandomHex(16);
+            resumed.player = store.PlayerByToken(token, notBefore);
+            store.RememberSession(resumed.sessionId, resumed.player ? resumed.player->id : 0);
+            return resumed;
+        },
+        [self = shared_from_this(), token](Resumed resumed) {
+            if (self->m_closed)
+                return;
+            self->m_established = true;
+            self->m_sessionId = resumed.sessionId;
+            Value done = Challenge();
+            done.Set(P::SessionId, Value(self->m_sessionId));
+            Identity who;
+            if (resumed.player)
+            {
+                who.player = resumed.player->id;
+                who.userId = resumed.player->userId;
+                who.token = token;
+                done.Set(P::AuthToken, Value(token));
+            }
+            self->SetIdentity(std::move(who));
+            self->m_deadline.cancel();
+            std::string redirect;
+            {
+                std::lock_guard lock(self->m_impl.mutex);
+                if (const auto it = self->m_impl.connections.find(self->m_id); it != self->m_impl.connections.end())
+                {
+                    it->second.established = true;
+                    it->second.sessionId = self->m_sessionId;
+                }
+                redirect = self->m_impl.redirectAfterHandshake;
+            }
+            self->Send(BackendJson::Write(done));
+            if (!redirect.empty())
+            {
+                Value message = Value::MakeObject();
+                message.Set(P::ConnectUrl, Value(redirect));
+                self->Send(BackendJson::Write(message));
+            }
+            self->Next();
+        });
+}
+
+// Requests that check or set a password: their own threads.
+static bool HashesPassword(std::string_view name)
+{
+    return name == "RegistrationRequest" || name == "AuthenticationRequest" || name == "ChangeUserDetailsRequest";
+}
+
+void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const Value> request, const std::string& text)
+{
+    const AnswerMode mode = m_impl.ModeFor(name);
+    if (mode == AnswerMode::Ignore)
+        return;
+    if (mode == AnswerMode::Drop)
+    {
+        Drop();
+        return;
+    }
+    BackendServer::Responder responder;
+    {
+        std::lock_guard lock(m_impl.mutex);
+        const auto it = m_impl.responders.find(name);
+        if (it != m_impl.responders.end())
+            responder = it->second;
+    }
+    if (responder)
+    {
+        BackendServer::Request view{m_id, name, request->GetString(P::RequestId), text, m_who.userId};
+        std::optional<Value> custom = BackendJson::Parse(responder(view));
+        return Finished(name, *request, mode, custom && custom->IsObject() ? std::move(*custom) : Value::MakeObject());
+    }
+    if (!m_established)
+    {
+        Value answer = Value::MakeObject();
+        answer.Set(P::Error, ErrorObject("session", "not established"));
+        return Finished(name, *request, mode, std::move(answer));
+    }
+    m_busy = true;
+    auto dispatch = [self = shared_from_this(), name, request, mode] {
+        auto work = [self, name, request, who = self->m_who]() mutable {
+            Value answer = self->Answer(name, *request, who);
+            return std::make_pair(std::move(answer), std::move(who));
+        };
+        auto done = [self, name, request, mode](std::pair<Value, Identity> result) {
+            if (self->m_closed)
+                return;
+            self->SetIdentity(std::move(result.second));
+            self->Finished(name, *request, mode, std::move(result.first));
+            self->Next();
+        };
+        if (HashesPassword(name))
+            self->m_impl.OffThread(*self->m_impl.hashers, std::move(work), std::move(done));
+        else
+            self->m_impl.FairlyOffThread(self->m_address, std::move(work), std::move(done));
+    };
+    // A slowed login waits on a timer of the network thread, holding no password thread.
+    const std::chrono::milliseconds wait = name == "AuthenticationRequest"
+                                               ? m_impl.loginThrottle.Wait(m_address, request->GetString(P::UserName), m_impl.Now())
+                                               : std::chrono::milliseconds(0);
+    if (wait.count() <= 0)
+        return dispatch();
+    auto timer = std::make_shared<net::steady_timer>(m_impl.ioc, wait);
+    timer->async_wait([timer, weak = weak_from_this(), dispatch](beast::error_code ec) {
+        std::shared_ptr<SessionBase> self = weak.lock();
+        if (ec || !self || self->m_closed)
+            return;
+        dispatch();
+    });
+}
+
+void SessionBase::Finished(const std::string& name, const Value& request, AnswerMode mode, Value answer)
+{
+    // type first, as the server's own answers carry it; requestId last.
+    if (!answer.Find(P::Type))
+    {
+        Value ordered = Value::MakeObject();
+        const std::optional<std::string_view> known = ResponseTypeOf(name);
+        const std::string responseType = known                     ? std::string(*known)
+                                         : EndsWith(name, "Request") ? name.substr(0, name.size() - 7) + std::string(P::ResponseSuffix)
+                                                                     : name + std::string(P::ResponseSuffix);
+        ordered.Set(P::Type, Value(responseType));
+        for (Value::Member& member : answer.TakeMembers())
+            ordered.AppendMember(std::move(member.first), std::move(member.second));
+        answer = std::move(ordered);
+    }
+    if (const Value* id = request.Find(P::RequestId))
+        answer.Set(P::RequestId, *id);
+    std::string out = BackendJson::Write(answer);
+    if (mode == AnswerMode::Hold)
+    {
+        m_impl.held.emplace_back(weak_from_this(), std::move(out));
+        std::lock_guard lock(m_impl.mutex);
+        m_impl.heldCount = m_impl.held.size() + m_impl.heldFiles.size();
+        return;
+    }
+    Send(std::move(out));
+    if (m_who.failedLogins >= MaxLoginFailuresPerConnection)
+    {
+        m_impl.Log("connection " + std::to_string(m_id) + ": closed after " + std::to_string(m_who.failedLogins) +
+                   " failed logins");
+        Close();
+    }
+}
+
+void BackendServer::Impl::Serve(tcp::socket socket, std::string address)
+{
+    const std::uint64_t id = nextConnection++;
+    // Answers go out at once: without this, small answers wait on delayed acknowledgements.
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    if (sslContext)
+    {
+        auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
+            *this, id, std::move(address), std::move(socket), *sslContext);
+        sessions[id] = session;
+        session->Start();
+    }
+    else
+    {
+        auto session = std::make_shared<Session<beast::tcp_stream>>(*this, id, std::move(address), std::move(socket));
+        sessions[id] = session;
+        session->Start();
+    }
+}
+} // namespace Zanth

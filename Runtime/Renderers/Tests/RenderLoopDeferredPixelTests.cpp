@@ -131,7 +131,7 @@ TEST_F(DeferredPixels, ACameraAskingForDepthNormalsGetsThemCombinedFromTheBasePa
     MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(1, 1, 1, 1), 12);
     camera->SetDepthTextureMode(2);
     camera->SetRenderingPathSetting(kRenderPathPrePass);
-    SetCameraRenderLoop(&KeepDepthNormals);
+    SetICameraRenderLoop(CameraRenderLoopOf<&KeepDepthNormals>());
     std::fill(std::begin(gDepthNormalsTop), std::end(gDepthNormalsTop), 0);
     Render();
     auto depth = [](const unsigned char* p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
@@ -149,7 +149,7 @@ TEST_F(DeferredPixels, AForwardDrawnObjectJoinsTheDepthNormalsOfADeferredCamera)
 {
     MakeTheCubeForwardOnly("Camera-DepthNormalTexture.shader");
     camera->SetDepthTextureMode(2);
-    SetCameraRenderLoop(&KeepDepthNormals);
+    SetICameraRenderLoop(CameraRenderLoopOf<&KeepDepthNormals>());
     std::fill(std::begin(gDepthNormalsTop), std::end(gDepthNormalsTop), 0);
     Render();
     auto depth = [](const unsigned char* p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
@@ -162,7 +162,7 @@ TEST_F(DeferredPixels, AForwardDrawnObjectIsInTheDepthTextureOfADeferredCameraTh
 {
     MakeTheCubeForwardOnly("Camera-DepthTexture.shader");
     camera->SetDepthTextureMode(1);
-    SetCameraRenderLoop(&KeepDepth);
+    SetICameraRenderLoop(CameraRenderLoopOf<&KeepDepth>());
     gDepthTop = gDepthFloor = Pixel{0, 0, 0, 0};
     Render();
     // The floor lies 5.95 below the camera everywhere; the forward cube's top 4.45, nearer.
@@ -185,7 +185,7 @@ TEST_F(DeferredPixels, AHighRangeCameraAddsItsLightsAsTheyAreAndWithoutLightsRea
     cubeRenderer->SetMaterial(high, 0);
     camera->SetHDR(true);
     ASSERT_TRUE(camera->GetUsingHDR());
-    SetCameraRenderLoop(&KeepHighRangePicture);
+    SetICameraRenderLoop(CameraRenderLoopOf<&KeepHighRangePicture>());
     const std::vector<Pixel> bright = Picture(kRenderPathPrePass);
     EXPECT_GT(Brightness(PictureAt(bright, 32, 32)), 60) << "lit at all";
     EXPECT_LT(Differing(low, bright, 12), int(low.size()) / 50);

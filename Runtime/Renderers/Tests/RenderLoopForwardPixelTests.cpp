@@ -131,11 +131,11 @@ TEST_F(ForwardPixels, ADepthTextureCameraDrawsTheTaggedObjectsDepthsInOrder)
     MakeMeshRenderer(untagged, Vector3f(0, 1, -1), Vector3f(0, 0, 0));
     Camera& camera = MakePerspectiveCamera();
     camera.SetDepthTextureMode(3);
-    gSceneLoop = GetCameraRenderLoop();
-    SetCameraRenderLoop(&NoteDepthTextures);
+    gSceneLoop = &GetICameraRenderLoop();
+    SetICameraRenderLoop(CameraRenderLoopOf<&NoteDepthTextures>());
     gDepthSeen = gDepthNormalsSeen = nullptr;
     Render();
-    SetCameraRenderLoop(gSceneLoop);
+    SetICameraRenderLoop(gSceneLoop);
     SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
 
     // The scene itself is drawn as before: all three cubes are blue.

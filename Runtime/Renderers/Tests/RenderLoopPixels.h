@@ -325,14 +325,14 @@ inline int Brightness(const Pixel& p) { return p.r + p.g + p.b; }
 
 inline RenderTexture* gDepthSeen = nullptr;
 inline RenderTexture* gDepthNormalsSeen = nullptr;
-inline CameraRenderFunction* gSceneLoop = nullptr;
+inline ICameraRenderLoop* gSceneLoop = nullptr;
 
 // The installed loop, noting the depth textures the camera drew before it.
 inline void NoteDepthTextures(Camera& camera, CameraCullRecord& record)
 {
     gDepthSeen = camera.GetDepthTexture();
     gDepthNormalsSeen = camera.GetDepthNormalsTexture();
-    gSceneLoop(camera, record);
+    gSceneLoop->Render(camera, record);
 }
 
 
@@ -523,7 +523,7 @@ const std::string kDeferredShader =
 // The installed loop, keeping what the camera drew into its target before anything is copied on.
 inline void KeepDrawnPicture(Camera& camera, CameraCullRecord& record)
 {
-    gSceneLoop(camera, record);
+    gSceneLoop->Render(camera, record);
     std::vector<unsigned char> rgba(size_t(kTestWidth * kTestHeight * 4));
     gGL.glReadPixels(0, 0, kTestWidth, kTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     gDrawnPicture.clear();
@@ -541,8 +541,8 @@ protected:
         ShadowPixels::SetUp();
         if (device == nullptr)
             return;
-        gSceneLoop = GetCameraRenderLoop();
-        SetCameraRenderLoop(&KeepDrawnPicture);
+        gSceneLoop = &GetICameraRenderLoop();
+        SetICameraRenderLoop(CameraRenderLoopOf<&KeepDrawnPicture>());
         mapper = Make<ScriptMapper>();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
         for (const char* file : {"Internal-PrePassLighting.shader", "Internal-PrePassCollectShadows.shader",
@@ -565,7 +565,7 @@ protected:
     {
         if (device != nullptr)
         {
-            SetCameraRenderLoop(gSceneLoop);
+            SetICameraRenderLoop(gSceneLoop);
             SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
             GetBuiltinResourceTable().Clear();
         }
@@ -626,7 +626,7 @@ inline unsigned char gDepthNormalsTop[4], gDepthNormalsFloor[4];
 // The installed loop, reading the camera's depth-normals texture while the camera still holds it.
 inline void KeepDepthNormals(Camera& camera, CameraCullRecord& record)
 {
-    gSceneLoop(camera, record);
+    gSceneLoop->Render(camera, record);
     const TexEnv* entry = GetGlobalProperties().GetTexEnv(FastPropertyName().Init("_CameraDepthNormalsTexture"));
     auto* texture = entry ? dynamic_cast<RenderTexture*>(static_cast<Texture*>(entry->m_Texture)) : nullptr;
     if (texture == nullptr)
@@ -643,7 +643,7 @@ inline Pixel gDepthTop, gDepthFloor;
 // The installed loop, reading the camera's depth texture while the camera still holds it.
 inline void KeepDepth(Camera& camera, CameraCullRecord& record)
 {
-    gSceneLoop(camera, record);
+    gSceneLoop->Render(camera, record);
     const TexEnv* entry = GetGlobalProperties().GetTexEnv(FastPropertyName().Init("_CameraDepthTexture"));
     auto* texture = entry ? dynamic_cast<RenderTexture*>(static_cast<Texture*>(entry->m_Texture)) : nullptr;
     if (texture == nullptr)
@@ -665,7 +665,7 @@ inline std::string HighRangeShader()
 // The installed loop, keeping what a high-range camera drew into its target (read as floats).
 inline void KeepHighRangePicture(Camera& camera, CameraCullRecord& record)
 {
-    gSceneLoop(camera, record);
+    gSceneLoop->Render(camera, record);
     std::vector<float> rgba(size_t(kTestWidth * kTestHeight * 4));
     gGL.glReadPixels(0, 0, kTestWidth, kTestHeight, GL_RGBA, GL_FLOAT, rgba.data());
     gDrawnPicture.clear();

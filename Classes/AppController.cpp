@@ -197,7 +197,7 @@ bool ZanthAppController::DidFinishLaunching()
     context.window = m_Settings.window;
     m_SelectedRenderingAPI =
         SelectRenderingAPI(context, DefaultRenderingAPIProbe(m_Settings.renderingAPI), m_Settings.renderingAPI);
-    SetSelectedRenderingAPI(m_SelectedRenderingAPI);
+    SetSelectedRenderingAPI(RenderingAPI(m_SelectedRenderingAPI));
     if (m_SelectedRenderingAPI == kRenderingAPINone)
     {
         const char* reason = GetEGLFailureReason();

@@ -24,6 +24,7 @@
 #include "Classes/NotificationCenter.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Foundation/Strings/EngineString.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
 
 class DisplayLink;
@@ -31,15 +32,6 @@ class ShellClock;
 class ShellMovieClock;
 class MoviePlayerContext;
 class ShellRunLoop;
-
-// Rendering interfaces as the device selection numbers them.
-enum RenderingAPI
-{
-    kRenderingAPINone = 0,
-    kRenderingAPIOpenGLES2 = 2,
-    kRenderingAPIOpenGLES3 = 3,
-    kRenderingAPIMetal = 4,
-};
 
 // The player setting "targetIOSGraphics" accepts the interface: -1 (automatic) or not below it. True
 // while no player settings are loaded.

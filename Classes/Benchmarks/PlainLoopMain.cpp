@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         context.height = 120;
         if (PlayerInitEngineNoGraphics(argv[1], argv[1]) && CreateMainEGLContext(context))
         {
-            SetSelectedRenderingAPI(3);
+            SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
             SetGfxSurfaceSize(160, 120);
             if (InitializeGfxDevice())
             {

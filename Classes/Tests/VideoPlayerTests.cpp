@@ -312,7 +312,7 @@ TEST_F(VideoPlayers, UnderARenderThreadTheFramesAndTheFullScreenDrawingBorrowThe
     GfxDevice* client = CreateGfxDeviceClient(kGfxRendererOpenGLES30, kGfxCreateThreaded | kGfxCreatePresentOnMainThread);
     ASSERT_NE(client, nullptr);
     SetGfxDevice(client);
-    ASSERT_EQ(GetGfxThreadingMode(), 1);
+    ASSERT_EQ(GetGfxThreadingMode(), kGfxThreadingThreaded);
     VideoPlayer player(&clock);
     ASSERT_TRUE(player.LoadVideo(movie));
     WaitForLoading(player);

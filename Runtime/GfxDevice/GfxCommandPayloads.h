@@ -1,20 +1,68 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Foundation/Strings/EngineString.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
+#include "Runtime/GfxDevice/GfxCommandStream.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCommandList.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VBO.h"
 
 // The fixed blocks of the command stream, laid out for this process: both threads share one address
 // space, so records travel by address and a pointer takes 8 bytes. Blocks holding only 32-bit words keep
 // their sizes on any target; blocks with pointers grow with them.
+template<int N>
+struct GfxWords
+{
+    int32_t v[N];
+};
+template<int N>
+struct GfxFloats
+{
+    float v[N];
+};
+struct GfxVectorBlock
+{
+    float v[4];
+};
+struct GfxMatrixBlock
+{
+    float m[16];
+};
+// The payload of a command that carries none.
+struct GfxNoPayload
+{
+};
+template<>
+inline void WriteGfxValue<GfxNoPayload>(CommandStreamBuffer&, const GfxNoPayload&)
+{
+}
+template<>
+inline GfxNoPayload ReadGfxValue<GfxNoPayload>(CommandStreamBuffer&)
+{
+    return {};
+}
+// The four or sixteen floats at the address as a block.
+inline GfxVectorBlock GfxVector(const float* v)
+{
+    GfxVectorBlock block;
+    std::memcpy(block.v, v, sizeof(block.v));
+    return block;
+}
+inline GfxMatrixBlock GfxMatrix(const float* m)
+{
+    GfxMatrixBlock block;
+    std::memcpy(block.m, m, sizeof(block.m));
+    return block;
+}
+
 struct GfxCmdClear
 {
     int32_t flags; // 1 colour, 2 depth, 4 stencil
-    float color[4];
+    GfxVectorBlock color;
     float depth;
     int32_t stencil;
 };
@@ -44,13 +92,13 @@ struct GfxCmdSetTextureTransform
 {
     int32_t unit, dimension, texGen;
     uint8_t identity, padding[3];
-    float matrix[16];
+    GfxMatrixBlock matrix;
 };
 static_assert(sizeof(GfxCmdSetTextureTransform) == 80);
 
 struct GfxCmdSetMaterial
 {
-    float ambient[4], diffuse[4], specular[4], emissive[4];
+    GfxVectorBlock ambient, diffuse, specular, emissive;
     float shininess;
 };
 static_assert(sizeof(GfxCmdSetMaterial) == 68);
@@ -90,24 +138,6 @@ struct GfxCmdCaptureScreenshot
 };
 static_assert(sizeof(GfxCmdCaptureScreenshot) == 32);
 
-template<int N>
-struct GfxWords
-{
-    int32_t v[N];
-};
-template<int N>
-struct GfxFloats
-{
-    float v[N];
-};
-struct GfxVectorBlock
-{
-    float v[4];
-};
-struct GfxMatrixBlock
-{
-    float m[16];
-};
 struct GfxCmdImmediateTexCoord
 {
     int32_t unit;
@@ -342,3 +372,31 @@ struct GfxCmdSkinMesh
     VBO** cell;
 };
 static_assert(sizeof(GfxCmdSkinMesh) == kGfxSkinMeshInfoSize + 8);
+
+// --- The Value rows of the command list ---
+enum GfxCommandFlow
+{
+    kGfxFlowQueue,
+    kGfxFlowPublish,
+    kGfxFlowWait,
+};
+
+// Per Value row: the operation it calls, its payload, the payload made from the operation's arguments, and
+// the arguments given back to a callee from a payload read.
+#define GFX_VALUE_ROW(name, ret, flow, client, params, args, payload, fields, unpack) \
+    template<> \
+    struct GfxCommandTraits<kGfxCmd_##name> \
+    { \
+        using Result = ret; \
+        using Payload = payload; \
+        static constexpr GfxCommandFlow kFlow = kGfxFlow##flow; \
+        static constexpr auto kOperation = &GfxDevice::name; \
+        static Payload Pack params { return Payload{GFX_EXPAND_ARGS fields}; } \
+        template<class F> \
+        static decltype(auto) Unpack([[maybe_unused]] const Payload& p, F&& f) \
+        { \
+            return f unpack; \
+        } \
+    };
+GFX_DEVICE_VALUE_COMMANDS
+#undef GFX_VALUE_ROW

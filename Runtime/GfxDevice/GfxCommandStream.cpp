@@ -8,7 +8,7 @@ const char* GetGfxCommandName(int id)
 {
     switch (id)
     {
-#define GFX_COMMAND_NAME(id, name) case id: return #name;
+#define GFX_COMMAND_NAME(id, name, ...) case id: return #name;
         GFX_DEVICE_COMMAND_LIST(GFX_COMMAND_NAME)
 #undef GFX_COMMAND_NAME
     default: return nullptr;

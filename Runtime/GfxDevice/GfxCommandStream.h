@@ -56,6 +56,17 @@ T ReadGfxValue(CommandStreamBuffer& stream)
 {
     return stream.ReadValueType<T>(kGfxStreamAlignment);
 }
+// A pointer as WriteGfxPointer wrote it.
+template<class T>
+const T* ReadGfxPointer(CommandStreamBuffer& stream)
+{
+    return reinterpret_cast<const T*>(ReadGfxValue<uintptr_t>(stream));
+}
+template<class T>
+T* ReadGfxMutablePointer(CommandStreamBuffer& stream)
+{
+    return reinterpret_cast<T*>(ReadGfxValue<uintptr_t>(stream));
+}
 bool ReadGfxFlag(CommandStreamBuffer& stream);
 // An unaligned run in place; null when it cannot be read.
 const uint8_t* ReadGfxBytes(CommandStreamBuffer& stream, uint32_t size);

@@ -31,8 +31,8 @@ std::atomic<uint32_t> gComputeBufferIDCounter{0};
 GfxDevice* gDevice = nullptr;
 GfxDevice* gRealDevice = nullptr;
 std::thread::id gRenderThread;
-int gThreadingMode = 0;
-int gSelectedRenderingAPI = 0;
+GfxThreadingMode gThreadingMode = kGfxThreadingNone;
+RenderingAPI gSelectedRenderingAPI = kRenderingAPINone;
 uint32_t gCreationFlags = kGfxCreateDirect;
 int gSurfaceWidth = 0;
 int gSurfaceHeight = 0;
@@ -551,12 +551,12 @@ void DestroyRealGfxDevice()
     delete device;
 }
 
-void SetGfxThreadingMode(int mode)
+void SetGfxThreadingMode(GfxThreadingMode mode)
 {
     gThreadingMode = mode;
 }
 
-int GetGfxThreadingMode()
+GfxThreadingMode GetGfxThreadingMode()
 {
     return gThreadingMode;
 }
@@ -582,12 +582,12 @@ GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer kind, bool)
     return maker ? maker() : nullptr;
 }
 
-void SetSelectedRenderingAPI(int api)
+void SetSelectedRenderingAPI(RenderingAPI api)
 {
     gSelectedRenderingAPI = api;
 }
 
-int GetSelectedRenderingAPI()
+RenderingAPI GetSelectedRenderingAPI()
 {
     return gSelectedRenderingAPI;
 }
@@ -625,9 +625,9 @@ bool InitializeGfxDevice()
     GfxDeviceRenderer kind;
     switch (gSelectedRenderingAPI)
     {
-    case 2: kind = kGfxRendererOpenGLES20; break;
-    case 3: kind = kGfxRendererOpenGLES30; break;
-    case 4: kind = kGfxRendererMetal; break;
+    case kRenderingAPIOpenGLES2: kind = kGfxRendererOpenGLES20; break;
+    case kRenderingAPIOpenGLES3: kind = kGfxRendererOpenGLES30; break;
+    case kRenderingAPIMetal: kind = kGfxRendererMetal; break;
     default: kind = kGfxRendererNull; break;
     }
     GfxDevice* device = CreateGfxDeviceClient(kind, gCreationFlags);

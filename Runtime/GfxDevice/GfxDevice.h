@@ -530,16 +530,16 @@ void SetRealGfxDeviceThreadOwnership();
 bool IsRealGfxDeviceThread();
 // Destroys the real device when one is set.
 void DestroyRealGfxDevice();
-// 0 none, 1 threaded, 2 client without worker.
-void SetGfxThreadingMode(int mode);
-int GetGfxThreadingMode();
+// How the current device is driven (GfxDeviceTypes.h).
+void SetGfxThreadingMode(GfxThreadingMode mode);
+GfxThreadingMode GetGfxThreadingMode();
 
 // Takes the device over for GL calls of the caller's own while a render thread runs it, and hands it back
 // at the end of the scope; nothing happens on a device driven directly. Scopes nest.
 class GfxDeviceOwnershipScope
 {
 public:
-    GfxDeviceOwnershipScope() : m_Taken(GetGfxThreadingMode() == 1)
+    GfxDeviceOwnershipScope() : m_Taken(GetGfxThreadingMode() == kGfxThreadingThreaded)
     {
         if (m_Taken)
             GetGfxDevice().AcquireThreadOwnership();
@@ -564,9 +564,9 @@ void RegisterGfxDeviceMaker(GfxDeviceRenderer kind, GfxDeviceMaker maker);
 // Whether a back end registered a maker for the kind (the shell offers only interfaces it can drive).
 bool HasGfxDeviceMaker(GfxDeviceRenderer kind);
 GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer kind, bool threaded);
-// The rendering interface the shell chose: 2 ES 2, 3 ES 3, 4 Metal, anything else none.
-void SetSelectedRenderingAPI(int api);
-int GetSelectedRenderingAPI();
+// The rendering interface the shell chose; any other value is none.
+void SetSelectedRenderingAPI(RenderingAPI api);
+RenderingAPI GetSelectedRenderingAPI();
 // The size in pixels of the surface the shell presents into. The shell hands it over before it creates
 // the device (and again when the surface changes); a back end sizes its back buffer by it.
 void SetGfxSurfaceSize(int width, int height);

@@ -61,7 +61,10 @@ public:
     void SetActiveTypesFromList(const uint8_t types[kShaderTypeCount]);
 
     // --- GfxDevice ---
-    void InvalidateState() override;
+    // The operations of the command list's Value rows (the Forward ones are made from the list).
+#define GFX_VALUE_ROW(name, ret, flow, client, params, ...) ret name params override;
+    GFX_DEVICE_VALUE_COMMANDS
+#undef GFX_VALUE_ROW
     // GL of the caller's own runs where the device is: on the real device while this thread holds it.
     void PrepareExternalAccess() override
     {
@@ -73,9 +76,6 @@ public:
         if (HoldsRealDevice())
             m_Real->FinishExternalAccess();
     }
-    void SetCurrentTargetFlags(int value) override;
-    void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
-    void SetInvertProjectionMatrix(bool invert) override;
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
@@ -86,34 +86,19 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetUserBackfaceMode(bool enable) override;
-    void SetWireframe(bool wire) override;
     bool GetWireframe() const override { return m_Wireframe; }
 
-    void SetWorldMatrix(const float matrix[16]) override;
-    void SetViewMatrix(const float matrix[16]) override;
-    void SetProjectionMatrix(const float matrix[16]) override;
     void GetMatrix(float outMatrix[16]) const override;
     const float* GetWorldMatrix() const override { return m_World; }
     const float* GetViewMatrix() const override { return m_View; }
     const float* GetProjectionMatrix() const override { return m_Projection; }
     const float* GetDeviceProjectionMatrix() const override { return m_DeviceProjection; }
-    void SetInverseScale(float invScale) override;
-    void SetNormalizationBackface(int mode, bool backface) override;
-    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
     void RecordSetMaterial(const GfxRecordedValue* ambient, const GfxRecordedValue* diffuse,
                            const GfxRecordedValue* specular, const GfxRecordedValue* emissive,
                            const GfxRecordedValue& shininess, const Prismol::PropertySheet* props) override;
-    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
-                     float shininess) override;
     void RecordSetColor(const GfxRecordedValue* color, const Prismol::PropertySheet* props) override;
-    void SetColor(const float color[4]) override;
-    void SetViewport(int x, int y, int width, int height) override;
     void GetViewport(int outValues[4]) const override;
-    void SetScissorRect(int x, int y, int width, int height) override;
-    void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorState == 1; }
     void GetScissorRect(int outValues[4]) const override;
     TextureCombinersHandle CreateTextureCombiners(int count, const TextureStageBinding* texEnvs,
@@ -121,11 +106,6 @@ public:
                                                   bool usesAddSpecular) override;
     void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override;
     void SetTextureCombiners(TextureCombinersHandle textureCombiners, const Prismol::PropertySheet* props) override;
-    void SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture, TextureDimension dim,
-                    float bias) override;
-    void SetTextureParams(TextureID texture, TextureDimension texDim, TextureFilterMode filter, TextureWrapMode wrap,
-                          int anisoLevel, bool hasMipMap, int colorSpace) override;
-    void SetTextureTransform(int unit, TextureDimension dim, int texGen, bool identity, const float matrix[16]) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetMaterialProperties(const MaterialPropertyBlock& block) override;
 
@@ -135,15 +115,10 @@ public:
     bool IsShaderActive(ShaderType type) const override;
     void DestroySubProgram(GpuProgramFogVariants* subprogram) override;
     void DestroyGpuProgram(GpuProgram* program) override;
-    void SetConstantBufferInfo(int id, int size) override;
-    void DisableLights(int startLight) override;
     void SetLight(int light, const GfxVertexLight& data) override;
-    void SetAmbient(const float ambient[4]) override;
     void RecordEnableFog(FogMode fogMode, const GfxRecordedValue& fogStart, const GfxRecordedValue& fogEnd,
                          const GfxRecordedValue& fogDensity, const GfxRecordedValue* fogColor,
                          const Prismol::PropertySheet* props) override;
-    void EnableFog(const GfxFogParams& fog) override;
-    void DisableFog() override;
 
     VBO* CreateVBO() override;
     void DeleteVBO(VBO* vbo) override;
@@ -202,13 +177,10 @@ public:
                            TextureFormat format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* srcData, int srcSize, int width, int height, int depth,
                          TextureFormat format, int mipCount, uint32_t uploadFlags) override;
-    void DeleteTexture(TextureID texture) override;
     std::pair<int, int> GetTextureSizeAlignment(int a, int b, int c, int d, int e, int f) override;
     void UploadTextureData(int a, int b, int c, int d, const void* data, int size, int e) override;
     bool HandlesFrameStatsReset() const override { return false; }
 
-    void BeginFrame() override;
-    void EndFrame() override;
     void PresentFrame() override;
     void PresentFrameWithData(const void* data) override;
     void SetBackBufferFramebuffer(unsigned framebuffer, int width, int height) override;
@@ -221,19 +193,11 @@ public:
     bool IsValidState() override;
     bool HandleInvalidState() override;
     void ResetDynamicResources() override;
-    void FinishRendering() override;
     uint32_t InsertCPUFence() override;
     uint32_t GetNextCPUFence() override { return m_Threaded ? m_FenceCounter + 1 : 0; }
     void WaitOnCPUFence(uint32_t fence) override;
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
-    void ImmediateVertex(float x, float y, float z) override;
-    void ImmediateNormal(float x, float y, float z) override;
-    void ImmediateColor(float r, float g, float b, float a) override;
-    void ImmediateTexCoordAll(float x, float y, float z) override;
-    void ImmediateTexCoord(int unit, float x, float y, float z) override;
-    void ImmediateBegin(GfxPrimitiveType type) override;
-    void ImmediateEnd() override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                        int destY) override;
@@ -245,13 +209,7 @@ public:
     bool IsNormalRequiredForTexGen(int unit) const override;
     bool IsPositionRequiredForTexGenAny() const override;
     bool IsNormalRequiredForTexGenAny() const override;
-    void SetAntiAliasFlag(int value) override;
 
-    void ResetFrameStats() override;
-    void BeginFrameStats() override;
-    void EndFrameStats() override;
-    void SaveStats() override;
-    void RestoreStats() override;
     void SynchronizeStats() override;
     int GetCurrentTargetWidth() const override { return m_TargetWidth; }
     int GetCurrentTargetHeight() const override { return m_TargetHeight; }
@@ -261,20 +219,9 @@ public:
     void* GetNativeGfxDevice() override;
     intptr_t GetNativeTextureID(TextureID texture) override;
     intptr_t QueryNativeTextureID(TextureID texture) override;
-    void RunNativeRenderCallbacks(int eventID) override;
 
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
-    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
-    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
-    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
-    void ClearRandomWriteTargets() override;
-    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
-    void DestroyComputeBuffer(ComputeBufferID buffer) override;
-    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
-    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t offset) override;
-    void SetOptionA(int value) override;
-    bool SetOptionB(int value) override;
 
 private:
     // Keyed by the description's fields (its padding bytes are not part of it).
@@ -285,6 +232,10 @@ private:
     // already ours).
     template<class F>
     auto OnRealDevice(F&& f);
+    // A Value row's command by its flow: written (and published, or waited for), or called on the real device
+    // while this thread drives it.
+    template<GfxCommand command, class... Args>
+    typename GfxCommandTraits<command>::Result Send(const Args&... args);
     template<class Record, class Map, class Create>
     const Record* Intern(Map& map, const typename Record::Description& description, GfxCommand command,
                          Create&& create);

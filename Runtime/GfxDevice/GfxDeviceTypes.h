@@ -6,6 +6,23 @@
 // The records and enumerations that cross the graphics device interface. All enumerations are stored as
 // 32-bit integers.
 
+// The rendering interfaces as the shell numbers them (the values of -renderingAPI).
+enum RenderingAPI : int32_t
+{
+    kRenderingAPINone = 0,
+    kRenderingAPIOpenGLES2 = 2,
+    kRenderingAPIOpenGLES3 = 3,
+    kRenderingAPIMetal = 4,
+};
+
+// How the current device is driven.
+enum GfxThreadingMode : int32_t
+{
+    kGfxThreadingNone = 0,     // the real device, called directly
+    kGfxThreadingThreaded = 1, // a client over a render thread
+    kGfxThreadingClient = 2,   // a client without a worker: it forwards on this thread
+};
+
 enum GfxDeviceRenderer : int32_t
 {
     kGfxRendererNull = 4,      // no rendering; every program text is accepted

@@ -157,11 +157,16 @@ private:
     void PopDisplayList();
     // False for a command this worker has no reader for.
     bool Execute(int id, CommandStreamBuffer& stream);
+    bool ExecuteStateCommand(int id, CommandStreamBuffer& stream);
+    bool ExecuteFrameCommand(int id, CommandStreamBuffer& stream);
     bool ExecuteSurfaceCommand(int id, CommandStreamBuffer& stream);
     bool ExecuteComputeCommand(int id, CommandStreamBuffer& stream);
     bool ExecuteProgramCommand(int id, CommandStreamBuffer& stream);
+    bool ExecuteTextureCommand(int id, CommandStreamBuffer& stream);
     bool ExecuteBufferCommand(int id, CommandStreamBuffer& stream);
+    bool ExecuteDrawCommand(int id, CommandStreamBuffer& stream);
     bool ExecuteBatchCommand(int id, CommandStreamBuffer& stream);
+    bool ExecuteSkinningCommand(int id, CommandStreamBuffer& stream);
 
     int m_CallDepth = 0;
     int m_MaxCallDepth;

@@ -88,6 +88,16 @@ bool GfxDeviceWorker::ExecuteBatchCommand(int id, CommandStreamBuffer& stream)
         stream.ReadReleaseData();
         break;
     }
+    default: return false;
+    }
+    return true;
+}
+
+bool GfxDeviceWorker::ExecuteSkinningCommand(int id, CommandStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    switch (id)
+    {
     case kGfxCmd_BeginSkinning: device.BeginSkinning(ReadGfxValue<int32_t>(stream)); break;
     case kGfxCmd_SkinMesh:
     {

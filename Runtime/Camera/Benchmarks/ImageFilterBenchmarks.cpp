@@ -73,7 +73,7 @@ Engine& GetEngine()
                                                        &kPlayerModule,     &kMaterialsModule,   &kLightingModule,
                                                        &kCameraModule};
         StartEngineForTests(kModules);
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;
         if (!InitializeGfxDevice())
             return e;

@@ -55,7 +55,7 @@ GfxDevice* GUILayerTestDevice()
     static GfxDevice* device = []() -> GfxDevice* {
         if (!EnsureTestGLContext())
             return nullptr;
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;
         return InitializeGfxDevice() ? &GetGfxDevice() : nullptr;
     }();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
+#include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -74,22 +76,44 @@ void Format(std::string& out, Floats v)
     Append(out, v.values ? list.c_str() : "null");
 }
 
+template<class E>
+    requires std::is_enum_v<E>
+void Format(std::string& out, E v)
+{
+    Format(out, int(v));
+}
+template<size_t N>
+void Format(std::string& out, const float (&v)[N])
+{
+    Format(out, Floats{v, int(N)});
+}
+void Format(std::string& out, const GfxFogParams& fog)
+{
+    Format(out, fog.mode);
+    Format(out, fog.color);
+    Format(out, fog.start);
+    Format(out, fog.end);
+    Format(out, fog.density);
+}
+
 template<class... T>
-std::string Args(T... values)
+std::string Args(const T&... values)
 {
     std::string out;
     (Format(out, values), ...);
     return out;
 }
 
-Floats F4(const float* v)
+// The record of a call that a command of the list carries: its name, and its arguments as they travel in
+// the command's payload.
+template<GfxCommand command, class... A>
+void RecordCommand(RecordingGfxDevice& device, const A&... args)
 {
-    return Floats{v, 4};
+    using Traits = GfxCommandTraits<command>;
+    const auto payload = Traits::Pack(args...);
+    device.Record(GetGfxCommandName(command), Traits::Unpack(payload, [](const auto&... a) { return Args(a...); }));
 }
-Floats F16(const float* v)
-{
-    return Floats{v, 16};
-}
+
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -284,7 +308,7 @@ const RecordingGfxDevice::UploadedTexture* RecordingGfxDevice::FindTexture(Textu
 
 void RecordingGfxDevice::InvalidateState()
 {
-    Record("InvalidateState", "");
+    RecordCommand<kGfxCmd_InvalidateState>(*this);
     m_BlendState = nullptr;
     m_AlphaRef = -1.0f;
     GfxDepthState reset;
@@ -299,12 +323,12 @@ void RecordingGfxDevice::InvalidateState()
 
 void RecordingGfxDevice::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
 {
-    Record("Clear", Args(clearFlags, F4(color), depth, stencil));
+    RecordCommand<kGfxCmd_Clear>(*this, clearFlags, color, depth, stencil);
 }
 
 void RecordingGfxDevice::SetInvertProjectionMatrix(bool invert)
 {
-    Record("SetInvertProjectionMatrix", Args(invert));
+    RecordCommand<kGfxCmd_SetInvertProjectionMatrix>(*this, invert);
     GfxDevice::SetInvertProjectionMatrix(invert);
 }
 
@@ -362,31 +386,31 @@ void RecordingGfxDevice::SetStencilState(const DeviceStencilState* state, int st
 
 void RecordingGfxDevice::SetSRGBWrite(bool enable)
 {
-    Record("SetSRGBWrite", Args(enable));
+    RecordCommand<kGfxCmd_SetSRGBWrite>(*this, enable);
     m_SRGBWrite = enable;
 }
 
 void RecordingGfxDevice::SetUserBackfaceMode(bool enable)
 {
-    Record("SetUserBackfaceMode", Args(enable));
+    RecordCommand<kGfxCmd_SetUserBackfaceMode>(*this, enable);
     m_UserBackface = enable;
 }
 
 void RecordingGfxDevice::SetWireframe(bool wire)
 {
-    Record("SetWireframe", Args(wire));
+    RecordCommand<kGfxCmd_SetWireframe>(*this, wire);
     m_Wireframe = wire;
 }
 
 void RecordingGfxDevice::SetWorldMatrix(const float matrix[16])
 {
-    Record("SetWorldMatrix", Args(F16(matrix)));
+    RecordCommand<kGfxCmd_SetWorldMatrix>(*this, matrix);
     std::memcpy(m_World.m_Data, matrix, sizeof(m_World.m_Data));
 }
 
 void RecordingGfxDevice::SetViewMatrix(const float matrix[16])
 {
-    Record("SetViewMatrix", Args(F16(matrix)));
+    RecordCommand<kGfxCmd_SetViewMatrix>(*this, matrix);
     m_BuiltinParamValues.SetMatrix(kShaderMatView, matrix);
     m_World.SetIdentity();
     Matrix4x4f viewProj = m_BuiltinParamValues.GetMatrix(kShaderMatProj);
@@ -396,7 +420,7 @@ void RecordingGfxDevice::SetViewMatrix(const float matrix[16])
 
 void RecordingGfxDevice::SetProjectionMatrix(const float matrix[16])
 {
-    Record("SetProjectionMatrix", Args(F16(matrix)));
+    RecordCommand<kGfxCmd_SetProjectionMatrix>(*this, matrix);
     std::memcpy(m_Projection.m_Data, matrix, sizeof(m_Projection.m_Data));
     std::memcpy(m_DeviceProjection.m_Data, matrix, sizeof(m_DeviceProjection.m_Data));
     CalculateDeviceProjectionMatrix(m_DeviceProjection.m_Data, UsesOpenGLTextureCoords(), m_InvertProjectionMatrix);
@@ -425,26 +449,26 @@ const float* RecordingGfxDevice::GetDeviceProjectionMatrix() const
 
 void RecordingGfxDevice::SetInverseScale(float invScale)
 {
-    Record("SetInverseScale", Args(invScale));
+    RecordCommand<kGfxCmd_SetInverseScale>(*this, invScale);
     GfxDevice::SetInverseScale(invScale);
 }
 
 void RecordingGfxDevice::SetNormalizationBackface(int mode, bool backface)
 {
-    Record("SetNormalizationBackface", Args(mode, backface));
+    RecordCommand<kGfxCmd_SetNormalizationBackface>(*this, mode, backface);
     m_NormalizationMode = mode;
     m_Backface = backface;
 }
 
 void RecordingGfxDevice::SetFFLighting(bool on, bool separateSpecular, int colorMaterial)
 {
-    Record("SetFFLighting", Args(on, separateSpecular, colorMaterial));
+    RecordCommand<kGfxCmd_SetFFLighting>(*this, on, separateSpecular, colorMaterial);
 }
 
 void RecordingGfxDevice::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
                                      const float emissive[4], float shininess)
 {
-    Record("SetMaterial", Args(F4(ambient), F4(diffuse), F4(specular), F4(emissive), shininess));
+    RecordCommand<kGfxCmd_SetMaterial>(*this, ambient, diffuse, specular, emissive, shininess);
     float s = std::clamp(shininess, 0.0f, 1.0f) * 128.0f;
     m_BuiltinParamValues.SetVector(kShaderVecFFMatAmbient, ambient[0], ambient[1], ambient[2], 1.0f);
     m_BuiltinParamValues.SetVector(kShaderVecFFMatDiffuse, diffuse[0], diffuse[1], diffuse[2], diffuse[3]);
@@ -455,14 +479,14 @@ void RecordingGfxDevice::SetMaterial(const float ambient[4], const float diffuse
 
 void RecordingGfxDevice::SetColor(const float color[4])
 {
-    Record("SetColor", Args(F4(color)));
+    RecordCommand<kGfxCmd_SetColor>(*this, color);
     std::memcpy(m_Color, color, sizeof(m_Color));
     m_BuiltinParamValues.SetVector(kShaderVecFFColor, color[0], color[1], color[2], color[3]);
 }
 
 void RecordingGfxDevice::SetViewport(int x, int y, int width, int height)
 {
-    Record("SetViewport", Args(x, y, width, height));
+    RecordCommand<kGfxCmd_SetViewport>(*this, x, y, width, height);
     m_Viewport[0] = x;
     m_Viewport[1] = y;
     m_Viewport[2] = width;
@@ -476,7 +500,7 @@ void RecordingGfxDevice::GetViewport(int outValues[4]) const
 
 void RecordingGfxDevice::SetScissorRect(int x, int y, int width, int height)
 {
-    Record("SetScissorRect", Args(x, y, width, height));
+    RecordCommand<kGfxCmd_SetScissorRect>(*this, x, y, width, height);
     m_Scissor[0] = x;
     m_Scissor[1] = y;
     m_Scissor[2] = width;
@@ -486,7 +510,7 @@ void RecordingGfxDevice::SetScissorRect(int x, int y, int width, int height)
 
 void RecordingGfxDevice::DisableScissor()
 {
-    Record("DisableScissor", "");
+    RecordCommand<kGfxCmd_DisableScissor>(*this);
     m_ScissorEnabled = false;
 }
 
@@ -520,7 +544,7 @@ void RecordingGfxDevice::SetTextureCombiners(TextureCombinersHandle textureCombi
 void RecordingGfxDevice::SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture,
                                     TextureDimension dim, float bias)
 {
-    Record("SetTexture", Args(int(shaderType), unit, samplerUnit, texture, int(dim), bias));
+    RecordCommand<kGfxCmd_SetTexture>(*this, shaderType, unit, samplerUnit, texture, dim, bias);
     if (unit >= 0 && unit < 8)
         m_TextureUnits[unit] = TextureUnit{texture, dim, bias};
 }
@@ -528,13 +552,13 @@ void RecordingGfxDevice::SetTexture(ShaderType shaderType, int unit, int sampler
 void RecordingGfxDevice::SetTextureParams(TextureID texture, TextureDimension texDim, TextureFilterMode filter,
                                           TextureWrapMode wrap, int anisoLevel, bool hasMipMap, int colorSpace)
 {
-    Record("SetTextureParams", Args(texture, int(texDim), int(filter), int(wrap), anisoLevel, hasMipMap, colorSpace));
+    RecordCommand<kGfxCmd_SetTextureParams>(*this, texture, texDim, filter, wrap, anisoLevel, hasMipMap, colorSpace);
 }
 
 void RecordingGfxDevice::SetTextureTransform(int unit, TextureDimension dim, int texGen, bool identity,
                                              const float matrix[16])
 {
-    Record("SetTextureTransform", Args(unit, int(dim), texGen, identity, F16(matrix)));
+    RecordCommand<kGfxCmd_SetTextureTransform>(*this, unit, dim, texGen, identity, matrix);
 }
 
 void RecordingGfxDevice::SetTextureName(TextureID texture, const char* name)
@@ -628,7 +652,7 @@ void RecordingGfxDevice::DestroySubProgram(GpuProgramFogVariants* subprogram)
 
 void RecordingGfxDevice::DisableLights(int startLight)
 {
-    Record("DisableLights", Args(startLight));
+    RecordCommand<kGfxCmd_DisableLights>(*this, startLight);
     for (int i = startLight; i < 8; ++i)
     {
         m_BuiltinParamValues.SetVector(kShaderVecLightColor0 + i, 0, 0, 0, 0);
@@ -646,19 +670,19 @@ void RecordingGfxDevice::SetLight(int light, const GfxVertexLight& data)
 
 void RecordingGfxDevice::SetAmbient(const float ambient[4])
 {
-    Record("SetAmbient", Args(F4(ambient)));
+    RecordCommand<kGfxCmd_SetAmbient>(*this, ambient);
     m_BuiltinParamValues.SetVector(kShaderVecLightModelAmbient, ambient[0], ambient[1], ambient[2], ambient[3]);
 }
 
 void RecordingGfxDevice::EnableFog(const GfxFogParams& fog)
 {
-    Record("EnableFog", Args(int(fog.mode), F4(fog.color), fog.start, fog.end, fog.density));
+    RecordCommand<kGfxCmd_EnableFog>(*this, fog);
     m_FogParams = fog;
 }
 
 void RecordingGfxDevice::DisableFog()
 {
-    Record("DisableFog", "");
+    RecordCommand<kGfxCmd_DisableFog>(*this);
     m_FogParams.mode = kFogDisabled;
 }
 
@@ -804,7 +828,7 @@ void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t*, int 
 
 void RecordingGfxDevice::DeleteTexture(TextureID texture)
 {
-    Record("DeleteTexture", Args(texture));
+    RecordCommand<kGfxCmd_DeleteTexture>(*this, texture);
     m_Textures.erase(std::remove_if(m_Textures.begin(), m_Textures.end(),
                                     [&](const auto& entry) { return entry.first == texture; }),
                      m_Textures.end());
@@ -816,13 +840,13 @@ void RecordingGfxDevice::DeleteTexture(TextureID texture)
 
 void RecordingGfxDevice::BeginFrame()
 {
-    Record("BeginFrame", "");
+    RecordCommand<kGfxCmd_BeginFrame>(*this);
     m_InsideFrame = true;
 }
 
 void RecordingGfxDevice::EndFrame()
 {
-    Record("EndFrame", "");
+    RecordCommand<kGfxCmd_EndFrame>(*this);
     m_InsideFrame = false;
 }
 
@@ -833,7 +857,7 @@ void RecordingGfxDevice::PresentFrame()
 
 void RecordingGfxDevice::FinishRendering()
 {
-    Record("FinishRendering", "");
+    RecordCommand<kGfxCmd_FinishRendering>(*this);
 }
 
 void RecordingGfxDevice::ImmediateVertex(float x, float y, float z)
@@ -881,7 +905,7 @@ void RecordingGfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
 
 void RecordingGfxDevice::ImmediateBegin(GfxPrimitiveType type)
 {
-    Record("ImmediateBegin", Args(int(type)));
+    RecordCommand<kGfxCmd_ImmediateBegin>(*this, type);
     m_ImmediateMode = type;
     m_Immediate.clear();
 }

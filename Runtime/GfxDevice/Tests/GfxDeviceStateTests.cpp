@@ -264,13 +264,13 @@ TEST(GfxDevice, CurrentAndRealDeviceAccessors)
 TEST(GfxDevice, InitializeCreatesTheDeviceOfTheChosenInterface)
 {
     RegisterGfxDeviceMaker(kGfxRendererOpenGLES30, [] { return static_cast<GfxDevice*>(new RecordingGfxDevice()); });
-    SetSelectedRenderingAPI(3);
+    SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
     EXPECT_TRUE(InitializeGfxDevice());
     ASSERT_TRUE(HasGfxDevice());
     EXPECT_EQ(GetGfxDevice().GetRenderer(), kGfxRendererOpenGLES30);
     DestroyGfxDevice();
 
-    SetSelectedRenderingAPI(7);
+    SetSelectedRenderingAPI(RenderingAPI(7));
     EXPECT_FALSE(InitializeGfxDevice());
     EXPECT_FALSE(HasGfxDevice());
     // The null kind creates no device.

@@ -182,7 +182,7 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
     BufferAllVertices(buffer);
     const bool dynamic = HasStreamWithMode(kStreamModeDynamic);
     // Small dynamic geometry is cheaper from client memory; a render thread needs buffers.
-    m_UsesVertexBuffer = !(dynamic && GetGfxThreadingMode() == 0 && m_VertexDataSize <= 1024);
+    m_UsesVertexBuffer = !(dynamic && GetGfxThreadingMode() == kGfxThreadingNone && m_VertexDataSize <= 1024);
     m_VertexUsage = dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW;
     bool respecify = m_VertexBuffers[0] == 0 || m_VertexDataSize > oldSize;
     const int wanted = dynamic ? 3 : 1;
@@ -236,7 +236,7 @@ void GLES2VBO::UpdateIndexData(const IndexBufferData& buffer)
 {
     m_Indices.assign(buffer.indices, buffer.indices + (buffer.indices ? buffer.count : 0));
     m_IndexUsage = m_IndicesDynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW;
-    m_UsesIndexBuffer = !(m_IndicesDynamic && GetGfxThreadingMode() == 0 && m_Indices.size() <= 512);
+    m_UsesIndexBuffer = !(m_IndicesDynamic && GetGfxThreadingMode() == kGfxThreadingNone && m_Indices.size() <= 512);
     if (!m_UsesIndexBuffer)
     {
         if (m_IndexBuffer)

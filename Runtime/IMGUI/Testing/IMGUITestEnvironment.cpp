@@ -205,7 +205,7 @@ GfxDevice* StartGUIPixels()
     static GfxDevice* gles = []() -> GfxDevice* {
         if (!EnsureTestGLContext())
             return nullptr;
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;
         if (!InitializeGfxDevice())
             return nullptr;

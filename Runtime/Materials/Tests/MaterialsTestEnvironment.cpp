@@ -44,7 +44,7 @@ GfxDevice* StartMaterialsTestsOnGLES30()
     static GfxDevice* gles = [] () -> GfxDevice* {
         if (!EnsureTestGLContext())
             return nullptr;
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;
         if (!InitializeGfxDevice())
             return nullptr;

@@ -79,7 +79,7 @@ Engine& GetEngine()
         e.time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         Object::AllocateAndAssignInstanceID(e.time);
         SetManagerPtrInContext(ManagerContext::kTimeManager, e.time);
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;
         if (InitializeGfxDevice())
             e.device = static_cast<GfxDeviceGLES30*>(&GetGfxDevice());

@@ -37,7 +37,7 @@ GfxDevice* StartEngineDevice()
             &kSpritesModule,    &kMeshesModule,      &kPlayerModule,    &kMaterialsModule, &kLightingModule,
             &kCameraModule,     &kRenderersModule};
         StartEngineForTests(kModules);
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         if (std::getenv("ZANTH_BENCHMARK_THREADED_RENDERING") != nullptr)
             SetGfxDeviceCreationFlags(kGfxCreateThreaded);
         LogCapture quiet;
@@ -52,7 +52,7 @@ GfxDevice* StartEngineDevice()
 GfxDeviceGLES30* StartRenderersBenchmarkEngine()
 {
     GfxDevice* device = StartEngineDevice();
-    return device && GetGfxThreadingMode() == 0 ? static_cast<GfxDeviceGLES30*>(device) : nullptr;
+    return device && GetGfxThreadingMode() == kGfxThreadingNone ? static_cast<GfxDeviceGLES30*>(device) : nullptr;
 }
 
 GfxDevice* GetRenderersBenchmarkDevice()

@@ -311,7 +311,7 @@ void BM_TenThousandSpritesThroughTheRenderLoop(benchmark::State& state)
     int batches = 0;
     // Through a render thread the frames overlap as the player's do: a frame waits only for the present
     // before last, so the main thread's time (the CPU column) is what the frame costs it.
-    const bool threaded = GetGfxThreadingMode() == 1;
+    const bool threaded = GetGfxThreadingMode() == kGfxThreadingThreaded;
     // A still camera draws through its kept frame, which copies the last picture when nothing moved. A
     // camera moving along its axis (orthographic: the picture stays the same) draws every sprite each frame.
     const bool moving = state.range(0) != 0;

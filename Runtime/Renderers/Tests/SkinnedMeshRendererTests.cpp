@@ -240,7 +240,7 @@ TEST_F(SkinnedMeshTests, OnARenderThreadBothSkinningPathsFillTheBufferWithTheBen
             client = CreateGfxDeviceClient(kGfxRendererOpenGLES30, kGfxCreateThreaded);
         }
         ASSERT_NE(client, nullptr);
-        ASSERT_EQ(GetGfxThreadingMode(), 1);
+        ASSERT_EQ(GetGfxThreadingMode(), kGfxThreadingThreaded);
         SetGfxDevice(client);
         settings->gpuSkinning = gpu;
         BuildCharacter();

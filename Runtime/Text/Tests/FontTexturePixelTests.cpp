@@ -20,7 +20,7 @@ GfxDevice* StartTextGLES()
     static GfxDevice* device = []() -> GfxDevice* {
         if (!EnsureTestGLContext())
             return nullptr;
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;
         return InitializeGfxDevice() ? &GetGfxDevice() : nullptr;
     }();

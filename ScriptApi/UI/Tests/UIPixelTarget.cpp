@@ -38,14 +38,14 @@ GfxDevice* TestDevice()
     static GfxDevice* device = []() -> GfxDevice* {
         if (!EnsureTestGLContext())
             return nullptr;
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         // The threaded copies of the pixel tests draw through a render thread.
         const bool threaded = std::getenv("ZANTH_TEST_THREADED_RENDERING") != nullptr;
         if (threaded)
             SetGfxDeviceCreationFlags(kGfxCreateThreaded);
         LogCapture quiet;
         // A threaded copy that got no render thread would test nothing new.
-        if (!InitializeGfxDevice() || threaded != (GetGfxThreadingMode() == 1))
+        if (!InitializeGfxDevice() || threaded != (GetGfxThreadingMode() == kGfxThreadingThreaded))
             return nullptr;
         // The render thread stops before the process's own objects go at exit.
         static GfxDevice* made = &GetGfxDevice();

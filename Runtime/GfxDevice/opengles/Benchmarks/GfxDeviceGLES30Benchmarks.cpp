@@ -46,7 +46,7 @@ GfxDeviceGLES30* Device()
         SetGfxSurfaceSize(256, 256);
         static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxGLESModule};
         StartEngineModules(kModules, 2);
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;
         return InitializeGfxDevice() ? static_cast<GfxDeviceGLES30*>(&GetGfxDevice()) : nullptr;
     }();

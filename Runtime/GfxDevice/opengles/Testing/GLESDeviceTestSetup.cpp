@@ -44,7 +44,7 @@ GfxDeviceGLES30* EnsureGLES30Device()
         static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxGLESModule};
         if (!AreEngineModulesStarted())
             StartEngineModules(kModules, 2);
-        SetSelectedRenderingAPI(3);
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;
         if (!InitializeGfxDevice())
             return static_cast<GfxDeviceGLES30*>(nullptr);

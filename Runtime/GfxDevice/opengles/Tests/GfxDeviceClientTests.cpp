@@ -566,7 +566,7 @@ TEST_F(GfxDeviceClientTest, TheNextDeviceOnTheContextDrawsAsIfItWereTheFirst)
     client->SetScissorRect(0, 0, 4, 4);
     client->FinishRendering();
     Destroy();
-    EXPECT_EQ(GetGfxThreadingMode(), 0);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingNone);
     Create(kGfxCreateThreaded);
     SetUpScene(*client);
     TextureCombinersHandle untextured = client->CreateTextureCombiners(0, nullptr, nullptr, false, false);
@@ -679,7 +679,7 @@ TEST_F(GfxDeviceClientTest, WithoutARenderThreadTheClientForwardsAndPlaysListsAt
     Destroy();
     Create(0);
     EXPECT_FALSE(client->IsThreaded());
-    EXPECT_EQ(GetGfxThreadingMode(), 2);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingClient);
     DrawScene(*client);
     const std::vector<uint8_t> forwarded = Capture(*client);
     ASSERT_TRUE(client->BeginRecording());

@@ -243,6 +243,22 @@ TEST_F(GfxDeviceWorkerTest, TheRenderThreadDrawsThePixelsTheDirectDeviceDraws)
     EXPECT_EQ(inside[2], 0);
 }
 
+TEST_F(GfxDeviceWorkerTest, ARecordThatMeetsTheRingsEndIsReadWhereItWasWritten)
+{
+    // Id-only commands up to two words before the end of the 64 KiB ring: the next id takes the first word, and
+    // its two-word record, which does not fit in the last, is written at the ring's start.
+    for (uint32_t at = 0; at < 65536 - 8; at += 4)
+        WriteGfxCommand(queue, kGfxCmd_ResetFrameStats);
+    WriteGfxCommand(queue, kGfxCmd_SetConstantBufferInfo,
+                    GfxCommandTraits<kGfxCmd_SetConstantBufferInfo>::Pack(3, 64));
+    WriteGfxCommand(queue, kGfxCmd_InsertCPUFence);
+    WriteGfxCommand(queue, kGfxCmd_FinishRendering);
+    Publish();
+    worker->WaitForReply();
+    EXPECT_FALSE(worker->IsStopped());
+    EXPECT_EQ(worker->GetPassedFenceCount(), 1);
+}
+
 TEST_F(GfxDeviceWorkerTest, AnUnknownCommandIsLoggedAndStopsTheWorkerCleanly)
 {
     LogCapture log;

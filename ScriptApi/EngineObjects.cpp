@@ -269,9 +269,9 @@ Component* GameObject::GetComponentInParent(System::Type* type)
     return nullptr;
 }
 
-Component* GameObject::GetComponentOfClass(Script::Class* klass)
+Component* GameObject::GetComponentOfClass(Script::Class* componentClass)
 {
-    return reinterpret_cast<Component*>(GetComponentByClass(Native<::GameObject>(this), klass));
+    return reinterpret_cast<Component*>(GetComponentByClass(Native<::GameObject>(this), componentClass));
 }
 
 System::Array* GameObject::GetComponentsInternal(System::Type* type, bool isGenericTypeArray, bool recursive,
@@ -668,6 +668,7 @@ namespace ZanthEngine
 {
 using Script::ClassBuilder;
 
+// One table: each engine object class of the image and its members, in registration order.
 void RegisterEngineObjects(Script::Image* image)
 {
     Script::RegisterClass<LayerMask>(image, [](ClassBuilder<LayerMask>& c) {

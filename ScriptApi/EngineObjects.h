@@ -213,7 +213,7 @@ struct GameObject : Object
         return GetComponentsInternal(Script::TypeOf<T>(), true, true, includeInactive, true);
     }
     // Component* from the managed class of T.
-    Component* GetComponentOfClass(Script::Class* klass);
+    Component* GetComponentOfClass(Script::Class* componentClass);
 };
 
 struct Transform : Component

@@ -348,6 +348,7 @@ namespace
 using Script::ClassBuilder;
 }
 
+// One table: the input classes and their members, in registration order.
 void RegisterInputApi(Script::Image* image)
 {
     Script::RegisterClass<TouchPhase>(image, [](ClassBuilder<TouchPhase>& c) { c.Name("ZanthEngine", "TouchPhase"); });

@@ -25,6 +25,7 @@ void CommonMembers(Script::ClassBuilder<T>& c)
 }
 } // namespace
 
+// One table: the maths value types and their members, in registration order.
 void RegisterMathValueTypes(Script::Image* image)
 {
     using Script::ClassBuilder;

@@ -138,6 +138,7 @@ void Ping::DestroyPing()
 #define ZANTH_NETWORK_ENUM(E)                                                                  \
     Script::RegisterClass<E>(image, [](Script::ClassBuilder<E>& c) { c.Name("ZanthEngine", #E); })
 
+// One table: the networking classes and their members, in registration order.
 void RegisterNetworkApi(Script::Image* image)
 {
     using Script::ClassBuilder;

@@ -177,6 +177,7 @@ int32_t TextGenerator::get_characterCountVisible()
 
 // ----- registration ----------------------------------------------------------------------------------
 
+// One table: the text classes and their members, in registration order.
 void RegisterTextApi(Script::Image* image)
 {
     using Script::ClassBuilder;

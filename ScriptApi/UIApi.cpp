@@ -464,6 +464,7 @@ int32_t CanvasRenderer::get_absoluteDepth()
 
 // ----- registration ----------------------------------------------------------------------------------
 
+// One table: the canvas classes and their members, in registration order.
 void RegisterUIApi(Script::Image* image)
 {
     using Script::ClassBuilder;

@@ -690,6 +690,7 @@ void EventFormN(Script::Image* image)
 }
 } // namespace
 
+// One table: the event classes and their members, in registration order.
 void RegisterZanthEvents(Script::Image* image)
 {
     Script::Class* object = Script::ClassOf<System::Object>();

@@ -85,11 +85,11 @@ BENCHMARK(ManagedRaycast)->Unit(benchmark::kMillisecond);
 class ClosestHit : public b2RayCastCallback
 {
 public:
-    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& hitPoint, const b2Vec2& hitNormal, float fraction) override
     {
         hit = fixture;
-        this->point = point;
-        this->normal = normal;
+        point = hitPoint;
+        normal = hitNormal;
         return fraction;
     }
     b2Fixture* hit = nullptr;

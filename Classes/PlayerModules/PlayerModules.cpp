@@ -12,7 +12,7 @@
 #include "Runtime/GUILayer/GUILayerModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/metal/GfxMetalModule.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Lighting/LightingModule.h"
@@ -42,7 +42,7 @@
 #include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 #include "ScriptApi/SocialPlatforms/SocialPlatformsModule.h"
-#include "ScriptApi/UI/UIGraphicsModule.h"
+#include "ScriptApi/UI/ScriptUIModule.h"
 
 const EngineModule* const kPlayerModules[] = {
     &kFoundationModule,
@@ -51,7 +51,7 @@ const EngineModule* const kPlayerModules[] = {
     &kScriptingModule,
     &kGfxDeviceModule,
     &kTexturesModule,
-    &kGfxGLESModule,
+    &kGfxOpenGLESModule,
     &kGfxMetalModule,
     &kSpritesModule,
     &kMeshesModule,
@@ -87,7 +87,7 @@ const EngineModule* const kPlayerModules[] = {
     &kIMGUIModule,
     &kUICollectionsModule,
     &kEventSystemsModule,
-    &kUIGraphicsModule,
+    &kScriptUIModule,
     // usage analytics: its behaviours join the engine API's image
     &kAnalyticsModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).

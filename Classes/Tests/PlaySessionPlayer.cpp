@@ -65,6 +65,7 @@
 #include "Runtime/Scripting/ApplicationBindings.h"
 #include "Runtime/UI/RectTransform.h"
 #include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UIApi.h"
 
@@ -125,6 +126,13 @@ public:
     std::string SceneName() const override { return GetLoadedLevelName().c_str(); }
     int ScreenWidth() const override { return m_Width; }
     int ScreenHeight() const override { return m_Height; }
+    float PixelsAWorldUnit() const override
+    {
+        ZanthEngine::Camera* camera = ZanthEngine::Camera::get_main();
+        if (camera == nullptr || !ZanthEngine::Object::op_Implicit(camera) || camera->get_orthographicSize() <= 0)
+            return 0;
+        return float(m_Height) / (2 * camera->get_orthographicSize());
+    }
 
     // A finger down at the point in one frame and up in the next (y from the top of the screen).
     bool Tap(float x, float y) override

@@ -152,9 +152,9 @@ const std::string kFirstListLine = ListLine(0);
 // for the hero to walk.
 constexpr std::string_view kWalkWay = "RRRRRRR";
 
-// The build screen's camera over the maze: it opens centred on the start tile, 48 pixels a tile
-// (ten tiles high), and follows a one-finger drag. Tiles are counted from the start tile, x to the
-// right and y upwards.
+// The build screen's camera over the maze: it opens centred on the start tile, zoomed out to take in
+// the maze, and follows a one-finger drag. Tiles are counted from the start tile, x to the right and
+// y upwards.
 class BuildView
 {
 public:
@@ -189,8 +189,9 @@ private:
         if (s.Shows(kGuideButton) && !PassGuide(m_Road, step))
             return false;
         // a drag moves the maze with the finger: keep the tile well inside the screen
-        // ten tiles high at any size
-        const float tile = kTile * float(s.ScreenHeight()) / float(kHeight);
+        const float tile = s.PixelsAWorldUnit();
+        if (tile <= 0)
+            return m_Road.Block(step, "the build screen has no camera");
         if (std::abs(x - m_X) > 2 || std::abs(y - m_Y) > 3)
         {
             if (!s.Swipe(-tile * float(x - m_X), tile * float(y - m_Y)) || !s.Frames(kFramesPerSecond / 2))
@@ -203,7 +204,6 @@ private:
         return true;
     }
 
-    static constexpr float kTile = 48;
     Road& m_Road;
     int m_X = 0, m_Y = 0;
 };
@@ -585,6 +585,22 @@ bool ReachScreen(std::string_view screen, Session& session, std::string& blocked
         return AtMenu(road, "replay") && road.Press("replay", "Canvas/Notifications/BarButton") &&
                s.Frames(kFramesPerSecond) && road.Press("replay", kNewestMessageButton) && road.Scene("replay", "Replay") &&
                s.Frames(kFramesPerSecond);
+    if (screen == "session")
+    {
+        // one process through the steps of a normal session: the inbox, the replay to its end, out to
+        // the author's list, the level reached greeted there and the coins collected
+        if (!AtMenu(road, "session") || !road.Press("session", "Canvas/Notifications/BarButton") ||
+            !s.Frames(kFramesPerSecond) || !road.Press("session", kNewestMessageButton) || !road.Scene("session", "Replay"))
+            return false;
+        if (!s.FramesUntil([&] { return s.Shows(kReplayMenu); }, 3 * kPatience))
+            return road.Block("session", "the replay never reached its end menu");
+        // the last line leaves (the follow line stands before it while A does not follow B)
+        const std::string leave = s.Shows(ListLine(3)) ? ListLine(3) : ListLine(2);
+        if (!s.Frames(kFramesPerSecond) || !road.Press("session", leave) || !road.Scene("session", "SelectMaze") ||
+            !s.Frames(3 * kFramesPerSecond))
+            return false;
+        return DismissMessages(road, "session");
+    }
     if (screen == "levelup" || screen == "collect")
     {
         // the author's own list after the others played: the level reached, then the coins to collect

@@ -50,6 +50,8 @@ public:
     // The screen's size in pixels.
     virtual int ScreenWidth() const = 0;
     virtual int ScreenHeight() const = 0;
+    // The screen pixels a world unit of the main camera's view (0 without a main camera).
+    virtual float PixelsAWorldUnit() const = 0;
 };
 
 // The author's maze, as the session builds it: the hero's way from the start to the finish, one

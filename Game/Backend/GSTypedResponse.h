@@ -12,7 +12,7 @@
 class GSTypedResponse
 {
 public:
-    explicit GSTypedResponse(GSData response) : response(std::move(response)) {}
+    explicit GSTypedResponse(GSData data) : response(std::move(data)) {}
     GSTypedResponse(const GSTypedResponse&) = default;
     GSTypedResponse(GSTypedResponse&&) noexcept = default;
     GSTypedResponse& operator=(const GSTypedResponse&) = default;

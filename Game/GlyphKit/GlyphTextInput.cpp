@@ -355,6 +355,7 @@ float GlyphTextCore::ConvertToFloat(const char16_t* chars, int32_t startIndex, i
     return sign * sum;
 }
 
+// One table: the tag's scan, then a case for each rich-text tag.
 bool GlyphTextCore::ValidateHtmlTag(const std::vector<int32_t>& chars, int32_t startIndex, int32_t& endIndex)
 {
     std::fill(m_htmlTag.begin(), m_htmlTag.end(), 0);

@@ -56,7 +56,7 @@ struct ChannelGroup::Data
 
 struct DSP::Data
 {
-    explicit Data(int type) : effect(type) {}
+    explicit Data(int effectType) : effect(effectType) {}
     int type = 0; // 0: custom
     Effect effect;
     DSPDescription description;

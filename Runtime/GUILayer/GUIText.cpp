@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Camera/RenderManager.h"
 #include "Foundation/Logging/LogAssert.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GUILayer/SavedMatrices.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
@@ -34,28 +35,6 @@ struct DefaultFont
 };
 DefaultFont gDefaultFont;
 
-// Saves the device's matrices and puts them back when the drawing is done.
-class SavedMatrices
-{
-public:
-    SavedMatrices()
-    {
-        GfxDevice& device = GetGfxDevice();
-        std::memcpy(m_World, device.GetWorldMatrix(), sizeof(m_World));
-        std::memcpy(m_View, device.GetViewMatrix(), sizeof(m_View));
-        std::memcpy(m_Projection, device.GetProjectionMatrix(), sizeof(m_Projection));
-    }
-    ~SavedMatrices()
-    {
-        GfxDevice& device = GetGfxDevice();
-        device.SetProjectionMatrix(m_Projection);
-        device.SetViewMatrix(m_View);
-        device.SetWorldMatrix(m_World);
-    }
-
-private:
-    float m_World[16], m_View[16], m_Projection[16];
-};
 } // namespace
 
 void GUIText::RegisterClass() { RegisterObjectClass<GUIText>(kConcreteClass); }

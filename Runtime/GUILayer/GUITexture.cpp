@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Runtime/GUILayer/SavedMatrices.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -95,28 +96,6 @@ bool FillChunk(const QuadVertex* vertices, int vertexCount, const uint16_t* indi
     vbo.ReleaseChunk(uint32_t(vertexCount), uint32_t(indexCount));
     return true;
 }
-
-class SavedMatrices
-{
-public:
-    SavedMatrices()
-    {
-        GfxDevice& device = GetGfxDevice();
-        std::memcpy(m_World, device.GetWorldMatrix(), sizeof(m_World));
-        std::memcpy(m_View, device.GetViewMatrix(), sizeof(m_View));
-        std::memcpy(m_Projection, device.GetProjectionMatrix(), sizeof(m_Projection));
-    }
-    ~SavedMatrices()
-    {
-        GfxDevice& device = GetGfxDevice();
-        device.SetProjectionMatrix(m_Projection);
-        device.SetViewMatrix(m_View);
-        device.SetWorldMatrix(m_World);
-    }
-
-private:
-    float m_World[16], m_View[16], m_Projection[16];
-};
 
 Shader* GUITextureShader()
 {

@@ -402,6 +402,7 @@ bool DoNativeButton(const Rectf& position, GUIContent& content, void* style)
     }
 }
 
+// One table: the immediate-mode GUI's internal calls, in registration order.
 void RegisterGUIBindings()
 {
     RegisterInternalCall("ZanthEngine.GUI::INTERNAL_set_backgroundColor", &GUI_SetBackgroundColor);

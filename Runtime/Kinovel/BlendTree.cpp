@@ -12,23 +12,8 @@ namespace kinovel
 {
 namespace
 {
-template<class T>
-T* AllocateZeroed(memory::Allocator& allocator, size_t count)
-{
-    if (count == 0)
-        return nullptr;
-    auto* memory = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
-    if (memory != nullptr)
-        for (size_t i = 0; i < count; ++i)
-            new (memory + i) T();
-    return memory;
-}
-
-void Free(memory::Allocator& allocator, void* memory)
-{
-    if (memory != nullptr)
-        allocator.Deallocate(memory);
-}
+using memory::Free;
+using memory::NewArray;
 
 // The float parameter of that id, false when the table has none.
 bool ReadParameter(const BlendTreeInput& input, uint32_t id, float& value)
@@ -59,13 +44,13 @@ AnimationSet* CreateAnimationSet(const ControllerConstant& controller, uint32_t 
     if (set == nullptr)
         return nullptr;
     set->m_LargestBlendedLeafCount = GetLargestBlendedLeafCount(controller);
-    set->m_ClipConstant = AllocateZeroed<AnimationSet::Clip>(allocator, clipCount);
+    set->m_ClipConstant = NewArray<AnimationSet::Clip>(allocator, clipCount);
     set->m_ClipCount = set->m_ClipConstant != nullptr ? clipCount : 0;
     const uint32_t parameters = controller.m_Values.IsNull() ? 0 : controller.m_Values->m_ValueArray.count;
-    set->m_ParameterMap = AllocateZeroed<int32_t>(allocator, parameters);
+    set->m_ParameterMap = NewArray<int32_t>(allocator, parameters);
     set->m_ParameterCount = set->m_ParameterMap != nullptr ? parameters : 0;
     std::fill_n(set->m_ParameterMap, set->m_ParameterCount, -1);
-    set->m_LayerMasks = AllocateZeroed<ValueArrayMask*>(allocator, controller.m_LayerArray.count);
+    set->m_LayerMasks = NewArray<ValueArrayMask*>(allocator, controller.m_LayerArray.count);
     set->m_LayerCount = set->m_LayerMasks != nullptr ? controller.m_LayerArray.count : 0;
     return set;
 }
@@ -133,7 +118,7 @@ BlendTreeOutput* CreateBlendTreeOutput(uint32_t capacity, memory::Allocator& all
     auto* output = memory::New<BlendTreeOutput>(allocator);
     if (output == nullptr)
         return nullptr;
-    output->m_LeafArray = AllocateZeroed<BlendTreeLeaf>(allocator, capacity);
+    output->m_LeafArray = NewArray<BlendTreeLeaf>(allocator, capacity);
     output->m_LeafCount = output->m_LeafArray != nullptr ? capacity : 0;
     return output;
 }
@@ -151,9 +136,9 @@ BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t nodeCount, memory::Allocat
     auto* workspace = memory::New<BlendTreeWorkspace>(allocator);
     if (workspace == nullptr)
         return nullptr;
-    workspace->m_BlendArray = AllocateZeroed<float>(allocator, nodeCount);
-    workspace->m_ChildWeightArray = AllocateZeroed<float>(allocator, nodeCount);
-    workspace->m_ChildInputVectorArray = AllocateZeroed<float>(allocator, 2 * size_t(nodeCount));
+    workspace->m_BlendArray = NewArray<float>(allocator, nodeCount);
+    workspace->m_ChildWeightArray = NewArray<float>(allocator, nodeCount);
+    workspace->m_ChildInputVectorArray = NewArray<float>(allocator, 2 * size_t(nodeCount));
     const bool complete = nodeCount == 0 || (workspace->m_BlendArray != nullptr && workspace->m_ChildWeightArray != nullptr &&
                                              workspace->m_ChildInputVectorArray != nullptr);
     workspace->m_NodeCount = complete ? nodeCount : 0;

@@ -14,23 +14,8 @@ namespace kinovel
 {
 namespace
 {
-template<class T>
-T* AllocateArrayOf(memory::Allocator& allocator, size_t count)
-{
-    if (count == 0)
-        return nullptr;
-    auto* memory = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
-    if (memory != nullptr)
-        for (size_t i = 0; i < count; ++i)
-            new (memory + i) T();
-    return memory;
-}
-
-void Free(memory::Allocator& allocator, void* memory)
-{
-    if (memory != nullptr)
-        allocator.Deallocate(memory);
-}
+using memory::Free;
+using memory::NewArray;
 
 const ValueArrayConstant& AnimatedValues(const AnimationSet& set)
 {
@@ -499,10 +484,10 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
         return nullptr;
     const uint32_t machines = controller.m_StateMachineArray.count;
     const uint32_t layers = controller.m_LayerArray.count;
-    memory->m_StateMachineMemory = AllocateArrayOf<StateMachineMemory*>(allocator, machines);
-    memory->m_LayerWeights = AllocateArrayOf<float>(allocator, layers);
-    memory->m_InterruptedValues = AllocateArrayOf<ValueArray*>(allocator, layers);
-    memory->m_InterruptedMasks = AllocateArrayOf<ValueArrayMask*>(allocator, layers);
+    memory->m_StateMachineMemory = NewArray<StateMachineMemory*>(allocator, machines);
+    memory->m_LayerWeights = NewArray<float>(allocator, layers);
+    memory->m_InterruptedValues = NewArray<ValueArray*>(allocator, layers);
+    memory->m_InterruptedMasks = NewArray<ValueArrayMask*>(allocator, layers);
     memory->m_Values = CreateValueArray(*controller.m_Values, allocator);
     bool complete = memory->m_Values != nullptr && (machines == 0 || memory->m_StateMachineMemory != nullptr) &&
                     (layers == 0 || (memory->m_LayerWeights && memory->m_InterruptedValues && memory->m_InterruptedMasks));
@@ -522,14 +507,14 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
         }
         if (avatar != nullptr && avatar->IsHuman() && layers > 0)
         {
-            memory->m_InterruptedHumanPoses = AllocateArrayOf<HumanPose*>(allocator, layers);
+            memory->m_InterruptedHumanPoses = NewArray<HumanPose*>(allocator, layers);
             complete = complete && memory->m_InterruptedHumanPoses != nullptr;
             for (uint32_t l = 0; complete && l < layers; ++l)
                 complete = (memory->m_InterruptedHumanPoses[l] = memory::New<HumanPose>(allocator)) != nullptr;
         }
         if (avatar != nullptr && AvatarHasMotion(*avatar) && layers > 0)
         {
-            memory->m_InterruptedMotions = AllocateArrayOf<MotionOutput*>(allocator, layers);
+            memory->m_InterruptedMotions = NewArray<MotionOutput*>(allocator, layers);
             complete = complete && memory->m_InterruptedMotions != nullptr;
             for (uint32_t l = 0; complete && l < layers; ++l)
                 complete = (memory->m_InterruptedMotions[l] = memory::New<MotionOutput>(allocator)) != nullptr;
@@ -583,8 +568,8 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
             curves = std::max(curves, GetClipCurveCount(*set.m_ClipConstant[c].m_Clip));
 
     bool complete = true;
-    workspace->m_StateMachineWorkspace = AllocateArrayOf<StateMachineWorkspace*>(allocator, machines);
-    workspace->m_StateMachineOutput = AllocateArrayOf<StateMachineOutput*>(allocator, machines);
+    workspace->m_StateMachineWorkspace = NewArray<StateMachineWorkspace*>(allocator, machines);
+    workspace->m_StateMachineOutput = NewArray<StateMachineOutput*>(allocator, machines);
     complete = machines == 0 || (workspace->m_StateMachineWorkspace && workspace->m_StateMachineOutput);
     if (complete)
         workspace->m_StateMachineCount = machines;
@@ -595,11 +580,11 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
         complete = workspace->m_StateMachineWorkspace[s] && workspace->m_StateMachineOutput[s];
     }
     workspace->m_MotionSetCapacity = MaxMotionSets(controller);
-    workspace->m_MotionSetTimingWeights = AllocateArrayOf<float>(allocator, workspace->m_MotionSetCapacity);
-    workspace->m_TriggerResets = AllocateArrayOf<bool>(allocator, controller.m_DefaultValues->m_BoolValues.count);
-    workspace->m_BlendValues = AllocateArrayOf<ValueArray*>(allocator, leaves);
-    workspace->m_BlendInputs = AllocateArrayOf<const ValueArray*>(allocator, leaves);
-    workspace->m_BlendWeights = AllocateArrayOf<float>(allocator, leaves);
+    workspace->m_MotionSetTimingWeights = NewArray<float>(allocator, workspace->m_MotionSetCapacity);
+    workspace->m_TriggerResets = NewArray<bool>(allocator, controller.m_DefaultValues->m_BoolValues.count);
+    workspace->m_BlendValues = NewArray<ValueArray*>(allocator, leaves);
+    workspace->m_BlendInputs = NewArray<const ValueArray*>(allocator, leaves);
+    workspace->m_BlendWeights = NewArray<float>(allocator, leaves);
     complete = complete && workspace->m_BlendValues && workspace->m_BlendInputs && workspace->m_BlendWeights;
     for (uint32_t i = 0; complete && i < leaves; ++i)
         complete = (workspace->m_BlendValues[i] = CreateValueArray(values, allocator)) != nullptr;
@@ -607,7 +592,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
         workspace->m_BlendCapacity = leaves;
     if (complete && avatar != nullptr && avatar->IsHuman())
     {
-        workspace->m_BlendHumanPoses = AllocateArrayOf<HumanPose*>(allocator, leaves);
+        workspace->m_BlendHumanPoses = NewArray<HumanPose*>(allocator, leaves);
         workspace->m_LayerHumanPose = memory::New<HumanPose>(allocator);
         complete = workspace->m_BlendHumanPoses && workspace->m_LayerHumanPose;
         for (uint32_t i = 0; complete && i < leaves; ++i)
@@ -615,7 +600,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
     }
     if (complete && avatar != nullptr && AvatarHasMotion(*avatar))
     {
-        workspace->m_BlendMotions = AllocateArrayOf<MotionOutput*>(allocator, leaves);
+        workspace->m_BlendMotions = NewArray<MotionOutput*>(allocator, leaves);
         workspace->m_LayerMotion = memory::New<MotionOutput>(allocator);
         complete = workspace->m_BlendMotions && workspace->m_LayerMotion;
         for (uint32_t i = 0; complete && i < leaves; ++i)
@@ -629,7 +614,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
     workspace->m_RemainingMask = CreateValueArrayMask(values, allocator);
     workspace->m_ClipOutput = CreateClipOutput(curves, allocator);
     workspace->m_ClipInfoCapacity = leaves * controller.m_LayerArray.count;
-    workspace->m_ClipInfos = AllocateArrayOf<ClipInfo>(allocator, workspace->m_ClipInfoCapacity);
+    workspace->m_ClipInfos = NewArray<ClipInfo>(allocator, workspace->m_ClipInfoCapacity);
     complete = complete && workspace->m_LayerValues && workspace->m_StartValues && workspace->m_StopValues &&
                workspace->m_LayerMask && workspace->m_BoundMask && workspace->m_RemainingMask && workspace->m_ClipOutput &&
                (curves == 0 || workspace->m_ClipOutput->m_Values) &&

@@ -92,6 +92,26 @@ T* New(Allocator& allocator)
     return memory == nullptr ? nullptr : new (memory) T();
 }
 
+// count default-constructed elements from the allocator; null for 0 or when it has no room.
+template<class T>
+T* NewArray(Allocator& allocator, size_t count)
+{
+    if (count == 0)
+        return nullptr;
+    auto* memory = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
+    if (memory != nullptr)
+        for (size_t i = 0; i < count; ++i)
+            new (memory + i) T();
+    return memory;
+}
+
+// Gives back what the allocator gave (null is nothing).
+inline void Free(Allocator& allocator, void* memory)
+{
+    if (memory != nullptr)
+        allocator.Deallocate(memory);
+}
+
 template<class T>
 void Delete(Allocator& allocator, T* record)
 {

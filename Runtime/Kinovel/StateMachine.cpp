@@ -9,23 +9,8 @@ namespace kinovel
 {
 namespace
 {
-template<class T>
-T* AllocateArrayOf(memory::Allocator& allocator, size_t count)
-{
-    if (count == 0)
-        return nullptr;
-    auto* memory = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
-    if (memory != nullptr)
-        for (size_t i = 0; i < count; ++i)
-            new (memory + i) T();
-    return memory;
-}
-
-void Free(memory::Allocator& allocator, void* memory)
-{
-    if (memory != nullptr)
-        allocator.Deallocate(memory);
-}
+using memory::Free;
+using memory::NewArray;
 
 void DestroyLeafLists(MotionLeafList* lists, uint32_t count, memory::Allocator& allocator)
 {
@@ -45,7 +30,7 @@ void DestroyLeafLists(MotionLeafList* lists, uint32_t count, memory::Allocator& 
 // Leaf lists with room for capacity leaves each; false when any array could not be made.
 bool CreateLeafLists(MotionLeafList*& lists, uint32_t count, uint32_t capacity, memory::Allocator& allocator)
 {
-    lists = AllocateArrayOf<MotionLeafList>(allocator, count);
+    lists = NewArray<MotionLeafList>(allocator, count);
     if (count == 0)
         return true;
     if (lists == nullptr)
@@ -54,11 +39,11 @@ bool CreateLeafLists(MotionLeafList*& lists, uint32_t count, uint32_t capacity, 
     for (uint32_t i = 0; i < count && capacity > 0; ++i)
     {
         MotionLeafList& list = lists[i];
-        list.m_LeafIndexArray = AllocateArrayOf<uint32_t>(allocator, capacity);
-        list.m_WeightArray = AllocateArrayOf<float>(allocator, capacity);
-        list.m_ReverseArray = AllocateArrayOf<bool>(allocator, capacity);
-        list.m_MirrorArray = AllocateArrayOf<bool>(allocator, capacity);
-        list.m_CycleOffsetArray = AllocateArrayOf<float>(allocator, capacity);
+        list.m_LeafIndexArray = NewArray<uint32_t>(allocator, capacity);
+        list.m_WeightArray = NewArray<float>(allocator, capacity);
+        list.m_ReverseArray = NewArray<bool>(allocator, capacity);
+        list.m_MirrorArray = NewArray<bool>(allocator, capacity);
+        list.m_CycleOffsetArray = NewArray<float>(allocator, capacity);
         complete = complete && list.m_LeafIndexArray && list.m_WeightArray && list.m_ReverseArray && list.m_MirrorArray &&
                    list.m_CycleOffsetArray;
     }
@@ -171,7 +156,7 @@ StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constan
     if (memory == nullptr)
         return nullptr;
     memory->m_CurrentStateIndex = constant.m_DefaultState;
-    memory->m_MotionSetAutoWeightArray = AllocateArrayOf<float>(allocator, constant.m_MotionSetCount);
+    memory->m_MotionSetAutoWeightArray = NewArray<float>(allocator, constant.m_MotionSetCount);
     memory->m_MotionSetCount = memory->m_MotionSetAutoWeightArray != nullptr ? constant.m_MotionSetCount : 0;
     return memory;
 }
@@ -196,9 +181,9 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& c
         return workspace;
     const uint32_t count = constant.m_MotionSetCount;
     const uint32_t nodes = GetMaxNodeCount(constant);
-    set->m_InputArray = AllocateArrayOf<BlendTreeInput*>(allocator, count);
-    set->m_OutputArray = AllocateArrayOf<BlendTreeOutput*>(allocator, count);
-    set->m_WorkspaceArray = AllocateArrayOf<BlendTreeWorkspace*>(allocator, count);
+    set->m_InputArray = NewArray<BlendTreeInput*>(allocator, count);
+    set->m_OutputArray = NewArray<BlendTreeOutput*>(allocator, count);
+    set->m_WorkspaceArray = NewArray<BlendTreeWorkspace*>(allocator, count);
     if (count == 0 || set->m_InputArray == nullptr || set->m_OutputArray == nullptr || set->m_WorkspaceArray == nullptr)
         return workspace;
     set->m_Count = count;

@@ -731,22 +731,6 @@ dtTileRef TileRefOf(const dtNavMesh* mesh, const dtMeshTile* tile)
 
 const dtMeshTile* TileAtIndex(const dtNavMesh* mesh, int i) { return &mesh->tiles[i]; }
 
-dtStatus TileAndPolygonOfRef(const dtNavMesh* mesh, dtPolyRef ref, const dtMeshTile** outTile, const NavPoly** outPoly)
-{
-    if (!ref || !mesh || !mesh->tiles)
-        return kNavFailure;
-    const uint32_t slot = DecodePolyRefTile(mesh, ref);
-    const uint32_t ip = DecodePolyRefPoly(mesh, ref);
-    if (slot >= uint32_t(mesh->maxTiles))
-        return kNavFailure | kNavInvalidParam;
-    const dtMeshTile* tile = &mesh->tiles[slot];
-    if (tile->salt != DecodePolyRefSalt(mesh, ref) || !tile->header || ip >= uint32_t(tile->header->polyCount))
-        return kNavFailure | kNavInvalidParam;
-    *outTile = tile;
-    *outPoly = &tile->polys[ip];
-    return kNavSuccess;
-}
-
 void TileAndPolygonOfRefUnchecked(const dtNavMesh* mesh, dtPolyRef ref, const dtMeshTile** outTile, const NavPoly** outPoly)
 {
     const dtMeshTile* tile = &mesh->tiles[DecodePolyRefTile(mesh, ref)];

@@ -131,7 +131,23 @@ inline uint32_t DecodePolyRefPoly(const dtNavMesh* mesh, dtPolyRef ref) { return
 
 dtTileRef TileRefOf(const dtNavMesh* mesh, const dtMeshTile* tile);
 const dtMeshTile* TileAtIndex(const dtNavMesh* mesh, int i);
-dtStatus TileAndPolygonOfRef(const dtNavMesh* mesh, dtPolyRef ref, const dtMeshTile** tile, const NavPoly** poly);
+// Inline: the searches resolve several references for every polygon they visit.
+inline dtStatus TileAndPolygonOfRef(const dtNavMesh* mesh, dtPolyRef ref, const dtMeshTile** outTile,
+                                    const NavPoly** outPoly)
+{
+    if (!ref || !mesh || !mesh->tiles)
+        return kNavFailure;
+    const uint32_t slot = DecodePolyRefTile(mesh, ref);
+    const uint32_t ip = DecodePolyRefPoly(mesh, ref);
+    if (slot >= uint32_t(mesh->maxTiles))
+        return kNavFailure | kNavInvalidParam;
+    const dtMeshTile* tile = &mesh->tiles[slot];
+    if (tile->salt != DecodePolyRefSalt(mesh, ref) || !tile->header || ip >= uint32_t(tile->header->polyCount))
+        return kNavFailure | kNavInvalidParam;
+    *outTile = tile;
+    *outPoly = &tile->polys[ip];
+    return kNavSuccess;
+}
 void TileAndPolygonOfRefUnchecked(const dtNavMesh* mesh, dtPolyRef ref, const dtMeshTile** tile, const NavPoly** poly);
 const dtMeshTile* TileOfRef(const dtNavMesh* mesh, dtPolyRef ref);
 bool IsPolygonRefValid(const dtNavMesh* mesh, dtPolyRef ref);

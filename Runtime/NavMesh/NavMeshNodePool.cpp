@@ -26,17 +26,6 @@ uint32_t NavIlog2(uint32_t v)
     return r;
 }
 
-uint32_t NodeBucketOf(dtPolyRef r, int hashSize)
-{
-    r += ~(r << 15);
-    r ^= (r >> 10);
-    r += (r << 3);
-    r ^= (r >> 6);
-    r += ~(r << 11);
-    r ^= (r >> 16);
-    return r & uint32_t(hashSize - 1);
-}
-
 bool InitNodePool(dtNodePool& pool, int capacity, int hashSize)
 {
     FreeNodePool(pool);
@@ -74,39 +63,6 @@ void ClearNodePool(dtNodePool& pool)
     pool.count = 0;
 }
 
-dtNode* FindNode(const dtNodePool& pool, dtPolyRef ref)
-{
-    if (!pool.first)
-        return nullptr;
-    for (uint16_t i = pool.first[NodeBucketOf(ref, pool.hashSize)]; i != kNavNullIndex; i = pool.next[i])
-        if (pool.nodes[i].id == ref)
-            return &pool.nodes[i];
-    return nullptr;
-}
-
-dtNode* GetNode(dtNodePool& pool, dtPolyRef ref)
-{
-    if (dtNode* existing = FindNode(pool, ref))
-        return existing;
-    if (!pool.first || pool.count >= pool.capacity)
-        return nullptr;
-    const uint16_t i = uint16_t(pool.count++);
-    dtNode& node = pool.nodes[i];
-    node.cost = 0.0f;
-    node.total = 0.0f;
-    node.parentAndFlags = 0;
-    node.id = ref;
-    const uint32_t bucket = NodeBucketOf(ref, pool.hashSize);
-    pool.next[i] = pool.first[bucket];
-    pool.first[bucket] = i;
-    return &node;
-}
-
-uint32_t NodeIndexOf(const dtNodePool& pool, const dtNode* node)
-{
-    return node ? uint32_t(node - pool.nodes) + 1 : 0;
-}
-
 bool InitOpenList(dtNodeQueue& list, int capacity)
 {
     FreeOpenList(list);
@@ -126,10 +82,16 @@ void FreeOpenList(dtNodeQueue& list)
 
 namespace
 {
+// Smaller totals first; of equal totals the dearer one first, as it lies nearer the goal.
+inline bool Before(const dtNode* a, const dtNode* b)
+{
+    return a->total < b->total || (a->total == b->total && a->cost > b->cost);
+}
+
 void BubbleUp(dtNodeQueue& list, int i, dtNode* node)
 {
     int parent = (i - 1) / 2;
-    while (i > 0 && list.heap[parent]->total > node->total)
+    while (i > 0 && Before(node, list.heap[parent]))
     {
         list.heap[i] = list.heap[parent];
         i = parent;
@@ -143,7 +105,7 @@ void TrickleDown(dtNodeQueue& list, int i, dtNode* node)
     int child = i * 2 + 1;
     while (child < list.count)
     {
-        if (child + 1 < list.count && list.heap[child]->total > list.heap[child + 1]->total)
+        if (child + 1 < list.count && Before(list.heap[child + 1], list.heap[child]))
             ++child;
         list.heap[i] = list.heap[child];
         i = child;

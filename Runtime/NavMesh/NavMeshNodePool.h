@@ -47,12 +47,57 @@ struct dtNodeQueue
 bool InitNodePool(dtNodePool& pool, int capacity, int hashSize);
 void FreeNodePool(dtNodePool& pool);
 void ClearNodePool(dtNodePool& pool);
-dtNode* FindNode(const dtNodePool& pool, dtPolyRef ref);
+// Inline, as the path search looks up every neighbour it reaches.
+inline uint32_t NodeBucketOf(dtPolyRef r, int hashSize)
+{
+    r += ~(r << 15);
+    r ^= (r >> 10);
+    r += (r << 3);
+    r ^= (r >> 6);
+    r += ~(r << 11);
+    r ^= (r >> 16);
+    return r & uint32_t(hashSize - 1);
+}
+
+inline dtNode* FindNodeInBucket(const dtNodePool& pool, dtPolyRef ref, uint32_t bucket)
+{
+    for (uint16_t i = pool.first[bucket]; i != kNavNullIndex; i = pool.next[i])
+        if (pool.nodes[i].id == ref)
+            return &pool.nodes[i];
+    return nullptr;
+}
+
+inline dtNode* FindNode(const dtNodePool& pool, dtPolyRef ref)
+{
+    return pool.first ? FindNodeInBucket(pool, ref, NodeBucketOf(ref, pool.hashSize)) : nullptr;
+}
+
 // The node of ref, made when new; null when the pool is full.
-dtNode* GetNode(dtNodePool& pool, dtPolyRef ref);
-uint32_t NodeIndexOf(const dtNodePool& pool, const dtNode* node);
+inline dtNode* GetNode(dtNodePool& pool, dtPolyRef ref)
+{
+    if (!pool.first)
+        return nullptr;
+    const uint32_t bucket = NodeBucketOf(ref, pool.hashSize);
+    if (dtNode* existing = FindNodeInBucket(pool, ref, bucket))
+        return existing;
+    if (pool.count >= pool.capacity)
+        return nullptr;
+    const uint16_t i = uint16_t(pool.count++);
+    dtNode& node = pool.nodes[i];
+    node.cost = 0.0f;
+    node.total = 0.0f;
+    node.parentAndFlags = 0;
+    node.id = ref;
+    pool.next[i] = pool.first[bucket];
+    pool.first[bucket] = i;
+    return &node;
+}
+
+inline uint32_t NodeIndexOf(const dtNodePool& pool, const dtNode* node)
+{
+    return node ? uint32_t(node - pool.nodes) + 1 : 0;
+}
 inline dtNode* NodeAtIndex(const dtNodePool& pool, uint32_t index) { return index ? &pool.nodes[index - 1] : nullptr; }
-uint32_t NodeBucketOf(dtPolyRef ref, int hashSize);
 
 bool InitOpenList(dtNodeQueue& list, int capacity);
 void FreeOpenList(dtNodeQueue& list);

@@ -9,7 +9,7 @@ namespace
 {
 constexpr dtStatus kInvalid = kNavFailure | kNavInvalidParam;
 
-float Dist(const Vector3f& a, const Vector3f& b) { return Magnitude(b - a); }
+inline float Dist(const Vector3f& a, const Vector3f& b) { return Magnitude(b - a); }
 
 // The polygon or, failing that, the runtime connection a reference names: its tile, the polygon (null for
 // a connection) and its type.
@@ -352,17 +352,16 @@ dtStatus dtNavMeshQuery::BeginPathSearch(dtPolyRef startRef, dtPolyRef endRef, c
     ClearNodePool(tinyPool);
     ClearOpenList(openList);
     dtNode* start = GetNode(mainPool, startRef);
-    Vector3f closest = startPos;
-    ClosestPointOnPolygon(startRef, endPos, &closest);
     start->pos = startPos;
     start->SetParent(0);
     start->cost = 0.0f;
-    start->total = Dist(endPos, closest) * 0.999f;
+    start->total = Dist(endPos, startPos) * 0.999f;
     start->id = startRef;
     start->parentAndFlags = kNavNodeOpen;
     PushOpen(openList, start);
-    search.lastBestNode = start;
-    search.lastBestNodeCost = start->total;
+    // The node nearest to the end is found when a path that misses the end is asked for.
+    search.lastBestNode = nullptr;
+    search.lastBestNodeCost = kNavFloatMax;
     search.status = kNavInProgress;
     return search.status;
 }
@@ -378,6 +377,7 @@ dtStatus dtNavMeshQuery::StepPathSearch(int maxIterations, int* doneIterations)
         search.status = kNavFailure;
         return kNavFailure;
     }
+    const float endCost = AreaCostOf(mesh, search.filter, search.endRef);
     int iterations = 0;
     while (iterations < maxIterations && openList.count > 0)
     {
@@ -417,55 +417,17 @@ dtStatus dtNavMeshQuery::StepPathSearch(int maxIterations, int* doneIterations)
                 return search.status;
             }
         }
-        const float bestCost = AreaCostOf(mesh, search.filter, best->id);
-        auto expand = [&](dtPolyRef neighbourRef) {
-            if (!neighbourRef || neighbourRef == parentRef || !PassesFilter(neighbourRef, search.filter))
-                return;
-            dtNode* node = GetNode(mainPool, neighbourRef);
-            if (!node)
-            {
-                search.status |= kNavOutOfNodes;
-                return;
-            }
-            if ((node->parentAndFlags & (kNavNodeOpen | kNavNodeClosed)) == 0)
-            {
-                Vector3f left, right;
-                uint8_t fromType, toType;
-                if (NavFailed(PortalPoints(best->id, neighbourRef, left, right, fromType, toType)))
-                    return;
-                const Vector3f e = right - left;
-                const float ee = SqrMagnitude(e);
-                if (ee > 0.0001f)
-                {
-                    float t = Dot(best->pos - left, e) / ee;
-                    t = t < 0.05f ? 0.05f : (t > 0.95f ? 0.95f : t);
-                    node->pos = left + e * t;
-                }
-                else
-                    node->pos = left;
-            }
+        const float bestCost = bestPoly && bestType == kNavPolyGround ? search.filter.areaCost[bestPoly->Area() & 31]
+                                                                      : AreaCostOf(mesh, search.filter, best->id);
+        // The heuristic is the straight distance from the node's own point, consistent with the costs
+        // (distances between those points), so no node is reopened on a tie and no polygon geometry is read.
+        auto update = [&](dtNode* node, dtPolyRef neighbourRef) {
             float cost = best->cost + Dist(best->pos, node->pos) * bestCost;
-            float heuristic;
+            float heuristic = 0.0f;
             if (neighbourRef == search.endRef)
-            {
-                cost += Dist(node->pos, search.endPos) * AreaCostOf(mesh, search.filter, search.endRef);
-                heuristic = 0.0f;
-            }
-            else if (const NavRuntimeConnection* con = RuntimeOffMeshLinkOf(mesh, neighbourRef);
-                     con && !IsPolygonRefValid(mesh, neighbourRef))
-                heuristic = std::min(Dist(search.endPos, con->start), Dist(search.endPos, con->end));
+                cost += Dist(node->pos, search.endPos) * endCost;
             else
-            {
-                Vector3f closest;
-                heuristic = NavFailed(ClosestPointOnPolygon(neighbourRef, search.endPos, &closest))
-                                ? 0.0f
-                                : Dist(search.endPos, closest) * 0.999f;
-            }
-            if (heuristic < search.lastBestNodeCost)
-            {
-                search.lastBestNodeCost = heuristic;
-                search.lastBestNode = node;
-            }
+                heuristic = Dist(node->pos, search.endPos) * 0.999f;
             const float total = cost + heuristic;
             const uint32_t state = node->parentAndFlags & (kNavNodeOpen | kNavNodeClosed);
             if (state != 0 && total >= node->total)
@@ -483,18 +445,126 @@ dtStatus dtNavMeshQuery::StepPathSearch(int maxIterations, int* doneIterations)
                 PushOpen(openList, node);
             }
         };
+        auto placeOnPortal = [&](dtNode* node, const Vector3f& left, const Vector3f& right) {
+            const Vector3f e = right - left;
+            const float ee = SqrMagnitude(e);
+            if (ee > 0.0001f)
+            {
+                float t = Dot(best->pos - left, e) / ee;
+                t = t < 0.05f ? 0.05f : (t > 0.95f ? 0.95f : t);
+                node->pos = left + e * t;
+            }
+            else
+                node->pos = left;
+        };
+        // Runtime connections and anything that is not a plain polygon take the general portal lookup.
+        auto expandAny = [&](dtPolyRef neighbourRef) {
+            if (!neighbourRef || neighbourRef == parentRef || !PassesFilter(neighbourRef, search.filter))
+                return;
+            dtNode* node = GetNode(mainPool, neighbourRef);
+            if (!node)
+            {
+                search.status |= kNavOutOfNodes;
+                return;
+            }
+            if ((node->parentAndFlags & (kNavNodeOpen | kNavNodeClosed)) == 0)
+            {
+                Vector3f left, right;
+                uint8_t fromType, toType;
+                if (NavFailed(PortalPoints(best->id, neighbourRef, left, right, fromType, toType)))
+                    return;
+                placeOnPortal(node, left, right);
+            }
+            update(node, neighbourRef);
+        };
         for (const NavRuntimeLink* link = FirstRuntimeLinkOf(mesh, bestTile, best->id); link;
              link = NextRuntimeLinkOf(mesh, bestTile, link))
-            expand(link->ref);
-        if (bestPoly)
-            for (uint32_t i = bestPoly->firstLink; i != kNavNullLink; i = bestTile->links[i].next)
-                expand(bestTile->links[i].ref);
+            expandAny(link->ref);
+        if (!bestPoly)
+            continue;
+        // Polygon to polygon: the portal comes from the link in hand.
+        for (uint32_t i = bestPoly->firstLink; i != kNavNullLink; i = bestTile->links[i].next)
+        {
+            const NavLink& link = bestTile->links[i];
+            const dtPolyRef neighbourRef = link.ref;
+            if (!neighbourRef || neighbourRef == parentRef)
+                continue;
+            const dtMeshTile* tile;
+            const NavPoly* poly;
+            if (NavFailed(TileAndPolygonOfRef(mesh, neighbourRef, &tile, &poly)))
+            {
+                expandAny(neighbourRef);
+                continue;
+            }
+            if (!(poly->flags & search.filter.includeFlags))
+                continue;
+            dtNode* node = GetNode(mainPool, neighbourRef);
+            if (!node)
+            {
+                search.status |= kNavOutOfNodes;
+                continue;
+            }
+            if ((node->parentAndFlags & (kNavNodeOpen | kNavNodeClosed)) == 0)
+            {
+                if (bestType == kNavPolyOffMesh)
+                    node->pos = bestTile->verts[bestPoly->verts[link.edge & 1]];
+                else if (poly->Type() == kNavPolyOffMesh)
+                {
+                    const NavLink* back = FindLink(tile, poly, best->id);
+                    if (!back)
+                        continue;
+                    node->pos = tile->verts[poly->verts[back->edge & 1]];
+                }
+                else
+                {
+                    const int edge = link.edge < bestPoly->vertCount ? link.edge : 0;
+                    const Vector3f& v0 = bestTile->verts[bestPoly->verts[edge]];
+                    const Vector3f& v1 = bestTile->verts[bestPoly->verts[(edge + 1) % bestPoly->vertCount]];
+                    if (link.side != kNavNoSide && (link.bmin != 0 || link.bmax != 255))
+                        placeOnPortal(node, NavLerp(v0, v1, std::max(link.bmin / 255.0f, 0.0f)),
+                                      NavLerp(v0, v1, std::min(link.bmax / 255.0f, 1.0f)));
+                    else
+                        placeOnPortal(node, v0, v1);
+                }
+            }
+            update(node, neighbourRef);
+        }
     }
     if (openList.count == 0)
         search.status = kNavSuccess | (search.status & kNavDetailMask);
     if (doneIterations)
         *doneIterations = iterations;
     return search.status;
+}
+
+dtNode* dtNavMeshQuery::NearestNodeToEnd() const
+{
+    // In the order the nodes were first reached, the first whose polygon comes nearest to the end (the end's
+    // own node counts as 0): the search itself never reads the polygons' geometry for this.
+    dtNode* nearest = nullptr;
+    float nearestDistance = kNavFloatMax;
+    for (int i = 0; i < mainPool.count; ++i)
+    {
+        dtNode* node = &mainPool.nodes[i];
+        if ((node->parentAndFlags & (kNavNodeOpen | kNavNodeClosed)) == 0)
+            continue;
+        float distance = 0.0f;
+        if (node->id != search.endRef)
+        {
+            Vector3f closest;
+            if (const NavRuntimeConnection* con = RuntimeOffMeshLinkOf(mesh, node->id);
+                con && !IsPolygonRefValid(mesh, node->id))
+                distance = std::min(Dist(search.endPos, con->start), Dist(search.endPos, con->end));
+            else if (!NavFailed(ClosestPointOnPolygon(node->id, search.endPos, &closest)))
+                distance = Dist(search.endPos, closest) * 0.999f;
+        }
+        if (distance < nearestDistance)
+        {
+            nearestDistance = distance;
+            nearest = node;
+        }
+    }
+    return nearest;
 }
 
 namespace
@@ -544,6 +614,8 @@ dtStatus dtNavMeshQuery::EndPathSearch(dtPolyRef* path, int* pathCount, int maxP
         return kNavSuccess;
     }
     dtStatus details = search.status & kNavDetailMask;
+    if (!search.lastBestNode)
+        search.lastBestNode = NearestNodeToEnd();
     if (!search.lastBestNode)
     {
         search = SlicedSearch{};

@@ -59,6 +59,8 @@ struct dtNavMeshQuery
     dtStatus StepPathSearch(int maxIterations, int* doneIterations);
     dtStatus EndPathSearch(dtPolyRef* path, int* pathCount, int maxPath);
     dtStatus EndPathSearchPartial(const dtPolyRef* existing, int existingSize, dtPolyRef* path, int* pathCount, int maxPath);
+    // The reached node whose polygon comes nearest to the search's end; null when none was reached.
+    dtNode* NearestNodeToEnd() const;
 
     dtStatus StraightPath(const Vector3f& startPos, const Vector3f& endPos, const dtPolyRef* path, int pathSize,
                           Vector3f* outPoints, uint8_t* outFlags, dtPolyRef* outRefs, int* outCount, int maxPoints) const;

@@ -274,6 +274,7 @@ void MasterServerInterface::ReadHostList(NetPacket& packet)
     }
 }
 
+// One table: a case for each message of the master server.
 void MasterServerInterface::ProcessPacket(NetPacket& packet)
 {
     if (packet.length() == 0)

@@ -629,6 +629,7 @@ NetworkViewID NetworkManager::ValidateSceneViewID(NetworkView& view, const Netwo
 
 // ----- the packet loop's handlers -----
 
+// One table: a case for each message the peer can receive.
 void NetworkManager::ProcessPacket(uint8_t id)
 {
     const SystemAddress sender = m_Packet->systemAddress;

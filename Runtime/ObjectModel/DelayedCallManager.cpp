@@ -398,10 +398,10 @@ void DelayedCallManager::Update(int modeMask)
             if (record->time <= now && m_LaneFirst != nullptr &&
                 (m_NextRecord == nullptr || IsBefore(record, m_NextRecord)))
             {
-                Record* lane = m_LaneLast;
-                while (lane != nullptr && IsBefore(record, lane))
-                    lane = lane->previous;
-                if (lane != nullptr && IsBefore(&previousPlace, lane))
+                Record* laneRecord = m_LaneLast;
+                while (laneRecord != nullptr && IsBefore(record, laneRecord))
+                    laneRecord = laneRecord->previous;
+                if (laneRecord != nullptr && IsBefore(&previousPlace, laneRecord))
                     m_NextRecord = record;
             }
             call(object, userData);

@@ -119,7 +119,7 @@ bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClassPtr scriptClass,
         if (satisfied)
             continue;
         int classID = -1;
-        ScriptingClassPtr scriptClass = nullptr;
+        ScriptingClassPtr requiredScript = nullptr;
         int engineID = Object::StringToClassID(hooks.GetClassName(requiredClass));
         if (strcasecmp(hooks.GetClassNamespace(requiredClass), "ZanthEngine") == 0 && engineID >= 0 &&
             Object::IsDerivedFrom(engineID, ClassID(Component)))
@@ -130,10 +130,10 @@ bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClassPtr scriptClass,
             if (asset == nullptr)
                 continue;
             classID = ClassID(ScriptBehaviour);
-            scriptClass = hooks.GetScriptAssetClass(asset);
+            requiredScript = hooks.GetScriptAssetClass(asset);
         }
         if (!CheckRequiredClassIsConcrete(gameObject, classID, error) ||
-            !CollectComponentsToAdd(gameObject, classID, scriptClass, addList, visiting, error))
+            !CollectComponentsToAdd(gameObject, classID, requiredScript, addList, visiting, error))
             return false;
     }
     addList.push_back(ComponentPlanEntry{ClassID(ScriptBehaviour), scriptClass});

@@ -41,7 +41,7 @@ RaycastHit FromKit(const KitRaycastHit& kit)
 
 struct HitCollector final : KitRaycastReport
 {
-    explicit HitCollector(std::vector<RaycastHit>& hits) : hits(hits) {}
+    explicit HitCollector(std::vector<RaycastHit>& found) : hits(found) {}
     bool OnHit(const KitRaycastHit& hit) override
     {
         hits.push_back(FromKit(hit));

@@ -603,6 +603,7 @@ int ScanColorMaterialArg()
     }
 }
 
+// One state machine: the lexer's scan of the next token in its current context.
 int ScanNext()
 {
     for (;;)

@@ -684,6 +684,7 @@ ParserVectorValue Parser::ParseColorValue()
     return color;
 }
 
+// One table: a case for each render state command.
 bool Parser::ParseStateCommand()
 {
     int kind = Peek();

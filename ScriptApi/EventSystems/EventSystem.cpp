@@ -571,6 +571,7 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData* data, GameObje
 
 // ----- registration ---------------------------------------------------------------------------------
 
+// One table: the event system's classes and their members, in registration order.
 void RegisterEventSystemClasses(Script::Image* image)
 {
     using Script::ClassBuilder;

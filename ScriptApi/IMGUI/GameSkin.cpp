@@ -54,6 +54,7 @@ struct StyleMaker
 ::RectOffset Offsets(int left, int right, int top, int bottom) { return ::RectOffset{left, right, top, bottom}; }
 } // namespace
 
+// One table: every style of the game skin with its pictures and offsets.
 void FillGameSkin(GUISkin* skin, const std::function<int32_t(const char*)>& picture, Font* font)
 {
     skin->BuildStyleCache();

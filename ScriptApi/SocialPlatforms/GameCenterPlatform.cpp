@@ -512,6 +512,7 @@ void ResetGameCenterPlatformState()
 
 // ----- registration ------------------------------------------------------------------------------------
 
+// One table: the game service platform's classes and their members, in registration order.
 void RegisterGameCenterPlatform(Script::Image* image)
 {
     using Script::ClassBuilder;

@@ -201,6 +201,7 @@ String* Leaderboard::ToString()
 }
 } // namespace Impl
 
+// One table: the social platform's data classes and their members, in registration order.
 void RegisterSocialData(Script::Image* image)
 {
     using Script::ClassBuilder;

@@ -228,6 +228,7 @@ Script::Image* GetTestImage()
     return s_Image;
 }
 
+// One table: the test scripts' classes and their members, in registration order.
 void RegisterTestScripts()
 {
     using Script::ClassBuilder;

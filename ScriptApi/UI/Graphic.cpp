@@ -798,6 +798,7 @@ void GraphicRaycaster::Raycast(EventSystems::PointerEventData* eventData,
 
 // ----- registration ---------------------------------------------------------------------------------
 
+// One table: the graphics' classes and their members, in registration order.
 void RegisterGraphicClasses(Script::Image* image)
 {
     using Script::ClassBuilder;

@@ -532,6 +532,7 @@ void Selectable::VOnPointerDown(EventSystems::PointerEventData* eventData)
 
 // ----- registration ------------------------------------------------------------------------------------
 
+// One table: the selectables' classes and their members, in registration order.
 void RegisterSelectableClasses(Script::Image* image)
 {
     using Script::ClassBuilder;

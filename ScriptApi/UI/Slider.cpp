@@ -588,6 +588,7 @@ Selectable* Scrollbar::FindSelectableOnDown()
 
 // ----- registration ------------------------------------------------------------------------------------
 
+// One table: the slider's and scrollbar's classes and their members, in registration order.
 void RegisterSliderClasses(Script::Image* image)
 {
     using Script::ClassBuilder;

@@ -43,7 +43,7 @@ ObjectList* TrackedList(Font* font)
 // Clears the text's fill flag however the fill ends.
 struct FillingText
 {
-    explicit FillingText(Text* text) : text(text) { text->m_DisableFontTextureChangedCallback = true; }
+    explicit FillingText(Text* filling) : text(filling) { text->m_DisableFontTextureChangedCallback = true; }
     ~FillingText() { text->m_DisableFontTextureChangedCallback = false; }
     Text* text;
 };
@@ -371,6 +371,7 @@ void FontUpdateTracker::RebuildTexts(Font* f)
 
 // ----- registration ---------------------------------------------------------------------------------
 
+// One table: the UI text's classes and their members, in registration order.
 void RegisterTextClasses(Script::Image* image)
 {
     using Script::ClassBuilder;

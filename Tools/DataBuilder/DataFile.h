@@ -120,6 +120,9 @@ private:
     std::vector<GameObject*> m_Roots;
 };
 
+// The file's text; false, logged, when it cannot be read.
+bool ReadText(const std::string& path, EngineString& text);
+
 // An RGBA32 texture whose pixels come from the function of (x, y), kept by the made objects.
 Texture2D* MakeImage(MadeObjects& scene, const char* name, int width, int height,
                      const std::function<ColorRGBA32(int x, int y)>& pixel);

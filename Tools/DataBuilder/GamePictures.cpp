@@ -179,6 +179,7 @@ RGBA SkinTone(int index)
 float Length(float x, float y) { return std::sqrt(x * x + y * y); }
 
 // The picture at (u, v) in [0, 1]², v upwards; `frame` shifts animation frames a little.
+// One table: a case for each shape of the game's pictures.
 RGBA PaintAt(Shape shape, RGBA colour, int frame, float u, float v)
 {
     const float bob = frame > 0 ? 0.04f * float(frame % 3) : 0.0f;

@@ -177,8 +177,8 @@ struct StandInServer::Impl
             s->id = ++m_nextId;
             m_sessions.push_back(s);
             s->ws.async_accept(
-                [this, s](boost::beast::error_code ec) {
-                    if (ec)
+                [this, s](boost::beast::error_code accepted) {
+                    if (accepted)
                         return;
                     s->ws.text(true);
                     s->nonce = "nonce-" + std::to_string(s->id);
@@ -358,8 +358,8 @@ struct TlsServer::Impl
                 return;
             auto s = std::make_shared<Stream>(std::move(socket), m_ctx);
             m_streams.push_back(s);
-            s->next_layer().async_handshake(ssl::stream_base::server, [s](beast::error_code ec) {
-                if (!ec)
+            s->next_layer().async_handshake(ssl::stream_base::server, [s](beast::error_code handshake) {
+                if (!handshake)
                     s->async_accept([](beast::error_code) {});
             });
             Accept();

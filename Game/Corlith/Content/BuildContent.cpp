@@ -68,8 +68,8 @@ ZE::GameObject* Shade(const char* name, ZE::GameObject* parent, float alpha, boo
 
 void BuildBuildScene()
 {
-    // seeing ten tiles high, in front of every depth the maze uses (all below -500); the controller
-    // moves it to the start marker
+    // in front of every depth the maze uses (all below -500); the controller moves it to the start
+    // marker and zooms it out to take in the maze
     MakeMainCamera(0, 0, -1000, 5, ZE::Color(0, 0, 0, 1));
     MakeScreenShake();
     ZE::GameObject* canvas = NewScreenCanvas();

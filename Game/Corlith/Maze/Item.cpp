@@ -74,13 +74,13 @@ Item* Item::InfluencingCarried() const
     return ListHasString(ListIn(data, "ignoreCarried"), carrying->type) ? nullptr : carrying;
 }
 
-bool Item::HasActionsOfType(std::string_view type) const
+bool Item::HasActionsOfType(std::string_view actionType) const
 {
     // The merged lists hold a type when the state's or the base lists do; asked every frame, so
     // without merging.
     const DictPtr own = DictIn(stateData, "actions");
     const DictPtr base = DictIn(data, "baseActions");
-    return (own && own->Contains(type)) || (base && base->Contains(type));
+    return (own && own->Contains(actionType)) || (base && base->Contains(actionType));
 }
 
 void Item::Init() { Init(Data::GetItemData(type)); }

@@ -187,7 +187,7 @@ private:
     const GSValue* StateValue(std::string_view key) const;
     // The carried item whose state changes this one's attributes, animations and offsets, or none.
     Item* InfluencingCarried() const;
-    bool HasActionsOfType(std::string_view type) const;
+    bool HasActionsOfType(std::string_view actionType) const;
     void SetFacing(bool right);
     void BeginMove(Tile& destination);
     void Footstep(const char* key);

@@ -220,8 +220,8 @@ void Item::DoButtonActions(const std::string& at)
         if (!button.IsDict())
             continue;
         const GSDict& entry = *button.AsDict().dict;
-        const GSValue* position = entry.Find("position");
-        if (position == nullptr || !position->IsString() || position->AsString() != at)
+        const GSValue* where = entry.Find("position");
+        if (where == nullptr || !where->IsString() || where->AsString() != at)
             continue;
         if (const GSValue* carrierActions = entry.Find("carrierActions");
             carrierActions != nullptr && carrierActions->IsList() && Alive(carriedBy))

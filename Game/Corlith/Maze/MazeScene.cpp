@@ -199,11 +199,11 @@ private:
 class SceneTextObject : public MazeObject
 {
 public:
-    SceneTextObject(ZE::GameObject* gameObject, GlyphKit::GlyphText* text)
-        : m_gameObject(gameObject), m_transform(gameObject->get_transform()), m_text(text)
+    SceneTextObject(ZE::GameObject* gameObject, GlyphKit::GlyphText* label)
+        : m_gameObject(gameObject), m_transform(gameObject->get_transform()), m_text(label)
     {
         // A label that sets no colour of its own keeps the prefab's.
-        const ZE::Color c = text->get_color();
+        const ZE::Color c = label->get_color();
         color = ColorRGBAf(c.r, c.g, c.b, c.a);
     }
     ~SceneTextObject() override
@@ -226,14 +226,14 @@ public:
     void SetColor(const ColorRGBAf& c) override
     {
         MazeObject::SetColor(c);
-        if (GlyphKit::GlyphText* text = m_text.Get(); IsAlive(text))
-            text->set_color(ZE::Color(c.r, c.g, c.b, c.a));
+        if (GlyphKit::GlyphText* label = m_text.Get(); IsAlive(label))
+            label->set_color(ZE::Color(c.r, c.g, c.b, c.a));
     }
     void SetText(const std::string& value) override
     {
         MazeObject::SetText(value);
-        if (GlyphKit::GlyphText* text = m_text.Get(); IsAlive(text))
-            text->set_text(Script::NewString(value.c_str()));
+        if (GlyphKit::GlyphText* label = m_text.Get(); IsAlive(label))
+            label->set_text(Script::NewString(value.c_str()));
     }
 
 private:

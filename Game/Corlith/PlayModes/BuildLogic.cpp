@@ -98,6 +98,22 @@ void SetCameraPosition(const ZE::Vector3& at)
 }
 
 // A drawing dialog's texture as the maze's drawing (at most the drawings' size; larger ones are cut).
+// The zoom the build view opens at: the smallest that takes in the whole maze from where the camera
+// stands, within the range a pinch keeps to; where even the widest does not, the rest is a drag away.
+// Without a screen the scene's own zoom stays.
+float OpeningZoom(const Maze& maze, ZE::Vector3 camera, float current)
+{
+    const int32_t width = ZE::Screen::get_width(), height = ZE::Screen::get_height();
+    if (width <= 0 || height <= 0 || maze.gridWidth <= 0 || maze.gridHeight <= 0)
+        return current;
+    // tiles are centred on their coordinates
+    const float left = -0.5f * maze.tileWidth, right = (float(maze.gridWidth) - 0.5f) * maze.tileWidth;
+    const float bottom = -0.5f * maze.tileHeight, top = (float(maze.gridHeight) - 0.5f) * maze.tileHeight;
+    const float across = std::max(camera.x - left, right - camera.x);
+    const float up = std::max(camera.y - bottom, top - camera.y);
+    return std::clamp(std::max(up, across * float(height) / float(width)), 2.0f, 10.0f);
+}
+
 std::shared_ptr<DoodleTexture> DoodleOf(ZE::Texture2D* texture)
 {
     if (!ObjectAlive(texture))
@@ -225,6 +241,9 @@ void BuildLogic::ResourceLoadingFinished()
                 SetCameraPosition(ZE::Vector3(at.x, at.y, camera.z));
                 desiredCameraPosition = ZE::Vector2(at.x, at.y);
             }
+    if (s.maze != nullptr)
+        if (ZE::Camera* camera = MainCamera())
+            camera->set_orthographicSize(OpeningZoom(*s.maze, CameraPosition(), camera->get_orthographicSize()));
     StartCoroutine(HideDimmerCoroutine());
     UnsavedChange();
     InvokeRepeating("BackgroundSave", 2, 30);

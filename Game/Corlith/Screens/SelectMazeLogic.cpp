@@ -710,9 +710,9 @@ void SelectMazeLogic::Collect()
                 for (const char* name : {"money", "moneyB", "moneyC"})
                     fragments->push_back(GSValue(name));
                 burst->Set("fragments", GSValue(GSListRef{fragments}));
-                ZE::Transform* panel = panelDynamics->get_transform();
-                const ZE::Vector3 at = panel->get_localPosition();
-                UIExplosion::MakeAnExplosion(ZE::Vector2(at.x, at.y), burst, panel->get_parent());
+                ZE::Transform* panelTransform = panelDynamics->get_transform();
+                const ZE::Vector3 at = panelTransform->get_localPosition();
+                UIExplosion::MakeAnExplosion(ZE::Vector2(at.x, at.y), burst, panelTransform->get_parent());
             }
             PlayerRecord::IncrementMoney(amount, false);
             if (ZE::GameObject* bar = ZE::GameObject::Find(S(SceneParts::kTopBarPanel)))

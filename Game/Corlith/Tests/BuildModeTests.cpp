@@ -114,12 +114,27 @@ DictPtr SmallMaze()
                           "height": 5, "tiles": [)" + tiles + "]}");
 }
 
+// An open maze of the starter theme, size x size, with only the start, at (sx, sy).
+DictPtr OpenMaze(int size, int sx, int sy)
+{
+    std::string tiles;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            tiles += std::string(tiles.empty() ? "" : ",") + R"({"items": [)" +
+                     (x == sx && y == sy ? R"({"type": "start", "id": 0})" : "") + "]}";
+    const std::string side = std::to_string(size);
+    return Data::Parse(R"({"title": "Open", "mazeId": "maze-2", "userId": "u", "theme": "starterTheme", "width": )" + side +
+                       R"(, "height": )" + side + R"(, "tiles": [)" + tiles + "]}");
+}
+
 // The build scene standing on the host, its controller started.
 struct BuildScene
 {
     // The tutorial preferences at the scene's start: build, item, pause (the host starts with none).
-    explicit BuildScene(DictPtr maze, bool graphics = false, std::array<int, 3> tutorials = {1, 1, 1})
-        : host({.graphics = graphics, .backend = true})
+    // With a screen size, the host has a screen of that size.
+    explicit BuildScene(DictPtr maze, bool graphics = false, std::array<int, 3> tutorials = {1, 1, 1},
+                        std::array<int, 2> screen = {0, 0})
+        : host({.graphics = graphics, .backend = true, .screenWidth = screen[0], .screenHeight = screen[1]})
     {
         host.LoadCatalogue(kBuildCatalogue);
         ZE::GameObject* root = Content::NewPrefabRoot("starterTheme");
@@ -329,6 +344,48 @@ TEST(BuildMode, PinchAndDragKeepTheCameraInItsBounds)
         EXPECT_FLOAT_EQ(at.y, d.y);
         EXPECT_FLOAT_EQ(at.z, -1000);
         EXPECT_FLOAT_EQ(scene.logic->desiredCameraPosition.x, d.x) << "the glide does not pull it back";
+    }
+}
+
+TEST(BuildMode, TheViewOpensOnTheStartZoomedOutToTakeInTheWholeMazeOrAsMuchAsAPinchAllows)
+{
+    struct Case
+    {
+        const char* what;
+        int width, height; // the screen
+        int size, sx, sy;  // the maze and its start
+        float zoom;
+        int seenColumns; // from the left, of the first view
+    } cases[] = {
+        {"a portrait screen, the start in the middle", 480, 720, 10, 5, 5, 8.25f, 10},
+        {"a wide screen, the start in a corner", 1280, 720, 10, 0, 0, 9.5f, 10},
+        {"a portrait screen, the start in a corner: the widest view", 480, 720, 10, 0, 0, 10, 7},
+        {"a small maze is not seen from further than the closest pinch", 1280, 720, 3, 1, 1, 2, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BuildScene scene(OpenMaze(c.size, c.sx, c.sy), false, {1, 1, 1}, {c.width, c.height});
+        ZE::Camera* camera = scene.Camera();
+        const ZE::Vector3 at = camera->get_transform()->get_position();
+        EXPECT_FLOAT_EQ(at.x, float(c.sx)) << "on the start marker";
+        EXPECT_FLOAT_EQ(at.y, float(c.sy));
+        EXPECT_FLOAT_EQ(camera->get_orthographicSize(), c.zoom);
+        // every row, and the columns whose tiles lie whole in the view
+        const float halfWidth = camera->get_orthographicSize() * float(c.width) / float(c.height);
+        int seen = 0;
+        while (seen < c.size && float(seen) + 0.5f <= at.x + halfWidth + 1e-4f)
+            ++seen;
+        EXPECT_EQ(seen, c.seenColumns);
+        EXPECT_GE(camera->get_orthographicSize() + 1e-4f, std::min(10.0f, at.y + 0.5f)) << "the rows below";
+        EXPECT_GE(camera->get_orthographicSize() + 1e-4f, std::min(10.0f, float(c.size) - 0.5f - at.y)) << "the rows above";
+        if (seen == c.size)
+            continue;
+        // the rest of the maze is a drag away: the finger moves it to the left
+        const float pixelsAUnit = float(c.height) / (2 * camera->get_orthographicSize());
+        scene.logic->Drag(ZE::Vector2(0, 0), ZE::Vector2(-pixelsAUnit * float(c.size - c.seenColumns), 0));
+        const float right = camera->get_transform()->get_position().x + halfWidth;
+        EXPECT_GE(right, float(c.size) - 0.5f) << "the last column comes into view";
     }
 }
 

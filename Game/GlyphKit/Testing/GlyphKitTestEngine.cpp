@@ -23,7 +23,7 @@
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/ScriptApiModule.h"
-#include "ScriptApi/UI/UIGraphicsModule.h"
+#include "ScriptApi/UI/ScriptUIModule.h"
 #include "ScriptApi/UICollections/UICollectionsModule.h"
 
 namespace GlyphKit
@@ -42,7 +42,7 @@ bool StartGlyphKitEngineOnce()
             &kFoundationModule, &kObjectModelModule,      &kScriptingModule, &kPlayerModule,
             &kTexturesModule,   &kMeshesModule,           &kInputModule,     &kIMGUIModule,
             &kUIModule,         &kScriptBehavioursModule, &kScriptApiModule, &kEventSystemsModule,
-            &kUICollectionsModule, &kUIGraphicsModule,    &kGlyphKitModule};
+            &kUICollectionsModule, &kScriptUIModule,    &kGlyphKitModule};
         StartEngineForTests(kModules);
         RegisterEngineModuleInternalCalls();
         InitializeManagerContext();

@@ -18,7 +18,7 @@ PhysicsKit::KitSDK* gSDK = nullptr;
 
 struct FuzzStream final : PhysicsKit::KitStream
 {
-    FuzzStream(const uint8_t* data, size_t size) : data(data), size(size) {}
+    FuzzStream(const uint8_t* bytes, size_t length) : data(bytes), size(length) {}
     bool ReadBuffer(void* destination, uint32_t count) override
     {
         if (count > size - at)

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/MaterialsModule.h"
@@ -69,7 +69,7 @@ Engine& GetEngine()
         SetMainGLContextSettings(context);
         SetGfxSurfaceSize(kWidth, kHeight);
         static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
-                                                       &kGfxGLESModule,    &kTexturesModule,    &kMeshesModule,
+                                                       &kGfxOpenGLESModule,    &kTexturesModule,    &kMeshesModule,
                                                        &kPlayerModule,     &kMaterialsModule,   &kLightingModule,
                                                        &kCameraModule};
         StartEngineForTests(kModules);
@@ -86,7 +86,7 @@ Engine& GetEngine()
         shader->SetScriptText(EngineString(text.c_str()));
         gInvert = Material::CreateMaterial(*shader, 13);
         GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
-        SetCameraRenderLoop(&ClearOnly);
+        SetICameraRenderLoop(CameraRenderLoopOf<&ClearOnly>());
         GameObject& gameObject = CreateGameObjectWithHideFlags("camera", 1, 0, "Transform", nullptr);
         e.camera = static_cast<Camera*>(AddComponent(gameObject, ClassID(Camera), nullptr, nullptr));
         e.camera->SetClearFlags(Camera::kSolidColor);

@@ -6,7 +6,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
@@ -67,7 +67,7 @@ void StartCameraTests()
 {
     // The GLES back end too, so the pixel tests can make a real device.
     static const EngineModule* const kModules[] = {
-        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule,  &kMeshesModule,
+        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxOpenGLESModule, &kTexturesModule,  &kMeshesModule,
         &kPlayerModule,     &kMaterialsModule,   &kLightingModule,  &kCameraModule,  &kCameraTestModule};
     StartEngineForTests(kModules);
 }

@@ -18,7 +18,7 @@
 #include "Runtime/GUILayer/GUITexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/Material.h"
@@ -45,7 +45,7 @@ namespace
 void StartGUILayerTests()
 {
     static const EngineModule* const kModules[] = {
-        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule, &kMeshesModule,
+        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxOpenGLESModule, &kTexturesModule, &kMeshesModule,
         &kPlayerModule,     &kMaterialsModule,   &kTextModule,      &kLightingModule, &kCameraModule,  &kGUILayerModule};
     StartEngineForTests(kModules);
 }

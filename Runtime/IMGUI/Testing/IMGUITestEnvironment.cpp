@@ -14,7 +14,7 @@
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/IMGUI/GUIClipDrawing.h"
 #include "Runtime/IMGUI/GUIManager.h"
@@ -103,7 +103,7 @@ void StartIMGUITests()
             return false;
         static const EngineModule* const kModules[] = {
             &kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule, &kGfxDeviceModule,
-            &kTexturesModule,   &kGfxGLESModule,     &kMeshesModule,    &kPlayerModule,    &kInputModule,
+            &kTexturesModule,   &kGfxOpenGLESModule,     &kMeshesModule,    &kPlayerModule,    &kInputModule,
             &kMaterialsModule,  &kTextModule,        &kScriptBehavioursModule, &kScriptApiModule, &kIMGUIModule};
         std::vector<const EngineModule*> modules(std::begin(kModules), std::end(kModules));
         modules.insert(modules.end(), IMGUITestExtraModules().begin(), IMGUITestExtraModules().end());

@@ -5,7 +5,7 @@
 
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/MeshesModule.h"
@@ -29,7 +29,7 @@ RecordingGfxDevice& StartMaterialsTests()
 {
     static RecordingGfxDevice* device = [] {
         static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
-                                                       &kTexturesModule, &kGfxGLESModule, &kMeshesModule, &kMaterialsModule};
+                                                       &kTexturesModule, &kGfxOpenGLESModule, &kMeshesModule, &kMaterialsModule};
         StartEngineForTests(kModules);
         return new RecordingGfxDevice();
     }();

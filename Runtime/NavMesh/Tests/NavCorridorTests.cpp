@@ -5,21 +5,6 @@
 #include "Runtime/NavMesh/ProximityGrid.h"
 #include "Runtime/NavMesh/Tests/NavMeshTestSupport.h"
 
-namespace
-{
-// One tile of 64 x 64 cells of which only the first row is walkable: searches along it take one
-// iteration a cell.
-NavGridDesc StripTestGrid(int length = 64)
-{
-    NavGridDesc desc;
-    desc.cellsPerTile = length;
-    desc.cells.assign(size_t(length) * size_t(length), 0);
-    for (int x = 0; x < length; ++x)
-        desc.cells[size_t(x)] = 1;
-    return desc;
-}
-} // namespace
-
 TEST(NavCorridor, Merges)
 {
     const dtPolyRef A = 1, B = 2, C = 3, D = 4, E = 5, F = 6, G = 7, X = 9;

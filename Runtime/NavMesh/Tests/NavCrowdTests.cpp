@@ -55,18 +55,6 @@ float AgentDistance(Crowd& crowd, int a, int b)
 {
     return std::sqrt(NavDistSqr2D(GetAgent(crowd, a).npos, GetAgent(crowd, b).npos));
 }
-
-// 12 x 3 cells of a 12-cell tile.
-NavGridDesc HallTestGrid()
-{
-    NavGridDesc desc;
-    desc.cellsPerTile = 12;
-    desc.cells.assign(144, 0);
-    for (int z = 0; z < 3; ++z)
-        for (int x = 0; x < 12; ++x)
-            desc.cells[size_t(z) * 12 + size_t(x)] = 1;
-    return desc;
-}
 } // namespace
 
 TEST(NavCrowd, AgentsSlotsAndGrowth)

@@ -3,25 +3,6 @@
 
 namespace
 {
-// 2 x 2 flat tiles of 4 x 4 cells. Cells x = 5 (z >= 5) and z = 5 (x >= 6) are blocked, leaving the
-// island {6, 7} x {6, 7}, left only by a one-way baked connection from (6.5, 6.5) to (3.5, 6.5).
-NavGridDesc IslandTestGrid()
-{
-    NavGridDesc desc = FlatTestGrid();
-    desc.cells.assign(64, 1);
-    for (int z = 5; z < 8; ++z)
-        desc.cells[size_t(z) * 8 + 5] = 0;
-    for (int x = 6; x < 8; ++x)
-        desc.cells[5 * 8 + size_t(x)] = 0;
-    NavGridOffMeshLink link;
-    link.start = Vector3f(6.5f, 0, 6.5f);
-    link.end = Vector3f(3.5f, 0, 6.5f);
-    link.bothWays = false;
-    link.userId = 77;
-    desc.offMeshLinks.push_back(link);
-    return desc;
-}
-
 class NavQueryTest : public ::testing::Test
 {
 protected:

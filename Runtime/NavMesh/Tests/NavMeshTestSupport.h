@@ -10,6 +10,7 @@
 #include "Runtime/NavMesh/NavMesh.h"
 #include "Runtime/NavMesh/NavMeshQuery.h"
 #include "Runtime/NavMesh/NavMeshTileBuilder.h"
+#include "Runtime/NavMesh/Tests/NavTestGrids.h"
 
 struct NavMeshDeleter
 {
@@ -27,15 +28,6 @@ inline NavMeshPtr LoadTestNavMesh(const std::vector<uint8_t>& set)
     NavMeshPtr mesh(CreateNavMesh());
     EXPECT_EQ(LoadTileSet(mesh.get(), set.data(), set.size()), kNavSuccess);
     return mesh;
-}
-
-// 2 x 2 tiles of 4 x 4 unit cells, flat, every cell walkable.
-inline NavGridDesc FlatTestGrid(int tiles = 2, int cells = 4)
-{
-    NavGridDesc desc;
-    desc.tilesX = desc.tilesZ = tiles;
-    desc.cellsPerTile = cells;
-    return desc;
 }
 
 inline dtQueryFilter DefaultTestFilter()

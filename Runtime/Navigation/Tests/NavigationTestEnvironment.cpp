@@ -7,7 +7,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
@@ -50,7 +50,7 @@ T* Produce()
 void StartNavigationTests()
 {
     static const EngineModule* const kModules[] = {
-        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule,
+        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxOpenGLESModule, &kTexturesModule,
         &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kLightingModule,  &kCameraModule,
         &kRenderersModule,  &kNavigationModule};
     StartEngineForTests(kModules);

@@ -161,11 +161,11 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
             animator.rndForce = Vector3f(1, 2, 3);
             AddSeed(seeds, "animator", kFuzzAnimator, animator);
             AddSeed(seeds, "world-collider", kFuzzWorldCollider, *legacy.QueryComponent<WorldParticleCollider>());
-            auto& renderer = *legacy.QueryComponent<ParticleRenderer>();
-            renderer.m_StretchParticles = 3;
-            renderer.m_XTile = 4;
-            renderer.m_YTile = 2;
-            AddSeed(seeds, "legacy-renderer", kFuzzLegacyRenderer, renderer);
+            auto& legacyRenderer = *legacy.QueryComponent<ParticleRenderer>();
+            legacyRenderer.m_StretchParticles = 3;
+            legacyRenderer.m_XTile = 4;
+            legacyRenderer.m_YTile = 2;
+            AddSeed(seeds, "legacy-renderer", kFuzzLegacyRenderer, legacyRenderer);
         }
         DestroyObjectImmediate(&legacy);
     }

@@ -11,7 +11,7 @@
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -33,7 +33,7 @@ void StartRenderersTests()
 {
     // The GLES back end too, so the pixel tests can make a real device.
     static const EngineModule* const kModules[] = {
-        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule, &kSpritesModule,
+        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxOpenGLESModule, &kTexturesModule, &kSpritesModule,
         &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kTextModule,     &kLightingModule, &kCameraModule,
         &kRenderersModule};
     StartEngineForTests(kModules);

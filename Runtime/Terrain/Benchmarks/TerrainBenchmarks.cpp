@@ -23,7 +23,7 @@
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Lighting/LightingModule.h"
@@ -125,7 +125,7 @@ struct TerrainScene
     bool Build()
     {
         static const EngineModule* const kModules[] = {
-            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kTexturesModule,   &kGfxGLESModule,
+            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kTexturesModule,   &kGfxOpenGLESModule,
             &kSpritesModule,    &kMeshesModule,      &kPlayerModule,    &kMaterialsModule,  &kTextModule,
             &kLightingModule,   &kCameraModule,      &kRenderersModule, &kTerrainModule};
         StartEngineForTests(kModules);
@@ -148,7 +148,11 @@ struct TerrainScene
             const char* tags;
         } kShaders[] = {{"Nature/Terrain/Diffuse", "1.0, 1.0, 1.0, 1.0", "\"SplatCount\" = \"4\""},
                         {"Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "1.0, 1.0, 1.0, 1.0", "\"SplatCount\" = \"4\""},
-                        {"Diffuse", "0.5, 0.5, 0.5, 1.0", ""}};
+                        {"Diffuse", "0.5, 0.5, 0.5, 1.0", ""},
+                        // Every terrain's detail renderer looks its shaders up, whether it has details or not.
+                        {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass", "0.5, 0.5, 0.5, 1.0", ""},
+                        {"Hidden/TerrainEngine/Details/Vertexlit", "0.5, 0.5, 0.5, 1.0", ""},
+                        {"Hidden/TerrainEngine/Details/WavingDoublePass", "0.5, 0.5, 0.5, 1.0", ""}};
         for (const auto& entry : kShaders)
         {
             Shader& shader = Make<Shader>();

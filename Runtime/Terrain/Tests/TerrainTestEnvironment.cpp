@@ -11,7 +11,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Materials/ScriptMapper.h"
@@ -83,7 +83,7 @@ void StartTerrainTests()
             return false;
         static const EngineModule* const kModules[] = {
             &kFoundationModule, &kObjectModelModule,      &kStreamingModule, &kScriptingModule,   &kGfxDeviceModule,
-            &kTexturesModule,   &kGfxGLESModule,          &kSpritesModule,   &kMeshesModule,      &kPlayerModule,
+            &kTexturesModule,   &kGfxOpenGLESModule,          &kSpritesModule,   &kMeshesModule,      &kPlayerModule,
             &kMaterialsModule,  &kTextModule,             &kLightingModule,  &kCameraModule,      &kRenderersModule,
             &kScriptBehavioursModule, &kTerrainModule,    &kScriptApiModule, &kTerrainTestModule};
         StartEngineForTests(kModules);

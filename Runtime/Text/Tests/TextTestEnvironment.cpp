@@ -6,7 +6,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -23,7 +23,7 @@
 void StartTextTests()
 {
     static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
-                                                   &kTexturesModule,   &kGfxGLESModule,     &kMeshesModule,      &kPlayerModule,
+                                                   &kTexturesModule,   &kGfxOpenGLESModule,     &kMeshesModule,      &kPlayerModule,
                                                    &kMaterialsModule,  &kTextModule};
     StartEngineForTests(kModules);
 }

@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/MaterialsModule.h"
@@ -92,7 +92,7 @@ void StartUITests()
             return false;
         static const EngineModule* const kModules[] = {
             &kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule, &kGfxDeviceModule,
-            &kTexturesModule,   &kGfxGLESModule,     &kSpritesModule,   &kMeshesModule,    &kPlayerModule,
+            &kTexturesModule,   &kGfxOpenGLESModule,     &kSpritesModule,   &kMeshesModule,    &kPlayerModule,
             &kMaterialsModule,  &kTextModule,        &kLightingModule,  &kCameraModule,    &kRenderersModule,
             &kGUILayerModule,   &kScriptBehavioursModule, &kScriptApiModule, &kUIModule};
         StartEngineForTests(kModules);

@@ -20,7 +20,7 @@
 #include "ScriptApi/UI/LayoutRebuilder.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
-#include "ScriptApi/UI/UIGraphicsModule.h"
+#include "ScriptApi/UI/ScriptUIModule.h"
 #include "ScriptApi/UICollections/UICollectionsModule.h"
 
 namespace
@@ -34,7 +34,7 @@ void StartImageBenchEngine()
         // The GUI bindings give the layout groups' padding its calls.
         static const EngineModule* const kModules[] = {&kTexturesModule,     &kMeshesModule,        &kInputModule,
                                                        &kIMGUIModule,        &kUIModule,            &kEventSystemsModule,
-                                                       &kUICollectionsModule, &kUIGraphicsModule};
+                                                       &kUICollectionsModule, &kScriptUIModule};
         StartScriptEngineForTests(kModules);
         UITests::RegisterUITestScripts();
         // Kept for the process and never destroyed: its destructor would run after the engine's statics.

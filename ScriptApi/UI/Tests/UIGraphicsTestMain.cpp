@@ -3,7 +3,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Lighting/LightingModule.h"
@@ -21,7 +21,7 @@
 #include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UIPixelTarget.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
-#include "ScriptApi/UI/UIGraphicsModule.h"
+#include "ScriptApi/UI/ScriptUIModule.h"
 
 int main(int argc, char** argv)
 {
@@ -31,10 +31,10 @@ int main(int argc, char** argv)
     // (offsets) and script GUI (the copy buffer), the canvases, the event system, the UI collections, the
     // animators (the animation transition) and this module, started through its descriptor.
     static const EngineModule* const kUIGraphicsTestModules[] = {
-        &kGfxDeviceModule, &kTexturesModule, &kGfxGLESModule, &kSpritesModule, &kMeshesModule,
+        &kGfxDeviceModule, &kTexturesModule, &kGfxOpenGLESModule, &kSpritesModule, &kMeshesModule,
         &kMaterialsModule, &kTextModule,     &kLightingModule, &kCameraModule,  &kRenderersModule, &kPhysicsModule,
         &kInputModule,     &kIMGUIModule,    &kScriptIMGUIModule, &kUIModule,       &kEventSystemsModule, &kUICollectionsModule,
-        &kAnimationModule, &kUIGraphicsModule};
+        &kAnimationModule, &kScriptUIModule};
     StartScriptEngineForTests(kUIGraphicsTestModules);
     UITests::RegisterUITestScripts();
     UITests::TestDevice();

@@ -32,7 +32,7 @@ constexpr float kDegrees = 3.14159265f / 180.0f;
 class TourBuild
 {
 public:
-    TourBuild(MadeObjects& scene, DataFile& shared, PreloadData& preload) : scene(scene), shared(shared), preload(preload) {}
+    TourBuild(MadeObjects& made, DataFile& shared0, PreloadData& preload0) : scene(made), shared(shared0), preload(preload0) {}
 
     template<class T>
     T* Asset(T* object)

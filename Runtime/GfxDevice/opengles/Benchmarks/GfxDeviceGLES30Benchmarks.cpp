@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/GfxDevice/GPUSkinningInfo.h"
@@ -45,7 +45,7 @@ GfxDeviceGLES30* Device()
         settings.height = 256;
         SetMainGLContextSettings(settings);
         SetGfxSurfaceSize(256, 256);
-        static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxGLESModule};
+        static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxOpenGLESModule};
         StartEngineModules(kModules, 2);
         SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 
 // One immediate-mode quad: called on the device directly, recorded as commands (the main thread's cost of
 // a threaded draw), and sent through the ring to the render thread that draws it.
@@ -26,7 +26,7 @@ struct WorkerBench
     explicit WorkerBench(bool threaded)
     {
         EnsureEngineMemoryInitialized();
-        static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxGLESModule};
+        static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxOpenGLESModule};
         if (!AreEngineModulesStarted())
             StartEngineModules(kModules, 2);
         SetGfxSurfaceSize(256, 256);
@@ -126,7 +126,7 @@ void BM_ImmediateQuadThreaded(benchmark::State& state)
 void BM_ImmediateQuadThroughTheClient(benchmark::State& state)
 {
     EnsureEngineMemoryInitialized();
-    static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxGLESModule};
+    static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxOpenGLESModule};
     if (!AreEngineModulesStarted())
         StartEngineModules(kModules, 2);
     SetGfxSurfaceSize(256, 256);

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 namespace
@@ -41,7 +41,7 @@ GfxDeviceGLES30* EnsureGLES30Device()
         if (!EnsureTestGLContext())
             return static_cast<GfxDeviceGLES30*>(nullptr);
         // The device's own tests start the two modules; a higher test environment lists them itself.
-        static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxGLESModule};
+        static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxOpenGLESModule};
         if (!AreEngineModulesStarted())
             StartEngineModules(kModules, 2);
         SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);

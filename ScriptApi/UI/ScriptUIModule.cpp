@@ -1,4 +1,4 @@
-#include "ScriptApi/UI/UIGraphicsModule.h"
+#include "ScriptApi/UI/ScriptUIModule.h"
 
 #include "Platform/ScriptRuntime/CollectionsRegistration.h"
 #include "ScriptApi/ScriptApiModule.h"
@@ -50,4 +50,4 @@ void StartupUIGraphics()
 }
 } // namespace
 
-const EngineModule kUIGraphicsModule = {.name = "ScriptApi.UI", .startup = &StartupUIGraphics};
+const EngineModule kScriptUIModule = {.name = "ScriptApi.UI", .startup = &StartupUIGraphics};

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -33,4 +33,4 @@ void ShutdownGfxGLES()
 }
 } // namespace
 
-const EngineModule kGfxGLESModule = {.name = "GfxDevice.opengles", .startup = &StartupGfxGLES, .shutdown = &ShutdownGfxGLES};
+const EngineModule kGfxOpenGLESModule = {.name = "GfxDevice.opengles", .startup = &StartupGfxGLES, .shutdown = &ShutdownGfxGLES};

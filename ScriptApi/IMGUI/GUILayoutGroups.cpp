@@ -1,0 +1,859 @@
+#include "ScriptApi/IMGUI/GUILayoutApi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/CollectionsRegistration.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Platform/ScriptRuntime/ListRegistration.h"
+#include "Platform/ScriptRuntime/Reflection.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/GUIStateObjects.h"
+#include "ScriptApi/IMGUI/GUIContentApi.h"
+#include "ScriptApi/IMGUI/GUIPassApi.h"
+#include "ScriptApi/IMGUI/GUISkinApi.h"
+#include "ScriptApi/IMGUI/GUIStyleApi.h"
+#include "ScriptApi/IMGUI/GUILayoutSupport.h"
+#include "ScriptApi/InputApi.h"
+#include "ScriptApi/SerializedValueClasses.h"
+#include "ScriptApi/InternalCallValues.h"
+#include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "ScriptApi/TextureApi.h"
+
+namespace ZanthEngine
+{
+Rect GUILayoutEntry::kDummyRect(0, 0, 1, 1);
+int32_t GUILayoutEntry::indent = 0;
+
+namespace
+{
+using LayoutSupport::ClampTo;
+using LayoutSupport::CurrentRawTypeName;
+
+typedef System::Collections::Generic::List<GUILayoutEntry*> EntryList;
+
+float Lerp01(float a, float b, float t) { return a + (b - a) * t; }
+
+[[noreturn]] void WrongOptionType(System::Object* value, const char* wanted)
+{
+    Script::ThrowNew(Script::ClassOf<System::InvalidCastException>(), "Cannot cast from source type %s to destination type %s.",
+                     value != nullptr ? Script::ToUTF8(Script::TypeOf(value->klass)->get_Name()).c_str() : "null",
+                     wanted);
+}
+
+float OptionFloat(System::Object* value)
+{
+    if (value == nullptr || value->klass != Script::ClassOf<float>())
+        WrongOptionType(value, "System.Single");
+    return Script::Unbox<float>(value);
+}
+
+int32_t OptionInt(System::Object* value)
+{
+    if (value == nullptr || value->klass != Script::ClassOf<int32_t>())
+        WrongOptionType(value, "System.Int32");
+    return Script::Unbox<int32_t>(value);
+}
+
+// The layout reads the style records directly: it measures every entry twice per event.
+const ::GUIStyle& Rec(GUIStyle* style)
+{
+    Script::ThrowIfNull(style);
+    Script::ThrowIfNull(style->m_Ptr);
+    return *style->m_Ptr;
+}
+
+::RectOffset& GroupMarginRecord(GUILayoutGroup* g)
+{
+    return g->m_Margin != nullptr ? *g->m_Margin->m_Ptr : *reinterpret_cast<::RectOffset*>(g->m_MarginValues);
+}
+
+const ::RectOffset& MarginRecord(GUILayoutEntry* e)
+{
+    if (GUILayoutGroup* group = Script::As<GUILayoutGroup>(e))
+        return GroupMarginRecord(group);
+    return Rec(e->m_Style).margin;
+}
+
+bool IsSpace(GUILayoutEntry* e) { return e->m_Style == GUILayoutUtility::s_SpaceStyle && e->m_Style != nullptr; }
+
+GUILayoutOption* const* OptionsOf(System::Array* options) { return options->Elements<GUILayoutOption*>(); }
+} // namespace
+
+// ----- entries -----------------------------------------------------------------------------------------------
+
+void GUILayoutEntry::Ctor(float _minWidth, float _maxWidth, float _minHeight, float _maxHeight, GUIStyle* _style)
+{
+    minWidth = _minWidth;
+    maxWidth = _maxWidth;
+    minHeight = _minHeight;
+    maxHeight = _maxHeight;
+    set_style(_style != nullptr ? _style : GUIStyle::get_none());
+}
+
+void GUILayoutEntry::Ctor(float _minWidth, float _maxWidth, float _minHeight, float _maxHeight, GUIStyle* _style,
+                          System::Array* options)
+{
+    minWidth = _minWidth;
+    maxWidth = _maxWidth;
+    minHeight = _minHeight;
+    maxHeight = _maxHeight;
+    set_style(_style);
+    ApplyOptions(options);
+}
+
+void GUILayoutEntry::set_style(GUIStyle* value)
+{
+    m_Style = value;
+    ApplyStyleSettings(value);
+}
+
+void GUILayoutEntry::EntryApplyStyleSettings(GUIStyle* style)
+{
+    const ::GUIStyle& record = Rec(style);
+    stretchWidth = record.fixedWidth == 0 && record.stretchWidth != 0 ? 1 : 0;
+    stretchHeight = record.fixedHeight == 0 && record.stretchHeight != 0 ? 1 : 0;
+    m_Style = style;
+}
+
+void GUILayoutEntry::EntryApplyOptions(System::Array* options)
+{
+    if (options == nullptr)
+        return;
+    GUILayoutOption* const* items = OptionsOf(options);
+    for (int32_t i = 0; i < options->get_Length(); ++i)
+    {
+        GUILayoutOption* option = items[i];
+        Script::ThrowIfNull(option);
+        switch (option->type)
+        {
+        case GUILayoutOption::fixedWidth:
+            minWidth = maxWidth = OptionFloat(option->value);
+            stretchWidth = 0;
+            break;
+        case GUILayoutOption::fixedHeight:
+            minHeight = maxHeight = OptionFloat(option->value);
+            stretchHeight = 0;
+            break;
+        case GUILayoutOption::minWidth:
+            minWidth = OptionFloat(option->value);
+            if (maxWidth < minWidth)
+                maxWidth = minWidth;
+            break;
+        case GUILayoutOption::maxWidth:
+            maxWidth = OptionFloat(option->value);
+            if (minWidth > maxWidth)
+                minWidth = maxWidth;
+            stretchWidth = 0;
+            break;
+        case GUILayoutOption::minHeight:
+            minHeight = OptionFloat(option->value);
+            if (maxHeight < minHeight)
+                maxHeight = minHeight;
+            break;
+        case GUILayoutOption::maxHeight:
+            maxHeight = OptionFloat(option->value);
+            if (minHeight > maxHeight)
+                minHeight = maxHeight;
+            stretchHeight = 0;
+            break;
+        case GUILayoutOption::stretchWidth:
+            stretchWidth = OptionInt(option->value);
+            break;
+        case GUILayoutOption::stretchHeight:
+            stretchHeight = OptionInt(option->value);
+            break;
+        default:
+            break;
+        }
+    }
+    if (maxWidth != 0 && maxWidth < minWidth)
+        maxWidth = minWidth;
+    if (maxHeight != 0 && maxHeight < minHeight)
+        maxHeight = minHeight;
+}
+
+std::string GUILayoutEntry::EntryText()
+{
+    std::string text(size_t(indent), ' ');
+    const std::string styleName = m_Style != nullptr ? Script::ToUTF8(m_Style->get_name()).c_str() : "NULL";
+    const std::string className = Script::ToUTF8(Script::TypeOf(klass)->get_Name()).c_str();
+    char line[256];
+    std::snprintf(line, sizeof(line), "%s %s (%g,%g,%g,%g) - W: %g-%g%s, H: %g-%g%s", styleName.c_str(),
+                  className.c_str(), rect.get_x(), rect.get_xMax(),
+                  rect.get_y(), rect.get_yMax(), minWidth, maxWidth, stretchWidth != 0 ? "+" : "", minHeight,
+                  maxHeight, stretchHeight != 0 ? "+" : "");
+    return text + line;
+}
+
+// The overridable members, dispatched on the entry's class (script classes cannot add further kinds).
+RectOffset* GUILayoutEntry::get_margin()
+{
+    if (GUILayoutGroup* group = Script::As<GUILayoutGroup>(this))
+    {
+        // The wrapper is made when asked for; until then the values live in the group.
+        if (group->m_Margin == nullptr)
+        {
+            RectOffset* wrapper = Script::New<RectOffset>();
+            wrapper->Ctor();
+            *wrapper->m_Ptr = *reinterpret_cast<::RectOffset*>(group->m_MarginValues);
+            group->m_Margin = wrapper;
+        }
+        return group->m_Margin;
+    }
+    return m_Style->get_margin();
+}
+
+void GUILayoutEntry::CalcWidth()
+{
+    if (GUIScrollGroup* scroll = Script::As<GUIScrollGroup>(this))
+        scroll->ScrollCalcWidth();
+    else if (GUILayoutGroup* group = Script::As<GUILayoutGroup>(this))
+        group->GroupCalcWidth();
+    else if (GUIWordWrapSizer* sizer = Script::As<GUIWordWrapSizer>(this))
+        sizer->SizerCalcWidth();
+}
+
+void GUILayoutEntry::CalcHeight()
+{
+    if (GUIScrollGroup* scroll = Script::As<GUIScrollGroup>(this))
+        scroll->ScrollCalcHeight();
+    else if (GUILayoutGroup* group = Script::As<GUILayoutGroup>(this))
+        group->GroupCalcHeight();
+    else if (GUIWordWrapSizer* sizer = Script::As<GUIWordWrapSizer>(this))
+        sizer->SizerCalcHeight();
+}
+
+void GUILayoutEntry::SetHorizontal(float x, float width)
+{
+    if (GUIScrollGroup* scroll = Script::As<GUIScrollGroup>(this))
+        scroll->ScrollSetHorizontal(x, width);
+    else if (GUILayoutGroup* group = Script::As<GUILayoutGroup>(this))
+        group->GroupSetHorizontal(x, width);
+    else
+    {
+        rect.set_x(x);
+        rect.set_width(width);
+    }
+}
+
+void GUILayoutEntry::SetVertical(float y, float height)
+{
+    if (GUIScrollGroup* scroll = Script::As<GUIScrollGroup>(this))
+        scroll->ScrollSetVertical(y, height);
+    else if (GUILayoutGroup* group = Script::As<GUILayoutGroup>(this))
+        group->GroupSetVertical(y, height);
+    else
+    {
+        rect.set_y(y);
+        rect.set_height(height);
+    }
+}
+
+void GUILayoutEntry::ApplyStyleSettings(GUIStyle* style)
+{
+    if (GUILayoutGroup* group = Script::As<GUILayoutGroup>(this))
+        group->GroupApplyStyleSettings(style);
+    else
+        EntryApplyStyleSettings(style);
+}
+
+void GUILayoutEntry::ApplyOptions(System::Array* options)
+{
+    if (GUILayoutGroup* group = Script::As<GUILayoutGroup>(this))
+        group->GroupApplyOptions(options);
+    else
+        EntryApplyOptions(options);
+}
+
+System::String* GUILayoutEntry::ToString()
+{
+    if (GUILayoutGroup* group = Script::As<GUILayoutGroup>(this))
+        return Script::NewString(group->GroupText().c_str());
+    return Script::NewString(EntryText().c_str());
+}
+
+// ----- groups ------------------------------------------------------------------------------------------------
+
+void GUILayoutGroup::Ctor()
+{
+    entries = Script::New<EntryList>();
+    isVertical = true;
+    windowID = -1;
+    stretchableCountX = stretchableCountY = 100;
+    childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 100;
+    GUILayoutEntry::Ctor(0, 0, 0, 0, GUIStyle::get_none());
+}
+
+void GUILayoutGroup::Add(GUILayoutEntry* e) { entries->Add(e); }
+
+GUILayoutEntry* GUILayoutGroup::GetNext()
+{
+    if (cursor < entries->get_Count())
+        return entries->get_Item(cursor++);
+    const char* type = CurrentRawTypeName();
+    Script::ThrowNew(Script::ClassOf<System::ArgumentException>(),
+                     "Getting control %d's position in a group with only %d controls when doing %s\n"
+                     "Aborting",
+                     int(cursor), int(entries->get_Count()), type);
+}
+
+void GUILayoutGroup::GroupApplyStyleSettings(GUIStyle* style)
+{
+    EntryApplyStyleSettings(style);
+    GroupMarginRecord(this) = Rec(style).margin;
+}
+
+void GUILayoutGroup::GroupApplyOptions(System::Array* options)
+{
+    if (options == nullptr)
+        return;
+    EntryApplyOptions(options);
+    GUILayoutOption* const* items = OptionsOf(options);
+    for (int32_t i = 0; i < options->get_Length(); ++i)
+    {
+        GUILayoutOption* option = items[i];
+        switch (option->type)
+        {
+        case GUILayoutOption::fixedWidth:
+        case GUILayoutOption::minWidth:
+        case GUILayoutOption::maxWidth:
+            userSpecifiedHeight = true;
+            break;
+        case GUILayoutOption::fixedHeight:
+        case GUILayoutOption::minHeight:
+        case GUILayoutOption::maxHeight:
+            userSpecifiedWidth = true;
+            break;
+        case GUILayoutOption::spacing:
+            spacing = float(OptionInt(option->value));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+namespace
+{
+// One axis of a group's measuring: along the axis when the children are stacked that way, across it
+// otherwise.
+struct AxisMargins
+{
+    int32_t lead, trail;
+};
+
+AxisMargins MarginsAlong(const ::RectOffset& m, bool horizontal)
+{
+    return horizontal ? AxisMargins{m.left, m.right} : AxisMargins{m.top, m.bottom};
+}
+} // namespace
+
+void GUILayoutGroup::GroupCalcWidth()
+{
+    const int32_t n = entries->get_Count();
+    const ::RectOffset& padding = Rec(m_Style).padding;
+    if (n == 0)
+    {
+        maxWidth = minWidth = float((padding.left + padding.right));
+        return;
+    }
+    childMinWidth = childMaxWidth = 0;
+    stretchableCountX = 0;
+    int32_t leftMargin = 0, rightMargin = 0;
+    bool first = true;
+    if (isVertical)
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            GUILayoutEntry* e = entries->get_Item(i);
+            e->CalcWidth();
+            const ::RectOffset& m = MarginRecord(e);
+            if (!IsSpace(e))
+            {
+                const AxisMargins am = MarginsAlong(m, true);
+                if (first)
+                {
+                    leftMargin = am.lead;
+                    rightMargin = am.trail;
+                    first = false;
+                }
+                else
+                {
+                    leftMargin = std::min(am.lead, leftMargin);
+                    rightMargin = std::min(am.trail, rightMargin);
+                }
+                childMinWidth = std::max(e->minWidth + float(am.lead + am.trail), childMinWidth);
+                childMaxWidth = std::max(e->maxWidth + float(am.lead + am.trail), childMaxWidth);
+            }
+            stretchableCountX += e->stretchWidth;
+        }
+        childMinWidth -= float(leftMargin + rightMargin);
+        childMaxWidth -= float(leftMargin + rightMargin);
+    }
+    else
+    {
+        int32_t lastMargin = 0;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            GUILayoutEntry* e = entries->get_Item(i);
+            e->CalcWidth();
+            const ::RectOffset& m = MarginRecord(e);
+            if (!IsSpace(e))
+            {
+                const AxisMargins am = MarginsAlong(m, true);
+                const int32_t gap = first ? 0 : std::max(lastMargin, am.lead);
+                first = false;
+                childMinWidth += e->minWidth + spacing + float(gap);
+                childMaxWidth += e->maxWidth + spacing + float(gap);
+                lastMargin = am.trail;
+            }
+            else
+            {
+                childMinWidth += e->minWidth;
+                childMaxWidth += e->maxWidth;
+            }
+            stretchableCountX += e->stretchWidth;
+        }
+        childMinWidth -= spacing;
+        childMaxWidth -= spacing;
+        leftMargin = MarginRecord(entries->get_Item(0)).left;
+        rightMargin = lastMargin;
+    }
+    float leftPadding = 0, rightPadding = 0;
+    if (m_Style != GUIStyle::get_none() || userSpecifiedWidth)
+    {
+        leftPadding = float(std::max(padding.left, leftMargin));
+        rightPadding = float(std::max(padding.right, rightMargin));
+    }
+    else
+    {
+        GroupMarginRecord(this).left = (leftMargin);
+        GroupMarginRecord(this).right = (rightMargin);
+    }
+    minWidth = std::max(minWidth, childMinWidth + leftPadding + rightPadding);
+    if (maxWidth == 0)
+    {
+        stretchWidth += stretchableCountX + ((Rec(m_Style).stretchWidth != 0) ? 1 : 0);
+        maxWidth = childMaxWidth + leftPadding + rightPadding;
+    }
+    else
+        stretchWidth = 0;
+    maxWidth = std::max(maxWidth, minWidth);
+    if (Rec(m_Style).fixedWidth != 0)
+    {
+        maxWidth = minWidth = Rec(m_Style).fixedWidth;
+        stretchWidth = 0;
+    }
+}
+
+void GUILayoutGroup::GroupCalcHeight()
+{
+    const int32_t n = entries->get_Count();
+    const ::RectOffset& padding = Rec(m_Style).padding;
+    if (n == 0)
+    {
+        maxHeight = minHeight = float((padding.top + padding.bottom));
+        return;
+    }
+    childMinHeight = childMaxHeight = 0;
+    stretchableCountY = 0;
+    int32_t topMargin = 0, bottomMargin = 0;
+    bool first = true;
+    if (!isVertical)
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            GUILayoutEntry* e = entries->get_Item(i);
+            e->CalcHeight();
+            const ::RectOffset& m = MarginRecord(e);
+            if (!IsSpace(e))
+            {
+                const AxisMargins am = MarginsAlong(m, false);
+                if (first)
+                {
+                    topMargin = am.lead;
+                    bottomMargin = am.trail;
+                    first = false;
+                }
+                else
+                {
+                    topMargin = std::min(am.lead, topMargin);
+                    bottomMargin = std::min(am.trail, bottomMargin);
+                }
+                childMinHeight = std::max(e->minHeight, childMinHeight);
+                childMaxHeight = std::max(e->maxHeight, childMaxHeight);
+            }
+            stretchableCountY += e->stretchHeight;
+        }
+    }
+    else
+    {
+        int32_t lastMargin = 0;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            GUILayoutEntry* e = entries->get_Item(i);
+            e->CalcHeight();
+            const ::RectOffset& m = MarginRecord(e);
+            if (!IsSpace(e))
+            {
+                const AxisMargins am = MarginsAlong(m, false);
+                const int32_t gap = first ? 0 : std::max(lastMargin, am.lead);
+                first = false;
+                childMinHeight += e->minHeight + spacing + float(gap);
+                childMaxHeight += e->maxHeight + spacing + float(gap);
+                lastMargin = am.trail;
+            }
+            else
+            {
+                childMinHeight += e->minHeight;
+                childMaxHeight += e->maxHeight;
+            }
+            stretchableCountY += e->stretchHeight;
+        }
+        childMinHeight -= spacing;
+        childMaxHeight -= spacing;
+        topMargin = MarginRecord(entries->get_Item(0)).top;
+        bottomMargin = lastMargin;
+    }
+    float topPadding = 0, bottomPadding = 0;
+    if (m_Style != GUIStyle::get_none() || userSpecifiedHeight)
+    {
+        topPadding = float(std::max(padding.top, topMargin));
+        bottomPadding = float(std::max(padding.bottom, bottomMargin));
+    }
+    else
+    {
+        GroupMarginRecord(this).top = (topMargin);
+        GroupMarginRecord(this).bottom = (bottomMargin);
+    }
+    minHeight = std::max(minHeight, childMinHeight + topPadding + bottomPadding);
+    if (maxHeight == 0)
+    {
+        stretchHeight += stretchableCountY + ((Rec(m_Style).stretchHeight != 0) ? 1 : 0);
+        maxHeight = childMaxHeight + topPadding + bottomPadding;
+    }
+    else
+        stretchHeight = 0;
+    maxHeight = std::max(maxHeight, minHeight);
+    if (Rec(m_Style).fixedHeight != 0)
+    {
+        maxHeight = minHeight = Rec(m_Style).fixedHeight;
+        stretchHeight = 0;
+    }
+}
+
+void GUILayoutGroup::GroupSetHorizontal(float x, float width)
+{
+    rect.set_x(x);
+    rect.set_width(width);
+    if (resetCoords)
+        x = 0;
+    const int32_t n = entries->get_Count();
+    if (n == 0)
+        return;
+    const ::RectOffset& padding = Rec(m_Style).padding;
+    const bool styled = m_Style != GUIStyle::get_none();
+    if (isVertical)
+    {
+        const float baseX = styled ? x : x - float(GroupMarginRecord(this).left);
+        const float baseWidth = styled ? width : width + float((GroupMarginRecord(this).left + GroupMarginRecord(this).right));
+        for (int32_t i = 0; i < n; ++i)
+        {
+            GUILayoutEntry* e = entries->get_Item(i);
+            const ::RectOffset& m = MarginRecord(e);
+            float childX, childWidth;
+            if (styled)
+            {
+                const float left = float(std::max(m.left, padding.left));
+                const float right = float(std::max(m.right, padding.right));
+                childX = x + left;
+                childWidth = width - right - left;
+            }
+            else
+            {
+                childX = baseX + float(m.left);
+                childWidth = baseWidth - float((m.left + m.right));
+            }
+            e->SetHorizontal(childX, e->stretchWidth != 0 ? childWidth : ClampTo(childWidth, e->minWidth, e->maxWidth));
+        }
+        return;
+    }
+    if (styled)
+    {
+        float left = float(padding.left), right = float(padding.right);
+        left = std::max(left, float(MarginRecord(entries->get_Item(0)).left));
+        right = std::max(right, float(MarginRecord(entries->get_Item(n - 1)).right));
+        x += left;
+        width -= right + left;
+    }
+    const float toDistribute = width - spacing * float(n - 1);
+    float t = 0;
+    if (childMinWidth != childMaxWidth)
+        t = ClampTo((toDistribute - childMinWidth) / (childMaxWidth - childMinWidth), 0, 1);
+    float perStretch = 0;
+    if (toDistribute > childMaxWidth && stretchableCountX > 0)
+        perStretch = (toDistribute - childMaxWidth) / float(stretchableCountX);
+    int32_t lastMargin = 0;
+    bool first = true;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        GUILayoutEntry* e = entries->get_Item(i);
+        const float w = Lerp01(e->minWidth, e->maxWidth, t) + perStretch * float(e->stretchWidth);
+        if (!IsSpace(e))
+        {
+            const ::RectOffset& m = MarginRecord(e);
+            const int32_t lead = first ? 0 : m.left;
+            first = false;
+            x += float(std::max(lastMargin, lead));
+            lastMargin = m.right;
+        }
+        e->SetHorizontal(std::round(x), std::round(w));
+        x += w + spacing;
+    }
+}
+
+void GUILayoutGroup::GroupSetVertical(float y, float height)
+{
+    rect.set_y(y);
+    rect.set_height(height);
+    const int32_t n = entries->get_Count();
+    if (n == 0)
+        return;
+    if (resetCoords)
+        y = 0;
+    const ::RectOffset& padding = Rec(m_Style).padding;
+    const bool styled = m_Style != GUIStyle::get_none();
+    if (!isVertical)
+    {
+        const float baseY = styled ? y : y - float(GroupMarginRecord(this).top);
+        const float baseHeight = styled ? height : height + float((GroupMarginRecord(this).top + GroupMarginRecord(this).bottom));
+        for (int32_t i = 0; i < n; ++i)
+        {
+            GUILayoutEntry* e = entries->get_Item(i);
+            const ::RectOffset& m = MarginRecord(e);
+            float childY, childHeight;
+            if (styled)
+            {
+                const float top = float(std::max(m.top, padding.top));
+                const float bottom = float(std::max(m.bottom, padding.bottom));
+                childY = y + top;
+                childHeight = height - bottom - top;
+            }
+            else
+            {
+                childY = baseY + float(m.top);
+                childHeight = baseHeight - float((m.top + m.bottom));
+            }
+            e->SetVertical(childY,
+                           e->stretchHeight != 0 ? childHeight : ClampTo(childHeight, e->minHeight, e->maxHeight));
+        }
+        return;
+    }
+    if (styled)
+    {
+        float top = float(padding.top), bottom = float(padding.bottom);
+        top = std::max(top, float(MarginRecord(entries->get_Item(0)).top));
+        bottom = std::max(bottom, float(MarginRecord(entries->get_Item(n - 1)).bottom));
+        y += top;
+        height -= bottom + top;
+    }
+    const float toDistribute = height - spacing * float(n - 1);
+    float t = 0;
+    if (childMinHeight != childMaxHeight)
+        t = ClampTo((toDistribute - childMinHeight) / (childMaxHeight - childMinHeight), 0, 1);
+    float perStretch = 0;
+    if (toDistribute > childMaxHeight && stretchableCountY > 0)
+        perStretch = (toDistribute - childMaxHeight) / float(stretchableCountY);
+    int32_t lastMargin = 0;
+    bool first = true;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        GUILayoutEntry* e = entries->get_Item(i);
+        const float h = Lerp01(e->minHeight, e->maxHeight, t) + perStretch * float(e->stretchHeight);
+        if (!IsSpace(e))
+        {
+            const ::RectOffset& m = MarginRecord(e);
+            const int32_t lead = first ? 0 : m.top;
+            first = false;
+            y += float(std::max(lastMargin, lead));
+            lastMargin = m.bottom;
+        }
+        e->SetVertical(std::round(y), std::round(h));
+        y += h + spacing;
+    }
+}
+
+std::string GUILayoutGroup::GroupText()
+{
+    std::string text = EntryText() + " {" + std::to_string(childMinHeight) + "}\n";
+    indent += 4;
+    for (int32_t i = 0; i < entries->get_Count(); ++i)
+        text += std::string(Script::ToUTF8(entries->get_Item(i)->ToString()).c_str()) + "\n";
+    indent -= 4;
+    return text + std::string(size_t(indent), ' ') + "}";
+}
+
+// ----- scroll groups -----------------------------------------------------------------------------------------
+
+void GUIScrollGroup::Ctor()
+{
+    allowHorizontalScroll = allowVerticalScroll = true;
+    GUILayoutGroup::Ctor();
+}
+
+void GUIScrollGroup::ScrollCalcWidth()
+{
+    const float rememberedMin = minWidth, rememberedMax = maxWidth;
+    if (allowHorizontalScroll)
+        minWidth = maxWidth = 0;
+    GroupCalcWidth();
+    calcMinWidth = minWidth;
+    calcMaxWidth = maxWidth;
+    if (!allowHorizontalScroll)
+        return;
+    if (minWidth > 32)
+        minWidth = 32;
+    if (rememberedMin != 0)
+        minWidth = rememberedMin;
+    if (rememberedMax != 0)
+    {
+        maxWidth = rememberedMax;
+        stretchWidth = 0;
+    }
+}
+
+void GUIScrollGroup::ScrollSetHorizontal(float x, float width)
+{
+    const float contentWidth =
+        needsVerticalScrollbar
+            ? width - verticalScrollbar->get_fixedWidth() - float(verticalScrollbar->get_margin()->get_left())
+            : width;
+    if (allowHorizontalScroll && contentWidth < calcMinWidth)
+    {
+        needsHorizontalScrollbar = true;
+        minWidth = calcMinWidth;
+        maxWidth = calcMaxWidth;
+        GroupSetHorizontal(x, calcMinWidth);
+        rect.set_width(width);
+        clientWidth = calcMinWidth;
+        return;
+    }
+    needsHorizontalScrollbar = false;
+    if (allowHorizontalScroll)
+    {
+        minWidth = calcMinWidth;
+        maxWidth = calcMaxWidth;
+    }
+    GroupSetHorizontal(x, contentWidth);
+    rect.set_width(width);
+    clientWidth = contentWidth;
+}
+
+void GUIScrollGroup::ScrollCalcHeight()
+{
+    const float rememberedMin = minHeight, rememberedMax = maxHeight;
+    if (allowVerticalScroll)
+        minHeight = maxHeight = 0;
+    GroupCalcHeight();
+    calcMinHeight = minHeight;
+    calcMaxHeight = maxHeight;
+    if (needsHorizontalScrollbar)
+    {
+        const float bar = horizontalScrollbar->get_fixedHeight() + float(horizontalScrollbar->get_margin()->get_top());
+        minHeight += bar;
+        maxHeight += bar;
+    }
+    if (!allowVerticalScroll)
+        return;
+    if (minHeight > 32)
+        minHeight = 32;
+    if (rememberedMin != 0)
+        minHeight = rememberedMin;
+    if (rememberedMax != 0)
+    {
+        maxHeight = rememberedMax;
+        stretchHeight = 0;
+    }
+}
+
+void GUIScrollGroup::ScrollSetVertical(float y, float height)
+{
+    float contentHeight = height;
+    if (needsHorizontalScrollbar)
+        contentHeight -= horizontalScrollbar->get_fixedHeight() + float(horizontalScrollbar->get_margin()->get_top());
+    if (allowVerticalScroll && contentHeight < calcMinHeight)
+    {
+        if (!needsHorizontalScrollbar && !needsVerticalScrollbar)
+        {
+            // The content will need a vertical bar: lay the width out again beside it.
+            clientWidth = rect.get_width() - verticalScrollbar->get_fixedWidth() -
+                          float(verticalScrollbar->get_margin()->get_left());
+            if (clientWidth < calcMinWidth)
+                clientWidth = calcMinWidth;
+            const float outerWidth = rect.get_width();
+            SetHorizontal(rect.get_x(), clientWidth);
+            CalcHeight();
+            rect.set_width(outerWidth);
+        }
+        const float keptMin = minHeight, keptMax = maxHeight;
+        minHeight = calcMinHeight;
+        maxHeight = calcMaxHeight;
+        GroupSetVertical(y, calcMinHeight);
+        minHeight = keptMin;
+        maxHeight = keptMax;
+        rect.set_height(height);
+        clientHeight = calcMinHeight;
+        return;
+    }
+    if (allowVerticalScroll)
+    {
+        minHeight = calcMinHeight;
+        maxHeight = calcMaxHeight;
+    }
+    GroupSetVertical(y, contentHeight);
+    rect.set_height(height);
+    clientHeight = contentHeight;
+}
+
+// ----- word-wrapping entries ---------------------------------------------------------------------------------
+
+void GUIWordWrapSizer::Ctor(GUIStyle* _style, GUIContent* _content, System::Array* options)
+{
+    GUILayoutEntry::Ctor(0, 0, 0, 0, _style);
+    content = Script::New<GUIContent>();
+    content->Ctor(_content);
+    ApplyOptions(options);
+    forcedMinHeight = minHeight;
+    forcedMaxHeight = maxHeight;
+}
+
+void GUIWordWrapSizer::SizerCalcWidth()
+{
+    if (minWidth != 0 && maxWidth != 0)
+        return;
+    float measuredMin = 0, measuredMax = 0;
+    m_Style->CalcMinMaxWidth(content, measuredMin, measuredMax);
+    if (minWidth == 0)
+        minWidth = measuredMin;
+    if (maxWidth == 0)
+        maxWidth = measuredMax;
+}
+
+void GUIWordWrapSizer::SizerCalcHeight()
+{
+    if (forcedMinHeight != 0 && forcedMaxHeight != 0)
+        return;
+    const float height = m_Style->CalcHeight(content, rect.get_width());
+    minHeight = forcedMinHeight != 0 ? forcedMinHeight : height;
+    maxHeight = forcedMaxHeight != 0 ? forcedMaxHeight : height;
+}
+} // namespace ZanthEngine

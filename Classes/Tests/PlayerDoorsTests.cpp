@@ -13,7 +13,9 @@
 #include "Game/Corlith/Maze/MazeWorld.h"
 #include "Game/Corlith/Services/SceneLoading.h"
 #include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Platform/ScriptRuntime/TextLibrary.h"
+#include "Foundation/Files/File.h"
 #include "Foundation/Utilities/EngineModules.h"
 #include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
@@ -81,6 +83,9 @@ struct PlayerDoor
 
 const PlayerDoor kPlayerDoors[] = {
     {"IRendering", Opener::kInstalled, "Camera", &IsOpenDoor<IRendering, GetIRendering>},
+    // The rendering paths' loop and a skybox camera's sky; tests swap in other loops.
+    {"ICameraRenderLoop", Opener::kInstalled, "Camera", &IsOpenDoor<ICameraRenderLoop, GetICameraRenderLoop>},
+    {"ICameraSkybox", Opener::kInstalled, "Camera", &IsOpenDoor<ICameraSkybox, GetICameraSkybox>},
     {"IBatchRendering", Opener::kInstalled, "Camera", &IsOpenDoor<IBatchRendering, GetIBatchRendering>},
     // Lights' halos and flares are drawn by the cameras.
     {"ILightDecorations", Opener::kInstalled, "Camera", &IsOpenDoor<ILightDecorations, GetILightDecorations>},
@@ -141,7 +146,13 @@ const PlayerDoor kPlayerDoors[] = {
     // Script methods marked as remote calls reach the network peer's registry.
     {"IRPCMethodObserver", Opener::kInstalled, "Networking", &IsOpenDoor<IRPCMethodObserver, GetIRPCMethodObserver>},
     // The foundation's preferences in memory; the shell (and tests) install a store over a file.
-    {"IPreferenceStore", Opener::kOwnDefault, nullptr, &IsOpenDoor<IPreferenceStore, GetIPreferenceStore>},
+    {"IPreferenceStore", Opener::kOwnDefault, "Foundation", &IsOpenDoor<IPreferenceStore, GetIPreferenceStore>},
+    // A file's streams come from fopen; the file tests install openers that count attempts.
+    {"IFileOpener", Opener::kOwnDefault, "Foundation", &IsOpenDoor<IFileOpener, GetIFileOpener>},
+    // Exceptions nobody can catch: the script runtime kit logs them until the scripting layer, started
+    // with the runtime, logs them as script exceptions.
+    {"IUnhandledExceptionHandler", Opener::kInstalled, "Scripting",
+     &IsOpenDoor<Script::IUnhandledExceptionHandler, Script::GetIUnhandledExceptionHandler>},
     // The script runtime kit's system clock; tests and the play session install fixed ones.
     {"IWallClock", Opener::kOwnDefault, nullptr, &IsOpenDoor<System::IWallClock, System::GetIWallClock>},
     // The backend's console draws through the immediate-mode GUI's layout.

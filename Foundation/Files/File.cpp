@@ -10,13 +10,14 @@
 #include <unistd.h>
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Foundation/Strings/PathUtility.h"
 #include "Foundation/Strings/StringUtility.h"
 
 namespace
 {
 EngineString g_CurrentDirectory;
-FileOpenFunction g_OpenFunction = nullptr;
+DoorSlot<IFileOpener> g_Opener;
 
 const char* const kModeStrings[4] = {"rb", "wb", "r+b", "ab"};
 constexpr int kOpenRetries = 4;
@@ -24,7 +25,7 @@ constexpr auto kOpenRetryDelay = std::chrono::milliseconds(200);
 
 FILE* OpenStream(const char* path, const char* mode)
 {
-    return g_OpenFunction ? g_OpenFunction(path, mode) : std::fopen(path, mode);
+    return g_Opener.Get().Open(path, mode);
 }
 
 void LogWithPath(int messageCode, const char* text, const EngineString& path)
@@ -203,7 +204,8 @@ size_t File::Read(int position, void* buffer, size_t length)
     return 0;
 }
 
-void SetFileOpenFunction(FileOpenFunction function) { g_OpenFunction = function; }
+IFileOpener& GetIFileOpener() { return g_Opener.Get(); }
+void SetIFileOpener(IFileOpener* opener) { g_Opener.Set(opener); }
 
 EngineString PathToAbsolutePath(std::string_view path)
 {

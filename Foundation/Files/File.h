@@ -63,10 +63,16 @@ private:
     FILE* m_File = nullptr;
 };
 
-// Replaces the stream opener behind every open of this file (null restores fopen). A test seam, not a
-// door: it lets tests count attempts.
-typedef FILE* (*FileOpenFunction)(const char* path, const char* mode);
-void SetFileOpenFunction(FileOpenFunction function);
+// The stream opener behind every open of a File: fopen by default; tests install their own to count
+// attempts (null puts fopen back).
+class IFileOpener
+{
+public:
+    virtual ~IFileOpener() = default;
+    virtual FILE* Open(const char* path, const char* mode) { return std::fopen(path, mode); }
+};
+IFileOpener& GetIFileOpener();
+void SetIFileOpener(IFileOpener* opener);
 
 // A path starting with '/' unchanged, any other appended to the current directory.
 EngineString PathToAbsolutePath(std::string_view path);

@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        SetFileOpenFunction(nullptr);
+        SetIFileOpener(nullptr);
         SetCurrentDirectory(m_PreviousDirectory);
     }
     std::string Abs(const char* name) const { return m_Root + "/" + name; }
@@ -39,19 +39,25 @@ int g_OpenAttempts = 0;
 int g_SucceedOnAttempt = 0;
 FILE* g_LastStream = nullptr;
 
-FILE* CountingOpen(const char* path, const char* mode)
+struct CountingOpener : IFileOpener
 {
-    ++g_OpenAttempts;
-    if (g_SucceedOnAttempt == 0 || g_OpenAttempts < g_SucceedOnAttempt)
-        return nullptr;
-    return std::fopen(path, mode);
-}
+    FILE* Open(const char* path, const char* mode) override
+    {
+        ++g_OpenAttempts;
+        if (g_SucceedOnAttempt == 0 || g_OpenAttempts < g_SucceedOnAttempt)
+            return nullptr;
+        return std::fopen(path, mode);
+    }
+} g_CountingOpener;
 
-FILE* RememberingOpen(const char* path, const char* mode)
+struct RememberingOpener : IFileOpener
 {
-    g_LastStream = std::fopen(path, mode);
-    return g_LastStream;
-}
+    FILE* Open(const char* path, const char* mode) override
+    {
+        g_LastStream = std::fopen(path, mode);
+        return g_LastStream;
+    }
+} g_RememberingOpener;
 
 TEST_F(FileTest, WholeFileHelpersRoundTrip)
 {
@@ -110,7 +116,7 @@ TEST_F(FileTest, PositionedReadsAndWritesTrackThePosition)
 TEST_F(FileTest, ConsecutivePositionedReadsDoNotSeek)
 {
     ASSERT_TRUE(WriteBytesToFile("abcdefghij", 10, "data.bin"));
-    SetFileOpenFunction(&RememberingOpen);
+    SetIFileOpener(&g_RememberingOpener);
     File file;
     ASSERT_TRUE(file.Open("data.bin", kReadPermission));
     ASSERT_NE(g_LastStream, nullptr);
@@ -155,7 +161,7 @@ TEST_F(FileTest, FailingOpenRetriesOnlyWhenAsked)
     };
     const Case cases[] = {{kNormalBehavior, 1, 1}, {kSilentReturnOnOpenFail, 1, 0},
                           {kRetryOnOpenFail, 5, 1}, {kRetryOnOpenFail | kSilentReturnOnOpenFail, 5, 0}};
-    SetFileOpenFunction(&CountingOpen);
+    SetIFileOpener(&g_CountingOpener);
     g_SucceedOnAttempt = 0;
     for (const Case& c : cases)
     {
@@ -176,7 +182,7 @@ TEST_F(FileTest, FailingOpenRetriesOnlyWhenAsked)
 TEST_F(FileTest, RetriedOpenSucceedsOnALaterAttempt)
 {
     ASSERT_TRUE(WriteBytesToFile("x", 1, "late.bin"));
-    SetFileOpenFunction(&CountingOpen);
+    SetIFileOpener(&g_CountingOpener);
     g_OpenAttempts = 0;
     g_SucceedOnAttempt = 2;
     LogCapture capture;

@@ -20,6 +20,7 @@
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Threads/MainThread.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Foundation/Utilities/FrameCosts.h"
 #include "Foundation/Threads/Mutex.h"
 
@@ -51,7 +52,7 @@ namespace
 {
 bool s_Initialized = false;
 pthread_t s_InitThread;
-UnhandledExceptionHandler s_UnhandledHandler = nullptr;
+DoorSlot<IUnhandledExceptionHandler> s_UnhandledHandler;
 uint32_t s_OutOfMemoryHandle = 0;
 
 // Handle slots live in uncollectable memory: scanned as roots, never freed by the collector.
@@ -270,24 +271,22 @@ size_t GetHeapSize()
     return GC_get_heap_size();
 }
 
-void SetUnhandledExceptionHandler(UnhandledExceptionHandler handler)
+void IUnhandledExceptionHandler::Report(System::Exception* exception)
 {
-    s_UnhandledHandler = handler;
+    char name[256] = "";
+    AppendFullName(exception->klass, name, sizeof(name));
+    EngineString message = ToUTF8(exception->m_Message);
+    ZANTH_LOG_ERROR("Unhandled script exception %s: %s", name, message.c_str());
 }
+
+IUnhandledExceptionHandler& GetIUnhandledExceptionHandler() { return s_UnhandledHandler.Get(); }
+void SetIUnhandledExceptionHandler(IUnhandledExceptionHandler* handler) { s_UnhandledHandler.Set(handler); }
 
 void ReportUnhandledException(System::Exception* exception)
 {
     if (exception == nullptr)
         return;
-    if (s_UnhandledHandler != nullptr)
-    {
-        s_UnhandledHandler(exception);
-        return;
-    }
-    char name[256] = "";
-    AppendFullName(exception->klass, name, sizeof(name));
-    EngineString message = ToUTF8(exception->m_Message);
-    ZANTH_LOG_ERROR("Unhandled script exception %s: %s", name, message.c_str());
+    s_UnhandledHandler.Get().Report(exception);
 }
 
 uint32_t NewHandle(System::Object* object)

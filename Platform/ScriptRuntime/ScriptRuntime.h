@@ -60,10 +60,16 @@ void ReportCollectionPauses();
 size_t GetUsedHeapSize();
 size_t GetHeapSize();
 
-// Reports an exception that nobody can catch (finalizers, coroutine clean-up). The default logs the
-// exception's type and message.
-typedef void (*UnhandledExceptionHandler)(System::Exception* exception);
-void SetUnhandledExceptionHandler(UnhandledExceptionHandler handler);
+// Hears an exception that nobody can catch (finalizers, coroutine clean-up). The default, the kit's own,
+// logs the exception's type and message; the engine installs its own log (null puts the default back).
+class IUnhandledExceptionHandler
+{
+public:
+    virtual ~IUnhandledExceptionHandler() = default;
+    virtual void Report(System::Exception* exception);
+};
+IUnhandledExceptionHandler& GetIUnhandledExceptionHandler();
+void SetIUnhandledExceptionHandler(IUnhandledExceptionHandler* handler);
 void ReportUnhandledException(System::Exception* exception);
 
 // Garbage-collector handles: 32-bit, non-zero, keep their object alive (and, the heap being

@@ -41,14 +41,40 @@ enum CullFlag
 class Camera;
 // Draws a culled camera in place of the render loop.
 typedef void CameraRenderFunction(Camera& camera, CameraCullRecord& record);
-// The render loop of the rendering paths; until one is installed a camera draws nothing of the scene.
-// A test seam, not a door: the camera module installs its own loop and sky at start-up, and a test may
-// swap in another.
-void SetCameraRenderLoop(CameraRenderFunction* function);
-CameraRenderFunction* GetCameraRenderLoop();
-// Draws a skybox camera's sky (the skybox module installs it); until then a skybox camera draws no sky.
-typedef void CameraSkyboxFunction(Camera& camera);
-void SetCameraSkyboxRenderer(CameraSkyboxFunction* function);
+// The render loop of the rendering paths: the camera module installs its own at start-up, and a test may
+// swap in another (null puts the default back); until then a camera draws nothing of the scene.
+class ICameraRenderLoop
+{
+public:
+    virtual ~ICameraRenderLoop() = default;
+    virtual void Render(Camera& camera, CameraCullRecord& record)
+    {
+        (void)camera;
+        (void)record;
+    }
+};
+ICameraRenderLoop& GetICameraRenderLoop();
+void SetICameraRenderLoop(ICameraRenderLoop* loop);
+// The render loop that is one function, one instance a function.
+template<CameraRenderFunction* Function>
+ICameraRenderLoop* CameraRenderLoopOf()
+{
+    struct Loop : ICameraRenderLoop
+    {
+        void Render(Camera& camera, CameraCullRecord& record) override { Function(camera, record); }
+    };
+    static Loop loop;
+    return &loop;
+}
+// Draws a skybox camera's sky (the camera module installs it); until then a skybox camera draws no sky.
+class ICameraSkybox
+{
+public:
+    virtual ~ICameraSkybox() = default;
+    virtual void DrawSky(Camera& camera) { (void)camera; }
+};
+ICameraSkybox& GetICameraSkybox();
+void SetICameraSkybox(ICameraSkybox* skybox);
 
 // The world-space clip planes of a view and projection, for shaders that clip against them.
 void SetupCameraWorldClipPlanes(const Matrix4x4f& viewProjection);

@@ -163,7 +163,12 @@ void RenderCameraThroughLoop(Camera& camera, CameraCullRecord& record)
 }
 
 // The sky of the camera's Skybox component, else of the render settings.
-void DrawCameraSky(Camera& camera) { RenderSkybox(GetCameraSkyboxMaterial(camera), camera); }
+class CameraSky : public ICameraSkybox
+{
+public:
+    void DrawSky(Camera& camera) override { RenderSkybox(GetCameraSkyboxMaterial(camera), camera); }
+};
+CameraSky gCameraSky;
 
 void StartupCamera()
 {
@@ -172,15 +177,15 @@ void StartupCamera()
     SetIRendering(&gCameraRendering);
     SetILightDecorations(&gLightDecorations);
     SetIBatchRendering(&GetRendererBatching());
-    SetCameraRenderLoop(&RenderCameraThroughLoop);
-    SetCameraSkyboxRenderer(&DrawCameraSky);
+    SetICameraRenderLoop(CameraRenderLoopOf<&RenderCameraThroughLoop>());
+    SetICameraSkybox(&gCameraSky);
 }
 
 void ShutdownCamera()
 {
     SetIBatchRendering(nullptr);
-    SetCameraRenderLoop(nullptr);
-    SetCameraSkyboxRenderer(nullptr);
+    SetICameraRenderLoop(nullptr);
+    SetICameraSkybox(nullptr);
     SetIRendering(nullptr);
     SetILightDecorations(nullptr);
     ReleaseHaloMaterial();

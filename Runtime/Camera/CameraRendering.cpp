@@ -37,8 +37,8 @@
 
 namespace
 {
-CameraRenderFunction* gRenderLoop = nullptr;
-CameraSkyboxFunction* gSkyboxRenderer = nullptr;
+DoorSlot<ICameraRenderLoop> gRenderLoop;
+DoorSlot<ICameraSkybox> gSkybox;
 
 // The device clear mask of each clear-flags value (1 skybox .. 4 nothing).
 uint32_t ClearMask(int clearFlags)
@@ -92,15 +92,16 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 }
 } // namespace
 
-void SetCameraRenderLoop(CameraRenderFunction* function) { gRenderLoop = function; }
-CameraRenderFunction* GetCameraRenderLoop() { return gRenderLoop; }
-void SetCameraSkyboxRenderer(CameraSkyboxFunction* function) { gSkyboxRenderer = function; }
+ICameraRenderLoop& GetICameraRenderLoop() { return gRenderLoop.Get(); }
+void SetICameraRenderLoop(ICameraRenderLoop* loop) { gRenderLoop.Set(loop); }
+ICameraSkybox& GetICameraSkybox() { return gSkybox.Get(); }
+void SetICameraSkybox(ICameraSkybox* skybox) { gSkybox.Set(skybox); }
 
 void Camera::RenderSkybox()
 {
-    if (m_ClearFlags != kSkybox || gSkyboxRenderer == nullptr)
+    if (m_ClearFlags != kSkybox)
         return;
-    gSkyboxRenderer(*this);
+    gSkybox.Get().DrawSky(*this);
 }
 
 void Camera::Render(CameraCullRecord& record, int flags)
@@ -243,8 +244,8 @@ void Camera::DoRender(CameraCullRecord& record, CameraRenderFunction* customRend
         SendToGameObject(*this, kOnPreRender);
     if (customRender != nullptr)
         customRender(*this, record);
-    else if (gRenderLoop != nullptr)
-        gRenderLoop(*this, record);
+    else
+        gRenderLoop.Get().Render(*this, record);
     if (!(flags & kRenderFlagDontSendMessages))
         SendToGameObject(*this, kOnPostRender);
     GetGfxDevice().SetNormalizationBackface(0, false);

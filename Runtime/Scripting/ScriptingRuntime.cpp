@@ -51,10 +51,12 @@ uint64_t CurrentThreadID()
 }
 
 // Exceptions nobody can catch (finalizers, clean-up) are logged like every other script exception.
-void LogUnhandled(System::Exception* exception)
+class LoggedLikeScriptExceptions : public Script::IUnhandledExceptionHandler
 {
-    LogScriptingException(exception, 0, "");
-}
+public:
+    void Report(System::Exception* exception) override { LogScriptingException(exception, 0, ""); }
+};
+LoggedLikeScriptExceptions s_UnhandledLog;
 } // namespace
 
 bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char** argv)
@@ -71,7 +73,7 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
         ZANTH_LOG_ERROR("%s", "The script runtime could not be started");
         return false;
     }
-    Script::SetUnhandledExceptionHandler(&LogUnhandled);
+    Script::SetIUnhandledExceptionHandler(&s_UnhandledLog);
     GetScriptingDomain();
     return true;
 }

@@ -86,7 +86,7 @@ Engine& GetEngine()
         shader->SetScriptText(EngineString(text.c_str()));
         gInvert = Material::CreateMaterial(*shader, 13);
         GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
-        SetCameraRenderLoop(&ClearOnly);
+        SetICameraRenderLoop(CameraRenderLoopOf<&ClearOnly>());
         GameObject& gameObject = CreateGameObjectWithHideFlags("camera", 1, 0, "Transform", nullptr);
         e.camera = static_cast<Camera*>(AddComponent(gameObject, ClassID(Camera), nullptr, nullptr));
         e.camera->SetClearFlags(Camera::kSolidColor);

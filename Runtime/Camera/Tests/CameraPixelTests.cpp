@@ -65,8 +65,8 @@ TEST_F(CameraPixels, AnOffscreenAndAHalfViewportCameraClearTheirTargets)
     device->SetViewport(0, 0, kTestWidth, kTestHeight);
     device->Clear(kGfxClearAll, black, 1.0f, 0);
     GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
-    CameraRenderFunction* installed = GetCameraRenderLoop();
-    SetCameraRenderLoop(&ClearOnly);
+    ICameraRenderLoop* installed = &GetICameraRenderLoop();
+    SetICameraRenderLoop(CameraRenderLoopOf<&ClearOnly>());
     Shader* clear = LoadClearShader();
     ASSERT_EQ(clear->GetPassCount(0), 8);
     Shader::SetBuiltinShaders(nullptr, clear);
@@ -85,7 +85,7 @@ TEST_F(CameraPixels, AnOffscreenAndAHalfViewportCameraClearTheirTargets)
 
     GetRenderManager().RenderOffscreenCameras();
     GetRenderManager().RenderCameras();
-    SetCameraRenderLoop(installed);
+    SetICameraRenderLoop(installed);
 
     // The left half is blue, the right half untouched.
     Pixel left = ReadTestPixel(5, 30), right = ReadTestPixel(50, 30);

@@ -155,16 +155,16 @@ protected:
         camera->SetBackgroundColor(background);
         return *camera;
     }
-    static void Render(Camera& camera, CameraRenderFunction* loop)
+    static void Render(Camera& camera, ICameraRenderLoop* loop)
     {
-        CameraRenderFunction* installed = GetCameraRenderLoop();
+        ICameraRenderLoop* installed = &GetICameraRenderLoop();
         if (loop != nullptr)
-            SetCameraRenderLoop(loop);
+            SetICameraRenderLoop(loop);
         // Inside a frame, as the player renders: a blit outside one begins its own.
         GetGfxDevice().BeginFrame();
         GetRenderManager().RenderCameras();
         GetGfxDevice().EndFrame();
-        SetCameraRenderLoop(installed);
+        SetICameraRenderLoop(installed);
         (void)camera;
     }
 
@@ -180,7 +180,7 @@ TEST_F(ImageFilterPixels, AnInvertFilterShowsInThePixels)
     GameObject& gameObject = MakeObject("camera");
     Camera& camera = MakeCamera(gameObject, ColorRGBAf(0.2f, 0.4f, 0.8f, 1));
     camera.GetRenderLoop().imageFilters.AddImageFilter({&camera, &InvertFilter, false, false});
-    Render(camera, &ClearOnly);
+    Render(camera, CameraRenderLoopOf<&ClearOnly>());
 
     ASSERT_EQ(gCalls.size(), 1u);
     Pixel p = ReadTestPixel(30, 30);
@@ -204,7 +204,7 @@ TEST_F(ImageFilterPixels, FinalFiltersPingPongThroughOneTemporaryTexture)
         Camera& camera = MakeCamera(gameObject, ColorRGBAf(0.2f, 0.4f, 0.8f, 1));
         for (int i = 0; i < count; ++i)
             camera.GetRenderLoop().imageFilters.AddImageFilter({&camera, i == 0 ? &InvertFilter : &CopyFilter, false, false});
-        Render(camera, &ClearOnly);
+        Render(camera, CameraRenderLoopOf<&ClearOnly>());
 
         ASSERT_EQ(gCalls.size(), size_t(count));
         // The camera's texture and the opaque stage's, plus one ping-pong texture when there are more.
@@ -235,7 +235,7 @@ TEST_F(ImageFilterPixels, FiltersRunInComponentOrderWhateverTheOrderOfAdding)
     filters.AddImageFilter({&third, &CopyFilter, false, false});
     filters.AddImageFilter({&camera, &CopyFilter, false, false});
     filters.AddImageFilter({&second, &CopyFilter, false, false});
-    Render(camera, &ClearOnly);
+    Render(camera, CameraRenderLoopOf<&ClearOnly>());
     ASSERT_EQ(gCalls.size(), 3u);
     EXPECT_EQ(gCalls[0].component, &camera);
     EXPECT_EQ(gCalls[1].component, &second);
@@ -271,7 +271,7 @@ TEST_F(ImageFilterPixels, AFilteredHalfScreenCameraKeepsTheOtherHalf)
     Camera& camera = MakeCamera(front, ColorRGBAf(0.2f, 0.4f, 0.8f, 1));
     camera.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
     camera.GetRenderLoop().imageFilters.AddImageFilter({&camera, &InvertFilter, false, false});
-    Render(camera, &ClearOnly);
+    Render(camera, CameraRenderLoopOf<&ClearOnly>());
     const Pixel left = ReadTestPixel(kTestWidth / 4, kTestHeight / 2), right = ReadTestPixel(3 * kTestWidth / 4, kTestHeight / 2);
     EXPECT_NEAR(left.r, 204, 2);
     EXPECT_NEAR(left.b, 51, 2);

@@ -922,14 +922,14 @@ namespace
 {
 RenderTexture* gDepthSeen = nullptr;
 RenderTexture* gDepthNormalsSeen = nullptr;
-CameraRenderFunction* gSceneLoop = nullptr;
+ICameraRenderLoop* gSceneLoop = nullptr;
 
 // The installed loop, noting the depth textures the camera drew before it.
 void NoteDepthTextures(Camera& camera, CameraCullRecord& record)
 {
     gDepthSeen = camera.GetDepthTexture();
     gDepthNormalsSeen = camera.GetDepthNormalsTexture();
-    gSceneLoop(camera, record);
+    gSceneLoop->Render(camera, record);
 }
 
 std::string ShaderText(const char* file)
@@ -970,11 +970,11 @@ TEST_F(ForwardPixels, ADepthTextureCameraDrawsTheTaggedObjectsDepthsInOrder)
     MakeMeshRenderer(untagged, Vector3f(0, 1, -1), Vector3f(0, 0, 0));
     Camera& camera = MakePerspectiveCamera();
     camera.SetDepthTextureMode(3);
-    gSceneLoop = GetCameraRenderLoop();
-    SetCameraRenderLoop(&NoteDepthTextures);
+    gSceneLoop = &GetICameraRenderLoop();
+    SetICameraRenderLoop(CameraRenderLoopOf<&NoteDepthTextures>());
     gDepthSeen = gDepthNormalsSeen = nullptr;
     Render();
-    SetCameraRenderLoop(gSceneLoop);
+    SetICameraRenderLoop(gSceneLoop);
     SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
 
     // The scene itself is drawn as before: all three cubes are blue.
@@ -1335,7 +1335,7 @@ namespace
 // The installed loop, keeping what the camera drew into its target before anything is copied on.
 void KeepDrawnPicture(Camera& camera, CameraCullRecord& record)
 {
-    gSceneLoop(camera, record);
+    gSceneLoop->Render(camera, record);
     std::vector<unsigned char> rgba(size_t(kTestWidth * kTestHeight * 4));
     gGL.glReadPixels(0, 0, kTestWidth, kTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     gDrawnPicture.clear();
@@ -1356,8 +1356,8 @@ protected:
         ShadowPixels::SetUp();
         if (device == nullptr)
             return;
-        gSceneLoop = GetCameraRenderLoop();
-        SetCameraRenderLoop(&KeepDrawnPicture);
+        gSceneLoop = &GetICameraRenderLoop();
+        SetICameraRenderLoop(CameraRenderLoopOf<&KeepDrawnPicture>());
         mapper = Make<ScriptMapper>();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
         for (const char* file : {"Internal-PrePassLighting.shader", "Internal-PrePassCollectShadows.shader",
@@ -1380,7 +1380,7 @@ protected:
     {
         if (device != nullptr)
         {
-            SetCameraRenderLoop(gSceneLoop);
+            SetICameraRenderLoop(gSceneLoop);
             SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
             GetBuiltinResourceTable().Clear();
         }
@@ -1551,7 +1551,7 @@ unsigned char gDepthNormalsTop[4], gDepthNormalsFloor[4];
 // The installed loop, reading the camera's depth-normals texture while the camera still holds it.
 void KeepDepthNormals(Camera& camera, CameraCullRecord& record)
 {
-    gSceneLoop(camera, record);
+    gSceneLoop->Render(camera, record);
     const TexEnv* entry = GetGlobalProperties().GetTexEnv(FastPropertyName().Init("_CameraDepthNormalsTexture"));
     auto* texture = entry ? dynamic_cast<RenderTexture*>(static_cast<Texture*>(entry->m_Texture)) : nullptr;
     if (texture == nullptr)
@@ -1569,7 +1569,7 @@ TEST_F(DeferredPixels, ACameraAskingForDepthNormalsGetsThemCombinedFromTheBasePa
     MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(1, 1, 1, 1), 12);
     camera->SetDepthTextureMode(2);
     camera->SetRenderingPathSetting(kRenderPathPrePass);
-    SetCameraRenderLoop(&KeepDepthNormals);
+    SetICameraRenderLoop(CameraRenderLoopOf<&KeepDepthNormals>());
     std::fill(std::begin(gDepthNormalsTop), std::end(gDepthNormalsTop), 0);
     Render();
     auto depth = [](const unsigned char* p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
@@ -1587,7 +1587,7 @@ TEST_F(DeferredPixels, AForwardDrawnObjectJoinsTheDepthNormalsOfADeferredCamera)
 {
     MakeTheCubeForwardOnly("Camera-DepthNormalTexture.shader");
     camera->SetDepthTextureMode(2);
-    SetCameraRenderLoop(&KeepDepthNormals);
+    SetICameraRenderLoop(CameraRenderLoopOf<&KeepDepthNormals>());
     std::fill(std::begin(gDepthNormalsTop), std::end(gDepthNormalsTop), 0);
     Render();
     auto depth = [](const unsigned char* p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
@@ -1603,7 +1603,7 @@ Pixel gDepthTop, gDepthFloor;
 // The installed loop, reading the camera's depth texture while the camera still holds it.
 void KeepDepth(Camera& camera, CameraCullRecord& record)
 {
-    gSceneLoop(camera, record);
+    gSceneLoop->Render(camera, record);
     const TexEnv* entry = GetGlobalProperties().GetTexEnv(FastPropertyName().Init("_CameraDepthTexture"));
     auto* texture = entry ? dynamic_cast<RenderTexture*>(static_cast<Texture*>(entry->m_Texture)) : nullptr;
     if (texture == nullptr)
@@ -1618,7 +1618,7 @@ TEST_F(DeferredPixels, AForwardDrawnObjectIsInTheDepthTextureOfADeferredCameraTh
 {
     MakeTheCubeForwardOnly("Camera-DepthTexture.shader");
     camera->SetDepthTextureMode(1);
-    SetCameraRenderLoop(&KeepDepth);
+    SetICameraRenderLoop(CameraRenderLoopOf<&KeepDepth>());
     gDepthTop = gDepthFloor = Pixel{0, 0, 0, 0};
     Render();
     // The floor lies 5.95 below the camera everywhere; the forward cube's top 4.45, nearer.
@@ -1640,7 +1640,7 @@ std::string HighRangeShader()
 // The installed loop, keeping what a high-range camera drew into its target (read as floats).
 void KeepHighRangePicture(Camera& camera, CameraCullRecord& record)
 {
-    gSceneLoop(camera, record);
+    gSceneLoop->Render(camera, record);
     std::vector<float> rgba(size_t(kTestWidth * kTestHeight * 4));
     gGL.glReadPixels(0, 0, kTestWidth, kTestHeight, GL_RGBA, GL_FLOAT, rgba.data());
     gDrawnPicture.clear();
@@ -1665,7 +1665,7 @@ TEST_F(DeferredPixels, AHighRangeCameraAddsItsLightsAsTheyAreAndWithoutLightsRea
     cubeRenderer->SetMaterial(high, 0);
     camera->SetHDR(true);
     ASSERT_TRUE(camera->GetUsingHDR());
-    SetCameraRenderLoop(&KeepHighRangePicture);
+    SetICameraRenderLoop(CameraRenderLoopOf<&KeepHighRangePicture>());
     const std::vector<Pixel> bright = Picture(kRenderPathPrePass);
     EXPECT_GT(Brightness(PictureAt(bright, 32, 32)), 60) << "lit at all";
     EXPECT_LT(Differing(low, bright, 12), int(low.size()) / 50);

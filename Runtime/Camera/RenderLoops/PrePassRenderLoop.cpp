@@ -801,6 +801,44 @@ uint32_t GetLightExcludedLayers()
     return any ? ~all : 0u;
 }
 
+namespace
+{
+// The depth the lights rebuild positions from, apart from the buffer they test against: the device
+// copies it where it can, else the base passes draw it once more. The forward objects that the sun's
+// collected shadows fall on (or all of them, when the camera asks for depth) join it first.
+void RenderSeparateDepth(RenderLoop& loop, RenderObjectDataList& deferred, const RenderObjectDataList& leftovers,
+                         const ActiveLights* activeLights, PrePassOutputs& outputs)
+{
+    Camera& camera = *loop.camera;
+    GfxDevice& device = GetGfxDevice();
+    const PrePassProperties& p = Properties();
+    const float clearDepth[4] = {0, 0, 0, 0};
+    const RenderObjectDataList depthLeftovers = LeftoversForDepth(camera, leftovers, activeLights);
+    if (device.GetRenderer() == kGfxRendererOpenGLES30)
+    {
+        DrawLeftoversIntoDepth(depthLeftovers);
+        if (RenderTexture* depth = TakeTexture(loop, -1, -1, kDepthFormat24Stencil, kRTFormatDepth))
+        {
+            device.ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
+            outputs.depth = depth;
+        }
+    }
+    else if (RenderTexture* depth = TakeTexture(loop, -1, -1, kDepthFormat16, kRTFormatDepth))
+    {
+        RenderTexture::SetActive(depth);
+        device.Clear(kGfxClearAll, clearDepth, 1.0f, 0);
+        DrawDepthPass(loop, deferred);
+        DrawLeftoversIntoDepth(depthLeftovers);
+        outputs.depth = depth;
+    }
+    if (outputs.depth != nullptr)
+    {
+        SetTextureGlobalProperty(outputs.depth, p.cameraDepth);
+        outputs.separateDepth = true;
+    }
+}
+} // namespace
+
 void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, RenderObjectDataList& leftovers,
                          PrePassOutputs& outputs, const ActiveLights* activeLights, bool linear)
 {
@@ -850,32 +888,7 @@ void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, Render
     DrawBasePass(loop, deferred, layers, receivers);
     SetTextureGlobalProperty(normals, p.cameraNormals);
 
-    // The depth the lights rebuild positions from, apart from the buffer they test against: the device
-    // copies it where it can, else the base passes draw it once more. The forward objects that the sun's
-    // collected shadows fall on (or all of them, when the camera asks for depth) join it first.
-    const RenderObjectDataList depthLeftovers = LeftoversForDepth(camera, leftovers, activeLights);
-    if (device.GetRenderer() == kGfxRendererOpenGLES30)
-    {
-        DrawLeftoversIntoDepth(depthLeftovers);
-        if (RenderTexture* depth = TakeTexture(loop, -1, -1, kDepthFormat24Stencil, kRTFormatDepth))
-        {
-            device.ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
-            outputs.depth = depth;
-        }
-    }
-    else if (RenderTexture* depth = TakeTexture(loop, -1, -1, kDepthFormat16, kRTFormatDepth))
-    {
-        RenderTexture::SetActive(depth);
-        device.Clear(kGfxClearAll, clearNormals, 1.0f, 0);
-        DrawDepthPass(loop, deferred);
-        DrawLeftoversIntoDepth(depthLeftovers);
-        outputs.depth = depth;
-    }
-    if (outputs.depth != nullptr)
-    {
-        SetTextureGlobalProperty(outputs.depth, p.cameraDepth);
-        outputs.separateDepth = true;
-    }
+    RenderSeparateDepth(loop, deferred, leftovers, activeLights, outputs);
 
     // Lights: each adds itself into the light buffer through its volume.
     receivers.m_Min -= Vector3f(0.01f, 0.01f, 0.01f);

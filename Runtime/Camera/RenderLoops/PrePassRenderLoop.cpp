@@ -549,22 +549,10 @@ RenderTexture* RenderDeferredShadows(DeferredState& s, const ActiveLight& active
     return shadows;
 }
 
-// One light added into the light buffer: its constants, its shadows, the stencil marking of its volume's
-// pixels and one or two light passes limited by the stencil.
-RenderTexture* RenderDeferredLight(DeferredState& s, const ActiveLight& active)
+// World space into the light's cookie space: a point light's own space, a directional light's cookie
+// scaled by the cookie's size, a spot light's projection.
+Matrix4x4f LightCookieMatrix(const Light& light)
 {
-    const Light& light = *active.light;
-    if (!EnsureLightBuffer(s))
-        return nullptr;
-    const PrePassProperties& p = Properties();
-    Prismol::PropertySheet& globals = GetGlobalProperties();
-    GfxDevice& device = GetGfxDevice();
-    const int mode = active.lightmapMode;
-
-    light.SetLightKeyword();
-    const ColorRGBAf color = s.linear ? GammaToLinearColor(light.m_Color) : light.m_Color;
-    const float intensity = light.m_Intensity * 2.0f;
-    globals.SetVector(p.lightColor, Vector4f(color.r * intensity, color.g * intensity, color.b * intensity, color.a));
     Matrix4x4f lightMatrix;
     lightMatrix.SetIdentity();
     const Matrix4x4f& worldToLight = light.GetWorldToLocalMatrix();
@@ -589,6 +577,26 @@ RenderTexture* RenderDeferredLight(DeferredState& s, const ActiveLight& active)
         lightMatrix *= flip;
         lightMatrix *= worldToLight;
     }
+    return lightMatrix;
+}
+
+// One light added into the light buffer: its constants, its shadows, the stencil marking of its volume's
+// pixels and one or two light passes limited by the stencil.
+RenderTexture* RenderDeferredLight(DeferredState& s, const ActiveLight& active)
+{
+    const Light& light = *active.light;
+    if (!EnsureLightBuffer(s))
+        return nullptr;
+    const PrePassProperties& p = Properties();
+    Prismol::PropertySheet& globals = GetGlobalProperties();
+    GfxDevice& device = GetGfxDevice();
+    const int mode = active.lightmapMode;
+
+    light.SetLightKeyword();
+    const ColorRGBAf color = s.linear ? GammaToLinearColor(light.m_Color) : light.m_Color;
+    const float intensity = light.m_Intensity * 2.0f;
+    globals.SetVector(p.lightColor, Vector4f(color.r * intensity, color.g * intensity, color.b * intensity, color.a));
+    const Matrix4x4f lightMatrix = LightCookieMatrix(light);
     SetBuiltinMatrix(p.lightMatrix0, lightMatrix);
     Texture* cookie = light.m_Cookie;
     if (cookie == nullptr && light.m_Type == kSpotLight)

@@ -45,7 +45,9 @@ GfxDeviceGLES30* Device()
         SetMainGLContextSettings(settings);
         SetGfxSurfaceSize(256, 256);
         static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxOpenGLESModule};
-        StartEngineModules(kModules, 2);
+        // The worker's benchmarks may have started them first, in a shuffled run.
+        if (!AreEngineModulesStarted())
+            StartEngineModules(kModules, 2);
         SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;
         return InitializeGfxDevice() ? static_cast<GfxDeviceGLES30*>(&GetGfxDevice()) : nullptr;

@@ -187,12 +187,13 @@ function(zanth_benchmarks name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   set(target zanth_${name}_benchmarks)
-  add_executable(${target} ${ARG_SOURCES})
+  add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/Foundation/Testing/BenchmarkErrorLines.cpp)
   target_compile_options(${target} PRIVATE ${ZANTH_WARNINGS})
   target_link_libraries(${target} PRIVATE zanth_${name} ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
   # Every benchmark runs once, briefly, in an order shuffled each run: one that needs another to have
   # run first, or that leaves the process unfit for the next, aborts or reports an error here. Those
-  # of seconds a round do their least (Foundation/Testing/BenchmarkRun.h).
+  # of seconds a round do their least (Foundation/Testing/BenchmarkRun.h); an error the engine logs fails
+  # the run too (Foundation/Testing/BenchmarkErrorLines.cpp).
   if(ZANTH_BUILD_TESTS)
     add_test(NAME Benchmarks.${name}RunWholeInAnyOrder
              COMMAND ${target} --benchmark_enable_random_interleaving=true --benchmark_min_time=0.001)

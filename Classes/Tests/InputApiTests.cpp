@@ -286,19 +286,44 @@ public:
     }
 };
 
+namespace
+{
+// The engine binds the classes it calls through the script manager, as mainData gives the player.
+void LoadScriptManagerOnce()
+{
+    if (GetManagerPtrFromContext(ManagerContext::kScriptClassManager) != nullptr)
+        return;
+    auto* manager =
+        static_cast<ScriptClassManager*>(Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
+    SetManagerPtrInContext(ManagerContext::kScriptClassManager, manager);
+    LogCapture quiet;
+    manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+}
+} // namespace
+
+// With the player's modules every required entry is there, those of the GUI and social modules too.
+TEST_F(InputApi, ThePlayersModulesGiveTheScriptManagerEveryRequiredEntry)
+{
+    LoadScriptManagerOnce();
+    CommonScriptingClasses common;
+    LogCapture capture;
+    BindCommonScriptingClasses(common);
+    for (const LogCapture::Entry& entry : capture.Entries())
+        EXPECT_EQ(entry.message.find("Unable to find"), std::string::npos) << entry.message;
+    EXPECT_NE(common.beginGUI, nullptr);
+    EXPECT_NE(common.endGUI, nullptr);
+    EXPECT_NE(common.callWindowDelegate, nullptr);
+    EXPECT_NE(common.makeMasterEventCurrent, nullptr);
+    EXPECT_NE(common.gameCenterPlatform, nullptr);
+    EXPECT_NE(common.gcScoreData, nullptr);
+    EXPECT_NE(common.gcUserProfileData, nullptr);
+}
+
 TEST_F(InputApi, TheDisplayListGivesScriptsEveryAvailableScreenInOrder)
 {
     TwoScreenShellForDisplayList shell;
-    // The engine binds the display class's rebuild through the script manager, as mainData gives the player.
-    if (GetManagerPtrFromContext(ManagerContext::kScriptClassManager) == nullptr)
-    {
-        auto* manager = static_cast<ScriptClassManager*>(
-            Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
-        SetManagerPtrInContext(ManagerContext::kScriptClassManager, manager);
-        LogCapture quiet;
-        manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
-    }
+    LoadScriptManagerOnce();
     ASSERT_NE(GetCommonScriptingClasses().recreateDisplayList, nullptr);
     SetIShell(&shell);
     ZanthUpdateDisplayList();

@@ -48,6 +48,7 @@
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/StreamingPlatform.h"
 #include "Runtime/Text/Font.h"
+#include "ScriptApi/Analytics/UploadCredential.h"
 #include "ScriptApi/SocialPlatforms/GameCenterService.h"
 
 namespace
@@ -170,6 +171,9 @@ const PlayerDoor kPlayerDoors[] = {
     {"IPlayModes", Opener::kInstalled, "Corlith", &IsOpenDoor<Corlith::IPlayModes, Corlith::GetIPlayModes>},
     // The engine's level loading; the game's tests record the scenes asked for.
     {"ISceneLoading", Opener::kOwnDefault, "Corlith", &IsOpenDoor<Corlith::ISceneLoading, Corlith::GetISceneLoading>},
+    // The usage analytics go under the game's logged-in player.
+    {"IUploadCredential", Opener::kInstalled, "Corlith",
+     &IsOpenDoor<ZanthEngine::Analytics::IUploadCredential, ZanthEngine::Analytics::GetIUploadCredential>},
     // The item actions' resolver stands as the default; benchmarks and fuzzing put it back explicitly.
     {"IActionResolver", Opener::kOwnDefault, "Corlith",
      &IsOpenDoor<Corlith::IActionResolver, Corlith::GetIActionResolver>},

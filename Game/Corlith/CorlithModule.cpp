@@ -4,7 +4,9 @@
 #include "Game/Corlith/Maze/Actions/ScenePlayModes.h"
 #include "Game/Corlith/Maze/MazeScene.h"
 #include "Game/Corlith/PlayModes/PlayScreenModes.h"
+#include "Game/Corlith/Services/Usage.h"
 #include "Platform/ScriptRuntime/Registration.h"
+#include "ScriptApi/Analytics/UploadCredential.h"
 #include "ScriptApi/ScriptApiModule.h"
 
 namespace Corlith
@@ -23,10 +25,13 @@ void StartCorlith()
     SetIMazeHost(&GetSceneMazeHost());
     SetIMazeView(&GetSceneMazeView());
     SetIPlayModes(&GetPlayScreenModes());
+    // The usage analytics go under the logged-in player.
+    ZanthEngine::Analytics::SetIUploadCredential(&GetUsageAccount());
 }
 
 void ShutdownCorlith()
 {
+    ZanthEngine::Analytics::SetIUploadCredential(nullptr);
     SetIPlayModes(nullptr);
     SetIMazeView(nullptr);
     SetIMazeHost(nullptr);

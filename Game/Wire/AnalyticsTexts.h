@@ -129,6 +129,9 @@ inline constexpr char kHeaderDebugDevice[] = "X-Analytics-Debug-Device";
 inline constexpr char kHeaderState[] = "X-Analytics-State";
 inline constexpr char kHeaderDigest[] = "X-Analytics-Content-MD5";
 inline constexpr char kHeaderTime[] = "X-Analytics-Time";
+// The account an upload goes under (the backend's user id) and its signature (UploadSignature).
+inline constexpr char kHeaderPlayer[] = "X-Analytics-Player";
+inline constexpr char kHeaderSignature[] = "X-Analytics-Signature";
 inline constexpr char kHeaderIfNoneMatch[] = "If-None-Match";
 inline constexpr char kHeaderEtag[] = "ETag";
 // The configuration request's own headers are named like the session record's keys.

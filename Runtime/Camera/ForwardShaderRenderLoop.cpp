@@ -444,7 +444,7 @@ struct PrepareState
     // The last object that got a state id, its lightmap scale and offset, and whether they are ordered.
     const RenderObjectData* lastObject = nullptr;
     const ObjectRecord* lastRecord = nullptr;
-    Vector4f lastLightmapST;
+    Vector4f lastLightmapST = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     bool lastLightmapSTOrdered = false;
     // No light is active and no object has lights: every block is an unlit one.
     bool noLights = false;

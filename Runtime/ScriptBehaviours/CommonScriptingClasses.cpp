@@ -1,9 +1,11 @@
 #include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Strings/Format.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -27,15 +29,25 @@ struct Entry
     const char* className;
     const char* methodName; // null for a class entry
     Lookup lookup;
+    // The module whose start-up registers the entry, when it is not the engine API itself: without that
+    // module in the process the entry cannot exist, and its absence is no error.
+    const char* owner = nullptr;
 };
 
 const char kEngine[] = "ZanthEngine.dll";
 const char kCore[] = "mscorlib.dll";
 const char kNs[] = "ZanthEngine";
+const char kGameCenterNs[] = "ZanthEngine.SocialPlatforms.GameCenter";
+const char kGUIModule[] = "ScriptApi.IMGUI";
+const char kSocialModule[] = "ScriptApi.SocialPlatforms";
 
 #define C(member, name, lookup) {offsetof(CommonScriptingClasses, member), kEngine, kNs, name, nullptr, lookup}
 #define CC(member, name) {offsetof(CommonScriptingClasses, member), kCore, "System", name, nullptr, kRequired}
 #define M(member, className, method, lookup) {offsetof(CommonScriptingClasses, member), kEngine, kNs, className, method, lookup}
+#define GUI_M(member, className, method) \
+    {offsetof(CommonScriptingClasses, member), kEngine, kNs, className, method, kRequired, kGUIModule}
+#define GC(member, name) \
+    {offsetof(CommonScriptingClasses, member), kEngine, kGameCenterNs, name, nullptr, kRequired, kSocialModule}
 
 // In binding order.
 const Entry kEntries[] = {
@@ -100,11 +112,11 @@ const Entry kEntries[] = {
     {offsetof(CommonScriptingClasses, getCurrent), kCore, "System.Collections", "IEnumerator", "get_Current", kRequired},
     M(callLogCallback, "Application", "CallLogCallback", kRequired),
     {offsetof(CommonScriptingClasses, dispose), kCore, "System", "IDisposable", "Dispose", kRequired},
-    M(beginGUI, "GUIUtility", "BeginGUI", kRequired), M(endGUI, "GUIUtility", "EndGUI", kRequired),
+    GUI_M(beginGUI, "GUIUtility", "BeginGUI"), GUI_M(endGUI, "GUIUtility", "EndGUI"),
     M(endGUIFromException, "GUIUtility", "EndGUIFromException", kSilent),
     M(guiStyleAfterDeserialize, "GUIStyle", "InternalOnAfterDeserialize", kSilent),
-    M(callWindowDelegate, "GUI", "CallWindowDelegate", kRequired),
-    M(makeMasterEventCurrent, "Event", "Internal_MakeMasterEventCurrent", kRequired),
+    GUI_M(callWindowDelegate, "GUI", "CallWindowDelegate"),
+    GUI_M(makeMasterEventCurrent, "Event", "Internal_MakeMasterEventCurrent"),
     M(doSendMouseEvents, "SendMouseEvents", "DoSendMouseEvents", kRequired),
     M(setProjectFolder, "StackTraceUtility", "SetProjectFolder", kRequired),
     CC(systemEnum, "Enum"),
@@ -115,16 +127,9 @@ const Entry kEntries[] = {
     C(animationInfo, "AnimationInfo", kOptional),
     C(skeletonBone, "SkeletonBone", kOptional), C(humanBone, "HumanBone", kRequired), C(uiVertex, "UIVertex", kRequired),
     C(uiCharInfo, "UICharInfo", kRequired), C(uiLineInfo, "UILineInfo", kRequired),
-    {offsetof(CommonScriptingClasses, gameCenterPlatform), kEngine, "ZanthEngine.SocialPlatforms.GameCenter",
-     "GameCenterPlatform", nullptr, kRequired},
-    {offsetof(CommonScriptingClasses, gcAchievementData), kEngine, "ZanthEngine.SocialPlatforms.GameCenter",
-     "GcAchievementData", nullptr, kRequired},
-    {offsetof(CommonScriptingClasses, gcAchievementDescriptionData), kEngine, "ZanthEngine.SocialPlatforms.GameCenter",
-     "GcAchievementDescriptionData", nullptr, kRequired},
-    {offsetof(CommonScriptingClasses, gcScoreData), kEngine, "ZanthEngine.SocialPlatforms.GameCenter", "GcScoreData",
-     nullptr, kRequired},
-    {offsetof(CommonScriptingClasses, gcUserProfileData), kEngine, "ZanthEngine.SocialPlatforms.GameCenter",
-     "GcUserProfileData", nullptr, kRequired},
+    GC(gameCenterPlatform, "GameCenterPlatform"), GC(gcAchievementData, "GcAchievementData"),
+    GC(gcAchievementDescriptionData, "GcAchievementDescriptionData"), GC(gcScoreData, "GcScoreData"),
+    GC(gcUserProfileData, "GcUserProfileData"),
     C(webCamDevice, "WebCamDevice", kOptional),
     C(display, "Display", kRequired), M(recreateDisplayList, "Display", "RecreateDisplayList", kRequired),
     M(fireDisplaysUpdated, "Display", "FireDisplaysUpdated", kRequired),
@@ -139,6 +144,22 @@ const Entry kEntries[] = {
 #undef C
 #undef CC
 #undef M
+#undef GUI_M
+#undef GC
+
+bool IsModuleStarted(const char* name)
+{
+    for (int i = 0; i < GetEngineModuleCount(); ++i)
+        if (std::strcmp(GetEngineModule(i)->name, name) == 0)
+            return true;
+    return false;
+}
+
+// Required, and its owner (if any) is in the process.
+bool IsExpected(const Entry& entry)
+{
+    return entry.lookup == kRequired && (entry.owner == nullptr || IsModuleStarted(entry.owner));
+}
 
 ScriptingClassPtr LookUpClass(const Entry& entry)
 {
@@ -152,7 +173,7 @@ ScriptingClassPtr LookUpClass(const Entry& entry)
         break;
     }
     ScriptingClassPtr klass = FindScriptingClassInAssemblies(entry.assembly, entry.nameSpace, entry.className);
-    if (klass == nullptr && entry.lookup == kRequired && entry.methodName == nullptr)
+    if (klass == nullptr && entry.methodName == nullptr && IsExpected(entry))
         LogMessage(Format("Unable to find type [%s]%s.%s", entry.assembly, entry.nameSpace, entry.className).c_str(), 0,
                    __FILE__, __LINE__, kLogModeError);
     return klass;
@@ -180,7 +201,7 @@ void BindCommonScriptingClasses(CommonScriptingClasses& common)
             continue;
         }
         ScriptingMethodPtr method = klass != nullptr ? FindScriptingMethod(klass, entry.methodName, -1) : nullptr;
-        if (method == nullptr && entry.lookup == kRequired)
+        if (method == nullptr && IsExpected(entry))
             LogMessage(Format("Unable to find method %s in [%s]%s.%s", entry.methodName, entry.assembly, entry.nameSpace,
                               entry.className)
                            .c_str(),

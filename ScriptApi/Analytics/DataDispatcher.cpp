@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "Game/Wire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsWire.h"
 #include "ScriptApi/Analytics/Events.h"
 #include "ScriptApi/Analytics/Logger.h"
 #include "ScriptApi/Analytics/PlatformWrapper.h"
 #include "ScriptApi/Analytics/SessionConfig.h"
+#include "ScriptApi/Analytics/UploadCredential.h"
 
 namespace ZanthEngine::Analytics
 {
@@ -82,9 +84,11 @@ Script::Generator DataDispatcher::PerformDataDispatch()
             if (m_NumbOfEventDispatched == 0)
             {
                 // Nothing could go: idle until something asks again. This second size computation counts
-                // a wake-up spent waiting for a group twice.
+                // a wake-up spent waiting for a group twice. Events held for want of an account keep the
+                // loop asking, so they go once a player has logged in.
                 const int64_t waiting = m_DataProducer.GetTotalNumbOfEvents();
-                if (waiting == 0 || !m_Application.get_isNetworkReachable() || CalculateRequestSize(waiting) == 0)
+                if (waiting == 0 || !m_Application.get_isNetworkReachable() ||
+                    (GetIUploadCredential().Account() && CalculateRequestSize(waiting) == 0))
                     m_DispatchNow = false;
             }
         }
@@ -108,6 +112,10 @@ int64_t DataDispatcher::GetAndDispatchDataBlock()
     const int64_t waiting = m_DataProducer.GetTotalNumbOfEvents();
     if (waiting == 0 || !m_Application.get_isNetworkReachable())
         return 0;
+    // Without an account the server would refuse the block: it waits, and the loop keeps asking.
+    std::optional<UploadAccount> account = GetIUploadCredential().Account();
+    if (!account)
+        return 0;
     const int64_t size = CalculateRequestSize(waiting);
     if (size <= 0)
         return size;
@@ -119,7 +127,7 @@ int64_t DataDispatcher::GetAndDispatchDataBlock()
         return 0;
     }
     m_TimeoutForGrouping = 0;
-    DispatchData(*body);
+    DispatchData(*body, *account);
     return size;
 }
 
@@ -142,14 +150,19 @@ int64_t DataDispatcher::CalculateRequestSize(int64_t count)
     return 0;
 }
 
-void DataDispatcher::DispatchData(const std::string& body)
+void DataDispatcher::DispatchData(const std::string& body, const UploadAccount& account)
 {
     m_RestParams.url = m_SessionConfig.m_EventsEndPoint;
     if (m_SessionConfig.m_DebugDevice)
         m_RestParams.SetHeader(Texts::kHeaderDebugDevice, "true");
     m_RestParams.SetHeader(Texts::kHeaderState, m_DispatcherState);
-    m_RestParams.SetHeader(Texts::kHeaderDigest, m_System.Md5Hex(body));
-    m_RestParams.SetHeader(Texts::kHeaderTime, std::to_string(EpochTime::CreateFromNow().UnixMilliseconds));
+    const std::string digest = m_System.Md5Hex(body);
+    const std::string time = std::to_string(EpochTime::CreateFromNow().UnixMilliseconds);
+    m_RestParams.SetHeader(Texts::kHeaderDigest, digest);
+    m_RestParams.SetHeader(Texts::kHeaderTime, time);
+    // The key stays here; the signature covers the time and the digest, so the body too.
+    m_RestParams.SetHeader(Texts::kHeaderPlayer, account.player);
+    m_RestParams.SetHeader(Texts::kHeaderSignature, UploadSignature(account.key, time, digest));
     m_RestParams.body = body;
     ZANTH_ANALYTICS_INFO("Analytics: upload\n" + m_RestParams.ToString());
     m_Rest.Execute(m_RestParams);

@@ -12,6 +12,7 @@ namespace ZanthEngine::Analytics
 class IApplication;
 class ISystem;
 class SessionConfig;
+struct UploadAccount;
 
 // What the dispatcher uploads: blocks of the delivered session's events.
 class IDataProducer
@@ -66,7 +67,7 @@ public:
 
 private:
     Script::Generator PerformDataDispatch();
-    void DispatchData(const std::string& body);
+    void DispatchData(const std::string& body, const UploadAccount& account);
 
     ISystem& m_System;
     IApplication& m_Application;

@@ -623,7 +623,8 @@ private:
     void AnswerUnreadable(std::string_view text, const std::string& why);
     void HandleHandshake(const Value& reply);
     void FailHandshake(const std::string& reason);
-    void HandleRequest(const std::string& name, const Value& request, const std::string& text);
+    // The request is shared, not copied, by the work and its answer: a maze in it is a large tree.
+    void HandleRequest(const std::string& name, std::shared_ptr<const Value> request, const std::string& text);
     void Finished(const std::string& name, const Value& request, AnswerMode mode, Value answer);
     // Worker threads: from a copy of the identity.
     Value Answer(const std::string& name, const Value& request, Identity& who);
@@ -834,7 +835,7 @@ void SessionBase::Handle(std::string text, bool binary)
         return;
     }
     if (isRequest)
-        HandleRequest(type.substr(P::TypePrefix.size()), *parsed, text);
+        HandleRequest(type.substr(P::TypePrefix.size()), std::make_shared<const Value>(std::move(*parsed)), text);
     else
         AnswerUnreadable(text, binary ? "binary frame" : !parsed ? error : !isObject ? "not an object" : "not a request");
     m_impl.Notify();
@@ -939,7 +940,7 @@ static bool HashesPassword(std::string_view name)
     return name == "RegistrationRequest" || name == "AuthenticationRequest" || name == "ChangeUserDetailsRequest";
 }
 
-void SessionBase::HandleRequest(const std::string& name, const Value& request, const std::string& text)
+void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const Value> request, const std::string& text)
 {
     const AnswerMode mode = m_impl.ModeFor(name);
     if (mode == AnswerMode::Ignore)
@@ -958,27 +959,27 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
     }
     if (responder)
     {
-        BackendServer::Request view{m_id, name, request.GetString(P::RequestId), text, m_who.userId};
+        BackendServer::Request view{m_id, name, request->GetString(P::RequestId), text, m_who.userId};
         std::optional<Value> custom = BackendJson::Parse(responder(view));
-        return Finished(name, request, mode, custom && custom->IsObject() ? std::move(*custom) : Value::MakeObject());
+        return Finished(name, *request, mode, custom && custom->IsObject() ? std::move(*custom) : Value::MakeObject());
     }
     if (!m_established)
     {
         Value answer = Value::MakeObject();
         answer.Set(P::Error, ErrorObject("session", "not established"));
-        return Finished(name, request, mode, std::move(answer));
+        return Finished(name, *request, mode, std::move(answer));
     }
     m_busy = true;
     auto dispatch = [self = shared_from_this(), name, request, mode] {
         auto work = [self, name, request, who = self->m_who]() mutable {
-            Value answer = self->Answer(name, request, who);
+            Value answer = self->Answer(name, *request, who);
             return std::make_pair(std::move(answer), std::move(who));
         };
         auto done = [self, name, request, mode](std::pair<Value, Identity> result) {
             if (self->m_closed)
                 return;
             self->SetIdentity(std::move(result.second));
-            self->Finished(name, request, mode, std::move(result.first));
+            self->Finished(name, *request, mode, std::move(result.first));
             self->Next();
         };
         if (HashesPassword(name))
@@ -988,7 +989,7 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
     };
     // A slowed login waits on a timer of the network thread, holding no password thread.
     const std::chrono::milliseconds wait = name == "AuthenticationRequest"
-                                               ? m_impl.loginThrottle.Wait(m_address, request.GetString(P::UserName), m_impl.Now())
+                                               ? m_impl.loginThrottle.Wait(m_address, request->GetString(P::UserName), m_impl.Now())
                                                : std::chrono::milliseconds(0);
     if (wait.count() <= 0)
         return dispatch();
@@ -1012,8 +1013,8 @@ void SessionBase::Finished(const std::string& name, const Value& request, Answer
                                          : EndsWith(name, "Request") ? name.substr(0, name.size() - 7) + std::string(P::ResponseSuffix)
                                                                      : name + std::string(P::ResponseSuffix);
         ordered.Set(P::Type, Value(responseType));
-        for (const auto& member : answer.Members())
-            ordered.Set(member.first, member.second);
+        for (Value::Member& member : answer.TakeMembers())
+            ordered.AppendMember(std::move(member.first), std::move(member.second));
         answer = std::move(ordered);
     }
     if (const Value* id = request.Find(P::RequestId))
@@ -1377,6 +1378,18 @@ private:
         m_impl.Notify();
     }
 
+    bool KnownUploader(const std::string& account, const std::string& time, const std::string& digest,
+                       const std::string& signature)
+    {
+        if (account.empty() || signature.empty())
+            return false;
+        bool known = false;
+        // Every key is tried, so the time taken says nothing of which one matched.
+        for (const std::string& key : m_impl.store.UploadKeysOf(account, m_impl.TokensNotBefore()))
+            known = BackendCrypto::SameText(ZanthEngine::Analytics::UploadSignature(key, time, digest), signature) || known;
+        return known;
+    }
+
     Response ServeAnalytics(const http::request<http::string_body>& request, const AnalyticsRequest& seen)
     {
         namespace T = ZanthEngine::Analytics::Texts;
@@ -1412,15 +1425,23 @@ private:
             error.Set(P::Error, Value(why));
             return Reply(request, http::status::bad_request, "application/json", BackendJson::Write(error));
         };
-        if (header(T::kHeaderDigest) != ZanthEngine::Analytics::Md5Hex(request.body()))
+        const std::string digest = header(T::kHeaderDigest);
+        if (digest != ZanthEngine::Analytics::Md5Hex(request.body()))
             return bad("digest does not match the body");
+        // Only an account this server knows stores anything: the upload is signed with the key of one
+        // of its tokens (the token's hash, what the store keeps of it).
+        const std::string account = header(T::kHeaderPlayer);
+        if (!KnownUploader(account, header(T::kHeaderTime), digest, header(T::kHeaderSignature)))
+        {
+            m_impl.Log("analytics upload of " + m_address + " refused: no known account signed it");
+            return Reply(request, http::status::unauthorized, "application/json", R"({"error":"unknown account"})");
+        }
         std::string why;
         std::optional<std::vector<Inbound::AnalyticsUploadEvent>> events = Inbound::ReadAnalyticsUpload(request.body(), &why);
         if (!events)
             return bad(why.c_str());
-        // Anyone who reaches this port may upload: what one address and one device store is bounded.
-        const std::string device = events->empty() ? std::string() : events->front().userId;
-        if (!m_impl.AdmitAnalytics(m_address, device, request.body().size()))
+        // What one address and one account store an hour is bounded.
+        if (!m_impl.AdmitAnalytics(m_address, account, request.body().size()))
         {
             m_impl.Log("analytics upload of " + m_address + " refused past its hour's share");
             return Reply(request, http::status::too_many_requests, "application/json",
@@ -1529,6 +1550,9 @@ private:
                 filePart = &part;
         if (!filePart)
             return bad("no file part");
+        // The name goes back in JSON answers, which must stay UTF-8.
+        if (!Corlith::MazeLimits::IsValidUtf8(filePart->fileName))
+            return bad("file name not UTF-8");
         std::optional<std::int64_t> player = m_impl.store.TakeUploadSlot(slot);
         if (!player)
             return Reply(request, http::status::not_found, "application/json", R"({"error":"unknown upload url"})");

@@ -76,7 +76,7 @@ public:
         // the clock above; more are refused.
         std::size_t maxNewAccountsPerAddress = 10;
         // Usage analytics bytes stored an hour (of the clock above) from one remote address and from
-        // one device (the upload's user id); more are answered 429.
+        // one account (the upload's signer); more are answered 429.
         std::size_t analyticsBytesPerAddress = std::size_t(8) << 20;
         std::size_t analyticsBytesPerDevice = std::size_t(2) << 20;
         // The usage analytics configuration served until SetAnalyticsConfig replaces it. A client

@@ -789,7 +789,8 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         const std::string search = TextAttribute(call, K::kSearch);
         if (HasControlCharacter(search))
             return Refuse(K::kSearch, "control character");
-        if (!search.empty())
+        // A name search needs a piece the index holds, as a title search does.
+        if (Corlith::MazeLimits::Utf16Length(search) >= MinSearchLength)
             for (const ServerStore::Player& player : call.store.FindPlayers(search, call.player, 50))
             {
                 Value entry = Object();

@@ -74,6 +74,15 @@ std::string LiteralPattern(std::string_view text)
     return pattern + "%";
 }
 
+// One FTS5 phrase: its characters are literal, a quotation mark doubled.
+std::string FtsPhrase(std::string_view text)
+{
+    std::string phrase = "\"";
+    for (const char c : text)
+        phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return phrase + "\"";
+}
+
 // The summary fields of a maze dictionary.
 std::pair<std::string, std::string> SummaryOf(std::string_view json)
 {
@@ -261,13 +270,7 @@ void ServerStore::BindMazes(Statement& q, const MazeQuery& query, const std::vec
     if (!query.search.empty())
     {
         if (!IsPostgres())
-        {
-            // One phrase: its characters are literal, a quotation mark doubled.
-            std::string phrase = "\"";
-            for (const char c : query.search)
-                phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
-            q.Bind(phrase + "\"");
-        }
+            q.Bind(FtsPhrase(query.search));
         q.Bind(LiteralPattern(query.search));
     }
     for (const std::string& id : excluded)
@@ -395,17 +398,42 @@ std::vector<ServerStore::Player> ServerStore::Followers(std::int64_t player)
     return out;
 }
 
+// As a title search: the rows the name index holds the pieces of, then matched literally.
+std::string ServerStore::FindPlayersSql() const
+{
+    return std::string("SELECT ") + PlayerColumnsOfGame + " FROM players WHERE id != ? AND display_name != ''" +
+           (IsPostgres() ? "" : " AND id IN (SELECT rowid FROM player_names WHERE player_names MATCH ?)") +
+           " AND LOWER(display_name) LIKE LOWER(?) ESCAPE '\\' ORDER BY display_name, id LIMIT ?";
+}
+
+void ServerStore::BindFindPlayers(Statement& q, std::string_view search, std::int64_t exceptPlayer, std::int64_t count)
+{
+    q.Bind(exceptPlayer);
+    if (!IsPostgres())
+        q.Bind(FtsPhrase(search));
+    q.Bind(LiteralPattern(search)).Bind(count);
+}
+
 std::vector<ServerStore::Player> ServerStore::FindPlayers(std::string_view search, std::int64_t exceptPlayer,
                                                           std::int64_t count)
 {
-    Statement q(*this, std::string("SELECT ") + PlayerColumnsOfGame +
-                       " FROM players WHERE id != ? AND display_name != '' AND LOWER(display_name) LIKE LOWER(?) ESCAPE '\\'"
-                       " ORDER BY display_name, id LIMIT ?");
-    q.Bind(exceptPlayer).Bind(LiteralPattern(search)).Bind(count);
+    Statement q(*this, FindPlayersSql());
+    BindFindPlayers(q, search, exceptPlayer, count);
     std::vector<Player> out;
     while (q.Step())
         out.push_back(ReadGamePlayer(q));
     return out;
+}
+
+std::vector<std::string> ServerStore::FindPlayersPlan(std::string_view search)
+{
+    const bool pg = IsPostgres();
+    Statement q(*this, (pg ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + FindPlayersSql());
+    BindFindPlayers(q, search, 0, 50);
+    std::vector<std::string> steps;
+    while (q.Step())
+        steps.push_back(q.Text(pg ? 0 : 3));
+    return steps;
 }
 
 bool ServerStore::DisplayNameTaken(std::string_view displayName, std::int64_t exceptPlayer)

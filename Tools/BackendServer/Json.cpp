@@ -72,6 +72,9 @@ std::optional<double> Value::GetNumber(std::string_view key) const
 
 namespace
 {
+// Objects with fewer members are checked for a repeated key by looking through them.
+constexpr std::size_t MembersLookedThrough = 16;
+
 class Reader
 {
 public:
@@ -146,6 +149,7 @@ private:
             return Fail("nesting too deep");
         ++m_pos;
         Value object = Value::MakeObject();
+        // Repeated keys: a look through the few members most objects have, a set once they are many.
         std::unordered_set<std::string> keys;
         SkipWhite();
         if (m_pos < m_text.size() && m_text[m_pos] == '}')
@@ -169,8 +173,19 @@ private:
             std::optional<Value> value = ReadValue(depth);
             if (!value)
                 return std::nullopt;
-            if (!keys.insert(*key).second)
-                return Fail("duplicate key");
+            if (object.Members().size() < MembersLookedThrough)
+            {
+                if (object.Find(*key) != nullptr)
+                    return Fail("duplicate key");
+            }
+            else
+            {
+                if (keys.empty())
+                    for (const Value::Member& member : object.Members())
+                        keys.insert(member.first);
+                if (!keys.insert(*key).second)
+                    return Fail("duplicate key");
+            }
             object.AppendMember(std::move(*key), std::move(*value));
             SkipWhite();
             if (m_pos >= m_text.size())
@@ -248,6 +263,14 @@ private:
         std::string out;
         while (m_pos < m_text.size())
         {
+            // The plain run up to the next quotation mark, escape or control character goes at once.
+            const std::size_t plain = m_pos;
+            while (m_pos < m_text.size() && m_text[m_pos] != '"' && m_text[m_pos] != '\\' &&
+                   static_cast<unsigned char>(m_text[m_pos]) >= 0x20)
+                ++m_pos;
+            out.append(m_text.data() + plain, m_pos - plain);
+            if (m_pos >= m_text.size())
+                break;
             const char c = m_text[m_pos++];
             if (c == '"')
             {
@@ -353,8 +376,16 @@ private:
 void WriteString(std::string& out, const std::string& text)
 {
     out += '"';
-    for (const char c : text)
+    for (std::size_t i = 0; i < text.size(); ++i)
     {
+        // The plain run up to the next character that needs an escape goes at once.
+        const std::size_t plain = i;
+        while (i < text.size() && text[i] != '"' && text[i] != '\\' && static_cast<unsigned char>(text[i]) >= 0x20)
+            ++i;
+        out.append(text, plain, i - plain);
+        if (i == text.size())
+            break;
+        const char c = text[i];
         switch (c)
         {
         case '"': out += "\\\""; break;

@@ -47,6 +47,8 @@ public:
     const std::vector<Member>& Members() const { return m_members; }
     void Append(Value value);
     void AppendMember(std::string key, Value value) { m_members.emplace_back(std::move(key), std::move(value)); }
+    // The members moved out, leaving an empty object.
+    std::vector<Member> TakeMembers() { return std::exchange(m_members, {}); }
     // Replaces the value of an existing key in place, else appends the member.
     Value& Set(std::string_view key, Value value);
 

@@ -116,7 +116,32 @@ CREATE EXTENSION IF NOT EXISTS pg_trgm;
 CREATE INDEX IF NOT EXISTS mazes_title_trigram ON mazes USING gin (LOWER(title) gin_trgm_ops);
 )sql";
 
-constexpr int CurrentSchema = 5;
+// A player's tokens found without a scan (a password change revokes them, an analytics upload is
+// checked against them), and display names searched like maze titles.
+constexpr const char* SchemaSix = R"sql(
+CREATE INDEX IF NOT EXISTS tokens_player ON tokens (player, issued);
+)sql";
+
+constexpr const char* SchemaSixSqlite = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS player_names USING fts5(display_name, content='players', content_rowid='id', tokenize='trigram');
+CREATE TRIGGER IF NOT EXISTS player_names_insert AFTER INSERT ON players BEGIN
+  INSERT INTO player_names (rowid, display_name) VALUES (new.id, new.display_name);
+END;
+CREATE TRIGGER IF NOT EXISTS player_names_delete AFTER DELETE ON players BEGIN
+  INSERT INTO player_names (player_names, rowid, display_name) VALUES ('delete', old.id, old.display_name);
+END;
+CREATE TRIGGER IF NOT EXISTS player_names_update AFTER UPDATE OF display_name ON players BEGIN
+  INSERT INTO player_names (player_names, rowid, display_name) VALUES ('delete', old.id, old.display_name);
+  INSERT INTO player_names (rowid, display_name) VALUES (new.id, new.display_name);
+END;
+)sql";
+
+constexpr const char* SchemaSixPostgres = R"sql(
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
+CREATE INDEX IF NOT EXISTS players_name_trigram ON players USING gin (LOWER(display_name) gin_trgm_ops);
+)sql";
+
+constexpr int CurrentSchema = 6;
 
 std::string ForDialect(std::string sql, Dialect dialect)
 {
@@ -277,6 +302,19 @@ bool ServerStore::Upgrade(int from, std::string* error)
         if (!lease->Exec("SAVEPOINT trigram", error))
             return false;
         if (!lease->Exec(SchemaFivePostgres, nullptr))
+            return lease->Exec("ROLLBACK TO SAVEPOINT trigram", error);
+        return lease->Exec("RELEASE SAVEPOINT trigram", error);
+    }
+    if (from == 5)
+    {
+        if (!lease->Exec(SchemaSix, error))
+            return false;
+        if (m_pool->dialect == Dialect::Sqlite)
+            return lease->Exec(SchemaSixSqlite, error) &&
+                   lease->Exec("INSERT INTO player_names (player_names) VALUES ('rebuild')", error);
+        if (!lease->Exec("SAVEPOINT trigram", error))
+            return false;
+        if (!lease->Exec(SchemaSixPostgres, nullptr))
             return lease->Exec("ROLLBACK TO SAVEPOINT trigram", error);
         return lease->Exec("RELEASE SAVEPOINT trigram", error);
     }
@@ -631,6 +669,22 @@ void ServerStore::AddAnalyticsEvent(const AnalyticsEvent& event)
                       "VALUES (?, ?, ?, ?, ?, ?, ?)");
     q.Bind(event.appId).Bind(event.userId).Bind(event.sessionId).Bind(event.platform).Bind(event.state)
         .Bind(event.type).Bind(event.json).Run();
+}
+
+bool ServerStore::Settle(std::string* error)
+{
+    return Exec(IsPostgres() ? "ANALYZE" : "PRAGMA wal_checkpoint(TRUNCATE)", error);
+}
+
+std::vector<std::string> ServerStore::UploadKeysOf(std::string_view userId, std::int64_t notBefore)
+{
+    Statement q(*this, "SELECT tokens.token_hash FROM players JOIN tokens ON tokens.player = players.id "
+                       "WHERE players.user_id = ? AND tokens.issued > ? ORDER BY tokens.issued DESC LIMIT ?");
+    q.Bind(userId).Bind(notBefore).Bind(std::int64_t(MaxUploadKeys));
+    std::vector<std::string> keys;
+    while (q.Step())
+        keys.push_back(q.Text(0));
+    return keys;
 }
 
 std::vector<ServerStore::AnalyticsEvent> ServerStore::AnalyticsEvents()

@@ -141,6 +141,10 @@ public:
     std::optional<PushToken> PushTokenOf(std::int64_t player);
 
     void AddAnalyticsEvent(const AnalyticsEvent& event);
+    // The keys the uploads of the player of that user id may be signed with: the hashes of its tokens
+    // issued after notBefore, the newest MaxUploadKeys.
+    std::vector<std::string> UploadKeysOf(std::string_view userId, std::int64_t notBefore);
+    static constexpr int MaxUploadKeys = 64;
     // In arrival order.
     std::vector<AnalyticsEvent> AnalyticsEvents();
 
@@ -242,8 +246,11 @@ public:
     bool Unfollow(std::int64_t player, std::int64_t followed);
     std::vector<Player> Following(std::int64_t player);
     std::vector<Player> Followers(std::int64_t player);
-    // Players whose display name holds search (literally, any case), the asking player left out.
+    // Players whose display name holds search (literally, any case; at least three characters), the
+    // asking player left out.
     std::vector<Player> FindPlayers(std::string_view search, std::int64_t exceptPlayer, std::int64_t count);
+    // The query planner's steps for FindPlayers' statement.
+    std::vector<std::string> FindPlayersPlan(std::string_view search);
     bool DisplayNameTaken(std::string_view displayName, std::int64_t exceptPlayer);
 
     // What the server knows of a player's coins beyond the total: coins the player may add without
@@ -292,6 +299,9 @@ public:
     void LogMoney(std::int64_t player, const MoneyChange& change);
     std::vector<MoneyChange> MoneyLog(std::int64_t player);
 
+    // After a bulk write: SQLite moves its log into the file, PostgreSQL renews the planner's statistics.
+    bool Settle(std::string* error);
+
 private:
     class Statement;
     struct Pool;
@@ -299,6 +309,8 @@ private:
     // The next value of a named counter (the order of mazes and replays).
     std::int64_t NextCount(const char* name);
     std::string MazesSql(const MazeQuery& query, std::size_t excluded);
+    std::string FindPlayersSql() const;
+    void BindFindPlayers(Statement& q, std::string_view search, std::int64_t exceptPlayer, std::int64_t count);
     void BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded);
     bool Migrate(std::string* error);
     bool Upgrade(int from, std::string* error);

@@ -15,6 +15,7 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 
 namespace
@@ -23,7 +24,9 @@ using namespace Corlith;
 
 // A three-level type chain, each level adding words to the leaf's collide table; the actions are
 // keys of the vocabulary that change nothing without a solve screen.
-constexpr const char* kActionBenchCatalogue = R"({"commonItems": {
+constexpr const char* kActionBenchCatalogue = R"({"themes": {"t": {"items": {}, "path": {"floor": [["r"]], "edge": [["r"]],
+  "bottomEdge": [["r"]], "topCorner": [["r"]], "bottomCorner": [["r"]], "wallEdge": [["r"]], "wallCorner": [["r"]]}}},
+  "commonItems": {
   "root": {"initialState": "idle", "states": {"idle": {"size": 0.5, "animations": {"idle": ["r"]},
            "actions": {"collide": {"always": [{"hideText": 1}, {"disableButtons": 1}], "canWalkUp": [{"enableButtons": 1}]}}}}},
   "middle": {"parent": "root", "states": {"idle": {"actions": {"collide": {"shiny": [{"hideText": 1}], "cannotWalkLeft": [{"hideText": 1}]}}}}},
@@ -66,7 +69,9 @@ struct ActionBenchWorld
     {
         Data::set_data(Data::Parse(kActionBenchCatalogue));
         SetIActionResolver(&GetActionResolverDoor());
-        maze = MazeSerialization::Deserialize(*BenchMaze(), false);
+        // The tiles read their theme's path pieces from the current maze.
+        PlayerRecord::currentMaze = BenchMaze();
+        maze = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, false);
         maze->Start();
         leaf = maze->ItemWithId(4);
         walker = maze->ItemWithId(5);
@@ -74,6 +79,7 @@ struct ActionBenchWorld
     ~ActionBenchWorld()
     {
         maze.reset();
+        PlayerRecord::currentMaze = nullptr;
         SetIActionResolver(nullptr);
         Data::set_data(nullptr);
     }

@@ -29,7 +29,10 @@ constexpr const char* kBuildBenchCatalogue = R"({
       "finish": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["w"]}}}},
       "coin": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["w"]}}}}},
     "path": {"floor": [["f"]], "edge": [["e"]], "bottomEdge": [["e"]], "topCorner": [["e"]], "bottomCorner": [["e"]],
-             "wallEdge": [["e"]], "wallCorner": [["e"]], "leftFootsteps": ["x"], "rightFootsteps": ["x"]}}},
+             "wallEdge": [["e"]], "wallCorner": [["e"]], "leftFootsteps": ["x"], "rightFootsteps": ["x"]},
+    "background": {"sprites": ["b"], "floaters": {"leaves": {"sprites": ["b"], "minCount": 3, "maxCount": 6, "minScale": 0.5,
+                   "maxScale": 1, "minAlpha": 0.4, "maxAlpha": 0.9, "minSpeed": 0.01, "maxSpeed": 0.03, "directionX": 1,
+                   "directionY": -0.2}}}}},
   "commonItems": {"prizes": {"cup": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["w"]}}}}}},
   "coinRuns": [["coin", "coin"]]
 })";
@@ -47,9 +50,9 @@ void BenchAtlas(Testing::SceneHost& host, const char* name)
 {
     ZE::GameObject* root = Content::NewPrefabRoot(name);
     auto* store = root->AddComponent<AtlasStore>();
-    const char* names[] = {"w", "s", "f", "e"};
-    store->sprites = Script::NewArray<ZE::Sprite*>(4);
-    for (int32_t i = 0; i < 4; ++i)
+    const char* names[] = {"w", "s", "f", "e", "x", "b"};
+    store->sprites = Script::NewArray<ZE::Sprite*>(6);
+    for (int32_t i = 0; i < 6; ++i)
         store->sprites->At<ZE::Sprite*>(i) = BenchSprite(names[i]);
     host.AddPrefab(std::string("Atlases/") + name, root);
 }

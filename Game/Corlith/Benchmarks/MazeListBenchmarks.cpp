@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ struct MazeListBench
 {
     MazeListBench()
     {
+        // The screen reads the game's catalogue, as the player's resources hold it.
+        std::stringstream catalogue;
+        catalogue << std::ifstream(ZANTH_GAME_CATALOGUE, std::ios::binary).rdbuf();
+        host.LoadCatalogue(catalogue.str());
         ZE::GameObject* atlas = Corlith::Content::NewPrefabRoot("uiAtlas");
         atlas->AddComponent<Corlith::AtlasStore>()->sprites = Script::NewArray<ZE::Sprite*>(0);
         host.AddPrefab("Atlases/uiAtlas", atlas);

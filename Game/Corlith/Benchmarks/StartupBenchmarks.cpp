@@ -37,6 +37,8 @@ struct ReturningPlayer
     ReturningPlayer() : host({.backend = true})
     {
         host.LoadCatalogue(kStartupBenchCatalogue);
+        // The scene change dims the screen over the canvas, as the start-up's scene has one.
+        host.MakeCanvas();
         Corlith::SceneManager::Preload();
         Corlith::Dialogs::Preload();
         host.HoldSceneLoads(true);

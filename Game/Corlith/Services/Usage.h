@@ -6,8 +6,17 @@
 #include <string>
 #include <vector>
 
+namespace ZanthEngine::Analytics
+{
+class IUploadCredential;
+}
+
 namespace Corlith
 {
+// The account the usage analytics go under: the logged-in player, once its details arrived (its user
+// id and the key of its session token); none before.
+ZanthEngine::Analytics::IUploadCredential& GetUsageAccount();
+
 struct Usage
 {
     static void Record(const std::string& eventName);

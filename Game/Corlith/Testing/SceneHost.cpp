@@ -161,19 +161,87 @@ ScriptMapper* HostUIShaders()
     return mapper;
 }
 
+// The built-in resources the engine's graphics start-up reads at once (the error and clear shaders,
+// the sprite renderers' default material) are in the player's resource file, which the host has not:
+// they are made here, empty before the start-up (the material at the id its row gets) and filled from
+// the shaders' sources once a host has a device.
+struct HostBuiltins
+{
+    Shader* errorShader = nullptr;
+    Shader* clearShader = nullptr;
+    Shader* spriteShader = nullptr;
+    ::Material* spriteMaterial = nullptr;
+    bool filled = false;
+};
+HostBuiltins& Builtins()
+{
+    static HostBuiltins builtins;
+    return builtins;
+}
+
+constexpr int64_t kSpriteMaterialFileID = 10754;
+constexpr InstanceID kSpriteMaterialID = InstanceID(1 << 28);
+
+// The rows' ids while the table is filled: only the sprite material's row names an object.
+struct HostBuiltinIDs : IManagerFiles
+{
+    InstanceID InstanceIDFromPathAndLocalID(const char*, int64_t localID) override
+    {
+        return localID == kSpriteMaterialFileID ? kSpriteMaterialID : InstanceID(0);
+    }
+};
+
+Shader* EmptyHostShader()
+{
+    auto* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(shader);
+    shader->SetHideFlags(kHostDontUnload);
+    return shader;
+}
+
+void PrepareHostBuiltins()
+{
+    HostBuiltins& builtins = Builtins();
+    builtins.errorShader = EmptyHostShader();
+    builtins.clearShader = EmptyHostShader();
+    Shader::SetBuiltinShaders(builtins.errorShader, builtins.clearShader);
+    builtins.spriteMaterial = static_cast<::Material*>(
+        Object::Produce(::Material::kClassID, kSpriteMaterialID, kMemBaseObject, kCreateObjectDefault));
+    builtins.spriteMaterial->SetHideFlags(kHostDontUnload);
+    // Like the UI shaders: gone before the engine's own exit clean-up.
+    std::atexit([] {
+        HostBuiltins& made = Builtins();
+        Shader::SetBuiltinShaders(nullptr, nullptr);
+        for (Object* object : std::initializer_list<Object*>{made.spriteMaterial, made.spriteShader, made.errorShader,
+                                                             made.clearShader})
+            Object::DestroyObject(object);
+        made = HostBuiltins{};
+    });
+}
+
+void FillHostBuiltins()
+{
+    HostBuiltins& builtins = Builtins();
+    if (builtins.filled || builtins.spriteMaterial == nullptr)
+        return;
+    builtins.filled = true;
+    for (auto [shader, file] : {std::pair{builtins.errorShader, "Internal-ErrorShader.shader"},
+                                std::pair{builtins.clearShader, "Internal-Clear.shader"}})
+    {
+        std::ifstream source(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + file, std::ios::binary);
+        std::stringstream text;
+        text << source.rdbuf();
+        shader->SetScriptText(EngineString(text.str().c_str()));
+    }
+    builtins.spriteShader = BuiltinShaderSource("Sprites-Default.shader");
+    builtins.spriteMaterial->SetName(builtins.spriteShader->GetName());
+    builtins.spriteMaterial->SetShader(builtins.spriteShader);
+}
+
 ::Material* HostSpriteMaterial()
 {
-    static ::Material* material = [] {
-        static Shader* shader = BuiltinShaderSource("Sprites-Default.shader");
-        ::Material* made = ::Material::CreateMaterial(*shader, kHostDontUnload);
-        // Like the UI shaders: gone before the engine's own exit clean-up.
-        std::atexit([] {
-            Object::DestroyObject(material);
-            Object::DestroyObject(shader);
-        });
-        return made;
-    }();
-    return material;
+    FillHostBuiltins();
+    return Builtins().spriteMaterial;
 }
 
 void StartPlayerEngineOnce()
@@ -183,11 +251,17 @@ void StartPlayerEngineOnce()
         fs::remove_all(HostRoot());
         fs::create_directories(HostRoot());
         SetApplicationFolderRoot(HostRoot().string());
-        if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
+        if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount) || !InitializeEngineNoGraphics())
             return false;
         // The graphics half as the player runs it: without it the post-initialize steps, the message
         // tables (no component hears a transform change) and the built-in resources are missing.
-        return InitializeEngineNoGraphics() && InitializeEngineGraphics();
+        PrepareHostBuiltins();
+        static HostBuiltinIDs ids;
+        IManagerFiles& files = GetIManagerFiles();
+        SetIManagerFiles(&ids);
+        const bool graphics = InitializeEngineGraphics();
+        SetIManagerFiles(&files);
+        return graphics;
     }();
     ASSERT_TRUE(started) << "the player's engine did not start";
 }
@@ -367,6 +441,7 @@ SceneHost::SceneHost(Options options) : m_Options(options)
             // one among them) are made now; without a data folder the canvases find their shaders
             // through a mapper of the built-in shader sources.
             InitBuiltinTextures();
+            FillHostBuiltins();
             SetManagerPtrInContext(ManagerContext::kScriptMapper, HostUIShaders());
         }
     }

@@ -49,6 +49,15 @@ struct Scene
     BuildSettings* settings = nullptr;
     std::vector<BatchInstanceData> entries;
     ChannelBindings channels;
+    std::vector<GameObject*> objects;
+
+    // Shown only while its benchmark runs: the other benchmarks' cameras would draw the meshes too.
+    void SetShown(bool shown)
+    {
+        for (GameObject* object : objects)
+            object->SetActive(shown);
+        Renderer::UpdatePendingRenderers();
+    }
 };
 
 Scene& GetBenchScene()
@@ -88,6 +97,7 @@ Scene& GetBenchScene()
         for (int i = 0; i < kRendererCount; ++i)
         {
             GameObject& gameObject = CreateGameObjectWithHideFlags("mesh", 1, 0, "Transform", nullptr);
+            s.objects.push_back(&gameObject);
             gameObject.GetTransform().SetPosition(Vector3f(-0.9f + 0.05f * float(i % 36), -0.9f + 0.06f * float(i / 36), 0));
             auto* filter = static_cast<MeshFilter*>(AddComponent(gameObject, ClassID(MeshFilter), nullptr, nullptr));
             filter->SetSharedMeshObject(mesh);
@@ -103,6 +113,7 @@ Scene& GetBenchScene()
         s.channels.Bind(kShaderChannelVertex, kVertexCompVertex);
         s.channels.Bind(kShaderChannelNormal, kVertexCompNormal);
         s.channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+        s.SetShown(false);
         return s;
     }();
     return scene;
@@ -118,12 +129,14 @@ void DrawAll(benchmark::State& state, bool dynamicBatching)
     }
     scene.settings->enableDynamicBatching = dynamicBatching;
     const float black[4] = {0, 0, 0, 1};
+    scene.SetShown(true);
     for (auto _ : state)
     {
         scene.device->Clear(kGfxClearAll, black, 1.0f, 0);
         MeshRenderer::RenderMultiple(scene.entries.data(), scene.entries.size(), scene.channels);
         scene.device->FinishRendering();
     }
+    scene.SetShown(false);
     state.SetItemsProcessed(int64_t(state.iterations()) * kRendererCount);
 }
 

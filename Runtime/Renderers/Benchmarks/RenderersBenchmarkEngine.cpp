@@ -1,6 +1,9 @@
 #include "Runtime/Renderers/Benchmarks/RenderersBenchmarkEngine.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Camera/CameraModule.h"
@@ -14,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
@@ -24,6 +28,16 @@
 
 namespace
 {
+Shader* BuiltinShader(const char* file)
+{
+    std::ifstream in(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    shader->SetScriptText(EngineString(text.str().c_str()));
+    return shader;
+}
+
 GfxDevice* StartEngineDevice()
 {
     static GfxDevice* device = []() -> GfxDevice* {
@@ -40,9 +54,14 @@ GfxDevice* StartEngineDevice()
         SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         if (std::getenv("ZANTH_BENCHMARK_THREADED_RENDERING") != nullptr)
             SetGfxDeviceCreationFlags(kGfxCreateThreaded);
-        LogCapture quiet;
-        if (!InitializeGfxDevice())
-            return nullptr;
+        {
+            LogCapture quiet;
+            if (!InitializeGfxDevice())
+                return nullptr;
+        }
+        // The host has no built-in resource file: the shaders the player finds there come from their
+        // sources.
+        Shader::SetBuiltinShaders(BuiltinShader("Internal-ErrorShader.shader"), BuiltinShader("Internal-Clear.shader"));
         return &GetGfxDevice();
     }();
     return device;

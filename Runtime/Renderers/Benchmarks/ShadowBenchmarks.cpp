@@ -278,12 +278,18 @@ LightsScene& GetLightsScene()
         s.renderSettings = Make<RenderSettings>();
         s.renderSettings->Reset();
         s.mapper = Make<ScriptMapper>();
-        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Internal-PrePassLighting.shader", std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        auto* lighting = Make<Shader>();
-        lighting->SetScriptText(EngineString(text.str().c_str()));
-        s.mapper->AddShader(*lighting, EngineString(lighting->GetName()));
+        // The deferred path's own shaders, as the player's data gives them.
+        for (const char* name : {"Internal-PrePassLighting.shader", "Internal-PrePassCollectShadows.shader",
+                                 "Internal-CombineDepthNormals.shader", "Shadow-ScreenBlur.shader",
+                                 "Internal-BlitCopy.shader"})
+        {
+            std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + name, std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            auto* shader = Make<Shader>();
+            shader->SetScriptText(EngineString(text.str().c_str()));
+            s.mapper->AddShader(*shader, EngineString(shader->GetName()));
+        }
         // The lights are drawn as their volumes.
         InstallLightVolumeResources();
 

@@ -45,7 +45,7 @@ TEST_F(ScriptManagerTest, NativeClassesMapToTheNearestManagedClassUpTheirBases)
     EXPECT_EQ(manager.IndexOfImage(nullptr), -1);
 }
 
-TEST_F(ScriptManagerTest, TheCommonTableBindsWhatIsBuiltAndReportsWhatIsMissingOnce)
+TEST_F(ScriptManagerTest, TheCommonTableBindsWhatIsBuiltAndIsSilentAboutModulesNotStarted)
 {
     LogCapture capture;
     world.manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
@@ -55,18 +55,15 @@ TEST_F(ScriptManagerTest, TheCommonTableBindsWhatIsBuiltAndReportsWhatIsMissingO
     EXPECT_NE(common.moveNext, nullptr);
     EXPECT_NE(common.invokeMember, nullptr);
     EXPECT_GE(common.waitForSecondsSeconds, 8);
-    // The social platform's classes are required and their module is not started here.
-    bool reportedMissing = false;
+    // The GUI pass methods and the social platform's classes are required, but their modules are not
+    // started here: nothing of theirs can be missing.
     for (const LogCapture::Entry& entry : capture.Entries())
     {
-        EXPECT_EQ(entry.message.find("WaitForSeconds"), std::string::npos) << entry.message;
+        EXPECT_EQ(entry.message.find("Unable to find"), std::string::npos) << entry.message;
         EXPECT_EQ(entry.message.find("RaycastHit]"), std::string::npos) << "optional entries stay silent";
-        for (const char* unbuilt : {"CharacterInfo", "CacheIndex", "SkeletonBone"})
-            EXPECT_EQ(entry.message.find(unbuilt), std::string::npos) << "no module builds it: " << entry.message;
-        reportedMissing |=
-            entry.message == "Unable to find type [ZanthEngine.dll]ZanthEngine.SocialPlatforms.GameCenter.GameCenterPlatform";
     }
-    EXPECT_TRUE(reportedMissing);
+    EXPECT_EQ(common.beginGUI, nullptr);
+    EXPECT_EQ(common.gcScoreData, nullptr);
     EXPECT_NE(common.vector3, nullptr);
 }
 

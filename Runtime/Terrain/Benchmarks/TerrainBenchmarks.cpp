@@ -148,7 +148,11 @@ struct TerrainScene
             const char* tags;
         } kShaders[] = {{"Nature/Terrain/Diffuse", "1.0, 1.0, 1.0, 1.0", "\"SplatCount\" = \"4\""},
                         {"Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "1.0, 1.0, 1.0, 1.0", "\"SplatCount\" = \"4\""},
-                        {"Diffuse", "0.5, 0.5, 0.5, 1.0", ""}};
+                        {"Diffuse", "0.5, 0.5, 0.5, 1.0", ""},
+                        // Every terrain's detail renderer looks its shaders up, whether it has details or not.
+                        {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass", "0.5, 0.5, 0.5, 1.0", ""},
+                        {"Hidden/TerrainEngine/Details/Vertexlit", "0.5, 0.5, 0.5, 1.0", ""},
+                        {"Hidden/TerrainEngine/Details/WavingDoublePass", "0.5, 0.5, 0.5, 1.0", ""}};
         for (const auto& entry : kShaders)
         {
             Shader& shader = Make<Shader>();

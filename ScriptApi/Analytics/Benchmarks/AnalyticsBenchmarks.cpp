@@ -6,12 +6,14 @@
 
 #include <curl/curl.h>
 
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <unistd.h>
 
 #include "Game/Wire/AnalyticsTexts.h"
+#include "Game/Wire/AnalyticsWire.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/PlatformLayer/WWWConnection.h"
 #include "ScriptApi/Analytics/AnalyticsModule.h"
@@ -140,8 +142,14 @@ struct AnalyticsBenchServer
         options.record = true;
         server = std::make_unique<Zanth::BackendServer>(options);
         server->Start();
+        // The uploads go under an account the server knows.
+        server->WithStore([&](Zanth::ServerStore& store) {
+            if (std::optional<Zanth::ServerStore::Player> player = store.CreatePlayer({}, {}, "Bench", "bench-device"))
+                account.account = UploadAccount{player->userId, UploadKey(store.IssueToken(player->id, std::time(nullptr)))};
+        });
     }
     std::unique_ptr<Zanth::BackendServer> server;
+    AnalyticsTesting::InstalledAccount account{UploadAccount{}};
 };
 
 void QueueBlock(EventManager& events)
@@ -218,6 +226,9 @@ void BM_TheSameBlockAsAPlainCurlPost(benchmark::State& state)
     parameters.SetHeader(Texts::kHeaderState, Texts::kStateStarted);
     parameters.SetHeader(Texts::kHeaderDigest, wrapper.Md5Hex(body));
     parameters.SetHeader(Texts::kHeaderTime, "1700000000000");
+    parameters.SetHeader(Texts::kHeaderPlayer, local.account.account->player);
+    parameters.SetHeader(Texts::kHeaderSignature,
+                         UploadSignature(local.account.account->key, "1700000000000", wrapper.Md5Hex(body)));
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : Rest::RequestHeaders(parameters))
         headers = curl_slist_append(headers, (name + ": " + value).c_str());

@@ -14,6 +14,7 @@
 #include "Game/Wire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/Events.h"
 #include "ScriptApi/Analytics/PlatformWrapper.h"
+#include "ScriptApi/Analytics/UploadCredential.h"
 
 namespace AnalyticsTesting
 {
@@ -71,4 +72,20 @@ inline std::filesystem::path TemporaryFolder(const char* what)
     std::filesystem::create_directories(folder);
     return folder;
 }
+// The account the client's uploads go under while it lives (none when account is cleared).
+class InstalledAccount : public ZanthEngine::Analytics::IUploadCredential
+{
+public:
+    explicit InstalledAccount(ZanthEngine::Analytics::UploadAccount given) : account(std::move(given))
+    {
+        ZanthEngine::Analytics::SetIUploadCredential(this);
+    }
+    ~InstalledAccount() override { ZanthEngine::Analytics::SetIUploadCredential(nullptr); }
+    InstalledAccount(const InstalledAccount&) = delete;
+    InstalledAccount& operator=(const InstalledAccount&) = delete;
+    std::optional<ZanthEngine::Analytics::UploadAccount> Account() override { return account; }
+
+    std::optional<ZanthEngine::Analytics::UploadAccount> account;
+};
+
 } // namespace AnalyticsTesting

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +88,7 @@ protected:
     SessionConfig m_Config;
     FakeProducer m_Producer;
     FakeRest m_Rest;
+    AnalyticsTesting::InstalledAccount m_Account{UploadAccount{"player-7", "key-7"}};
 };
 
 TEST_F(AnalyticsDispatcher, RequestSizeFollowsTheGroupingLimits)
@@ -188,9 +190,38 @@ TEST_F(AnalyticsDispatcher, UploadHeadersAreSetNotAddedAndCarryTheBodysDigest)
     EXPECT_EQ(last.customHeaders, (HeaderList{{Texts::kHeaderDebugDevice, "true"},
                                               {Texts::kHeaderState, Texts::kStatePaused},
                                               {Texts::kHeaderDigest, Md5Hex("{\"block\":1}")},
-                                              {Texts::kHeaderTime, "1700000000123"}}))
+                                              {Texts::kHeaderTime, "1700000000123"},
+                                              {Texts::kHeaderPlayer, "player-7"},
+                                              {Texts::kHeaderSignature, "5IsF94BRnwRQHLWLaS/W/jiEx6D3A3QiZDefux56mho="}}))
         << "one value a header; the debug header stays once set";
     EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    // The signature is HMAC-SHA256 over "time\ndigest" keyed by the SHA-256 of the token, as the server
+    // keeps the token.
+    EXPECT_EQ(UploadKey("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// Without an account nothing is sent: the events wait, the loop keeps asking, and they go once one is
+// logged in.
+TEST_F(AnalyticsDispatcher, WithoutAnAccountTheEventsWaitForOne)
+{
+    m_Producer.waiting = 4;
+    m_Account.account.reset();
+    std::unique_ptr<DataDispatcher> dispatcher = Make(true);
+    Wake(*dispatcher);
+    Wake(*dispatcher);
+    EXPECT_TRUE(dispatcher->get_DispatchNowFlag()) << "still asking";
+    dispatcher->Pause();
+    dispatcher->Resume();
+    EXPECT_TRUE(m_Rest.sent.empty()) << "not at a pause either";
+    EXPECT_EQ(dispatcher->get_NetworkFailureRetryCount(), 0) << "waiting is no failure";
+    m_Account.account = UploadAccount{"player-8", "key-8"};
+    Wake(*dispatcher);
+    ASSERT_EQ(m_Rest.sent.size(), 1u);
+    const HeaderList& headers = m_Rest.sent[0].customHeaders;
+    EXPECT_NE(std::find(headers.begin(), headers.end(), std::pair<std::string, std::string>(Texts::kHeaderPlayer, "player-8")),
+              headers.end());
+    Answer(*dispatcher, std::nullopt);
+    EXPECT_EQ(m_Producer.consumed, 4);
 }
 
 TEST_F(AnalyticsDispatcher, PauseWithABlockInFlightAndDispatchNowBeforePermissionDoNothing)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -56,12 +57,23 @@ protected:
         EpochTime::SetClock(&AnalyticsTesting::FakeClock);
         AnalyticsTesting::FakeNow() = 1700000000000;
         m_Server = StartServer(kConfig, "v1");
+        LogIn();
     }
     ~AnalyticsEndToEnd() override
     {
         m_Client.reset();
         m_Server.reset();
         std::filesystem::remove_all(m_Folder);
+    }
+
+    // The uploads go under an account the server knows, as the game's do once its player logged in.
+    void LogIn()
+    {
+        m_Server->WithStore([&](Zanth::ServerStore& store) {
+            std::optional<Zanth::ServerStore::Player> player = store.CreatePlayer({}, {}, "Tester", "analytics-device");
+            ASSERT_TRUE(player);
+            m_Account.account = UploadAccount{player->userId, UploadKey(store.IssueToken(player->id, std::time(nullptr)))};
+        });
     }
 
     AnalyticsResult StartRun(const std::string& operatingSystem = "Linux 6.1", const char* appId = kAppId)
@@ -163,6 +175,7 @@ protected:
     ScriptWorld m_World;
     std::filesystem::path m_Folder;
     std::unique_ptr<Zanth::BackendServer> m_Server;
+    AnalyticsTesting::InstalledAccount m_Account{UploadAccount{}};
     std::unique_ptr<AnalyticsClient> m_Client;
 };
 
@@ -251,6 +264,7 @@ TEST_F(AnalyticsEndToEnd, EventsOfARunWithTheServerDownAreArchivedAndDeliveredFi
     m_Client.reset();
 
     m_Server = StartServer(kConfig, "v1"); // up again, on another port the next run's settings name
+    LogIn();
     ASSERT_EQ(StartRun(), AnalyticsResult::Ok);
     ASSERT_TRUE(Pump([&] { return !m_Server->AnalyticsEvents().empty() && ArchiveFolders() == 0; }));
     const auto events = m_Server->AnalyticsEvents();
@@ -314,6 +328,54 @@ TEST_F(AnalyticsEndToEnd, AStalledUploadStaysTheOneInFlightAndTheServerRefusesAW
     EXPECT_EQ(forged.get_error().value_or(""), "400: Bad Request") << "the digest is checked against the body";
     for (const auto& event : m_Server->AnalyticsEvents())
         EXPECT_NE(event.sessionId, "1") << "nothing of the forged upload was stored";
+}
+
+// The server stores only what an account it knows signed; the client sends nothing without one and
+// its events go once a player has logged in.
+TEST_F(AnalyticsEndToEnd, UploadsGoOnlyUnderAKnownAccount)
+{
+    const std::optional<UploadAccount> known = m_Account.account;
+    m_Account.account.reset();
+    ASSERT_EQ(StartRun(), AnalyticsResult::Ok);
+    ASSERT_TRUE(Pump([&] { return m_Server->AnalyticsRequests().size() == 1 && Unanswered() == 0; }));
+    for (int i = 0; i < 300; ++i)
+        m_World.Frame(); // six seconds of wake-ups
+    EXPECT_EQ(Posts(), 0u) << "no upload without an account";
+
+    m_Account.account = known;
+    ASSERT_TRUE(Pump([&] { return !Stored(Texts::kEventAppStart).empty(); })) << Seen();
+    EXPECT_EQ(Posts(401), 0u);
+    Settle();
+
+    const std::string body = R"({"header":{"sessionId":1},"events":[{"type":"custom"}]})";
+    const std::string digest = Md5Hex(body);
+    const std::string time = "1700000000000";
+    struct Forged
+    {
+        const char* name;
+        std::string player;
+        std::string key;
+    };
+    const Forged forgeries[] = {
+        {"no account", "", ""},
+        {"a key of no token", known->player, UploadKey("guessed")},
+        {"an unknown player", "nobody", known->key},
+    };
+    for (const Forged& forged : forgeries)
+    {
+        SCOPED_TRACE(forged.name);
+        HeaderList headers{{Texts::kHeaderDigest, digest}, {Texts::kHeaderTime, time}};
+        if (!forged.player.empty())
+        {
+            headers.emplace_back(Texts::kHeaderPlayer, forged.player);
+            headers.emplace_back(Texts::kHeaderSignature, UploadSignature(forged.key, time, digest));
+        }
+        ZanthWWW upload(m_Server->AnalyticsEventsEndPoint(), body, headers);
+        ASSERT_TRUE(Pump([&] { return static_cast<ZanthEngine::WWW*>(upload.get_WWW())->get_isDone(); }));
+        EXPECT_EQ(upload.get_error().value_or(""), "401: Unauthorized");
+    }
+    for (const auto& event : m_Server->AnalyticsEvents())
+        EXPECT_NE(event.sessionId, "1") << "nothing of a refused upload was stored";
 }
 
 TEST_F(AnalyticsEndToEnd, ARepeatedEntityTagLeavesTheStoredConfigurationAlone)

@@ -2,7 +2,8 @@
 // runs sessions against it: handshake, device login, then a loop of SaveMaze, GetMazes, GetMaze,
 // SaveReplay and the inbox for a given time. The mazes are the game's own: the data builder's tutorial,
 // and every eighth a large maze at the item limits. Prints events per second, p50/p90/p99 per event, and the
-// servers' memory and descriptors before and after.
+// servers' memory and descriptors before and after. Flooding sessions from another address may search
+// beside them, as expensively as a client may.
 #include "Game/Wire/MazeLimits.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
@@ -48,6 +49,7 @@ struct Settings
     int servers = 1;
     std::string cpus; // the processors the servers are pinned to (taskset), empty: any
     int workers = 0;  // each server's --workers, 0: its default
+    int flood = 0;    // further sessions from another address that only search, as expensively as allowed
 };
 
 struct Results
@@ -119,11 +121,29 @@ Value Event(const char* key)
     return event;
 }
 
-// One session's whole life; false when it could not start.
-void RunSession(int index, std::vector<std::uint16_t> ports, Clock::time_point start, Clock::time_point end, Results& results,
-                std::vector<double>& connectMillis)
+// The costliest list a client may ask for: a title search that matches nothing, the popular order, the
+// furthest page.
+Value FloodSearch()
+{
+    Value list = Event("GetMazes");
+    list.Set("publishedOnly", Value("1"));
+    list.Set("byPopularity", Value("1"));
+    list.Set("search", Value("qzxj"));
+    list.Set("skip", Value(Zanth::GameServer::MaxMazeSkip));
+    return list;
+}
+
+// Events of a flooding session are kept under this prefix, apart from the others.
+constexpr std::string_view kFloodPrefix = "flood ";
+
+// One session's whole life; false when it could not start. A flooding one comes from another loopback
+// address and only searches.
+void RunSession(int index, bool flooding, std::vector<std::uint16_t> ports, Clock::time_point start, Clock::time_point end,
+                Results& results, std::vector<double>& connectMillis)
 {
     RawClient client;
+    if (flooding)
+        client.ConnectFrom("127.0.0.2");
     if (!client.Connect(ports[std::size_t(index) % ports.size()]) || !client.Handshake(kSecret))
     {
         ++results.failures;
@@ -139,6 +159,23 @@ void RunSession(int index, std::vector<std::uint16_t> ports, Clock::time_point s
     }
     connectMillis[std::size_t(index)] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     ++results.connected;
+    if (flooding)
+    {
+        std::vector<double> searches;
+        for (long sequence = 0; Clock::now() < end; ++sequence)
+        {
+            const auto before = Clock::now();
+            std::optional<Value> answer = client.Call("LogEventRequest", "f" + std::to_string(sequence), FloodSearch());
+            if (!answer || answer->Find("error"))
+                ++results.failures;
+            searches.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+        }
+        client.Close();
+        std::lock_guard lock(results.mutex);
+        std::vector<double>& all = results.millis[std::string(kFloodPrefix) + "GetMazes"];
+        all.insert(all.end(), searches.begin(), searches.end());
+        return;
+    }
     const std::string userId = player->GetString("userId");
     std::map<std::string, std::vector<double>> mine;
     long sequence = 0;
@@ -209,17 +246,28 @@ bool Preload(const std::string& database, int count)
     std::optional<Zanth::ServerStore::Player> author = store.CreatePlayer({}, {}, "Preloader", "load-preloader");
     if (!author)
         return false;
-    Zanth::ServerStore::Transaction transaction(store);
-    for (int i = 0; i < count; ++i)
     {
-        const std::string mazeId = "pre-" + std::to_string(i);
-        const std::string title = "Stored " + std::to_string(i % 1000);
-        const Value maze = GameMaze(mazeId, title, i % 8 == 7);
-        if (!store.SaveMaze(mazeId, author->id, Zanth::BackendJson::Write(maze), title, 1797465600 + i) ||
-            !store.SetMazePublished(mazeId, true))
+        Zanth::ServerStore::Transaction transaction(store);
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string mazeId = "pre-" + std::to_string(i);
+            const std::string title = "Stored " + std::to_string(i % 1000);
+            const Value maze = GameMaze(mazeId, title, i % 8 == 7);
+            if (!store.SaveMaze(mazeId, author->id, Zanth::BackendJson::Write(maze), title, 1797465600 + i) ||
+                !store.SetMazePublished(mazeId, true))
+                return false;
+        }
+        if (!transaction.Commit())
             return false;
     }
-    return transaction.Commit();
+    // What a server that has run a while finds: the bulk write moved from the log into the file (else
+    // the first commits of the run copy it there), and the planner's statistics.
+    if (!store.Settle(&error))
+    {
+        std::fprintf(stderr, "preload: %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -247,10 +295,12 @@ int main(int argc, char** argv)
             settings.cpus = argv[i + 1];
         else if (arg == "--workers")
             settings.workers = std::clamp(std::atoi(argv[i + 1]), 1, 256);
+        else if (arg == "--flood")
+            settings.flood = std::clamp(std::atoi(argv[i + 1]), 0, 256);
         else
         {
             std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n"
-                                 "       [--database sqlite|postgresql] [--servers N] [--cpus LIST] [--workers N]\n");
+                                 "       [--database sqlite|postgresql] [--servers N] [--cpus LIST] [--workers N] [--flood N]\n");
             return 2;
         }
     }
@@ -288,7 +338,8 @@ int main(int argc, char** argv)
         {
             std::vector<std::string> arguments{"--secret-file", folder + "/secret", "--database", database,
                                                "--max-connections-per-address", std::to_string(settings.sessions + 16),
-                                               "--max-new-accounts-per-address", std::to_string(settings.sessions + 16)};
+                                               "--max-new-accounts-per-address",
+                                               std::to_string(std::max(settings.sessions, settings.flood) + 16)};
             if (settings.workers > 0)
                 arguments.insert(arguments.end(), {"--workers", std::to_string(settings.workers)});
             std::string program = settings.server;
@@ -320,12 +371,14 @@ int main(int argc, char** argv)
         };
         const long memoryBefore = memory(), descriptorsBefore = descriptors();
         Results results;
-        std::vector<double> connectMillis(std::size_t(settings.sessions), -1);
+        const int everyone = settings.sessions + settings.flood;
+        std::vector<double> connectMillis(std::size_t(everyone), -1);
         const auto start = Clock::now();
         const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
         std::vector<std::thread> threads;
-        for (int i = 0; i < settings.sessions; ++i)
-            threads.emplace_back(RunSession, i, ports, start, end, std::ref(results), std::ref(connectMillis));
+        for (int i = 0; i < everyone; ++i)
+            threads.emplace_back(RunSession, i, i >= settings.sessions, ports, start, end, std::ref(results),
+                                 std::ref(connectMillis));
         for (std::thread& thread : threads)
             thread.join();
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -333,15 +386,18 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const long memoryAfter = memory(), descriptorsAfter = descriptors();
         long events = 0;
-        std::printf("%d sessions for %.1f s on %d server process%s (%s), %d mazes stored before\n", settings.sessions,
+        std::printf("%d sessions for %.1f s on %d server process%s (%s), %d mazes stored before", settings.sessions,
                     settings.seconds, settings.servers, settings.servers > 1 ? "es" : "",
                     settings.postgres ? "PostgreSQL" : "SQLite", settings.preload);
-        std::printf("connected: %d of %d, the last after %.0f ms\n", results.connected.load(), settings.sessions,
+        if (settings.flood > 0)
+            std::printf(", %d flooding sessions from another address (not counted in the events)", settings.flood);
+        std::printf("\nconnected: %d of %d, the last after %.0f ms\n", results.connected.load(), everyone,
                     *std::max_element(connectMillis.begin(), connectMillis.end()));
         std::printf("%-12s %8s %9s %9s %9s\n", "event", "count", "p50 ms", "p90 ms", "p99 ms");
         for (auto& [name, list] : results.millis)
         {
-            events += long(list.size());
+            if (!name.starts_with(kFloodPrefix))
+                events += long(list.size());
             std::printf("%-12s %8zu %9.2f %9.2f %9.2f\n", name.c_str(), list.size(), Percentile(list, 0.5),
                         Percentile(list, 0.9), Percentile(list, 0.99));
         }
@@ -349,7 +405,7 @@ int main(int argc, char** argv)
                     results.failures.load());
         std::printf("server memory: %.1f MB before, %.1f MB after; descriptors: %ld before, %ld after\n",
                     double(memoryBefore) / 1e6, double(memoryAfter) / 1e6, descriptorsBefore, descriptorsAfter);
-        if (results.failures > 0 || results.connected != settings.sessions)
+        if (results.failures > 0 || results.connected != everyone)
             status = 1;
         for (const auto& server : servers)
             if (server->Stop() != 0)

@@ -583,6 +583,8 @@ TEST_F(BackendServerTest, MalformedUploadsAreRefused)
         {"not multipart", "application/json", "{}"},
         {"no closing delimiter", "multipart/form-data; boundary=x", "--x\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nab"},
         {"no file part", "multipart/form-data; boundary=x", "--x\r\nContent-Disposition: form-data; name=\"other\"\r\n\r\nab\r\n--x--"},
+        {"file name not UTF-8", "multipart/form-data; boundary=x",
+         "--x\r\nContent-Disposition: form-data; name=\"file\"; filename=\"\x8d\x8d.png\"\r\n\r\nab\r\n--x--"},
     };
     for (const Case& c : cases)
     {

@@ -356,6 +356,8 @@ TEST_P(GameEventsServerTest, TwoPlayersThroughEveryEvent)
              EXPECT_EQ(entry.GetString("head"), "fox");
          }},
         {'B', "FindPlayers", R"({"search":"an"})", {"players"}, {}, nullptr,
+         [](S&, const P&, const Value& data) { EXPECT_TRUE(data.Find("players")->Elements().empty()) << "two letters"; }},
+        {'B', "FindPlayers", R"({"search":"aNN"})", {"players"}, {}, nullptr,
          [](S&, const P& p, const Value& data) {
              const Value& entry = FirstOf(data, "players");
              EXPECT_EQ(entry.Find("recordId")->GetString("idText"), p.a);

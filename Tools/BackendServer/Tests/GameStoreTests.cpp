@@ -60,6 +60,12 @@ TEST(GameStorePlans, MazeListsReadAnIndexInTheirOrder)
                 EXPECT_NE(plan.find("SCAN maze_titles VIRTUAL TABLE INDEX"), std::string::npos) << row.name << ":\n" << plan;
             }
         }
+        // A name search reads the name index's pieces, never every player.
+        std::string names;
+        for (const std::string& step : store.FindPlayersPlan("abc"))
+            names += step + "\n";
+        EXPECT_NE(names.find("SCAN player_names VIRTUAL TABLE INDEX"), std::string::npos) << names;
+        EXPECT_EQ(names.find("SCAN players\n"), std::string::npos) << names;
         // The order counter follows what is stored, also across a reopening.
         EXPECT_EQ(store.Mazes(query(7, 7, false, false)).front().mazeId, "m2");
     }
@@ -204,7 +210,10 @@ TEST_P(GameStoreOnBoth, ListsCountersAndConflicts)
     EXPECT_FALSE(store.Follow(bea->id, ann->id));
     EXPECT_EQ(store.Followers(ann->id).size(), 1u);
     EXPECT_TRUE(store.DisplayNameTaken("ANN", bea->id));
-    EXPECT_EQ(store.FindPlayers("nn", bea->id, 10).size(), 1u);
+    EXPECT_EQ(store.FindPlayers("aNN", bea->id, 10).size(), 1u);
+    EXPECT_TRUE(store.FindPlayers("aNN", ann->id, 10).empty()) << "the asking player left out";
+    ASSERT_TRUE(store.SetDisplayName(bea->id, "Beatrix"));
+    EXPECT_EQ(store.FindPlayers("trix", ann->id, 10).size(), 1u) << "a renamed player is found by the new name";
 
     const std::string slot = store.CreateUploadSlot(ann->id, "{}");
     EXPECT_EQ(store.TakeUploadSlot(slot), ann->id);

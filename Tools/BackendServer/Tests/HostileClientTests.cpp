@@ -8,6 +8,7 @@
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerCrypto.h"
 #include "Tools/BackendServer/ServerStore.h"
+#include "Tools/BackendServer/Testing/PostgresServer.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
 #include "Tools/BackendServer/Testing/ServerProgram.h"
 #include "Game/Wire/AnalyticsTexts.h"
@@ -16,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -390,32 +394,73 @@ TEST_F(BackendHostileServer, OneAddressMakesOnlyAFewAccountsAnHour)
     EXPECT_TRUE(device("fresh-3", "127.0.0.2")) << "another address";
 }
 
-// Anyone who reaches the file port may upload usage analytics: one address and one device store only
-// their hour's share.
-TEST_F(BackendHostileServer, AnalyticsUploadsAreBoundedPerAddressAndDevice)
+// Usage analytics are stored only when an account the server knows signed them, and one address and
+// one account store only their hour's share.
+TEST_F(BackendHostileServer, AnalyticsUploadsNeedAKnownAccountAndAreBoundedPerAddressAndAccount)
 {
-    auto body = [](const char* device) {
-        return std::string(R"({"header":{"appId":"app","userId":")") + device +
-               R"(","sessionId":1,"platform":"linux"},"events":[{"type":"custom","name":"x"}]})";
+    namespace A = ZanthEngine::Analytics;
+    auto body = [](const char* session) {
+        return std::string(R"({"header":{"appId":"app","userId":"same-install","sessionId":)") + session +
+               R"(,"platform":"linux"},"events":[{"type":"custom","name":"x"}]})";
     };
-    const std::size_t size = body("d1").size();
+    const std::size_t size = body("1").size();
     BackendServer::Options options;
     options.analyticsBytesPerAddress = 3 * size;
     options.analyticsBytesPerDevice = 2 * size;
+    std::atomic<std::int64_t> now{1800000000};
+    options.clock = [&now] { return now.load(); };
+    options.tokenLifetime = std::chrono::hours(1);
     Start(options);
-    const std::string target = m_server->AnalyticsEventsEndPoint().substr(m_server->FileUrl().size());
-    auto upload = [&](const char* device, const char* from = "127.0.0.1") {
-        const std::string text = body(device);
-        return HttpExchange(m_server->FilePort(), HttpMethod::Post, target, "application/json", text,
-                            {{ZanthEngine::Analytics::Texts::kHeaderDigest, ZanthEngine::Analytics::Md5Hex(text)}}, from)
-            .status;
+    struct Account
+    {
+        std::string userId, key;
     };
-    EXPECT_EQ(upload("d1"), 200);
-    EXPECT_EQ(upload("d1"), 200);
-    EXPECT_EQ(upload("d1"), 429) << "past the device's share";
-    EXPECT_EQ(upload("d2"), 200);
-    EXPECT_EQ(upload("d3"), 429) << "past the address's share";
-    EXPECT_EQ(upload("d3", "127.0.0.2"), 200) << "another address";
+    std::map<std::string, Account> accounts;
+    std::string revokedKey;
+    m_server->WithStore([&](ServerStore& store) {
+        for (const char* name : {"a1", "a2", "a3", "a4"})
+        {
+            std::optional<ServerStore::Player> player = store.CreatePlayer({}, {}, name, std::string("device-") + name);
+            ASSERT_TRUE(player);
+            accounts[name] = {player->userId, A::UploadKey(store.IssueToken(player->id, now.load()))};
+        }
+        const std::string revoked = store.IssueToken(store.PlayerByUserId(accounts["a1"].userId)->id, now.load());
+        store.RevokeToken(revoked);
+        revokedKey = A::UploadKey(revoked);
+    });
+    const std::string target = m_server->AnalyticsEventsEndPoint().substr(m_server->FileUrl().size());
+    int sessions = 0;
+    auto upload = [&](const std::string& player, const std::string& key, const char* from = "127.0.0.1") {
+        const std::string text = body(std::to_string(++sessions).c_str());
+        const std::string digest = A::Md5Hex(text), time = "1800000000000";
+        std::vector<std::pair<std::string, std::string>> headers{{A::Texts::kHeaderDigest, digest}, {A::Texts::kHeaderTime, time}};
+        if (!player.empty())
+        {
+            headers.emplace_back(A::Texts::kHeaderPlayer, player);
+            headers.emplace_back(A::Texts::kHeaderSignature, A::UploadSignature(key, time, digest));
+        }
+        return HttpExchange(m_server->FilePort(), HttpMethod::Post, target, "application/json", text, headers, from).status;
+    };
+    const Account& a1 = accounts["a1"];
+    // Refused, and counted against nobody's share.
+    EXPECT_EQ(upload("", ""), 401) << "no account";
+    EXPECT_EQ(upload(a1.userId, A::UploadKey("guessed")), 401) << "a key of no token";
+    EXPECT_EQ(upload(a1.userId, accounts["a2"].key), 401) << "another account's key";
+    EXPECT_EQ(upload("nobody", a1.key), 401) << "an unknown player";
+    EXPECT_EQ(upload(a1.userId, revokedKey), 401) << "a revoked token";
+    EXPECT_TRUE(m_server->AnalyticsEvents().empty());
+    EXPECT_TRUE(Logged("no known account signed it"));
+
+    EXPECT_EQ(upload(a1.userId, a1.key), 200);
+    EXPECT_EQ(upload(a1.userId, a1.key), 200);
+    EXPECT_EQ(upload(a1.userId, a1.key), 429) << "past the account's share";
+    EXPECT_EQ(upload(accounts["a2"].userId, accounts["a2"].key), 200) << "the same installation under another account";
+    EXPECT_EQ(upload(accounts["a3"].userId, accounts["a3"].key), 429) << "past the address's share";
+    EXPECT_EQ(upload(accounts["a3"].userId, accounts["a3"].key, "127.0.0.2"), 200) << "another address";
+    EXPECT_EQ(m_server->AnalyticsEvents().size(), 4u);
+
+    now += 2 * 3600; // a new hour, and the tokens have ended
+    EXPECT_EQ(upload(accounts["a4"].userId, accounts["a4"].key), 401) << "an ended token";
     EXPECT_EQ(m_server->AnalyticsEvents().size(), 4u);
 }
 
@@ -614,6 +659,105 @@ TEST(BackendHostileWorkers, TheNetworkThreadNeverWaitsForTheDatabase)
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->GetString(P::RequestId), "spend");
     EXPECT_FALSE(answer->Find(P::Error)) << BackendJson::Write(*answer);
+    server.Stop();
+}
+// One client's expensive requests wait behind its own: with both workers held by requests of one
+// address and three more of its requests queued, the first worker set free answers another address's
+// request before any of the queued ones. (PostgreSQL: two events of different players run at once.)
+TEST(BackendHostileWorkers, AFloodFromOneAddressQueuesBehindItselfNotBeforeOthers)
+{
+    Testing::PostgresServer& postgres = Testing::PostgresServer::Shared();
+    ASSERT_TRUE(postgres.Running()) << postgres.Error();
+    BackendServer::Options options;
+    options.secret = kSecret;
+    options.databaseFile = postgres.NewDatabase("fair_" + std::to_string(getpid()));
+    ASSERT_FALSE(options.databaseFile.empty());
+    options.workers = 2;
+    options.record = true;
+    options.log = [](const std::string&) {};
+    BackendServer server(options);
+    // A flood's request stands for an expensive search: it holds its worker until it is let go.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0, permits = 0;
+    server.SetEventHandler("Hold", [&](const EventCall&) {
+        std::unique_lock lock(mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait(lock, [&] { return permits > 0; });
+        --permits;
+        return Value::MakeObject();
+    });
+    auto release = [&](int count) {
+        std::lock_guard lock(mutex);
+        permits += count;
+        changed.notify_all();
+    };
+    // Whatever fails, no worker is left holding when the server stops.
+    struct Releaser
+    {
+        std::function<void()> releaseAll;
+        ~Releaser() { releaseAll(); }
+    } releaser{[&] { release(1000); }};
+    auto enteredReaches = [&](int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, Testing::OperationLimit, [&] { return entered >= count; });
+    };
+    ASSERT_TRUE(server.Start());
+    auto login = [&](RawClient& client, const std::string& device) {
+        Value login = Value::MakeObject();
+        login.Set("deviceId", Value(device));
+        std::optional<Value> answer;
+        if (Established(client, server.Port()))
+            answer = client.Call("DeviceAuthenticationRequest", "login", login);
+        return answer && !answer->Find(P::Error);
+    };
+    auto received = [&](const std::string& requestId, std::size_t count) {
+        return server.WaitFor([&] {
+            std::size_t seen = 0;
+            for (const BackendServer::Frame& frame : server.Received())
+                seen += frame.requestId == requestId ? 1 : 0;
+            return seen >= count;
+        });
+    };
+    Value hold = Value::MakeObject();
+    hold.Set(P::EventKey, Value("Hold"));
+
+    RawClient honest;
+    ASSERT_TRUE(login(honest, "honest"));
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int i = 0; i < 5; ++i)
+    {
+        flood.push_back(std::make_unique<RawClient>());
+        flood.back()->ConnectFrom("127.0.0.2");
+        ASSERT_TRUE(login(*flood.back(), "flood-" + std::to_string(i))) << flood.back()->ErrorMessage();
+    }
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(flood[std::size_t(i)]->SendRequest("LogEventRequest", "hold", hold));
+    ASSERT_TRUE(enteredReaches(2)) << "both workers hold a flood request";
+    for (int i = 2; i < 5; ++i)
+        ASSERT_TRUE(flood[std::size_t(i)]->SendRequest("LogEventRequest", "hold", hold));
+    ASSERT_TRUE(received("hold", 5)) << "three more of the flood are queued";
+    ASSERT_TRUE(honest.SendRequest("AccountDetailsRequest", "honest-details"));
+    ASSERT_TRUE(received("honest-details", 1));
+
+    release(1);
+    std::optional<Value> answer = honest.ReadJson();
+    ASSERT_TRUE(answer) << honest.ErrorMessage();
+    EXPECT_EQ(answer->GetString(P::RequestId), "honest-details");
+    EXPECT_FALSE(answer->Find(P::Error)) << BackendJson::Write(*answer);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_LE(entered, 3) << "at most one queued flood request started before the honest one was answered";
+    }
+
+    release(100);
+    for (const auto& client : flood)
+    {
+        std::optional<Value> done = client->ReadJson();
+        ASSERT_TRUE(done) << client->ErrorMessage();
+        EXPECT_EQ(done->GetString(P::RequestId), "hold");
+    }
     server.Stop();
 }
 } // namespace Zanth::HostileTests

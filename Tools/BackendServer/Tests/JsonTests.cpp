@@ -46,6 +46,20 @@ TEST(BackendJson, InvalidTextsAreRefusedWithAReason)
         EXPECT_FALSE(Parse(text, &error));
         EXPECT_FALSE(error.empty());
     }
+    // A repeated key among many members, early and late, and the same members without the repeat.
+    auto many = [](int count, int repeatOf) {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i)
+            text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        return text + "\"k" + std::to_string(repeatOf) + "\":0}";
+    };
+    for (const int count : {15, 16, 17, 40})
+    {
+        SCOPED_TRACE(count);
+        EXPECT_FALSE(Parse(many(count, 0)));
+        EXPECT_FALSE(Parse(many(count, count - 1)));
+        EXPECT_TRUE(Parse(many(count, count)));
+    }
 }
 
 TEST(BackendJson, NestingIsBounded)

@@ -38,10 +38,13 @@ endif()
 
 # The sanitizer options of the dev and tsan test presets (CMakePresets.json), for the programs the build
 # itself runs (the data builder's step), so a build step and a test judge the same process alike.
+# The leak checker does not follow the dynamic thread-local blocks (intercept_tls_get_addr=0): on this
+# system it records a garbage range for the graphics driver's block on the thread that draws, and its
+# exit-time scan then faults in about half the runs of a program that drew ("Tracer caught signal 11").
 set(ZANTH_SANITIZER_ENVIRONMENT "")
 if(ZANTH_SANITIZE)
   set(ZANTH_SANITIZER_ENVIRONMENT
-      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt:print_suppressions=0")
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt:print_suppressions=0:intercept_tls_get_addr=0")
 elseif(ZANTH_TSAN)
   set(ZANTH_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan-suppressions.txt")
 endif()

@@ -18,14 +18,15 @@
 // and of that many frames there, prints a line "long ..." for each frame over 50 ms (its scene, how many
 // frames into it, the cover the frame before left on screen, and what the frame spent on level loads,
 // script heap collections, shader program builds, texture uploads, canvas layout, delayed calls (the
-// Start of new behaviours), behaviours, rendering and the present), then one line "walk <name> ..." with the count and the longest. With
-// PLAY_SESSION_DUMP set, each step also lists the active UI objects with their screen rectangles
+// Start of new behaviours), behaviours, rendering and the present, and the whole process's processor
+// time in it), then one line "walk <name> ..." with the count and the longest. With PLAY_SESSION_DUMP set, each step also lists the active UI objects with their screen rectangles
 // (for writing the script's taps).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -315,6 +316,9 @@ private:
         return native != nullptr ? native->QueryComponent<RectTransform>() : nullptr;
     }
 
+    // The process's processor time in the last frame run (ms).
+    double m_FrameProcessor = 0;
+
     // The answers of every request sent so far are in before the frame runs; the bound only turns a
     // lost answer into a failure instead of a hang.
     bool HoldForAnswers()
@@ -360,6 +364,13 @@ private:
         return -1;
     }
 
+    static double ProcessorMilliseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
     // One walked frame: kept, and printed with its costs when it is long.
     void NoteWalkedFrame(double milliseconds, const FrameCostTotal (&before)[int(FrameCost::kCount)], float cover)
     {
@@ -385,8 +396,10 @@ private:
         const PlayerFrameStats& stats = GetLastPresentedFrameStats();
         const auto ms = [](uint64_t ticks) { return double(AbsoluteTimeToNanoseconds(ticks)) / 1e6; };
         // the delayed calls hold the Start of new behaviours
-        std::printf(" start %.1f behaviours %.1f rendering %.1f present %.1f\n", ms(stats.delayedCalls),
-                    ms(stats.behaviours), ms(stats.rendering), ms(stats.presenting));
+        // the whole process's processor time in the frame, its threads together: far below the frame's
+        // length, the frame waited (or the machine ran something else)
+        std::printf(" start %.1f behaviours %.1f rendering %.1f present %.1f processor %.1f\n", ms(stats.delayedCalls),
+                    ms(stats.behaviours), ms(stats.rendering), ms(stats.presenting), m_FrameProcessor);
         std::fflush(stdout);
     }
 
@@ -421,8 +434,10 @@ private:
             for (int i = 0; i < int(FrameCost::kCount); ++i)
                 costs[i] = GetFrameCost(FrameCost(i));
         const auto start = std::chrono::steady_clock::now();
+        const double processorBefore = ProcessorMilliseconds();
         m_Controller.RunFrame(false);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m_FrameProcessor = ProcessorMilliseconds() - processorBefore;
         if (m_LongBound > 0)
             NoteWalkedFrame(seconds * 1000.0, costs, cover);
         if (!m_Timing && m_LongBound <= 0)

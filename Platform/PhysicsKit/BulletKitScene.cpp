@@ -243,13 +243,14 @@ struct ClosestKitCallback : btCollisionWorld::RayResultCallback
         const BulletShape* shape = tag->triggerShape;
         if (shape == nullptr)
         {
-            const auto* compound = static_cast<const btCompoundShape*>(result.m_collisionObject->getCollisionShape());
-            if (compound->getShapeType() != COMPOUND_SHAPE_PROXYTYPE)
-                shape = ShapeOf(compound); // an actor's one shape
-            else if (compound->getNumChildShapes() == 0)
+            const btCollisionShape* own = result.m_collisionObject->getCollisionShape();
+            if (own->getShapeType() != COMPOUND_SHAPE_PROXYTYPE)
+                shape = ShapeOf(own); // an actor's one shape
+            else if (static_cast<const btCompoundShape*>(own)->getNumChildShapes() == 0)
                 return nullptr;
             else
             {
+                const auto* compound = static_cast<const btCompoundShape*>(own);
                 // A one-shape compound reports its child's own triangle; a larger one reports the child index.
                 int child = 0;
                 if (compound->getNumChildShapes() > 1)

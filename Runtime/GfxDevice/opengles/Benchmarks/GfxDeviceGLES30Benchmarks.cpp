@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GfxOpenGLESModule.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/GfxDevice/GPUSkinningInfo.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/VectorKernels.h"
@@ -513,6 +514,9 @@ void BM_GPUSkinning(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
     device->DeleteGPUSkinningInfo(info);
     device->DeleteVBO(destination);
+    // The device lives to the exit and never frees its skinning programs: freed here, where no skinning
+    // is left.
+    CleanupTransformFeedbackSkinning();
     device->InvalidateState();
 }
 BENCHMARK(BM_GPUSkinning)->Unit(benchmark::kMicrosecond);

@@ -255,6 +255,10 @@ private:
     bool Shrink(bool resetRecursive);
     bool Grow();
     void AlignAndOutput();
+    void PlaceAnchor();
+    void Justify(Vector3& justification, const GT_CharacterInfo& R, const GT_LineInfo& L, int32_t k, bool newLine) const;
+    void MapCharacterUVs(GT_CharacterInfo& R, const GT_LineInfo& L, float justificationX, float packFactor);
+    void HandOver(int32_t vertexIndex, int32_t runs);
     void SaveGlyphVertexInfo(float stylePadding, Color32 vertexColor);
     void SaveSpriteVertexInfo(Color32 vertexColor);
     float ScaleOf(float pointSize, float size) const;

@@ -69,6 +69,82 @@ float Ratio(float numerator, float denominator)
 {
     return denominator != 0 ? numerator / denominator : 0;
 }
+// The words of the text as its characters pass: runs of letters and digits, closed by punctuation,
+// white space or the text's end.
+struct WordScan
+{
+    bool open = false;
+    int32_t first = 0, count = 0;
+
+    void Step(char16_t c, int32_t k, int32_t characters, GT_LineInfo& L, std::vector<GT_WordInfo>& wordInfo)
+    {
+        auto closeWord = [&](int32_t last) {
+            ++count;
+            L.wordCount += 1;
+            GT_WordInfo word;
+            word.firstCharacterIndex = first;
+            word.lastCharacterIndex = last;
+            word.characterCount = last - first + 1;
+            wordInfo.push_back(word);
+            open = false;
+        };
+        if (IsLetterOrDigit(c) && k < characters - 1)
+        {
+            if (!open)
+                first = k;
+            open = true;
+        }
+        else if (IsPunctuation(c) || IsWhiteSpace(c))
+        {
+            if (k == 0 || open)
+                closeWord(k - 1);
+        }
+        else if ((k == characters - 1 && open) || k == 0)
+            closeWord(k == characters - 1 && IsLetterOrDigit(c) ? k : k - 1);
+    }
+};
+// An underline or a strikethrough as the characters pass: a run opens at the first character of the
+// style that is not blank and is drawn where the style, the line or the text ends.
+struct RuleRun
+{
+    bool open = false;
+    Vector3 start{0, 0, 0};
+};
+
+template<class Chars, class HeightAt, class DrawRun>
+void StepRule(RuleRun& rule, int32_t flag, const Chars& chars, int32_t k, int32_t count, const GT_LineInfo& L,
+              HeightAt heightAt, Color32& runColor, DrawRun drawRun)
+{
+    const GT_CharacterInfo& R = chars[size_t(k)];
+    const char16_t c = R.character;
+    const bool blank = c == 10 || c == 13 || c == 32;
+    if ((R.style & flag) != 0)
+    {
+        if (!rule.open && !blank)
+        {
+            rule.open = true;
+            rule.start = Vector3(R.bottomLeft.x, heightAt(R), 0);
+            runColor = R.color;
+        }
+        if (count == 1 && rule.open)
+        {
+            drawRun(rule.start, Vector3(R.topRight.x, heightAt(R), 0));
+            rule.open = false;
+        }
+        else if (k == L.lastCharacterIndex && rule.open)
+        {
+            const GT_CharacterInfo& e = blank ? chars[size_t(std::max(0, L.lastVisibleCharacterIndex))] : R;
+            drawRun(rule.start, Vector3(e.topRight.x, heightAt(e), 0));
+            rule.open = false;
+        }
+    }
+    else if (rule.open && k >= 1)
+    {
+        const GT_CharacterInfo& e = chars[size_t(k - 1)];
+        drawRun(rule.start, Vector3(e.topRight.x, heightAt(e), 0));
+        rule.open = false;
+    }
+}
 } // namespace
 
 Vector2 GlyphTextCore::PackUV(float x, float y, float scale)
@@ -206,13 +282,11 @@ void GlyphTextCore::UpdateSDFScale(float prevScale, float newScale)
     m_policy.RescaleSecondChannel(newScale / prevScale);
 }
 
-void GlyphTextCore::AlignAndOutput()
+// The anchor of the text in its rectangle, from the alignment's vertical part and the margins.
+void GlyphTextCore::PlaceAnchor()
 {
-    auto& chars = m_textInfo.characterInfo;
-    auto& lines = m_textInfo.lineInfo;
-    const FaceInfo& face = *m_fontAsset->m_fontInfo;
     const Vector3* C = m_rectCorners;
-    const float l = m_margin.x, t = m_margin.y, rm = m_margin.z, b = m_margin.w;
+    const float l = m_margin.x, t = m_margin.y, b = m_margin.w;
     const bool page = m_overflowMode == TextOverflowModes::Page;
     const GT_PageInfo& P = m_textInfo.pageInfo[size_t(std::clamp(m_pageToDisplay, 0, 15))];
     const float A = page ? P.ascender : m_maxAscender;
@@ -226,6 +300,133 @@ void GlyphTextCore::AlignAndOutput()
         case 3: m_anchorOffset = middle + Vector3(l, 0, 0); break;
         default: m_anchorOffset = middle + Vector3(l, -(t + m_meshExtents.max.y + m_meshExtents.min.y - b) / 2, 0); break;
     }
+}
+
+// The character's horizontal offset from its line's alignment; a justified line spreads its gap over
+// its spaces and characters as they pass, so the offset carries from one character to the next.
+void GlyphTextCore::Justify(Vector3& justification, const GT_CharacterInfo& R, const GT_LineInfo& L, int32_t k, bool newLine) const
+{
+    const auto& chars = m_textInfo.characterInfo;
+    const Vector3* C = m_rectCorners;
+    const float l = m_margin.x, rm = m_margin.z;
+    const int32_t count = m_characterCount;
+    switch (int32_t(L.alignment) % 4)
+    {
+        case 0: justification = Vector3(0, 0, 0); break;
+        case 1: justification = Vector3(m_marginWidth / 2 - L.maxAdvance / 2, 0, 0); break;
+        case 2: justification = Vector3(m_marginWidth - L.maxAdvance, 0, 0); break;
+        default:
+        {
+            const char16_t last = chars[size_t(std::clamp(L.lastCharacterIndex, 0, count - 1))].character;
+            const bool spread = IsWhiteSpace(last) && !IsControl(last) && R.lineNumber < m_lineNumber;
+            if (!spread)
+            {
+                justification = Vector3(0, 0, 0);
+                break;
+            }
+            if (k == 0 || newLine)
+            {
+                justification = Vector3(0, 0, 0);
+                break;
+            }
+            const float gap = (C[3].x - rm) - (C[0].x + l) - L.maxAdvance;
+            // A line whose only space ends it gets no spread over spaces (the share divided by 0).
+            if (R.character == u' ' || R.character == u'\t')
+                justification.x += Ratio(gap * (1 - m_wordWrappingRatios), float(L.spaceCount - 1));
+            else
+                justification.x += Ratio(gap * m_wordWrappingRatios, float(L.characterCount - L.spaceCount - 1));
+            break;
+        }
+    }
+}
+
+// The character's second texture channel: its texture mapping across the character, line or paragraph,
+// packed with its scale (negative when bold).
+void GlyphTextCore::MapCharacterUVs(GT_CharacterInfo& R, const GT_LineInfo& L, float justificationX, float packFactor)
+{
+    const Vector2 extentSize(m_meshExtents.max.x - m_meshExtents.min.x, m_meshExtents.max.y - m_meshExtents.min.y);
+    const float x0 = m_uvOffset.x + Remainder(m_uvLineOffset * float(R.lineNumber), 1.0f);
+    const float y0 = m_uvOffset.y;
+    const Vector3 bl = R.vertex_BL.position, tr = R.vertex_TR.position;
+    auto vertical = [&](float y, bool top) {
+        switch (m_verticalMapping)
+        {
+            case TextureMappingOptions::Character: return y0 + (top ? 1.0f : 0.0f);
+            case TextureMappingOptions::Line:
+                return y0 + Ratio(y - L.lineExtents.min.y, L.lineExtents.max.y - L.lineExtents.min.y);
+            case TextureMappingOptions::Paragraph: return y0 + Ratio(y - m_meshExtents.min.y, extentSize.y);
+            default: return top ? 1.0f : 0.0f;
+        }
+    };
+    auto horizontal = [&](float x, bool right) {
+        switch (m_horizontalMapping)
+        {
+            case TextureMappingOptions::Character: return m_uvOffset.x + (right ? 1.0f : 0.0f);
+            case TextureMappingOptions::Line:
+                if (m_textAlignment == TextAlignmentOptions::Justified)
+                    return x0 + Ratio(x + justificationX - m_meshExtents.min.x, extentSize.x);
+                return x0 + Ratio(x - L.lineExtents.min.x, L.lineExtents.max.x - L.lineExtents.min.x);
+            case TextureMappingOptions::Paragraph:
+                return x0 + Ratio(x + justificationX - m_meshExtents.min.x, extentSize.x);
+            default:
+            {
+                if (m_verticalMapping == TextureMappingOptions::MatchAspect)
+                    Log(matchAspectConflictMessage);
+                const float vb = vertical(bl.y, false), vt = vertical(tr.y, true);
+                const float half = (vt - vb) * R.aspectRatio / 2;
+                return x0 + 0.5f + (right ? half : -half);
+            }
+        }
+    };
+    float u = horizontal(bl.x, false), u2 = horizontal(tr.x, true);
+    float v, v2;
+    if (m_verticalMapping == TextureMappingOptions::MatchAspect)
+    {
+        const float half = Ratio(u2 - u, R.aspectRatio) / 2;
+        v = y0 + 0.5f - half;
+        v2 = y0 + 0.5f + half;
+    }
+    else
+    {
+        v = vertical(bl.y, false);
+        v2 = vertical(tr.y, true);
+    }
+    float scale = R.scale * ((R.style & kStyleBold) != 0 ? -1.0f : 1.0f) * packFactor;
+    const float fu = std::floor(u), fv = std::floor(v);
+    R.vertex_BL.uv2 = PackUV(u - fu, v - fv, scale);
+    R.vertex_TL.uv2 = PackUV(u - fu, v2 - fv, scale);
+    R.vertex_TR.uv2 = PackUV(u2 - fu, v2 - fv, scale);
+    R.vertex_BR.uv2 = PackUV(u2 - fu, v - fv, scale);
+}
+
+// The vertices of the characters and the rules' strips to the policy, within what the canvas takes.
+void GlyphTextCore::HandOver(int32_t vertexIndex, int32_t runs)
+{
+    if (m_renderMode == TextRenderFlags::Render)
+    {
+        int32_t vertices = vertexIndex + 12 * runs;
+        if (!m_world && vertices > kMaxCanvasVertices)
+        {
+            // The canvas renderer refuses more; the first quads still show.
+            vertices = (kMaxCanvasVertices / 4) * 4;
+            if (!m_warnedVertexLimit)
+                Log(vertexLimitMessage, true);
+            m_warnedVertexLimit = true;
+        }
+        m_policy.HandOver(vertices);
+        m_handedVertexCount = vertices;
+        if (m_spriteCount > 0)
+            m_policy.DrawSprites(m_spriteCount);
+    }
+}
+
+void GlyphTextCore::AlignAndOutput()
+{
+    auto& chars = m_textInfo.characterInfo;
+    auto& lines = m_textInfo.lineInfo;
+    const FaceInfo& face = *m_fontAsset->m_fontInfo;
+    const bool page = m_overflowMode == TextOverflowModes::Page;
+    PlaceAnchor();
     std::fill(std::begin(m_meshAllocCount), std::end(m_meshAllocCount), 0);
     if (m_cached_Underline_GlyphInfo == nullptr)
         m_cached_Underline_GlyphInfo = m_fontAsset->FindGlyph('_');
@@ -234,12 +435,10 @@ void GlyphTextCore::AlignAndOutput()
     Vector3 justification(0, 0, 0);
     int32_t previousLine = 0, vertexIndex = 0, spriteVertexIndex = 0;
     int32_t stripIndex = 4 * m_visibleCharacterCount;
-    bool underlineOpen = false, strikeOpen = false;
-    Vector3 underlineStart(0, 0, 0), strikeStart(0, 0, 0);
+    RuleRun underline, strike;
     Color32 runColor(255, 255, 255, 127);
     int32_t runs = 0;
-    bool wordOpen = false;
-    int32_t wordFirst = 0, wordCount = 0;
+    WordScan words;
     const int32_t count = m_characterCount;
     const Vector2 extentSize(m_meshExtents.max.x - m_meshExtents.min.x, m_meshExtents.max.y - m_meshExtents.min.y);
 
@@ -257,93 +456,13 @@ void GlyphTextCore::AlignAndOutput()
         GT_CharacterInfo& R = chars[size_t(k)];
         GT_LineInfo& L = lines[size_t(R.lineNumber)];
         const bool newLine = k > 0 && R.lineNumber != previousLine;
-        switch (int32_t(L.alignment) % 4)
-        {
-            case 0: justification = Vector3(0, 0, 0); break;
-            case 1: justification = Vector3(m_marginWidth / 2 - L.maxAdvance / 2, 0, 0); break;
-            case 2: justification = Vector3(m_marginWidth - L.maxAdvance, 0, 0); break;
-            default:
-            {
-                const char16_t last = chars[size_t(std::clamp(L.lastCharacterIndex, 0, count - 1))].character;
-                const bool spread = IsWhiteSpace(last) && !IsControl(last) && R.lineNumber < m_lineNumber;
-                if (!spread)
-                {
-                    justification = Vector3(0, 0, 0);
-                    break;
-                }
-                if (k == 0 || newLine)
-                {
-                    justification = Vector3(0, 0, 0);
-                    break;
-                }
-                const float gap = (C[3].x - rm) - (C[0].x + l) - L.maxAdvance;
-                // A line whose only space ends it gets no spread over spaces (the share divided by 0).
-                if (R.character == u' ' || R.character == u'\t')
-                    justification.x += Ratio(gap * (1 - m_wordWrappingRatios), float(L.spaceCount - 1));
-                else
-                    justification.x += Ratio(gap * m_wordWrappingRatios, float(L.characterCount - L.spaceCount - 1));
-                break;
-            }
-        }
+        Justify(justification, R, L, k, newLine);
         const Vector3 O = m_anchorOffset + justification;
 
         if (R.isVisible)
         {
             if (R.type == GT_CharacterType::Character)
-            {
-                const float x0 = m_uvOffset.x + Remainder(m_uvLineOffset * float(R.lineNumber), 1.0f);
-                const float y0 = m_uvOffset.y;
-                const Vector3 bl = R.vertex_BL.position, tr = R.vertex_TR.position;
-                auto vertical = [&](float y, bool top) {
-                    switch (m_verticalMapping)
-                    {
-                        case TextureMappingOptions::Character: return y0 + (top ? 1.0f : 0.0f);
-                        case TextureMappingOptions::Line:
-                            return y0 + Ratio(y - L.lineExtents.min.y, L.lineExtents.max.y - L.lineExtents.min.y);
-                        case TextureMappingOptions::Paragraph: return y0 + Ratio(y - m_meshExtents.min.y, extentSize.y);
-                        default: return top ? 1.0f : 0.0f;
-                    }
-                };
-                auto horizontal = [&](float x, bool right) {
-                    switch (m_horizontalMapping)
-                    {
-                        case TextureMappingOptions::Character: return m_uvOffset.x + (right ? 1.0f : 0.0f);
-                        case TextureMappingOptions::Line:
-                            if (m_textAlignment == TextAlignmentOptions::Justified)
-                                return x0 + Ratio(x + justification.x - m_meshExtents.min.x, extentSize.x);
-                            return x0 + Ratio(x - L.lineExtents.min.x, L.lineExtents.max.x - L.lineExtents.min.x);
-                        case TextureMappingOptions::Paragraph:
-                            return x0 + Ratio(x + justification.x - m_meshExtents.min.x, extentSize.x);
-                        default:
-                        {
-                            if (m_verticalMapping == TextureMappingOptions::MatchAspect)
-                                Log(matchAspectConflictMessage);
-                            const float vb = vertical(bl.y, false), vt = vertical(tr.y, true);
-                            const float half = (vt - vb) * R.aspectRatio / 2;
-                            return x0 + 0.5f + (right ? half : -half);
-                        }
-                    }
-                };
-                float u = horizontal(bl.x, false), u2 = horizontal(tr.x, true);
-                float v, v2;
-                if (m_verticalMapping == TextureMappingOptions::MatchAspect)
-                {
-                    const float half = Ratio(u2 - u, R.aspectRatio) / 2;
-                    v = y0 + 0.5f - half;
-                    v2 = y0 + 0.5f + half;
-                }
-                else
-                {
-                    v = vertical(bl.y, false);
-                    v2 = vertical(tr.y, true);
-                }
-                float scale = R.scale * ((R.style & kStyleBold) != 0 ? -1.0f : 1.0f) * packFactor;
-                const float fu = std::floor(u), fv = std::floor(v);
-                R.vertex_BL.uv2 = PackUV(u - fu, v - fv, scale);
-                R.vertex_TL.uv2 = PackUV(u - fu, v2 - fv, scale);
-                R.vertex_TR.uv2 = PackUV(u2 - fu, v2 - fv, scale);
-                R.vertex_BR.uv2 = PackUV(u2 - fu, v - fv, scale);
-            }
+                MapCharacterUVs(R, L, justification.x, packFactor);
             const bool shown = (m_maxVisibleCharacters == -1 || k < m_maxVisibleCharacters) &&
                                (m_maxVisibleLines == -1 || R.lineNumber < m_maxVisibleLines) &&
                                (!page || R.pageNumber == m_pageToDisplay);
@@ -381,88 +500,21 @@ void GlyphTextCore::AlignAndOutput()
             closeLine(L);
 
         // words
-        const char16_t c = R.character;
-        auto closeWord = [&](int32_t last) {
-            ++wordCount;
-            L.wordCount += 1;
-            GT_WordInfo word;
-            word.firstCharacterIndex = wordFirst;
-            word.lastCharacterIndex = last;
-            word.characterCount = last - wordFirst + 1;
-            m_textInfo.wordInfo.push_back(word);
-            wordOpen = false;
-        };
-        if (IsLetterOrDigit(c) && k < count - 1)
-        {
-            if (!wordOpen)
-                wordFirst = k;
-            wordOpen = true;
-        }
-        else if (IsPunctuation(c) || IsWhiteSpace(c))
-        {
-            if (k == 0 || wordOpen)
-                closeWord(k - 1);
-        }
-        else if ((k == count - 1 && wordOpen) || k == 0)
-            closeWord(k == count - 1 && IsLetterOrDigit(c) ? k : k - 1);
+        words.Step(R.character, k, count, L, m_textInfo.wordInfo);
 
         // underline and strikethrough
-        const bool blank = c == 10 || c == 13 || c == 32;
-        auto runRules = [&](int32_t flag, bool& open, Vector3& start, auto heightAt) {
-            if ((R.style & flag) != 0)
-            {
-                if (!open && !blank)
-                {
-                    open = true;
-                    start = Vector3(R.bottomLeft.x, heightAt(R), 0);
-                    runColor = R.color;
-                }
-                if (count == 1 && open)
-                {
-                    drawRun(start, Vector3(R.topRight.x, heightAt(R), 0));
-                    open = false;
-                }
-                else if (k == L.lastCharacterIndex && open)
-                {
-                    const GT_CharacterInfo& e = blank ? chars[size_t(std::max(0, L.lastVisibleCharacterIndex))] : R;
-                    drawRun(start, Vector3(e.topRight.x, heightAt(e), 0));
-                    open = false;
-                }
-            }
-            else if (open && k >= 1)
-            {
-                const GT_CharacterInfo& e = chars[size_t(k - 1)];
-                drawRun(start, Vector3(e.topRight.x, heightAt(e), 0));
-                open = false;
-            }
-        };
-        runRules(kStyleUnderline, underlineOpen, underlineStart, lineHeightAt);
-        runRules(kStyleStrikethrough, strikeOpen, strikeStart, strikeHeightAt);
+        StepRule(underline, kStyleUnderline, chars, k, count, L, lineHeightAt, runColor, drawRun);
+        StepRule(strike, kStyleStrikethrough, chars, k, count, L, strikeHeightAt, runColor, drawRun);
         previousLine = R.lineNumber;
     }
 
     m_textInfo.characterCount = m_characterCount;
     m_textInfo.spriteCount = m_spriteCount;
     m_textInfo.lineCount = count > 0 ? chars[size_t(count - 1)].lineNumber + 1 : 0;
-    m_textInfo.wordCount = wordCount != 0 ? wordCount : 1;
+    m_textInfo.wordCount = words.count != 0 ? words.count : 1;
     m_textInfo.pageCount = m_pageNumber;
 
-    if (m_renderMode == TextRenderFlags::Render)
-    {
-        int32_t vertices = vertexIndex + 12 * runs;
-        if (!m_world && vertices > kMaxCanvasVertices)
-        {
-            // The canvas renderer refuses more; the first quads still show.
-            vertices = (kMaxCanvasVertices / 4) * 4;
-            if (!m_warnedVertexLimit)
-                Log(vertexLimitMessage, true);
-            m_warnedVertexLimit = true;
-        }
-        m_policy.HandOver(vertices);
-        m_handedVertexCount = vertices;
-        if (m_spriteCount > 0)
-            m_policy.DrawSprites(m_spriteCount);
-    }
+    HandOver(vertexIndex, runs);
     const Vector3 lastOffset = m_anchorOffset + justification;
     m_boundsCenter = Vector3((m_meshExtents.min.x + m_meshExtents.max.x) / 2, (m_meshExtents.min.y + m_meshExtents.max.y) / 2, 0) + lastOffset;
     m_boundsSize = Vector3(extentSize.x, extentSize.y, 0);

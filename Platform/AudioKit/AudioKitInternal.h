@@ -15,6 +15,11 @@ namespace AudioKit
 {
 void* KitAlloc(size_t size, uint32_t type);
 void KitFree(void* block, uint32_t type);
+// Takes the effect off the channel or group it is attached to, if any.
+void DetachDSP(DSP* dsp);
+
+// The system's lock, held by every call that reads or changes its objects.
+typedef std::lock_guard<std::recursive_mutex> Lock;
 
 struct Sound::Data
 {

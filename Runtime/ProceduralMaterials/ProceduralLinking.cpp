@@ -177,6 +177,167 @@ int ShuffleOutputs(SubstanceLinkerHandle* linker, std::vector<ProceduralTexture*
     }
     return 0;
 }
+// The material's assembly and outputs pushed to the linker, its inputs given their identifiers; false
+// (the material marked invalid, logged) when one step fails.
+bool PushMaterial(LinkerScope& linker, SubstanceContext* context, ProceduralMaterial& material)
+{
+    for (ProceduralTexture* texture : material.GetResolvedTextures())
+        if (texture)
+            texture->SetLinkedUID(texture->GetPackageUID());
+    std::vector<SubstanceInput>& inputs = material.GetInputs();
+    if (!inputs.empty() && inputs.front().internalIdentifier == 0 && !FillInputIdentifiers(material, context))
+    {
+        ZANTH_LOG_ERROR_FOR(material.GetInstanceID(), "Failed to initialize substance linker");
+        material.SetFlag(ProceduralMaterial::kFlagInvalid);
+        return false;
+    }
+    for (SubstanceInput& input : inputs)
+        input.runtimeIdentifier = input.internalIdentifier;
+    for (ProceduralTexture* texture : material.GetResolvedTextures())
+        if (texture)
+            texture->SetAlphaLinkedUID(texture->GetAlphaPackageUID());
+    SubstanceArchive* archive = material.GetPackage();
+    if (archive == nullptr)
+    {
+        material.SetFlag(ProceduralMaterial::kFlagInvalid);
+        return false;
+    }
+    if (!archive->m_AssemblyPushed || archive->m_PushedPrototypes.count(material.GetPrototypeName()))
+    {
+        if (substanceLinkerHandlePushAssemblyMemory(linker.handle, archive->GetBufferData(), archive->GetBufferSize()) != 0)
+        {
+            ZANTH_LOG_ERROR_FOR(material.GetInstanceID(), "Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)");
+            material.SetFlag(ProceduralMaterial::kFlagInvalid);
+            return false;
+        }
+        archive->m_AssemblyPushed = true;
+    }
+    archive->m_PushedPrototypes.insert(material.GetPrototypeName());
+    if (int r = ShuffleOutputs(linker.handle, material.GetResolvedTextures(), inputs))
+    {
+        ZANTH_LOG_ERROR_FOR(material.GetInstanceID(), "Failed to pack substance (ShuffleOutputs, %d)", r);
+        material.SetFlag(ProceduralMaterial::kFlagInvalid);
+        return false;
+    }
+    if (material.HasFlag(ProceduralMaterial::kFlagSizeAndSeedLinked))
+        for (SubstanceInput& input : inputs)
+            if (input.IsSizeOrSeed())
+            {
+                const int32_t values[4] = {TruncateToInt32(input.value.scalar[0]), TruncateToInt32(input.value.scalar[1]),
+                                           TruncateToInt32(input.value.scalar[2]), TruncateToInt32(input.value.scalar[3])};
+                if (substanceLinkerHandleSetConstInputValues(linker.handle, input.runtimeIdentifier, values) != 0)
+                    break;
+            }
+    return true;
+}
+
+// Selects every packed material's outputs; a material whose output cannot be selected leaves the list.
+void SelectPackedOutputs(LinkerScope& linker, std::vector<ProceduralMaterial*>& packed)
+{
+    for (size_t i = packed.size(); i-- > 0;)
+    {
+        ProceduralMaterial* material = packed[i];
+        for (ProceduralTexture* texture : material->GetResolvedTextures())
+        {
+            if (texture == nullptr)
+                continue;
+            if (int r = substanceLinkerHandleSelectOutputs(linker.handle, Substance_Linker_Select_Select, texture->m_UIDBeforeShuffle))
+            {
+                ZANTH_LOG_ERROR_FOR(material->GetInstanceID(), "Failed to pack substance (Substance_Linker_Select_Select, %d)", r);
+                material->SetFlag(ProceduralMaterial::kFlagInvalid);
+                packed.erase(packed.begin() + ptrdiff_t(i));
+                break;
+            }
+        }
+    }
+}
+
+// Finds each packed material's inputs in the linked handle and shares the link with the materials that
+// have them all.
+void BindLinkedInputs(SubstanceLink& link, std::vector<ProceduralMaterial*>& packed)
+{
+    for (ProceduralMaterial* material : packed)
+    {
+        bool found = true;
+        for (SubstanceInput& input : material->GetInputs())
+        {
+            input.internalIndex = uint32_t(-1);
+            SubstanceInputDesc desc;
+            for (unsigned index = 0; substanceHandleGetInputDesc(link.handle, index, &desc) == 0; ++index)
+                if (desc.uid == input.runtimeIdentifier)
+                {
+                    input.internalIndex = index;
+                    break;
+                }
+            if (input.internalIndex == uint32_t(-1) &&
+                !(input.IsSizeOrSeed() && material->HasFlag(ProceduralMaterial::kFlagSizeAndSeedLinked)))
+                found = false;
+        }
+        if (!found)
+        {
+            ZANTH_LOG_ERROR_FOR(material->GetInstanceID(), "Failed to pack substances (SubstanceInputDesc)");
+            material->SetFlag(ProceduralMaterial::kFlagInvalid);
+            continue;
+        }
+        ++link.shareCount;
+        material->SetLink(&link);
+    }
+}
+// The packed materials linked into one binary, kept by the archive for a lone clone or else copied
+// into the link's own memory (privateCopy); null (the materials marked invalid, logged) on failure.
+SubstanceLink* LinkPacked(LinkerScope& linker, std::vector<ProceduralMaterial*>& packed, size_t& size, bool& privateCopy)
+{
+    auto* link = static_cast<SubstanceLink*>(AllocateWithLabel(sizeof(SubstanceLink), 32, kMemSubstance,
+                                                               kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (link == nullptr)
+    {
+        ZANTH_LOG_ERROR("Could not allocate memory for Substance data (PackSubstances)");
+        MarkInvalid(packed);
+        return nullptr;
+    }
+    *link = SubstanceLink{};
+    ProceduralMaterial* first = packed.front();
+    SubstanceArchive* firstArchive = first->GetPackage();
+    const bool loneClone = packed.size() == 1 && first->HasFlag(ProceduralMaterial::kFlagClone);
+    const void* binary = nullptr;
+    size = 0;
+    if (loneClone && firstArchive->HasLinkedBinaryData(first->GetPrototypeName()))
+        binary = firstArchive->GetLinkedBinaryData(first->GetPrototypeName()); // its size travels inside it
+    else if (substanceLinkerHandleLink(linker.handle, &binary, &size) != 0)
+    {
+        ZANTH_LOG_ERROR_FOR(first->GetInstanceID(), "Failed to pack substances (substanceLinkerHandleLink)");
+        MarkInvalid(packed);
+        ZANTH_FREE(kMemSubstance, link);
+        return nullptr;
+    }
+    privateCopy = true;
+    if (loneClone)
+    {
+        if (!firstArchive->HasLinkedBinaryData(first->GetPrototypeName()) &&
+            !firstArchive->SaveLinkedBinaryData(first->GetPrototypeName(), binary, size))
+            ZANTH_LOG_WARNING("Failed to save SBSBIN data for material %s", first->GetName());
+        if (firstArchive->HasLinkedBinaryData(first->GetPrototypeName()))
+        {
+            link->data = const_cast<void*>(firstArchive->GetLinkedBinaryData(first->GetPrototypeName()));
+            privateCopy = false;
+            size = 0;
+        }
+    }
+    if (privateCopy)
+    {
+        link->data = AllocateWithLabel(size, 32, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (link->data == nullptr)
+        {
+            ZANTH_LOG_ERROR("Could not allocate memory for Substance linked data");
+            MarkInvalid(packed);
+            ZANTH_FREE(kMemSubstance, link);
+            return nullptr;
+        }
+        std::memcpy(link->data, binary, size);
+        link->ownsData = true;
+    }
+    return link;
+}
 } // namespace
 
 void PackSubstances(std::vector<ProceduralMaterial*>& materials)
@@ -199,53 +360,8 @@ void PackSubstances(std::vector<ProceduralMaterial*>& materials)
         if (material->HasFlag(ProceduralMaterial::kFlagInvalid))
             continue;
         gPackedMaterial = material;
-        for (ProceduralTexture* texture : material->GetResolvedTextures())
-            if (texture)
-                texture->SetLinkedUID(texture->GetPackageUID());
-        std::vector<SubstanceInput>& inputs = material->GetInputs();
-        if (!inputs.empty() && inputs.front().internalIdentifier == 0 && !FillInputIdentifiers(*material, context))
-        {
-            ZANTH_LOG_ERROR_FOR(material->GetInstanceID(), "Failed to initialize substance linker");
-            material->SetFlag(ProceduralMaterial::kFlagInvalid);
+        if (!PushMaterial(linker, context, *material))
             continue;
-        }
-        for (SubstanceInput& input : inputs)
-            input.runtimeIdentifier = input.internalIdentifier;
-        for (ProceduralTexture* texture : material->GetResolvedTextures())
-            if (texture)
-                texture->SetAlphaLinkedUID(texture->GetAlphaPackageUID());
-        SubstanceArchive* archive = material->GetPackage();
-        if (archive == nullptr)
-        {
-            material->SetFlag(ProceduralMaterial::kFlagInvalid);
-            continue;
-        }
-        if (!archive->m_AssemblyPushed || archive->m_PushedPrototypes.count(material->GetPrototypeName()))
-        {
-            if (substanceLinkerHandlePushAssemblyMemory(linker.handle, archive->GetBufferData(), archive->GetBufferSize()) != 0)
-            {
-                ZANTH_LOG_ERROR_FOR(material->GetInstanceID(), "Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)");
-                material->SetFlag(ProceduralMaterial::kFlagInvalid);
-                continue;
-            }
-            archive->m_AssemblyPushed = true;
-        }
-        archive->m_PushedPrototypes.insert(material->GetPrototypeName());
-        if (int r = ShuffleOutputs(linker.handle, material->GetResolvedTextures(), inputs))
-        {
-            ZANTH_LOG_ERROR_FOR(material->GetInstanceID(), "Failed to pack substance (ShuffleOutputs, %d)", r);
-            material->SetFlag(ProceduralMaterial::kFlagInvalid);
-            continue;
-        }
-        if (material->HasFlag(ProceduralMaterial::kFlagSizeAndSeedLinked))
-            for (SubstanceInput& input : inputs)
-                if (input.IsSizeOrSeed())
-                {
-                    const int32_t values[4] = {TruncateToInt32(input.value.scalar[0]), TruncateToInt32(input.value.scalar[1]),
-                                               TruncateToInt32(input.value.scalar[2]), TruncateToInt32(input.value.scalar[3])};
-                    if (substanceLinkerHandleSetConstInputValues(linker.handle, input.runtimeIdentifier, values) != 0)
-                        break;
-                }
         packed.push_back(material);
     }
     gPackedMaterial = nullptr;
@@ -265,80 +381,22 @@ void PackSubstances(std::vector<ProceduralMaterial*>& materials)
         resetArchives();
         return;
     }
-    for (size_t i = packed.size(); i-- > 0;)
-    {
-        ProceduralMaterial* material = packed[i];
-        for (ProceduralTexture* texture : material->GetResolvedTextures())
-        {
-            if (texture == nullptr)
-                continue;
-            if (int r = substanceLinkerHandleSelectOutputs(linker.handle, Substance_Linker_Select_Select, texture->m_UIDBeforeShuffle))
-            {
-                ZANTH_LOG_ERROR_FOR(material->GetInstanceID(), "Failed to pack substance (Substance_Linker_Select_Select, %d)", r);
-                material->SetFlag(ProceduralMaterial::kFlagInvalid);
-                packed.erase(packed.begin() + ptrdiff_t(i));
-                break;
-            }
-        }
-    }
+    SelectPackedOutputs(linker, packed);
     if (packed.empty())
     {
         resetArchives();
         return;
     }
 
-    auto* link = static_cast<SubstanceLink*>(AllocateWithLabel(sizeof(SubstanceLink), 32, kMemSubstance,
-                                                               kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    size_t size = 0;
+    bool privateCopy = true;
+    SubstanceLink* link = LinkPacked(linker, packed, size, privateCopy);
     if (link == nullptr)
     {
-        ZANTH_LOG_ERROR("Could not allocate memory for Substance data (PackSubstances)");
-        MarkInvalid(packed);
         resetArchives();
         return;
     }
-    *link = SubstanceLink{};
     ProceduralMaterial* first = packed.front();
-    SubstanceArchive* firstArchive = first->GetPackage();
-    const bool loneClone = packed.size() == 1 && first->HasFlag(ProceduralMaterial::kFlagClone);
-    const void* binary = nullptr;
-    size_t size = 0;
-    if (loneClone && firstArchive->HasLinkedBinaryData(first->GetPrototypeName()))
-        binary = firstArchive->GetLinkedBinaryData(first->GetPrototypeName()); // its size travels inside it
-    else if (substanceLinkerHandleLink(linker.handle, &binary, &size) != 0)
-    {
-        ZANTH_LOG_ERROR_FOR(first->GetInstanceID(), "Failed to pack substances (substanceLinkerHandleLink)");
-        MarkInvalid(packed);
-        ZANTH_FREE(kMemSubstance, link);
-        resetArchives();
-        return;
-    }
-    bool privateCopy = true;
-    if (loneClone)
-    {
-        if (!firstArchive->HasLinkedBinaryData(first->GetPrototypeName()) &&
-            !firstArchive->SaveLinkedBinaryData(first->GetPrototypeName(), binary, size))
-            ZANTH_LOG_WARNING("Failed to save SBSBIN data for material %s", first->GetName());
-        if (firstArchive->HasLinkedBinaryData(first->GetPrototypeName()))
-        {
-            link->data = const_cast<void*>(firstArchive->GetLinkedBinaryData(first->GetPrototypeName()));
-            privateCopy = false;
-            size = 0;
-        }
-    }
-    if (privateCopy)
-    {
-        link->data = AllocateWithLabel(size, 32, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-        if (link->data == nullptr)
-        {
-            ZANTH_LOG_ERROR("Could not allocate memory for Substance linked data");
-            MarkInvalid(packed);
-            ZANTH_FREE(kMemSubstance, link);
-            resetArchives();
-            return;
-        }
-        std::memcpy(link->data, binary, size);
-        link->ownsData = true;
-    }
     resetArchives();
     linker.Close();
 
@@ -349,32 +407,7 @@ void PackSubstances(std::vector<ProceduralMaterial*>& materials)
         link->handle = nullptr;
     }
     else
-        for (ProceduralMaterial* material : packed)
-        {
-            bool found = true;
-            for (SubstanceInput& input : material->GetInputs())
-            {
-                input.internalIndex = uint32_t(-1);
-                SubstanceInputDesc desc;
-                for (unsigned index = 0; substanceHandleGetInputDesc(link->handle, index, &desc) == 0; ++index)
-                    if (desc.uid == input.runtimeIdentifier)
-                    {
-                        input.internalIndex = index;
-                        break;
-                    }
-                if (input.internalIndex == uint32_t(-1) &&
-                    !(input.IsSizeOrSeed() && material->HasFlag(ProceduralMaterial::kFlagSizeAndSeedLinked)))
-                    found = false;
-            }
-            if (!found)
-            {
-                ZANTH_LOG_ERROR_FOR(material->GetInstanceID(), "Failed to pack substances (SubstanceInputDesc)");
-                material->SetFlag(ProceduralMaterial::kFlagInvalid);
-                continue;
-            }
-            ++link->shareCount;
-            material->SetLink(link);
-        }
+        BindLinkedInputs(*link, packed);
     if (link->shareCount == 0)
     {
         if (link->handle)

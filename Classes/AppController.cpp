@@ -64,11 +64,6 @@ bool CreateContext(int api, const EGLContextSettings& settings)
     return CreateMainEGLContext(versioned);
 }
 
-bool PresentThroughController(void* user, int width, int height)
-{
-    return static_cast<ZanthAppController*>(user)->OnPresent(width, height);
-}
-
 // One line per life-cycle callback, in the log as it happens.
 void LifeCycleLine(const char* line)
 {
@@ -123,7 +118,7 @@ bool IsListedLevel(const EngineString& list, const EngineString& level)
 
 void ShutdownApplicationGraphics()
 {
-    SetPresentHook(nullptr, nullptr);
+    SetIPresentHook(nullptr);
     DestroyMainEGLContext();
 }
 
@@ -137,7 +132,7 @@ ZanthAppController::~ZanthAppController()
 {
     SetIWindowStateListener(nullptr);
     if (GetMainEGLSurfaceKind() != EGLSurfaceKind::kNone)
-        SetPresentHook(nullptr, nullptr);
+        SetIPresentHook(nullptr);
     if (IsMainEGLContextCreated())
         ReleaseSplash();
     // After the player's clean-up: no frame draws into the surfaces any more.
@@ -254,7 +249,7 @@ bool ZanthAppController::DidFinishLaunching()
     ShowActivityIndicator(m_Indicator, m_SurfaceWidth, m_SurfaceHeight, m_Info.loadingIndicatorStyle);
     if (windowed)
         ShowSplashScreen();
-    SetPresentHook(&PresentThroughController, this);
+    SetIPresentHook(this);
     SetIWindowStateListener(this);
     // External screens are OpenGL ES windows.
     if (!IsMetal())

@@ -108,7 +108,7 @@ struct AppLaunchSettings
     std::function<void()> runEnded;
 };
 
-class ZanthAppController : public IShell, public IWindowStateListener, private IMainViewHost
+class ZanthAppController : public IShell, public IWindowStateListener, public IPresentHook, private IMainViewHost
 {
 public:
     // Installs itself as the engine's shell; the destructor puts the default back.
@@ -204,7 +204,7 @@ public:
     bool IsFullScreenMoviePlaying() override;
     DisplayManager& GetDisplayManager() { return m_Displays; }
     // The present of the main surface; false drops the frame (inside the start or while inactive).
-    bool OnPresent(int width, int height);
+    bool OnPresent(int width, int height) override;
 
     // The window's events.
     void OnWindowFocus(bool focused) override;

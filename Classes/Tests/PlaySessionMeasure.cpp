@@ -350,7 +350,7 @@ std::vector<double> RunPlainBaseline(const std::vector<ScreenRect>& rects, int w
     gGL.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gGL.glEnable(GL_BLEND);
     gGL.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    SetPresentHook(nullptr, nullptr);
+    SetIPresentHook(nullptr);
     std::vector<double> times;
     for (int frame = 0; frame < frames; ++frame)
     {

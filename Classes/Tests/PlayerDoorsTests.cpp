@@ -8,7 +8,9 @@
 #include "Classes/AppController.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
 #include "Game/Corlith/Maze/Actions/ActionResolver.h"
+#include "Game/Backend/GS.h"
 #include "Game/Backend/GemStackConsole.h"
+#include "Game/Backend/GemStackSettings.h"
 #include "Game/Backend/GemStackTestUI.h"
 #include "Game/Corlith/Maze/MazeWorld.h"
 #include "Game/Corlith/Services/SceneLoading.h"
@@ -158,6 +160,12 @@ const PlayerDoor kPlayerDoors[] = {
     {"IWallClock", Opener::kOwnDefault, nullptr, &IsOpenDoor<System::IWallClock, System::GetIWallClock>},
     // The backend's console draws through the immediate-mode GUI's layout.
     {"IConsoleGui", Opener::kInstalled, "Backend", &IsOpenDoor<IConsoleGui, GetIConsoleGui>},
+    // The backend's settings asset is read from the game's resources by its engine binding.
+    {"IGemStackSettingsLoader", Opener::kInstalled, "Backend",
+     &IsOpenDoor<IGemStackSettingsLoader, GetIGemStackSettingsLoader>},
+    // Nobody in the player hears the backend's availability; the session tests do.
+    {"IGemStackAvailability", Opener::kOwnDefault, "Backend",
+     &IsOpenDoor<IGemStackAvailability, GetIGemStackAvailability>},
     {"IMazeHost", Opener::kInstalled, "Corlith", &IsOpenDoor<Corlith::IMazeHost, Corlith::GetIMazeHost>},
     {"IMazeView", Opener::kInstalled, "Corlith", &IsOpenDoor<Corlith::IMazeView, Corlith::GetIMazeView>},
     {"IPlayModes", Opener::kInstalled, "Corlith", &IsOpenDoor<Corlith::IPlayModes, Corlith::GetIPlayModes>},
@@ -176,6 +184,7 @@ const char* const kDoorsTestedElsewhere[] = {
     "IGfxDevice",           // WithoutADeviceTheNullDeviceStandsAndThePlayerSeesNone: the shell makes the device
     "IShell",               // TheShellDoorIsOpenedByTheApplicationControllerForItsLife
     "IWindowStateListener", // the application controller while it runs a window (AppControllerTests)
+    "IPresentHook",         // the application controller while its surface exists (TourTests: the frames it keeps)
     "IConsolePrint",        // the shell's console mirror (InstallConsoleMirror); LogMessage tests record it
     "ILogPreprocess",       // the loaded script class manager's (ScriptManagerLogStack)
     // the access layer's images and wrapper classes: the script class manager once it is loaded (the

@@ -9,14 +9,23 @@
 
 namespace
 {
+// The settings asset comes from the game's resources.
+class ResourceSettingsLoader : public IGemStackSettingsLoader
+{
+public:
+    std::shared_ptr<GemStackSettings> Load(const std::string& name) override
+    {
+        GemStackSettingsObject* asset = GemStackBinding::LoadSettingsResource(name);
+        return asset != nullptr ? asset->ToSettings() : nullptr;
+    }
+};
+ResourceSettingsLoader gResourceSettingsLoader;
+
 void BackendStartup()
 {
     // The binding and console behaviours and the settings asset join the game's image.
     GemStackBinding::RegisterManagedClasses();
-    GemStackSettings::SetLoader([](const std::string& name) -> std::shared_ptr<GemStackSettings> {
-        GemStackSettingsObject* asset = GemStackBinding::LoadSettingsResource(name);
-        return asset != nullptr ? asset->ToSettings() : nullptr;
-    });
+    SetIGemStackSettingsLoader(&gResourceSettingsLoader);
     // The console draws through the scripts' immediate-mode GUI.
     SetIConsoleGui(&GetLayoutConsoleGui());
 }
@@ -30,7 +39,7 @@ void BackendShutdown()
 {
     // No socket or timer thread outlives the engine.
     GS::ShutDown();
-    GemStackSettings::SetLoader(nullptr);
+    SetIGemStackSettingsLoader(nullptr);
     SetIConsoleGui(nullptr);
 }
 

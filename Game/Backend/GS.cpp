@@ -11,6 +11,7 @@
 #include "Game/Backend/IGSPlatform.h"
 
 #include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Utilities/DoorSlot.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +26,8 @@ constexpr const char* kHandshakeDoneMessage = "GS: session established";
 constexpr const char* kConnectionRemovedMessage = "GS: connection removed";
 constexpr const char* kSendTraceSuffix = " GS: sending";
 
+DoorSlot<IGemStackAvailability> gAvailability;
+
 // State shared by the whole process. The flags are atomics; the texts and the platform sit under
 // one mutex, since the socket, timer and main threads all read and write them.
 struct SessionStatics
@@ -33,7 +36,6 @@ struct SessionStatics
     std::shared_ptr<IGSPlatform> platform;
     std::string currentSocketUrl;
     std::optional<std::string> sessionId;
-    std::function<void(bool)> available;
 
     std::mutex instanceMutex; // guards the creation and publication of the instance
     std::shared_ptr<GS> instance;
@@ -178,32 +180,17 @@ void GS::SetTraceMessages(bool on)
     S().extraDebug = on;
 }
 
-void GS::SetGemStackAvailable(std::function<void(bool)> callback)
-{
-    std::lock_guard lock(S().mutex);
-    S().available = std::move(callback);
-}
+IGemStackAvailability& GetIGemStackAvailability() { return gAvailability.Get(); }
+void SetIGemStackAvailability(IGemStackAvailability* listener) { gAvailability.Set(listener); }
 
 void GS::SetAvailability(bool avail)
 {
     if (S().ready.exchange(avail) == avail)
         return;
     std::shared_ptr<IGSPlatform> p = GSPlatform();
-    bool hasCallback;
-    {
-        std::lock_guard lock(S().mutex);
-        hasCallback = bool(S().available);
-    }
-    if (p && hasCallback)
-        p->ExecuteOnMainThread([avail] {
-            std::function<void(bool)> cb;
-            {
-                std::lock_guard lock(S().mutex);
-                cb = S().available;
-            }
-            if (cb)
-                cb(avail);
-        });
+    // Nothing is posted while nobody listens; the listener is read when the action runs.
+    if (p && gAvailability.IsInstalled())
+        p->ExecuteOnMainThread([avail] { GetIGemStackAvailability().OnGemStackAvailable(avail); });
 }
 
 void GS::Disconnect()

@@ -14,6 +14,18 @@ class GSObject;
 class GemStackTimer;
 class IGSPlatform;
 
+// Hears on the main thread that the session became available (true) or stopped being so. The default
+// hears nothing.
+class IGemStackAvailability
+{
+public:
+    virtual ~IGemStackAvailability() = default;
+    virtual void OnGemStackAvailable(bool available) { (void)available; }
+};
+// The one availability listener (null puts the default back); the game's tests install their own.
+IGemStackAvailability& GetIGemStackAvailability();
+void SetIGemStackAvailability(IGemStackAvailability* listener);
+
 // The process-wide session with the backend: owns the connections, answers the handshake, routes
 // every incoming message, queues requests while no connection is usable and turns requests that
 // wait too long into time-out responses.
@@ -39,8 +51,6 @@ public:
     static int RequestTimeoutSeconds();
     static bool TraceMessages();
     static void SetTraceMessages(bool on);
-    // Called on the main thread when availability changes.
-    static void SetGemStackAvailable(std::function<void(bool)> callback);
 
     static void Disconnect();
     static void Reconnect();

@@ -2,10 +2,12 @@
 
 #include <mutex>
 
+#include "Foundation/Utilities/DoorSlot.h"
+
 namespace
 {
 std::mutex g_mutex;
-std::function<std::shared_ptr<GemStackSettings>(const std::string&)> g_loader;
+DoorSlot<IGemStackSettingsLoader> g_loader;
 std::shared_ptr<GemStackSettings> g_instance;
 bool g_loaded = false;
 } // namespace
@@ -26,16 +28,17 @@ std::shared_ptr<GemStackSettings> GemStackSettings::Instance()
     if (!g_loaded)
     {
         g_loaded = true;
-        if (g_loader)
-            g_instance = g_loader(gemstackSettingsAssetName);
+        g_instance = g_loader.Get().Load(gemstackSettingsAssetName);
     }
     return g_instance;
 }
 
-void GemStackSettings::SetLoader(std::function<std::shared_ptr<GemStackSettings>(const std::string&)> loader)
+IGemStackSettingsLoader& GetIGemStackSettingsLoader() { return g_loader.Get(); }
+
+void SetIGemStackSettingsLoader(IGemStackSettingsLoader* loader)
 {
     std::lock_guard lock(g_mutex);
-    g_loader = std::move(loader);
+    g_loader.Set(loader);
     g_loaded = false;
     g_instance.reset();
 }

@@ -33,8 +33,22 @@ struct GemStackSettings
     // The settings asset, loaded once through the loader; absent when the resources hold none (the
     // session must then not connect).
     static std::shared_ptr<GemStackSettings> Instance();
-    // Reads the asset named gemstackSettingsAssetName (set by the engine binding; tests set their own).
-    static void SetLoader(std::function<std::shared_ptr<GemStackSettings>(const std::string& name)> loader);
     // Forgets the loaded instance (for a new run in the same process).
     static void Reset();
 };
+
+// Reads the settings asset of a name from the game's resources. The default finds none.
+class IGemStackSettingsLoader
+{
+public:
+    virtual ~IGemStackSettingsLoader() = default;
+    virtual std::shared_ptr<GemStackSettings> Load(const std::string& name)
+    {
+        (void)name;
+        return nullptr;
+    }
+};
+// The one loader (the engine binding's; tests set their own). Setting one (null puts the default back)
+// forgets the instance loaded so far.
+IGemStackSettingsLoader& GetIGemStackSettingsLoader();
+void SetIGemStackSettingsLoader(IGemStackSettingsLoader* loader);

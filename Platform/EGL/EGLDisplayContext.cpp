@@ -63,8 +63,6 @@ struct MainContext
     int major = 0;
     int minor = 0;
     int presents = 0;
-    PresentHook hook = nullptr;
-    void* hookUser = nullptr;
     EGLConfig config = nullptr;
     // A window sent its frames as shared-memory images: the main frame buffer is the one this owns (null:
     // the window's own surface is the screen, shown by the swap).
@@ -86,6 +84,7 @@ std::string gWindowMessage;
 int gNextScreenWindow = 1;
 std::string gFailure;
 DoorSlot<IWindowStateListener> gStateListener;
+DoorSlot<IPresentHook> gPresentHook;
 std::vector<IWindowInputListener*> gInputListeners;
 
 uint32_t TypedCharacter(XKeyEvent& key, KeySym& typed)
@@ -377,6 +376,8 @@ void DestroyMainEGLContext()
         XCloseDisplay(gMain.xDisplay);
     }
     gMain = MainContext();
+    // A hook hears the context it was set on, not the next one.
+    gPresentHook.Set(nullptr);
 }
 
 bool IsMainEGLContextCreated()
@@ -468,14 +469,15 @@ void PresentMainSurface()
     if (IsCountingOverdraw())
         FinishOverdrawFrame();
     bool show = true;
-    if (gMain.hook)
+    // The default shows every frame; only an installed hook needs the frame bound for reading.
+    if (gPresentHook.IsInstalled())
     {
         GLint previous = 0;
         gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
         gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, gMain.framebuffer);
         int width = 0, height = 0;
         GetMainSurfaceCurrentSize(width, height);
-        show = gMain.hook(gMain.hookUser, width, height);
+        show = gPresentHook.Get().OnPresent(width, height);
         gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
     }
     if (!show)
@@ -638,11 +640,8 @@ void DispatchWindowInput(const WindowInputEvent& event)
         listener->OnWindowInput(event);
 }
 
-void SetPresentHook(PresentHook hook, void* user)
-{
-    gMain.hook = hook;
-    gMain.hookUser = user;
-}
+IPresentHook& GetIPresentHook() { return gPresentHook.Get(); }
+void SetIPresentHook(IPresentHook* hook) { gPresentHook.Set(hook); }
 
 unsigned long GetMainWindowHandle()
 {

@@ -35,9 +35,19 @@ void DestroyScreenWindow(int window);
 // The screen windows open now, for tests.
 int GetScreenWindowCount();
 
-// Called by PresentMainSurface with the main frame buffer bound for reading and the surface's current
-// size, before the frame is shown; false keeps the frame from the screen (a window does not swap).
-typedef bool (*PresentHook)(void* user, int width, int height);
+// Hears each present of the main surface before the frame is shown: PresentMainSurface calls it with the
+// main frame buffer bound for reading and the surface's current size; false keeps the frame from the
+// screen (a window does not swap). The default shows every frame.
+class IPresentHook
+{
+public:
+    virtual ~IPresentHook() = default;
+    virtual bool OnPresent(int width, int height)
+    {
+        (void)width, (void)height;
+        return true;
+    }
+};
 
 // Creates the context and its main frame buffer and makes it current. On failure everything made so far
 // is taken back, the reason is logged and kept (GetEGLFailureReason), and false is returned.
@@ -76,9 +86,10 @@ void PresentMainSurface();
 // Waits until the X server has put every frame presented so far into the window (it shows them after
 // PresentMainSurface returns); nothing without a window.
 void FinishMainSurfacePresents();
-// The hook with its user pointer (null: none). Not a door: the application controller sets it for its
-// life, and pixel tests set their own to read the frame back.
-void SetPresentHook(PresentHook hook, void* user);
+// The one present hook (null puts the default back): the application controller's for its life; pixel
+// tests set their own to read the frame back.
+IPresentHook& GetIPresentHook();
+void SetIPresentHook(IPresentHook* hook);
 // Handles the window's pending events without waiting; false once the window was closed (a headless
 // surface is never closed).
 bool ProcessMainWindowEvents();

@@ -172,6 +172,23 @@ void ImageFilters::ActivateTarget(RenderTexture* target, RenderTexture* source)
         GetGfxDevice().SetViewport(m_TargetViewport.x, m_TargetViewport.y, m_TargetViewport.width, m_TargetViewport.height);
 }
 
+namespace
+{
+// Draws one filter; while it draws, binding the stage's destination keeps the scene's depth.
+void RunFilter(const ImageFilter& filter, RenderTexture* source, RenderTexture* into, RenderTexture* destination,
+               RenderTexture* stageSource)
+{
+    const bool sameSize = destination != nullptr && stageSource != nullptr &&
+                          destination->GetWidth() == stageSource->GetWidth() &&
+                          destination->GetHeight() == stageSource->GetHeight();
+    RenderTexture::SetDepthSubstitute(sameSize ? destination : nullptr,
+                                      sameSize ? stageSource->GetDepthSurface() : nullptr);
+    if (filter.render != nullptr)
+        filter.render(filter.component, source, into);
+    RenderTexture::SetDepthSubstitute(nullptr, nullptr);
+}
+} // namespace
+
 void ImageFilters::Render(RenderTexture* target, bool needsTexture, bool opaqueStage, bool direct, bool hdr)
 {
     if (!CanUseImageFilters())
@@ -235,15 +252,7 @@ void ImageFilters::Render(RenderTexture* target, bool needsTexture, bool opaqueS
             ActivateTarget(into, source);
         else
             ActivateForOverwrite(into, source);
-        // While the filter draws, binding the stage's destination keeps the scene's depth.
-        const bool sameSize = destination != nullptr && stageSource != nullptr &&
-                              destination->GetWidth() == stageSource->GetWidth() &&
-                              destination->GetHeight() == stageSource->GetHeight();
-        RenderTexture::SetDepthSubstitute(sameSize ? destination : nullptr,
-                                          sameSize ? stageSource->GetDepthSurface() : nullptr);
-        if (filter.render != nullptr)
-            filter.render(filter.component, source, into);
-        RenderTexture::SetDepthSubstitute(nullptr, nullptr);
+        RunFilter(filter, source, into, destination, stageSource);
 
         RenderTexture* next = source;
         if (hdr && switchedToLDR && IsHDRTexture(source))

@@ -343,6 +343,45 @@ void KeepItems(KeptFrame& frame)
     for (size_t i = 0; i < frame.items.size(); ++i)
         frame.previous.emplace(frame.items[i].id, uint32_t(i));
 }
+
+// One frame of a rest: counted down, with the scene still followed.
+void FollowWhileResting(RenderLoop& loop, KeptFrame& frame, int width, int height, int64_t wholeArea)
+{
+    --frame.restFrames;
+    frame.valid = false;
+    // Drawn straight to the screen, the scene is still followed: once a frame changes little from the
+    // last (the camera stopped, a change everywhere is over), the next is kept again.
+    if (ListItems(loop, frame, width, height))
+    {
+        const uint64_t cameraKey = CameraKey(*loop.camera, width, height);
+        if (cameraKey == frame.cameraKey && ChangedArea(frame) * 2 <= wholeArea)
+            frame.restFrames = 0;
+        KeepItems(frame);
+        frame.cameraKey = cameraKey;
+    }
+}
+
+// Redraws the changed rectangles into the kept frame: each cleared and drawn with the objects over it.
+void RedrawChangedRects(RenderLoop& loop, KeptFrame& frame, GfxDevice& device, int width, int height,
+                        const ActiveLights* lights, bool linear)
+{
+    device.SetViewport(0, 0, width, height);
+    Camera& camera = *loop.camera;
+    for (const PixelRect& r : frame.rects)
+    {
+        camera.ClearArea(RectInt(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0));
+        frame.subset.clear();
+        for (size_t i = 0; i < frame.current.size(); ++i)
+            if (frame.current[i].rect.Overlaps(r))
+                frame.subset.push_back(loop.transparentObjects[i]);
+        device.SetScissorRect(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        if (!frame.subset.empty())
+            DoForwardShaderRenderLoop(loop, frame.subset, false, false, nullptr, lights, linear, false);
+        device.DisableScissor();
+        frame.stats.redrawnPixels += r.Area();
+    }
+    frame.stats.redrawnRects = int(frame.rects.size());
+}
 } // namespace
 
 bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool linear)
@@ -366,18 +405,7 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
     const int64_t wholeArea = int64_t(width) * height;
     if (frame.restFrames > 0)
     {
-        --frame.restFrames;
-        frame.valid = false;
-        // Drawn straight to the screen, the scene is still followed: once a frame changes little from the
-        // last (the camera stopped, a change everywhere is over), the next is kept again.
-        if (ListItems(loop, frame, width, height))
-        {
-            const uint64_t cameraKey = CameraKey(*loop.camera, width, height);
-            if (cameraKey == frame.cameraKey && ChangedArea(frame) * 2 <= wholeArea)
-                frame.restFrames = 0;
-            KeepItems(frame);
-            frame.cameraKey = cameraKey;
-        }
+        FollowWhileResting(loop, frame, width, height, wholeArea);
         return false;
     }
     if (!ListItems(loop, frame, width, height))
@@ -425,22 +453,7 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
     }
 
     GfxDevice& device = GetGfxDevice();
-    device.SetViewport(0, 0, width, height);
-    Camera& camera = *loop.camera;
-    for (const PixelRect& r : frame.rects)
-    {
-        camera.ClearArea(RectInt(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0));
-        frame.subset.clear();
-        for (size_t i = 0; i < frame.current.size(); ++i)
-            if (frame.current[i].rect.Overlaps(r))
-                frame.subset.push_back(loop.transparentObjects[i]);
-        device.SetScissorRect(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-        if (!frame.subset.empty())
-            DoForwardShaderRenderLoop(loop, frame.subset, false, false, nullptr, lights, linear, false);
-        device.DisableScissor();
-        frame.stats.redrawnPixels += r.Area();
-    }
-    frame.stats.redrawnRects = int(frame.rects.size());
+    RedrawChangedRects(loop, frame, device, width, height, lights, linear);
 
     RenderTexture::SetActive(nullptr);
     device.SetViewport(0, 0, width, height);

@@ -24,6 +24,37 @@ bool DrawsWholeTarget(GfxDevice& device)
 {
     return ViewportCoversTarget() && device.GetCurrentTargetWidth() > 0 && device.GetCurrentTargetHeight() > 0;
 }
+
+// Whether every object is a built-in sprite lying between the near and far planes.
+bool SpritesWithinDepthRange(const RenderObjectDataList& objects, float zScale, float zOffset, OpaqueCoverScratch& scratch)
+{
+    for (const RenderObjectData& ro : objects)
+    {
+        const VisibleNode& node = *ro.node;
+        if (node.rendererType != kRendererSprite || node.renderer == nullptr || ro.material == nullptr ||
+            !IsBuiltinSpriteShader(ro.shader, scratch.spriteShader))
+            return false;
+        // Drawn at another depth, an object the near or far plane cut would show. A sprite's mesh is flat
+        // (z 0): untilted, its depth is its matrix's z exactly, and at z 0 the offset exactly (a camera
+        // whose far plane passes through the sprites draws them).
+        const Matrix4x4f& w = node.worldMatrix;
+        float nearZ, farZ;
+        if (w.Get(2, 0) == 0 && w.Get(2, 1) == 0)
+        {
+            nearZ = farZ = zScale * w.Get(2, 3) + zOffset;
+            if (w.Get(2, 3) == 0 && (zOffset == 1.0f || zOffset == -1.0f))
+                continue;
+        }
+        else
+        {
+            nearZ = zScale * (node.worldAABB.m_Center.z - node.worldAABB.m_Extent.z) + zOffset;
+            farZ = zScale * (node.worldAABB.m_Center.z + node.worldAABB.m_Extent.z) + zOffset;
+        }
+        if (!(nearZ > -1.0f && nearZ < 1.0f && farZ > -1.0f && farZ < 1.0f))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool PrepareOpaqueCover(RenderLoop& loop, const RenderObjectDataList& objects, const ForwardPassItem* items, size_t count,
@@ -59,31 +90,8 @@ bool PrepareOpaqueCover(RenderLoop& loop, const RenderObjectDataList& objects, c
         scratch.places[i] = int(k);
     }
     static const int colorID = FastPropertyName().Init("_Color");
-    for (const RenderObjectData& ro : objects)
-    {
-        const VisibleNode& node = *ro.node;
-        if (node.rendererType != kRendererSprite || node.renderer == nullptr || ro.material == nullptr ||
-            !IsBuiltinSpriteShader(ro.shader, scratch.spriteShader))
-            return false;
-        // Drawn at another depth, an object the near or far plane cut would show. A sprite's mesh is flat
-        // (z 0): untilted, its depth is its matrix's z exactly, and at z 0 the offset exactly (a camera
-        // whose far plane passes through the sprites draws them).
-        const Matrix4x4f& w = node.worldMatrix;
-        float nearZ, farZ;
-        if (w.Get(2, 0) == 0 && w.Get(2, 1) == 0)
-        {
-            nearZ = farZ = zScale * w.Get(2, 3) + zOffset;
-            if (w.Get(2, 3) == 0 && (zOffset == 1.0f || zOffset == -1.0f))
-                continue;
-        }
-        else
-        {
-            nearZ = zScale * (node.worldAABB.m_Center.z - node.worldAABB.m_Extent.z) + zOffset;
-            farZ = zScale * (node.worldAABB.m_Center.z + node.worldAABB.m_Extent.z) + zOffset;
-        }
-        if (!(nearZ > -1.0f && nearZ < 1.0f && farZ > -1.0f && farZ < 1.0f))
-            return false;
-    }
+    if (!SpritesWithinDepthRange(objects, zScale, zOffset, scratch))
+        return false;
 
     // Place k (back to front) draws at depth 1 - 2 (k + 1) / (n + 1) and its cover half a step behind
     // that: the object passes its own cover's test and fails every one in front of it.

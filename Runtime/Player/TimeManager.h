@@ -67,7 +67,8 @@ public:
     double GetRealtimeSinceStartup() const;
 
     // The monotonic clock in seconds that the real time is read from (the platform's by default; tests
-    // drive a simulated one). Null restores the platform's.
+    // drive a simulated one). A test seam of this clock, not a service of another module: it is never
+    // null, null restores the platform's.
     static void SetRealTimeSource(double (*source)());
 
 private:

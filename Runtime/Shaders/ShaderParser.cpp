@@ -137,6 +137,7 @@ private:
 
     void ParseProperties();
     void ParseDefaultVector(float out[4]);
+    void ParseTextureOptions(ParserTextureDefault& textureDefault);
     void ParseShaderItems();
     bool ParseShaderItem();
     ParserSubShader* ParseSubShader();
@@ -249,31 +250,7 @@ void Parser::ParseProperties()
             ParserTextureDefault textureDefault;
             InitTextureDefault(textureDefault);
             if (Accept('{'))
-            {
-                for (;;)
-                {
-                    int option = Peek();
-                    if (option == kTokenTextureDimension)
-                        textureDefault.dimension = Take().intValue;
-                    else if (option == kTokenTexGen)
-                    {
-                        Take();
-                        textureDefault.texGenMode = ExpectInt(kTokenTexGenMode);
-                    }
-                    else if (option == kTokenMatrix)
-                    {
-                        Take();
-                        char* matrix = ExpectString(kTokenBracket);
-                        textureDefault.matrixName = matrix;
-                        FreeString(matrix);
-                    }
-                    else if (option == kTokenLightmapMode)
-                        Take();
-                    else
-                        break;
-                }
-                Expect('}');
-            }
+                ParseTextureOptions(textureDefault);
             // The declaration's dimension is stored last, over any written in the option block.
             textureDefault.defaultName = defaultName;
             textureDefault.dimension = dimension;
@@ -285,6 +262,34 @@ void Parser::ParseProperties()
     Expect('}');
     for (const ParserProperty& property : list.properties)
         m_Context.shader->properties.push_back(property);
+}
+
+// The option block after a texture property's default: dimension, texgen, matrix and lightmap mode.
+void Parser::ParseTextureOptions(ParserTextureDefault& textureDefault)
+{
+    for (;;)
+    {
+        int option = Peek();
+        if (option == kTokenTextureDimension)
+            textureDefault.dimension = Take().intValue;
+        else if (option == kTokenTexGen)
+        {
+            Take();
+            textureDefault.texGenMode = ExpectInt(kTokenTexGenMode);
+        }
+        else if (option == kTokenMatrix)
+        {
+            Take();
+            char* matrix = ExpectString(kTokenBracket);
+            textureDefault.matrixName = matrix;
+            FreeString(matrix);
+        }
+        else if (option == kTokenLightmapMode)
+            Take();
+        else
+            break;
+    }
+    Expect('}');
 }
 
 void Parser::ParseDefaultVector(float out[4])
@@ -1073,6 +1078,7 @@ void Parser::ParseProgramBlock()
     slot = list.release();
 }
 
+// One table: a case for each binding command a subprogram body holds.
 void Parser::ParseSubProgramBody(ParserSubProgram* program)
 {
     for (;;)

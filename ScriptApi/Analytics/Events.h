@@ -15,7 +15,8 @@ struct EpochTime
 {
     int64_t UnixMilliseconds = 0;
 
-    // Tests and the session core may replace the clock; it gives UTC milliseconds.
+    // The clock of UTC milliseconds; tests replace it. A test seam of this clock, not a service of
+    // another module: it is never null, null restores the system's.
     using Clock = int64_t (*)();
     static void SetClock(Clock clock);
     static EpochTime CreateFromNow();

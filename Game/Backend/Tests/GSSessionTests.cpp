@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         // Actions still posted may refer to the test's locals: they are dropped with the platform.
-        GS::SetGemStackAvailable(nullptr);
+        SetIGemStackAvailability(nullptr);
         GSMessageHandler::_AllMessages = nullptr;
         GS::ShutDown();
         // No request id ever reached the server twice.
@@ -116,8 +116,13 @@ protected:
 
 TEST_F(GSSessionTest, HandshakeOverLoopbackIsCheckedByTheServer)
 {
-    bool availableSeen = false;
-    GS::SetGemStackAvailable([&](bool a) { availableSeen = a; });
+    struct AvailabilityRecord : IGemStackAvailability
+    {
+        bool availableSeen = false;
+        void OnGemStackAvailable(bool available) override { availableSeen = available; }
+    } record;
+    bool& availableSeen = record.availableSeen;
+    SetIGemStackAvailability(&record);
     Start();
     ASSERT_TRUE(WaitAvailable());
     EXPECT_TRUE(server->WaitForSessions(1));

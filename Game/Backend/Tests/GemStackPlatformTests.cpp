@@ -6,11 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <thread>
 
 namespace
 {
+// The settings a test's function gives.
+class SettingsFromFunction : public IGemStackSettingsLoader
+{
+public:
+    std::function<std::shared_ptr<GemStackSettings>(const std::string&)> load;
+
+    std::shared_ptr<GemStackSettings> Load(const std::string& name) override { return load(name); }
+};
+
+void LoadSettingsWith(std::function<std::shared_ptr<GemStackSettings>(const std::string&)> load)
+{
+    static SettingsFromFunction loader;
+    loader.load = std::move(load);
+    SetIGemStackSettingsLoader(&loader);
+}
+
 struct FakeEngine
 {
     std::vector<std::string> log;
@@ -42,11 +59,11 @@ protected:
     void TearDown() override
     {
         GS::ShutDown();
-        GemStackSettings::SetLoader(nullptr);
+        SetIGemStackSettingsLoader(nullptr);
     }
     void WithSettings(bool preview, std::string key, bool debug = true)
     {
-        GemStackSettings::SetLoader([=](const std::string& name) {
+        LoadSettingsWith([=](const std::string& name) {
             EXPECT_EQ(name, GemStackSettings::gemstackSettingsAssetName);
             auto s = std::make_shared<GemStackSettings>();
             s->previewBuild = preview;
@@ -61,7 +78,7 @@ protected:
 
 TEST_F(GemStackPlatformTest, WithoutASettingsAssetItReportsAndDoesNotConnect)
 {
-    GemStackSettings::SetLoader([](const std::string&) { return nullptr; });
+    LoadSettingsWith([](const std::string&) { return nullptr; });
     GemStackPlatform p(engine.Services());
     EXPECT_FALSE(p.Start());
     EXPECT_EQ(GS::Instance(), nullptr);
@@ -244,13 +261,13 @@ TEST(GemStackConsole, OffersReconnectWhileTheSessionIsNotAvailable)
 
 TEST(GemStackConsole, TestLoginWithoutAnAccountInTheSettingsSendsNothing)
 {
-    GemStackSettings::SetLoader([](const std::string&) { return std::make_shared<GemStackSettings>(); });
+    LoadSettingsWith([](const std::string&) { return std::make_shared<GemStackSettings>(); });
     GemStackConsole console;
     std::vector<std::string> lines;
     console.engineLog = [&](const std::string& l) { lines.push_back(l); };
     console.TestLogin();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("no test account"), std::string::npos);
-    GemStackSettings::SetLoader(nullptr);
+    SetIGemStackSettingsLoader(nullptr);
 }
 } // namespace

@@ -75,23 +75,22 @@ TEST_F(HeadlessContext, GivesTheRequestedVersionSizeAndFramebuffer)
     EXPECT_EQ(stencil, 8);
 }
 
-struct HookRecord
+struct HookRecord : IPresentHook
 {
     int calls = 0;
     int width = 0;
     int height = 0;
     unsigned char pixel[4] = {};
-};
 
-bool ReadOnPresent(void* user, int width, int height)
-{
-    HookRecord& record = *static_cast<HookRecord*>(user);
-    ++record.calls;
-    record.width = width;
-    record.height = height;
-    gGL.glReadPixels(width - 1, height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, record.pixel);
-    return true;
-}
+    bool OnPresent(int presentWidth, int presentHeight) override
+    {
+        ++calls;
+        width = presentWidth;
+        height = presentHeight;
+        gGL.glReadPixels(width - 1, height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        return true;
+    }
+};
 
 TEST_F(HeadlessContext, PresentHookReadsTheFrame)
 {
@@ -100,10 +99,10 @@ TEST_F(HeadlessContext, PresentHookReadsTheFrame)
     gGL.glClear(GL_COLOR_BUFFER_BIT);
 
     HookRecord record;
-    SetPresentHook(&ReadOnPresent, &record);
+    SetIPresentHook(&record);
     gGL.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     PresentMainSurface();
-    SetPresentHook(nullptr, nullptr);
+    SetIPresentHook(nullptr);
 
     EXPECT_EQ(record.calls, 1);
     EXPECT_EQ(record.width, 32);

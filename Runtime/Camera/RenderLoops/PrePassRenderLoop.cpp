@@ -549,22 +549,10 @@ RenderTexture* RenderDeferredShadows(DeferredState& s, const ActiveLight& active
     return shadows;
 }
 
-// One light added into the light buffer: its constants, its shadows, the stencil marking of its volume's
-// pixels and one or two light passes limited by the stencil.
-RenderTexture* RenderDeferredLight(DeferredState& s, const ActiveLight& active)
+// World space into the light's cookie space: a point light's own space, a directional light's cookie
+// scaled by the cookie's size, a spot light's projection.
+Matrix4x4f LightCookieMatrix(const Light& light)
 {
-    const Light& light = *active.light;
-    if (!EnsureLightBuffer(s))
-        return nullptr;
-    const PrePassProperties& p = Properties();
-    Prismol::PropertySheet& globals = GetGlobalProperties();
-    GfxDevice& device = GetGfxDevice();
-    const int mode = active.lightmapMode;
-
-    light.SetLightKeyword();
-    const ColorRGBAf color = s.linear ? GammaToLinearColor(light.m_Color) : light.m_Color;
-    const float intensity = light.m_Intensity * 2.0f;
-    globals.SetVector(p.lightColor, Vector4f(color.r * intensity, color.g * intensity, color.b * intensity, color.a));
     Matrix4x4f lightMatrix;
     lightMatrix.SetIdentity();
     const Matrix4x4f& worldToLight = light.GetWorldToLocalMatrix();
@@ -589,6 +577,26 @@ RenderTexture* RenderDeferredLight(DeferredState& s, const ActiveLight& active)
         lightMatrix *= flip;
         lightMatrix *= worldToLight;
     }
+    return lightMatrix;
+}
+
+// One light added into the light buffer: its constants, its shadows, the stencil marking of its volume's
+// pixels and one or two light passes limited by the stencil.
+RenderTexture* RenderDeferredLight(DeferredState& s, const ActiveLight& active)
+{
+    const Light& light = *active.light;
+    if (!EnsureLightBuffer(s))
+        return nullptr;
+    const PrePassProperties& p = Properties();
+    Prismol::PropertySheet& globals = GetGlobalProperties();
+    GfxDevice& device = GetGfxDevice();
+    const int mode = active.lightmapMode;
+
+    light.SetLightKeyword();
+    const ColorRGBAf color = s.linear ? GammaToLinearColor(light.m_Color) : light.m_Color;
+    const float intensity = light.m_Intensity * 2.0f;
+    globals.SetVector(p.lightColor, Vector4f(color.r * intensity, color.g * intensity, color.b * intensity, color.a));
+    const Matrix4x4f lightMatrix = LightCookieMatrix(light);
     SetBuiltinMatrix(p.lightMatrix0, lightMatrix);
     Texture* cookie = light.m_Cookie;
     if (cookie == nullptr && light.m_Type == kSpotLight)
@@ -801,6 +809,44 @@ uint32_t GetLightExcludedLayers()
     return any ? ~all : 0u;
 }
 
+namespace
+{
+// The depth the lights rebuild positions from, apart from the buffer they test against: the device
+// copies it where it can, else the base passes draw it once more. The forward objects that the sun's
+// collected shadows fall on (or all of them, when the camera asks for depth) join it first.
+void RenderSeparateDepth(RenderLoop& loop, RenderObjectDataList& deferred, const RenderObjectDataList& leftovers,
+                         const ActiveLights* activeLights, PrePassOutputs& outputs)
+{
+    Camera& camera = *loop.camera;
+    GfxDevice& device = GetGfxDevice();
+    const PrePassProperties& p = Properties();
+    const float clearDepth[4] = {0, 0, 0, 0};
+    const RenderObjectDataList depthLeftovers = LeftoversForDepth(camera, leftovers, activeLights);
+    if (device.GetRenderer() == kGfxRendererOpenGLES30)
+    {
+        DrawLeftoversIntoDepth(depthLeftovers);
+        if (RenderTexture* depth = TakeTexture(loop, -1, -1, kDepthFormat24Stencil, kRTFormatDepth))
+        {
+            device.ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
+            outputs.depth = depth;
+        }
+    }
+    else if (RenderTexture* depth = TakeTexture(loop, -1, -1, kDepthFormat16, kRTFormatDepth))
+    {
+        RenderTexture::SetActive(depth);
+        device.Clear(kGfxClearAll, clearDepth, 1.0f, 0);
+        DrawDepthPass(loop, deferred);
+        DrawLeftoversIntoDepth(depthLeftovers);
+        outputs.depth = depth;
+    }
+    if (outputs.depth != nullptr)
+    {
+        SetTextureGlobalProperty(outputs.depth, p.cameraDepth);
+        outputs.separateDepth = true;
+    }
+}
+} // namespace
+
 void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, RenderObjectDataList& leftovers,
                          PrePassOutputs& outputs, const ActiveLights* activeLights, bool linear)
 {
@@ -850,32 +896,7 @@ void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, Render
     DrawBasePass(loop, deferred, layers, receivers);
     SetTextureGlobalProperty(normals, p.cameraNormals);
 
-    // The depth the lights rebuild positions from, apart from the buffer they test against: the device
-    // copies it where it can, else the base passes draw it once more. The forward objects that the sun's
-    // collected shadows fall on (or all of them, when the camera asks for depth) join it first.
-    const RenderObjectDataList depthLeftovers = LeftoversForDepth(camera, leftovers, activeLights);
-    if (device.GetRenderer() == kGfxRendererOpenGLES30)
-    {
-        DrawLeftoversIntoDepth(depthLeftovers);
-        if (RenderTexture* depth = TakeTexture(loop, -1, -1, kDepthFormat24Stencil, kRTFormatDepth))
-        {
-            device.ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
-            outputs.depth = depth;
-        }
-    }
-    else if (RenderTexture* depth = TakeTexture(loop, -1, -1, kDepthFormat16, kRTFormatDepth))
-    {
-        RenderTexture::SetActive(depth);
-        device.Clear(kGfxClearAll, clearNormals, 1.0f, 0);
-        DrawDepthPass(loop, deferred);
-        DrawLeftoversIntoDepth(depthLeftovers);
-        outputs.depth = depth;
-    }
-    if (outputs.depth != nullptr)
-    {
-        SetTextureGlobalProperty(outputs.depth, p.cameraDepth);
-        outputs.separateDepth = true;
-    }
+    RenderSeparateDepth(loop, deferred, leftovers, activeLights, outputs);
 
     // Lights: each adds itself into the light buffer through its volume.
     receivers.m_Min -= Vector3f(0.01f, 0.01f, 0.01f);

@@ -167,26 +167,12 @@ bool HasLightmap(const LightmapSettings* settings, int index)
     const DynamicArray<LightmapData>& lightmaps = settings->GetLightmaps();
     return size_t(index) < lightmaps.size() && !lightmaps[size_t(index)].m_Lightmap.IsNull();
 }
-} // namespace
-
-void DoForwardVertexRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opaque,
-                               const ActiveLights* activeLights, bool linear, bool clearFirst)
+// Per object: its subshader, its light block and an item for each usable pass.
+void PrepareVertexItems(RenderObjectDataList& objects, const CameraCullRecord& record, const ActiveLights& lights,
+                        LightmapSettings* lightmapSettings, uint32_t qualityOptions, bool preferRGBM,
+                        DynamicArray<VertexRecord>& records, LightBlockBuffer& blocks,
+                        DynamicArray<VertexPassItem>& items)
 {
-    if (!HasGfxDevice() || loop.camera == nullptr || loop.cullRecord == nullptr)
-        return;
-    static ActiveLights noLights;
-    const ActiveLights& lights = activeLights ? *activeLights : noLights;
-    const CameraCullRecord& record = *loop.cullRecord;
-    const bool preferRGBM = false; // no device of this engine decodes RGBM lightmaps
-    const uint32_t qualityOptions = GetSoftVegetation() ? kPassOptionSoftVegetation : 0u;
-    LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
-
-    DynamicArray<VertexRecord> records(kMemTempAlloc);
-    LightBlockBuffer blocks(kMemTempAlloc);
-    DynamicArray<VertexPassItem> items(kMemTempAlloc);
-    records.resize_uninitialized(objects.size());
-    blocks.reserve(objects.size() * (sizeof(VertexLightBlock) + 3 * sizeof(void*)));
-    items.reserve(objects.size());
     for (size_t i = 0; i < objects.size(); ++i)
     {
         RenderObjectData& ro = objects[i];
@@ -232,6 +218,49 @@ void DoForwardVertexRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
             first = false;
         }
     }
+}
+
+// The draw state of one item, compared with the previous item's to reuse the applied pass and to batch.
+VertexBatchKey MakeVertexBatchKey(const VertexPassItem& item, const RenderObjectData& ro, const VertexRecord& rec,
+                                  const LightBlockBuffer& blocks)
+{
+    const VisibleNode& node = *ro.node;
+    VertexBatchKey key;
+    key.rendererType = node.rendererType;
+    key.transformType = int(node.transformType);
+    key.invScale = rec.invScale;
+    key.lodFade = rec.lodFade;
+    key.material = ro.material;
+    key.shader = ro.shader;
+    key.subShaderIndex = rec.subShaderIndex;
+    key.passIndex = item.GetPassIndex();
+    key.lightBlock = &GetLightBlock<VertexLightBlock>(blocks, size_t(rec.lightBlockOffset));
+    key.lightmapIndex = ro.lightmapIndex;
+    key.lightmapST = ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : node.lightmapST;
+    key.customPropertiesHash = node.customPropertiesHash;
+    return key;
+}
+} // namespace
+
+void DoForwardVertexRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opaque,
+                               const ActiveLights* activeLights, bool linear, bool clearFirst)
+{
+    if (!HasGfxDevice() || loop.camera == nullptr || loop.cullRecord == nullptr)
+        return;
+    static ActiveLights noLights;
+    const ActiveLights& lights = activeLights ? *activeLights : noLights;
+    const CameraCullRecord& record = *loop.cullRecord;
+    const bool preferRGBM = false; // no device of this engine decodes RGBM lightmaps
+    const uint32_t qualityOptions = GetSoftVegetation() ? kPassOptionSoftVegetation : 0u;
+    LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
+
+    DynamicArray<VertexRecord> records(kMemTempAlloc);
+    LightBlockBuffer blocks(kMemTempAlloc);
+    DynamicArray<VertexPassItem> items(kMemTempAlloc);
+    records.resize_uninitialized(objects.size());
+    blocks.reserve(objects.size() * (sizeof(VertexLightBlock) + 3 * sizeof(void*)));
+    items.reserve(objects.size());
+    PrepareVertexItems(objects, record, lights, lightmapSettings, qualityOptions, preferRGBM, records, blocks, items);
     if (opaque)
         std::sort(items.begin(), items.end(), VertexOpaqueSorter{objects.data()});
     else
@@ -264,19 +293,7 @@ void DoForwardVertexRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
             renderables.RunUpTo(ro.queue, true);
             lastQueue = ro.queue;
         }
-        VertexBatchKey key;
-        key.rendererType = node.rendererType;
-        key.transformType = int(node.transformType);
-        key.invScale = rec.invScale;
-        key.lodFade = rec.lodFade;
-        key.material = ro.material;
-        key.shader = ro.shader;
-        key.subShaderIndex = rec.subShaderIndex;
-        key.passIndex = item.GetPassIndex();
-        key.lightBlock = &GetLightBlock<VertexLightBlock>(blocks, size_t(rec.lightBlockOffset));
-        key.lightmapIndex = ro.lightmapIndex;
-        key.lightmapST = ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : node.lightmapST;
-        key.customPropertiesHash = node.customPropertiesHash;
+        const VertexBatchKey key = MakeVertexBatchKey(item, ro, rec, blocks);
         const bool changed = (ro.staticBatchIndex == 0 && item.IsMultiPass()) || !VertexBatchKeysEqual(key, previous);
         if (changed)
         {

@@ -229,6 +229,132 @@ void ClearShadowTarget(GfxDevice& device)
     device.Clear(kGfxClearAll, white, 1.0f, 0);
 }
 
+// The camera's frustum corners the splits are sliced from, and the factor a stable fit's spheres stretch
+// the shadow distance by.
+float DirectionalFrustum(const ShadowCullData& cull, const Camera& camera, bool stableFit, Vector3f frustum[8])
+{
+    const float nearValue = cull.projectionNear, farValue = cull.projectionFar;
+    float s = 1.0f;
+    if (stableFit)
+    {
+        Matrix4x4f inverse;
+        Matrix4x4f::Invert_Full(camera.GetProjectionMatrixForRange(nearValue, farValue), inverse);
+        const Vector4f corner = MultiplyVector4(inverse, Vector4f(1, 1, 1, 1));
+        const Vector3f v = std::fabs(corner.w) > 1e-7f ? Vector3f(corner.x, corner.y, corner.z) / corner.w : Vector3f::zero;
+        const float L = farValue != 0.0f ? Magnitude(v) / farValue : 0.0f;
+        const float k = CalculateShadowSphereOffset(camera);
+        if (L > 0.0f)
+            s = (k + std::sqrt(k * k + L * L * ((1 - k) * (1 - k) - k * k))) / (L * L);
+        GetFrustumPoints(inverse, frustum);
+    }
+    else
+        GetFrustumPoints(cull.shadowClipToWorld, frustum);
+    return s;
+}
+
+// Receivers reach towards the light: the box grows along the light's axis by its own size.
+MinMaxAABB ExtendTowardLight(const MinMaxAABB& receivers, const MinMaxAABB& casterBounds, const Vector3f& forward)
+{
+    MinMaxAABB extended = receivers;
+    Vector3f corners[8];
+    receivers.GetVertices(corners);
+    const float reach = Magnitude(receivers.m_Max - receivers.m_Min) + Magnitude(casterBounds.m_Max - casterBounds.m_Min);
+    for (const Vector3f& c : corners)
+    {
+        extended.Encapsulate(c - forward * reach);
+        extended.Encapsulate(c + forward * reach);
+    }
+    return extended;
+}
+
+// The split's extent across the light: around the clipped slice, or a stable fit's bounding sphere.
+void SplitLightBounds(ShadowSplit& split, bool stableFit, const std::vector<Vector3f>& clipped, const Vector3f slice[8],
+                      float shadowDistance, const Matrix4x4f& cameraToWorld, const Matrix4x4f& firstView, float& minX,
+                      float& maxX, float& minY, float& maxY)
+{
+    if (!stableFit)
+    {
+        minX = minY = std::numeric_limits<float>::infinity();
+        maxX = maxY = -minX;
+        for (const Vector3f& p : clipped)
+        {
+            const Vector3f l = firstView.MultiplyPoint3(p);
+            minX = std::min(minX, l.x), maxX = std::max(maxX, l.x);
+            minY = std::min(minY, l.y), maxY = std::max(maxY, l.y);
+        }
+    }
+    else
+    {
+        Vector3f center;
+        float radius;
+        CalculateBoundingSphereOfFourPoints(slice, center, radius);
+        split.splitFar = std::min(shadowDistance, std::fabs(center.z) + radius);
+        center = cameraToWorld.MultiplyPoint3(center);
+        split.sphereCenter = center;
+        split.sphereRadius = radius;
+        const Vector3f l = firstView.MultiplyPoint3(center);
+        minX = l.x - radius, maxX = l.x + radius;
+        minY = l.y - radius, maxY = l.y + radius;
+    }
+}
+
+// Casters per split: a stable-fit sphere drops those far from it in the light's plane.
+void MaskCastersBySplit(ShadowCasters& casters, const ShadowSplit splits[4], int count, bool stableFit,
+                        const Vector3f& right, const Vector3f& up)
+{
+    if (stableFit || count > 1)
+    {
+        for (ShadowCasterData& caster : casters)
+        {
+            caster.splitMask = (1u << count) - 1u;
+            for (int i = 0; i < count; ++i)
+            {
+                if (!splits[i].used || !stableFit)
+                    continue;
+                const Vector3f c = caster.worldAABB->m_Center - splits[i].sphereCenter;
+                const float dx = Dot(c, right), dy = Dot(c, up);
+                const float reach = splits[i].sphereRadius + Magnitude(caster.worldAABB->m_Extent);
+                if (dx * dx + dy * dy > reach * reach)
+                    caster.splitMask &= ~(1u << i);
+            }
+        }
+    }
+}
+
+// Each used split drawn into its tile of the map, its matrix mapped into the tile.
+void RenderDirectionalTiles(const ShadowSplit splits[4], int columns, int rows, int count, int tileWidth, int tileHeight,
+                            const Light& light, const ShadowCasters& casters, const ShadowCasterParts& parts,
+                            ShadowCullData& cull, Matrix4x4f outMatrices[4])
+{
+    GfxDevice& device = GetGfxDevice();
+    const ShadowParams& params = Params();
+    for (int i = 0; i < columns * rows; ++i)
+    {
+        const ShadowSplit& split = splits[i];
+        if (!split.used)
+        {
+            outMatrices[i].SetIdentity();
+            continue;
+        }
+        const int c = i % columns, r = i / columns;
+        SetupPass(split.projection, split.view, split.projectionNear, split.projectionFar);
+        const float* deviceProjection = device.GetDeviceProjectionMatrix();
+        SetVector(params.lightShadowBias, Vector4f(-light.m_Shadows.m_Bias * deviceProjection[10], 1, 0, 0));
+        Matrix4x4f tile;
+        tile.SetIdentity();
+        tile.Get(0, 0) = 1.0f / float(columns);
+        tile.Get(1, 1) = 1.0f / float(rows);
+        tile.Get(0, 3) = float(c) / float(columns);
+        tile.Get(1, 3) = float(r) / float(rows);
+        outMatrices[i] = Multiply(tile, split.shadowMatrix);
+        if (count == 1)
+            device.SetViewport(c * tileWidth + 1, r * tileHeight + 1, tileWidth - 2, tileHeight - 2);
+        else
+            device.SetViewport(c * tileWidth, r * tileHeight, tileWidth, tileHeight);
+        RenderShadowCasters(i, casters, parts, cull);
+    }
+}
+
 void RenderDirectional(ShadowCullData& cull, ShadowCascadeInfo& cascades, const Light& light,
                        const MinMaxAABB& receivers, MinMaxAABB casterBounds, ShadowCasters& casters,
                        const ShadowCasterParts& parts, RenderTexture* texture, Matrix4x4f outMatrices[4])
@@ -250,36 +376,11 @@ void RenderDirectional(ShadowCullData& cull, ShadowCascadeInfo& cascades, const 
 
     // The slices come from the camera's projection between its near and far planes.
     const float nearValue = cull.projectionNear, farValue = cull.projectionFar;
-    float s = 1.0f;
     Vector3f frustum[8];
-    Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
-    if (stableFit)
-    {
-        Matrix4x4f inverse;
-        Matrix4x4f::Invert_Full(camera.GetProjectionMatrixForRange(nearValue, farValue), inverse);
-        const Vector4f corner = MultiplyVector4(inverse, Vector4f(1, 1, 1, 1));
-        const Vector3f v = std::fabs(corner.w) > 1e-7f ? Vector3f(corner.x, corner.y, corner.z) / corner.w : Vector3f::zero;
-        const float L = farValue != 0.0f ? Magnitude(v) / farValue : 0.0f;
-        const float k = CalculateShadowSphereOffset(camera);
-        if (L > 0.0f)
-            s = (k + std::sqrt(k * k + L * L * ((1 - k) * (1 - k) - k * k))) / (L * L);
-        GetFrustumPoints(inverse, frustum);
-    }
-    else
-        GetFrustumPoints(cull.shadowClipToWorld, frustum);
+    const float s = DirectionalFrustum(cull, camera, stableFit, frustum);
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
 
-    // Receivers reach towards the light: the box grows along the light's axis by its own size.
-    MinMaxAABB extended = receivers;
-    {
-        Vector3f corners[8];
-        receivers.GetVertices(corners);
-        const float reach = Magnitude(receivers.m_Max - receivers.m_Min) + Magnitude(casterBounds.m_Max - casterBounds.m_Min);
-        for (const Vector3f& c : corners)
-        {
-            extended.Encapsulate(c - forward * reach);
-            extended.Encapsulate(c + forward * reach);
-        }
-    }
+    const MinMaxAABB extended = ExtendTowardLight(receivers, casterBounds, forward);
     if (casterBounds.IsEmpty())
         casterBounds = receivers;
     const MinMaxAABB depthBox = MinMaxAABB::Union(casterBounds, receivers);
@@ -324,30 +425,8 @@ void RenderDirectional(ShadowCullData& cull, ShadowCascadeInfo& cascades, const 
         }
         const float halfDepth = (zMax - zMin) * 0.5f, centerDepth = (zMin + zMax) * 0.5f;
         float minX, maxX, minY, maxY;
-        if (!stableFit)
-        {
-            minX = minY = std::numeric_limits<float>::infinity();
-            maxX = maxY = -minX;
-            for (const Vector3f& p : clipped)
-            {
-                const Vector3f l = firstView.MultiplyPoint3(p);
-                minX = std::min(minX, l.x), maxX = std::max(maxX, l.x);
-                minY = std::min(minY, l.y), maxY = std::max(maxY, l.y);
-            }
-        }
-        else
-        {
-            Vector3f center;
-            float radius;
-            CalculateBoundingSphereOfFourPoints(slice, center, radius);
-            split.splitFar = std::min(cull.shadowDistance, std::fabs(center.z) + radius);
-            center = cameraToWorld.MultiplyPoint3(center);
-            split.sphereCenter = center;
-            split.sphereRadius = radius;
-            const Vector3f l = firstView.MultiplyPoint3(center);
-            minX = l.x - radius, maxX = l.x + radius;
-            minY = l.y - radius, maxY = l.y + radius;
-        }
+        SplitLightBounds(split, stableFit, clipped, slice, cull.shadowDistance, cameraToWorld, firstView, minX, maxX,
+                         minY, maxY);
         const float extentX = std::max(maxX - minX, 1e-4f), extentY = std::max(maxY - minY, 1e-4f);
         const float halfDepthSafe = std::max(halfDepth, 1e-4f);
         // Back from light space: the view's rows are right, up and -forward.
@@ -371,51 +450,9 @@ void RenderDirectional(ShadowCullData& cull, ShadowCascadeInfo& cascades, const 
         outMatrices[i] = split.shadowMatrix;
     }
 
-    // Casters per split: a stable-fit sphere drops those far from it in the light's plane.
-    if (stableFit || count > 1)
-    {
-        for (ShadowCasterData& caster : casters)
-        {
-            caster.splitMask = (1u << count) - 1u;
-            for (int i = 0; i < count; ++i)
-            {
-                if (!splits[i].used || !stableFit)
-                    continue;
-                const Vector3f c = caster.worldAABB->m_Center - splits[i].sphereCenter;
-                const float dx = Dot(c, right), dy = Dot(c, up);
-                const float reach = splits[i].sphereRadius + Magnitude(caster.worldAABB->m_Extent);
-                if (dx * dx + dy * dy > reach * reach)
-                    caster.splitMask &= ~(1u << i);
-            }
-        }
-    }
+    MaskCastersBySplit(casters, splits, count, stableFit, right, up);
 
-    const ShadowParams& params = Params();
-    for (int i = 0; i < columns * rows; ++i)
-    {
-        const ShadowSplit& split = splits[i];
-        if (!split.used)
-        {
-            outMatrices[i].SetIdentity();
-            continue;
-        }
-        const int c = i % columns, r = i / columns;
-        SetupPass(split.projection, split.view, split.projectionNear, split.projectionFar);
-        const float* deviceProjection = device.GetDeviceProjectionMatrix();
-        SetVector(params.lightShadowBias, Vector4f(-light.m_Shadows.m_Bias * deviceProjection[10], 1, 0, 0));
-        Matrix4x4f tile;
-        tile.SetIdentity();
-        tile.Get(0, 0) = 1.0f / float(columns);
-        tile.Get(1, 1) = 1.0f / float(rows);
-        tile.Get(0, 3) = float(c) / float(columns);
-        tile.Get(1, 3) = float(r) / float(rows);
-        outMatrices[i] = Multiply(tile, split.shadowMatrix);
-        if (count == 1)
-            device.SetViewport(c * tileWidth + 1, r * tileHeight + 1, tileWidth - 2, tileHeight - 2);
-        else
-            device.SetViewport(c * tileWidth, r * tileHeight, tileWidth, tileHeight);
-        RenderShadowCasters(i, casters, parts, cull);
-    }
+    RenderDirectionalTiles(splits, columns, rows, count, tileWidth, tileHeight, light, casters, parts, cull, outMatrices);
 }
 
 void RenderSpot(const ShadowCullData& cull, const Light& light, const ShadowCasters& casters,

@@ -131,10 +131,9 @@ void WriteLightFunctions(std::string& o, const FixedFunctionState& s)
     o += "}\n";
 }
 
-void WriteMetalFixedFunctionVertexFunction(std::string& o, const FixedFunctionState& s)
+// The vertex function's input and output records.
+void WriteMetalVertexIO(std::string& o, const FixedFunctionState& s, int stages)
 {
-    const int stages = std::min<int>(s.stageCount, 8);
-    // 1. Input.
     o += "struct ffpMtlVProgInput\n{\n";
     int attribute = 0;
     o += "\tfloat4\tpos [[attribute(" + N(attribute++) + ")]];\n";
@@ -157,32 +156,11 @@ void WriteMetalFixedFunctionVertexFunction(std::string& o, const FixedFunctionSt
         o += "    float4 fogColorPreMul;\n    float4 fogVar;\n";
     o += "\tfloat\tpoint_sz [[point_size]];\n";
     o += "};\n\n";
-    // 3. Light and material records.
-    o += "struct LightSourceParameters\n{\n\tfloat4\tdiffuse;\n\tfloat4\tposition;\n\tfloat4\tatten;\n"
-         "\tfloat3\tspotDirection;\n};\n";
-    o += "struct MaterialParameters\n{\n\tfloat4\tdiffuse;\n\tfloat4\tspecular;\n\tfloat\tshininess;\n};\n\n";
-    // 4. Lighting functions.
-    if (IsLit(s))
-        WriteLightFunctions(o, s);
-    // 5. Uniforms.
-    o += "struct ffpMtlVProgUniform\n{\n";
-    for (const MetalFFUniform& u : kVertexUniforms)
-        o += std::string("\t") + u.type + "\t" + u.member + ";\n";
-    o += "};\n";
-    // 6. Head.
-    o += "vertex ffpMtlVProgOutput ffpMtlVProgMain(ffpMtlVProgInput mtl_i [[stage_in]], constant "
-         "ffpMtlVProgUniform& mtl_u [[buffer(0)]])\n";
-    o += "{\n";
-    o += "\tffpMtlVProgOutput mtl_o;\n";
-    o += "\tmtl_o.screen_pos = mtl_u.mvp * mtl_i.pos;\n";
-    o += "\tmtl_o.point_sz = 1.0f;\n";
-    // 7. Eye position.
-    bool eye = IsLit(s) && s.lightCount > 0 && !(s.flags & FixedFunctionState::kAllLightsDirectional);
-    for (int i = 0; i < stages; ++i)
-        eye = eye || s.texGen[i] == 1 || s.texGen[i] == 4;
-    if (eye)
-        o += "    float4 eyePosition  = mtl_u.mv * mtl_i.pos;\n";
-    // 8. Texture coordinates.
+}
+
+// Each unit's texture coordinate: passed through, transformed, projected or generated.
+void WriteMetalTexCoords(std::string& o, const FixedFunctionState& s, int stages)
+{
     for (int i = 0; i < stages; ++i)
     {
         if (!MetalUnitSamplesTexture(s, i))
@@ -215,11 +193,11 @@ void WriteMetalFixedFunctionVertexFunction(std::string& o, const FixedFunctionSt
         else
             o += "\tmtl_o.texcoord" + n + " = mtl_i.texcoord" + n + ".xy;\n";
     }
-    // 9. Vertex colour.
-    if (!LitWithoutColorMaterial(s))
-        o += (s.flags & FixedFunctionState::kNoVertexColor) ? "\tfloat4 vertexColor = mtl_u.ff_color;\n"
-                                                             : "\tfloat4 vertexColor = mtl_i.color;\n";
-    // 10. Lighting.
+}
+
+// The vertex colour: lit by the material, the ambient and each light, or the vertex's own.
+void WriteMetalVertexLighting(std::string& o, const FixedFunctionState& s)
+{
     if (IsLit(s))
     {
         const std::string e = (s.flags & 0x40) ? "vertexColor" : "mtl_u.mat_emission";
@@ -255,7 +233,11 @@ void WriteMetalFixedFunctionVertexFunction(std::string& o, const FixedFunctionSt
     }
     else
         o += "    mtl_o.v_color = vertexColor;\n";
-    // 11. Fog.
+}
+
+// The fog factor for linear, exp and exp2 fog, and the fog colour it leaves.
+void WriteMetalVertexFog(std::string& o, const FixedFunctionState& s)
+{
     const int fog = Fog(s);
     if (fog == 3)
     {
@@ -275,6 +257,48 @@ void WriteMetalFixedFunctionVertexFunction(std::string& o, const FixedFunctionSt
         o += "\tmtl_o.fogVar.a = 1.0;\n";
         o += "\tmtl_o.fogColorPreMul = mtl_u.fogColor * (float4(1.0)-mtl_o.fogVar);\n";
     }
+}
+
+void WriteMetalFixedFunctionVertexFunction(std::string& o, const FixedFunctionState& s)
+{
+    const int stages = std::min<int>(s.stageCount, 8);
+    // 1. Input and 2. output.
+    WriteMetalVertexIO(o, s, stages);
+    // 3. Light and material records.
+    o += "struct LightSourceParameters\n{\n\tfloat4\tdiffuse;\n\tfloat4\tposition;\n\tfloat4\tatten;\n"
+         "\tfloat3\tspotDirection;\n};\n";
+    o += "struct MaterialParameters\n{\n\tfloat4\tdiffuse;\n\tfloat4\tspecular;\n\tfloat\tshininess;\n};\n\n";
+    // 4. Lighting functions.
+    if (IsLit(s))
+        WriteLightFunctions(o, s);
+    // 5. Uniforms.
+    o += "struct ffpMtlVProgUniform\n{\n";
+    for (const MetalFFUniform& u : kVertexUniforms)
+        o += std::string("\t") + u.type + "\t" + u.member + ";\n";
+    o += "};\n";
+    // 6. Head.
+    o += "vertex ffpMtlVProgOutput ffpMtlVProgMain(ffpMtlVProgInput mtl_i [[stage_in]], constant "
+         "ffpMtlVProgUniform& mtl_u [[buffer(0)]])\n";
+    o += "{\n";
+    o += "\tffpMtlVProgOutput mtl_o;\n";
+    o += "\tmtl_o.screen_pos = mtl_u.mvp * mtl_i.pos;\n";
+    o += "\tmtl_o.point_sz = 1.0f;\n";
+    // 7. Eye position.
+    bool eye = IsLit(s) && s.lightCount > 0 && !(s.flags & FixedFunctionState::kAllLightsDirectional);
+    for (int i = 0; i < stages; ++i)
+        eye = eye || s.texGen[i] == 1 || s.texGen[i] == 4;
+    if (eye)
+        o += "    float4 eyePosition  = mtl_u.mv * mtl_i.pos;\n";
+    // 8. Texture coordinates.
+    WriteMetalTexCoords(o, s, stages);
+    // 9. Vertex colour.
+    if (!LitWithoutColorMaterial(s))
+        o += (s.flags & FixedFunctionState::kNoVertexColor) ? "\tfloat4 vertexColor = mtl_u.ff_color;\n"
+                                                             : "\tfloat4 vertexColor = mtl_i.color;\n";
+    // 10. Lighting.
+    WriteMetalVertexLighting(o, s);
+    // 11. Fog.
+    WriteMetalVertexFog(o, s);
     // 12.
     o += "\treturn mtl_o;\n";
     o += "};\n";

@@ -200,35 +200,11 @@ bool TestRenderTextureFormatGLES(RenderTextureFormatTestScope& scope, int intern
     return status == GL_FRAMEBUFFER_COMPLETE;
 }
 
-void InitGLES2Caps(GraphicsCaps& caps, GLEntryPointLookup lookup)
+namespace
 {
-    InitGLES2BaseCaps(caps, lookup);
-    GraphicsCapsGLES& gles = caps.gles;
-
-    caps.shaderCaps = 30;
-    caps.maxLights = 4;
-    caps.hasNoSoftShadows = true;
-    caps.hasAnisoFilter = QueryGLExtension("GL_EXT_texture_filter_anisotropic");
-    caps.maxAnisoLevel = 1;
-    if (caps.hasAnisoFilter)
-    {
-        GLfloat maximum = 1.0f;
-        gGL.glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
-        caps.maxAnisoLevel = int(maximum);
-    }
-    const int units = std::clamp(GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 32), 1, 32);
-    caps.maxTexUnits = caps.maxTexCoords = caps.maxTexImageUnits = units;
-    caps.maxTextureSize = GetInteger(GL_MAX_TEXTURE_SIZE);
-    caps.maxCubeMapSize = GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
-    caps.maxRenderTextureSize = GetInteger(GL_MAX_RENDERBUFFER_SIZE);
-    caps.hasMipLevelBias = QueryGLExtension("GL_EXT_texture_lod_bias");
-    caps.hasMipMaxLevel = QueryGLExtension("GL_APPLE_texture_max_level");
-    caps.hasBlendMinMax = QueryGLExtension("GL_EXT_blend_minmax");
-    caps.npotLevel = AnyExtension({"GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two"}) ? 2 : 1;
-    caps.hasRenderToTexture = true;
-    // The device uploads no volume textures: engine code must not try (the record's default says yes).
-    caps.has3DTextures = caps.hasRenderTo3D = false;
-
+// The texture formats the device samples: uncompressed ones always, compressed ones by extension.
+void InitGLES2TextureFormats(GraphicsCaps& caps)
+{
     bool* tex = caps.supportsTextureFormat;
     std::fill(tex, tex + kCapsTextureFormatCount, false);
     // The uncompressed formats the upload takes as they are; 2, 5, 8 and 9 are converted there.
@@ -245,7 +221,11 @@ void InitGLES2Caps(GraphicsCaps& caps, GLEntryPointLookup lookup)
         tex[format] = pvrtc;
     tex[34] = QueryGLExtension("GL_OES_compressed_ETC1_RGB8_texture");
     tex[35] = tex[36] = AnyExtension({"GL_AMD_compressed_ATC_texture", "GL_ATI_texture_compression_atitc"});
+}
 
+// The colour formats a render texture may have: each one tried on a framebuffer.
+void InitGLES2RenderTextureFormats(GraphicsCaps& caps)
+{
     bool* rt = caps.supportsRenderTextureFormat;
     std::fill(rt, rt + kCapsRenderTextureFormatCount, false);
     rt[0] = true;
@@ -275,6 +255,41 @@ void InitGLES2Caps(GraphicsCaps& caps, GLEntryPointLookup lookup)
             }
         }
     }
+}
+} // namespace
+
+void InitGLES2Caps(GraphicsCaps& caps, GLEntryPointLookup lookup)
+{
+    InitGLES2BaseCaps(caps, lookup);
+    GraphicsCapsGLES& gles = caps.gles;
+
+    caps.shaderCaps = 30;
+    caps.maxLights = 4;
+    caps.hasNoSoftShadows = true;
+    caps.hasAnisoFilter = QueryGLExtension("GL_EXT_texture_filter_anisotropic");
+    caps.maxAnisoLevel = 1;
+    if (caps.hasAnisoFilter)
+    {
+        GLfloat maximum = 1.0f;
+        gGL.glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+        caps.maxAnisoLevel = int(maximum);
+    }
+    const int units = std::clamp(GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 32), 1, 32);
+    caps.maxTexUnits = caps.maxTexCoords = caps.maxTexImageUnits = units;
+    caps.maxTextureSize = GetInteger(GL_MAX_TEXTURE_SIZE);
+    caps.maxCubeMapSize = GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    caps.maxRenderTextureSize = GetInteger(GL_MAX_RENDERBUFFER_SIZE);
+    caps.hasMipLevelBias = QueryGLExtension("GL_EXT_texture_lod_bias");
+    caps.hasMipMaxLevel = QueryGLExtension("GL_APPLE_texture_max_level");
+    caps.hasBlendMinMax = QueryGLExtension("GL_EXT_blend_minmax");
+    caps.npotLevel = AnyExtension({"GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two"}) ? 2 : 1;
+    caps.hasRenderToTexture = true;
+    // The device uploads no volume textures: engine code must not try (the record's default says yes).
+    caps.has3DTextures = caps.hasRenderTo3D = false;
+
+    InitGLES2TextureFormats(caps);
+    InitGLES2RenderTextureFormats(caps);
+    bool* rt = caps.supportsRenderTextureFormat;
 
     caps.hasPackedDepthStencil = QueryGLExtension("GL_OES_packed_depth_stencil");
     caps.hasTwoSidedStencil = caps.hasPackedDepthStencil;

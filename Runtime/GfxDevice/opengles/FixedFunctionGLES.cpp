@@ -221,17 +221,18 @@ FixedFunctionState FragmentShaderKey(const FixedFunctionState& state)
     return key;
 }
 
-void GenerateFixedFunctionVertexGLSL(EngineString& out, const FixedFunctionState& state, int glslVersion)
+namespace
+{
+// The transform block, attributes, varyings and texture matrices.
+void WriteVertexDeclarations(EngineString& out, const FixedFunctionState& state, int glslVersion)
 {
     const bool modern = glslVersion >= 300;
     const bool blocks = modern;
     const char* A = modern ? "in " : "attribute ";
     const char* O = modern ? "out " : "varying ";
     const char* U = blocks ? " " : "uniform ";
-    const bool lighting = state.flags & FixedFunctionState::kLighting;
     const bool eye = NeedsEyePosition(state);
     const int stages = state.stageCount;
-    const int lights = lighting ? std::min<int>(state.lightCount, 4) : 0;
 
     out.clear();
     if (modern)
@@ -282,72 +283,66 @@ void GenerateFixedFunctionVertexGLSL(EngineString& out, const FixedFunctionState
         if (blocks)
             out += "};\n";
     }
+}
 
-    const char* diffuse = (state.flags & FixedFunctionState::kColorMaterialAmbientDiffuse)
-                              ? "vertexColor"
-                              : "_glesFrontMaterial.diffuse";
-    if (lighting)
+// The material and light uniforms and the per-light functions main calls.
+void WriteLightingFunctions(EngineString& out, const FixedFunctionState& state, const char* diffuse)
+{
+    out += "struct LightModelParameters {\n    vec4 ambient;\n};\n";
+    out += "struct MaterialParameters {\n    vec4 emission;\n    vec4 ambient;\n    vec4 diffuse;\n"
+           "    vec4 specular;\n    float shininess;\n};\n";
+    out += "uniform LightModelParameters _glesLightModel;\n";
+    out += "uniform MaterialParameters _glesFrontMaterial;\n";
+    if (state.lightCount > 0)
     {
-        out += "struct LightModelParameters {\n    vec4 ambient;\n};\n";
-        out += "struct MaterialParameters {\n    vec4 emission;\n    vec4 ambient;\n    vec4 diffuse;\n"
-               "    vec4 specular;\n    float shininess;\n};\n";
-        out += "uniform LightModelParameters _glesLightModel;\n";
-        out += "uniform MaterialParameters _glesFrontMaterial;\n";
-        if (state.lightCount > 0)
+        out += "struct LightSourceParameters {\n    vec4 diffuse;\n    vec4 position;\n    vec3 spotDirection;\n"
+               "    vec4 atten;\n};\n";
+        out += "uniform vec4 glstate_lightmodel_ambient;\n";
+        for (int i = 0; i < 4; ++i)
         {
-            out += "struct LightSourceParameters {\n    vec4 diffuse;\n    vec4 position;\n    vec3 spotDirection;\n"
-                   "    vec4 atten;\n};\n";
-            out += "uniform vec4 glstate_lightmodel_ambient;\n";
-            for (int i = 0; i < 4; ++i)
-            {
-                const EngineString n = Number(i);
-                out += "uniform vec4 zanth_LightColor" + n + ";\n";
-                out += "uniform vec4 zanth_LightPosition" + n + ";\n";
-                out += "uniform vec4 zanth_SpotDirection" + n + ";\n";
-                out += "uniform vec4 zanth_LightAtten" + n + ";\n";
-            }
-            out += "uniform mat3 _glesNormalMatrix;\n";
-            out += "\nvec3 direction(vec4 from, vec4 to)\n{\n    return (to.xyz * from.w - from.xyz * to.w);\n}\n";
-            out += "\nvec3 computeLighting(LightSourceParameters light, vec3 dirToLight, vec3 eyeNormal, vec4 "
-                   "vertexColor)\n{\n    float NdotL = max(dot(eyeNormal, dirToLight), 0.0);\n";
-            out += EngineString("    vec3 color = NdotL * ") + diffuse + ".rgb * light.diffuse.rgb;\n";
-            if (state.flags & FixedFunctionState::kSeparateSpecular)
-                out += "    if (NdotL > 0.0)\n    {\n        vec3 h = normalize(dirToLight + vec3(0.0, 0.0, 1.0));\n"
-                       "\t\tfloat HdotN = max(dot(eyeNormal, h), 0.0);\n        color += pow(HdotN, "
-                       "_glesFrontMaterial.shininess) * _glesFrontMaterial.specular.rgb * light.diffuse.rgb;\n    }\n";
-            out += "    return color;\n}\n";
-            out += "\nvec3 computeDirLight(LightSourceParameters light, vec3 eyeNormal, vec4 vertexColor)\n{\n"
-                   "    vec3 dirToLight = light.position.xyz;\n    return clamp(computeLighting(light, dirToLight, "
-                   "eyeNormal, vertexColor), 0.0, 1.0);\n}\n";
-            static const char kPointStart[] =
-                "    vec3 dirToLight = direction(eyePosition, light.position);\n"
-                "    float distSqr = dot(dirToLight, dirToLight);\n"
-                "    float att = 1.0 / (1.0 + light.atten.z * distSqr);\n"
-                "    dirToLight *= inversesqrt(distSqr);\n";
-            out += "\nvec3 computePointLight(LightSourceParameters light, vec4 eyePosition, vec3 eyeNormal, vec4 "
-                   "vertexColor)\n{\n";
-            out += kPointStart;
-            out += "    return clamp(att * computeLighting(light, dirToLight, eyeNormal, vertexColor), 0.0, 1.0);\n}\n";
-            out += "\nvec3 computeSpotLight(LightSourceParameters light, vec4 eyePosition, vec3 eyeNormal, vec4 "
-                   "vertexColor)\n{\n";
-            out += kPointStart;
-            out += "    float rho = max(dot(dirToLight, light.spotDirection), 0.0);\n"
-                   "    float spotAtt = (rho - light.atten.x) * light.atten.y;\n"
-                   "    spotAtt = clamp(spotAtt, 0.0, 1.0);\n"
-                   "    return clamp(att * spotAtt * computeLighting(light, dirToLight, eyeNormal, vertexColor), 0.0, "
-                   "1.0);\n}\n";
+            const EngineString n = Number(i);
+            out += "uniform vec4 zanth_LightColor" + n + ";\n";
+            out += "uniform vec4 zanth_LightPosition" + n + ";\n";
+            out += "uniform vec4 zanth_SpotDirection" + n + ";\n";
+            out += "uniform vec4 zanth_LightAtten" + n + ";\n";
         }
+        out += "uniform mat3 _glesNormalMatrix;\n";
+        out += "\nvec3 direction(vec4 from, vec4 to)\n{\n    return (to.xyz * from.w - from.xyz * to.w);\n}\n";
+        out += "\nvec3 computeLighting(LightSourceParameters light, vec3 dirToLight, vec3 eyeNormal, vec4 "
+               "vertexColor)\n{\n    float NdotL = max(dot(eyeNormal, dirToLight), 0.0);\n";
+        out += EngineString("    vec3 color = NdotL * ") + diffuse + ".rgb * light.diffuse.rgb;\n";
+        if (state.flags & FixedFunctionState::kSeparateSpecular)
+            out += "    if (NdotL > 0.0)\n    {\n        vec3 h = normalize(dirToLight + vec3(0.0, 0.0, 1.0));\n"
+                   "\t\tfloat HdotN = max(dot(eyeNormal, h), 0.0);\n        color += pow(HdotN, "
+                   "_glesFrontMaterial.shininess) * _glesFrontMaterial.specular.rgb * light.diffuse.rgb;\n    }\n";
+        out += "    return color;\n}\n";
+        out += "\nvec3 computeDirLight(LightSourceParameters light, vec3 eyeNormal, vec4 vertexColor)\n{\n"
+               "    vec3 dirToLight = light.position.xyz;\n    return clamp(computeLighting(light, dirToLight, "
+               "eyeNormal, vertexColor), 0.0, 1.0);\n}\n";
+        static const char kPointStart[] =
+            "    vec3 dirToLight = direction(eyePosition, light.position);\n"
+            "    float distSqr = dot(dirToLight, dirToLight);\n"
+            "    float att = 1.0 / (1.0 + light.atten.z * distSqr);\n"
+            "    dirToLight *= inversesqrt(distSqr);\n";
+        out += "\nvec3 computePointLight(LightSourceParameters light, vec4 eyePosition, vec3 eyeNormal, vec4 "
+               "vertexColor)\n{\n";
+        out += kPointStart;
+        out += "    return clamp(att * computeLighting(light, dirToLight, eyeNormal, vertexColor), 0.0, 1.0);\n}\n";
+        out += "\nvec3 computeSpotLight(LightSourceParameters light, vec4 eyePosition, vec3 eyeNormal, vec4 "
+               "vertexColor)\n{\n";
+        out += kPointStart;
+        out += "    float rho = max(dot(dirToLight, light.spotDirection), 0.0);\n"
+               "    float spotAtt = (rho - light.atten.x) * light.atten.y;\n"
+               "    spotAtt = clamp(spotAtt, 0.0, 1.0);\n"
+               "    return clamp(att * spotAtt * computeLighting(light, dirToLight, eyeNormal, vertexColor), 0.0, "
+               "1.0);\n}\n";
     }
+}
 
-    out += "\nvoid main()\n{\n";
-    out += EngineString("    gl_Position = ") + kMVP + " * _glesVertex;\n";
-    if (state.flags & FixedFunctionState::kPoints)
-        out += "    gl_PointSize = 1.0;\n";
-    out += (state.flags & FixedFunctionState::kNoVertexColor) ? "    vec4 vertexColor = _glesFFColor;\n"
-                                                             : "    vec4 vertexColor = _glesColor;\n";
-    if (eye)
-        out += EngineString("    highp vec4 eyePosition  = ") + kMV + " * _glesVertex;\n";
-
+// Each stage's texture coordinate: passed through, transformed, projected or generated.
+void WriteTexCoordOutputs(EngineString& out, const FixedFunctionState& state)
+{
+    const int stages = state.stageCount;
     for (int i = 0; i < stages; ++i)
     {
         const EngineString n = Number(i);
@@ -385,7 +380,11 @@ void GenerateFixedFunctionVertexGLSL(EngineString& out, const FixedFunctionState
         else
             out += "    v_texCoord" + n + " = _glesMultiTexCoord" + n + ".xy;\n";
     }
+}
 
+// The fog factor for linear, exp and exp2 fog, and the fog colour it leaves.
+void WriteFogOutput(EngineString& out, const FixedFunctionState& state)
+{
     static const char kExp2[] = "    _glesFogVar = vec4(clamp (exp2(-_patchFog), 0.0, 1.0)); _glesFogVar.a = 1.0;\n";
     if (state.fogMode == 3)
     {
@@ -403,7 +402,13 @@ void GenerateFixedFunctionVertexGLSL(EngineString& out, const FixedFunctionState
                "_glesFogVar.a = 1.0;\n";
     if (state.fogMode)
         out += "    _glesFogColorPreMul = _glesFogColor * (vec4(1.0)-_glesFogVar);\n";
+}
 
+// The vertex colour: lit by the material, the ambient and each light, or the vertex's own.
+void WriteVertexColor(EngineString& out, const FixedFunctionState& state, const char* diffuse)
+{
+    const bool lighting = state.flags & FixedFunctionState::kLighting;
+    const int lights = lighting ? std::min<int>(state.lightCount, 4) : 0;
     if (lighting)
     {
         out += EngineString("    vec3 color        = ") +
@@ -438,6 +443,33 @@ void GenerateFixedFunctionVertexGLSL(EngineString& out, const FixedFunctionState
     }
     else
         out += "    v_color = vertexColor;\n";
+}
+} // namespace
+
+void GenerateFixedFunctionVertexGLSL(EngineString& out, const FixedFunctionState& state, int glslVersion)
+{
+    const bool lighting = state.flags & FixedFunctionState::kLighting;
+    const bool eye = NeedsEyePosition(state);
+
+    WriteVertexDeclarations(out, state, glslVersion);
+    const char* diffuse = (state.flags & FixedFunctionState::kColorMaterialAmbientDiffuse)
+                              ? "vertexColor"
+                              : "_glesFrontMaterial.diffuse";
+    if (lighting)
+        WriteLightingFunctions(out, state, diffuse);
+
+    out += "\nvoid main()\n{\n";
+    out += EngineString("    gl_Position = ") + kMVP + " * _glesVertex;\n";
+    if (state.flags & FixedFunctionState::kPoints)
+        out += "    gl_PointSize = 1.0;\n";
+    out += (state.flags & FixedFunctionState::kNoVertexColor) ? "    vec4 vertexColor = _glesFFColor;\n"
+                                                             : "    vec4 vertexColor = _glesColor;\n";
+    if (eye)
+        out += EngineString("    highp vec4 eyePosition  = ") + kMV + " * _glesVertex;\n";
+
+    WriteTexCoordOutputs(out, state);
+    WriteFogOutput(out, state);
+    WriteVertexColor(out, state, diffuse);
     out += "}\n";
 }
 

@@ -106,18 +106,8 @@ void AddValue(GpuProgramParameters& params, const TypeInfo& info, int location, 
     else
         params.AddMatrixParam(location, 0, name, info.dim, info.dim, constantBuffer, usage);
 }
-} // namespace
-
-const char* TranslateGLSLBuiltinName(const char* name)
-{
-    for (const BuiltinName& entry : kBuiltinNames)
-        if (std::strcmp(entry.glsl, name) == 0)
-            return entry.builtin;
-    return nullptr;
-}
-
-void ReflectGLSLUniforms(uint32_t program, GpuProgramParameters& params, GpuProgramPropertyUsage* usage,
-                         bool registerSamplers)
+// The program's uniform blocks: each registered once, at a binding point of its own index.
+void ReflectUniformBlocks(uint32_t program, GpuProgramParameters& params)
 {
     char name[1024];
     if (gGraphicsCaps.gles.hasUniformBuffers && params.GetConstantBuffers().empty())
@@ -142,6 +132,71 @@ void ReflectGLSLUniforms(uint32_t program, GpuProgramParameters& params, GpuProg
         for (GLint block = 0; block < blocks; ++block)
             gGL.glUniformBlockBinding(program, GLuint(block), GLuint(block));
     }
+}
+
+// One value uniform: a single value, or an array registered element by element.
+void AddValueUniform(uint32_t program, GpuProgramParameters& params, const TypeInfo& info, GLint index,
+                     GLint location, const char* registered, GLint size, int constantBuffer,
+                     GpuProgramPropertyUsage* usage)
+{
+    bool endsWithIndex = false;
+    const int nameLength = int(std::strlen(registered));
+    char baseName[1024];
+    std::snprintf(baseName, sizeof(baseName), "%s", registered);
+    const bool isArray = IsGLSLArrayUniform(registered, nameLength, size, &endsWithIndex);
+    char single[1040];
+    std::snprintf(single, sizeof(single), "%s", registered);
+    if (isArray && endsWithIndex)
+    {
+        baseName[nameLength - 3] = '\0';
+        std::snprintf(single, sizeof(single), "%s0", baseName);
+    }
+    if (size > 99)
+    {
+        ZANTH_LOG_ERROR("GLSL: array sizes larger than 99 not supported");
+        size = 99;
+    }
+    if (size <= 1)
+    {
+        AddValue(params, info, location, single, constantBuffer, usage);
+        return;
+    }
+    for (int element = 0; element < size; ++element)
+    {
+        char elementName[1100];
+        int elementLocation = -1;
+        if (constantBuffer < 0)
+        {
+            std::snprintf(elementName, sizeof(elementName), "%s[%d]", baseName, element);
+            elementLocation = gGL.glGetUniformLocation(program, elementName);
+        }
+        else
+        {
+            // Elements of a block member sit one array stride apart.
+            const GLuint uniformIndex = GLuint(index);
+            GLint stride = 0;
+            gGL.glGetActiveUniformsiv(program, 1, &uniformIndex, GL_UNIFORM_ARRAY_STRIDE, &stride);
+            elementLocation = location + element * stride;
+        }
+        std::snprintf(elementName, sizeof(elementName), "%s%d", baseName, element);
+        AddValue(params, info, elementLocation, elementName, constantBuffer, usage);
+    }
+}
+} // namespace
+
+const char* TranslateGLSLBuiltinName(const char* name)
+{
+    for (const BuiltinName& entry : kBuiltinNames)
+        if (std::strcmp(entry.glsl, name) == 0)
+            return entry.builtin;
+    return nullptr;
+}
+
+void ReflectGLSLUniforms(uint32_t program, GpuProgramParameters& params, GpuProgramPropertyUsage* usage,
+                         bool registerSamplers)
+{
+    char name[1024];
+    ReflectUniformBlocks(program, params);
 
     GLint count = 0;
     gGL.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
@@ -186,48 +241,7 @@ void ReflectGLSLUniforms(uint32_t program, GpuProgramParameters& params, GpuProg
             continue;
         }
 
-        bool endsWithIndex = false;
-        const int nameLength = int(std::strlen(registered));
-        char baseName[1024];
-        std::snprintf(baseName, sizeof(baseName), "%s", registered);
-        const bool isArray = IsGLSLArrayUniform(registered, nameLength, size, &endsWithIndex);
-        char single[1040];
-        std::snprintf(single, sizeof(single), "%s", registered);
-        if (isArray && endsWithIndex)
-        {
-            baseName[nameLength - 3] = '\0';
-            std::snprintf(single, sizeof(single), "%s0", baseName);
-        }
-        if (size > 99)
-        {
-            ZANTH_LOG_ERROR("GLSL: array sizes larger than 99 not supported");
-            size = 99;
-        }
-        if (size <= 1)
-        {
-            AddValue(params, info, location, single, constantBuffer, usage);
-            continue;
-        }
-        for (int element = 0; element < size; ++element)
-        {
-            char elementName[1100];
-            int elementLocation = -1;
-            if (constantBuffer < 0)
-            {
-                std::snprintf(elementName, sizeof(elementName), "%s[%d]", baseName, element);
-                elementLocation = gGL.glGetUniformLocation(program, elementName);
-            }
-            else
-            {
-                // Elements of a block member sit one array stride apart.
-                const GLuint uniformIndex = GLuint(index);
-                GLint stride = 0;
-                gGL.glGetActiveUniformsiv(program, 1, &uniformIndex, GL_UNIFORM_ARRAY_STRIDE, &stride);
-                elementLocation = location + element * stride;
-            }
-            std::snprintf(elementName, sizeof(elementName), "%s%d", baseName, element);
-            AddValue(params, info, elementLocation, elementName, constantBuffer, usage);
-        }
+        AddValueUniform(program, params, info, index, location, registered, size, constantBuffer, usage);
     }
 }
 

@@ -46,7 +46,9 @@ GfxDeviceGLES30* Device()
         SetMainGLContextSettings(settings);
         SetGfxSurfaceSize(256, 256);
         static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxOpenGLESModule};
-        StartEngineModules(kModules, 2);
+        // The worker's benchmarks may have started them first, in a shuffled run.
+        if (!AreEngineModulesStarted())
+            StartEngineModules(kModules, 2);
         SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         LogCapture quiet;
         return InitializeGfxDevice() ? static_cast<GfxDeviceGLES30*>(&GetGfxDevice()) : nullptr;
@@ -148,6 +150,23 @@ void LinkRawProgram(GLuint program, GLuint vs, GLuint fs)
     gGL.glUniformMatrix4fv(gGL.glGetUniformLocation(program, "mvp"), 1, GL_FALSE, identity);
 }
 
+// Two triangles a quad, as the device's quad batches index them.
+GLuint CreateQuadIndexBuffer(int quads)
+{
+    std::vector<uint16_t> indices;
+    for (int q = 0; q < quads; ++q)
+    {
+        const uint16_t v = uint16_t(q * 4);
+        const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
+        indices.insert(indices.end(), six, six + 6);
+    }
+    GLuint indexBuffer = 0;
+    gGL.glGenBuffers(1, &indexBuffer);
+    gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    gGL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    return indexBuffer;
+}
+
 void BM_RawGLQuads(benchmark::State& state)
 {
     const int kQuadsPerBatch = int(state.range(0));
@@ -165,17 +184,7 @@ void BM_RawGLQuads(benchmark::State& state)
                                                      "void main() { o = v; }\n");
     LinkRawProgram(program, vs, fs);
 
-    std::vector<uint16_t> indices;
-    for (int q = 0; q < kQuadsPerBatch; ++q)
-    {
-        const uint16_t v = uint16_t(q * 4);
-        const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
-        indices.insert(indices.end(), six, six + 6);
-    }
-    GLuint indexBuffer = 0;
-    gGL.glGenBuffers(1, &indexBuffer);
-    gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    gGL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    const GLuint indexBuffer = CreateQuadIndexBuffer(kQuadsPerBatch);
     // The device's calls for one batch: its vertices from client memory or, for larger batches, into a
     // ring of three frames of buffers (the pool reuses after two); eleven attribute arrays of the 412-byte
     // vertex; one indexed draw.

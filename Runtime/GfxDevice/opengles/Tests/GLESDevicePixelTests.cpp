@@ -465,19 +465,19 @@ TEST_P(GLESDevicePixels, VertexLightingFromTheBuiltInValues)
 
 TEST_P(GLESDevicePixels, FramesClearAndPresentThroughTheHook)
 {
-    struct Record
+    struct Record : IPresentHook
     {
         int presents = 0;
         uint8_t pixel[4] = {};
-    } record;
-    SetPresentHook(
-        [](void* user, int, int) {
-            Record& r = *static_cast<Record*>(user);
-            ++r.presents;
-            gGL.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, r.pixel);
+
+        bool OnPresent(int, int) override
+        {
+            ++presents;
+            gGL.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
             return true;
-        },
-        &record);
+        }
+    } record;
+    SetIPresentHook(&record);
     const uint32_t frameBefore = GetBufferManagerGLES30().GetFrame();
     GLCallTrace trace;
     device->BeginFrame();
@@ -486,7 +486,7 @@ TEST_P(GLESDevicePixels, FramesClearAndPresentThroughTheHook)
     device->Clear(kGfxClearColor, green, 1.0f, 0);
     device->EndFrame();
     device->PresentFrame();
-    SetPresentHook(nullptr, nullptr);
+    SetIPresentHook(nullptr);
     EXPECT_EQ(record.presents, 1);
     EXPECT_EQ(record.pixel[1], 255);
     if (IsES2())

@@ -117,11 +117,10 @@ void RecordHandlers(Table& h, const Log& log)
     });
 }
 
-// One table of the maze events, however long.
-void MazeHandlers(Table& h, const Log& log)
+// Storing a maze and finding mazes.
+void MazeStoreHandlers(Table& h)
 {
     auto add = [&h](const GE::Event& event, EventHandler handler) { h.emplace_back(std::string(event.key), std::move(handler)); };
-    // ---- mazes ----
     add(GE::kSaveMaze, [](const EventCall& call) {
         const Value* given = call.request.Find(K::kMaze);
         if (given == nullptr || !given->IsObject())
@@ -217,6 +216,12 @@ void MazeHandlers(Table& h, const Log& log)
         data.Set(K::kMazes, List(std::move(summaries)));
         return Answer(std::move(data));
     });
+}
+
+// Deleting, publishing and unpublishing an own maze.
+void MazePublishHandlers(Table& h, const Log& log)
+{
+    auto add = [&h](const GE::Event& event, EventHandler handler) { h.emplace_back(std::string(event.key), std::move(handler)); };
     add(GE::kDeleteMaze, [](const EventCall& call) {
         Value refusal;
         if (!OwnMaze(call, refusal))
@@ -284,6 +289,12 @@ void MazeHandlers(Table& h, const Log& log)
         data.Set(K::kRefund, Value(refund));
         return Answer(std::move(data));
     });
+}
+
+// Playing another's maze: its coins, its completion, tips and reports.
+void MazePlayHandlers(Table& h, const Log& log)
+{
+    auto add = [&h](const GE::Event& event, EventHandler handler) { h.emplace_back(std::string(event.key), std::move(handler)); };
     add(GE::kCollectCoins, [](const EventCall& call) {
         Value refusal;
         std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
@@ -526,7 +537,9 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         log = [](const std::string&) {};
     Table h;
     RecordHandlers(h, log);
-    MazeHandlers(h, log);
+    MazeStoreHandlers(h);
+    MazePublishHandlers(h, log);
+    MazePlayHandlers(h, log);
     ReplayHandlers(h);
     PlayerHandlers(h, log);
     return h;

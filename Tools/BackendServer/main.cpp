@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -69,12 +70,17 @@ bool ParsePort(const char* text, std::uint16_t& port)
     port = std::uint16_t(value);
     return true;
 }
-} // namespace
 
-int main(int argc, char** argv)
+// What the command line asks for.
+struct Arguments
 {
     Zanth::BackendServer::Options options;
     std::string cert, key, secretFile, tutorialFile;
+};
+
+// Reads the options into args; the exit status when the program ends here.
+std::optional<int> ParseArguments(int argc, char** argv, Arguments& args)
+{
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -91,20 +97,20 @@ int main(int argc, char** argv)
             return 2;
         }
         const char* value = argv[++i];
-        if (arg == "--port" && ParsePort(value, options.port)) continue;
-        if (arg == "--file-port" && ParsePort(value, options.filePort)) continue;
-        if (arg == "--database") { options.databaseFile = value; continue; }
-        if (arg == "--cert") { cert = value; continue; }
-        if (arg == "--key") { key = value; continue; }
-        if (arg == "--secret-file") { secretFile = value; continue; }
-        if (arg == "--tutorial") { tutorialFile = value; continue; }
+        if (arg == "--port" && ParsePort(value, args.options.port)) continue;
+        if (arg == "--file-port" && ParsePort(value, args.options.filePort)) continue;
+        if (arg == "--database") { args.options.databaseFile = value; continue; }
+        if (arg == "--cert") { args.cert = value; continue; }
+        if (arg == "--key") { args.key = value; continue; }
+        if (arg == "--secret-file") { args.secretFile = value; continue; }
+        if (arg == "--tutorial") { args.tutorialFile = value; continue; }
         if (arg == "--workers")
         {
             char* end = nullptr;
             const long count = std::strtol(value, &end, 10);
             if (end && !*end && count > 0 && count <= 256)
             {
-                options.workers = int(count);
+                args.options.workers = int(count);
                 continue;
             }
         }
@@ -114,7 +120,7 @@ int main(int argc, char** argv)
             const long count = std::strtol(value, &end, 10);
             if (end && !*end && count > 0)
             {
-                options.maxNewAccountsPerAddress = std::size_t(count);
+                args.options.maxNewAccountsPerAddress = std::size_t(count);
                 continue;
             }
         }
@@ -124,7 +130,7 @@ int main(int argc, char** argv)
             const long count = std::strtol(value, &end, 10);
             if (end && !*end && count > 0)
             {
-                options.maxConnectionsPerAddress = std::size_t(count);
+                args.options.maxConnectionsPerAddress = std::size_t(count);
                 continue;
             }
         }
@@ -132,29 +138,40 @@ int main(int argc, char** argv)
         Usage();
         return 2;
     }
-    if (!secretFile.empty())
+    return std::nullopt;
+}
+
+// The handshake secret and the TLS files; the exit status when they do not do.
+std::optional<int> TakeKeys(Arguments& args)
+{
+    if (!args.secretFile.empty())
     {
-        if (!ReadSecret(secretFile, options.secret))
+        if (!ReadSecret(args.secretFile, args.options.secret))
         {
-            std::cerr << "cannot read the secret file " << secretFile << "\n";
+            std::cerr << "cannot read the secret file " << args.secretFile << "\n";
             return 2;
         }
     }
     else if (const char* env = std::getenv("ZANTH_BACKEND_SECRET"))
-        options.secret = env;
+        args.options.secret = env;
     else
     {
         std::cerr << "no secret: give --secret-file or set ZANTH_BACKEND_SECRET\n";
         return 2;
     }
-    if (cert.empty() != key.empty())
+    if (args.cert.empty() != args.key.empty())
     {
         std::cerr << "--cert and --key go together\n";
         return 2;
     }
-    if (!cert.empty())
-        options.tls = Zanth::TlsFiles{cert, key};
+    if (!args.cert.empty())
+        args.options.tls = Zanth::TlsFiles{args.cert, args.key};
+    return std::nullopt;
+}
 
+// Serves until SIGINT or SIGTERM.
+int Serve(Arguments args)
+{
     // Block the stop signals before the server's thread starts, so that only sigwait sees them.
     sigset_t signals;
     sigemptyset(&signals);
@@ -162,7 +179,7 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    Zanth::BackendServer server(std::move(options));
+    Zanth::BackendServer server(std::move(args.options));
     std::string error;
     if (!server.Start(&error))
     {
@@ -170,15 +187,26 @@ int main(int argc, char** argv)
         return 1;
     }
     Zanth::GameServer::Install(server, [](const std::string& line) { std::cerr << line << "\n"; });
-    if (!tutorialFile.empty())
+    if (!args.tutorialFile.empty())
     {
         std::string json;
-        if (!ReadText(tutorialFile, json) || !server.SeedMaze(std::string(Corlith::GameEvents::kTutorialMazeId), json))
-            std::cerr << "the tutorial maze " << tutorialFile << " is not a readable JSON object; not seeded\n";
+        if (!ReadText(args.tutorialFile, json) || !server.SeedMaze(std::string(Corlith::GameEvents::kTutorialMazeId), json))
+            std::cerr << "the tutorial maze " << args.tutorialFile << " is not a readable JSON object; not seeded\n";
     }
     std::cout << "ready " << server.Url() << " " << server.FileUrl() << std::endl;
     int received = 0;
     sigwait(&signals, &received);
     server.Stop();
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments args;
+    if (const std::optional<int> status = ParseArguments(argc, argv, args))
+        return *status;
+    if (const std::optional<int> status = TakeKeys(args))
+        return *status;
+    return Serve(std::move(args));
 }

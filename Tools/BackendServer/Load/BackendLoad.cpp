@@ -269,11 +269,9 @@ bool Preload(const std::string& database, int count)
     }
     return true;
 }
-} // namespace
-
-int main(int argc, char** argv)
+// Reads the command line into settings; the exit status when the program ends here.
+std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
 {
-    Settings settings;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const std::string arg = argv[i];
@@ -309,6 +307,99 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "--server names the backend server program\n");
         return 2;
     }
+    return std::nullopt;
+}
+
+// Starts the servers on database, their ports into ports; false (said why) when one does not start.
+bool StartServers(const Settings& settings, const std::string& folder, const std::string& database,
+                  std::vector<std::unique_ptr<Zanth::Testing::ServerProgram>>& servers, std::vector<std::uint16_t>& ports)
+{
+    for (int i = 0; i < settings.servers; ++i)
+    {
+        std::vector<std::string> arguments{"--secret-file", folder + "/secret", "--database", database,
+                                           "--max-connections-per-address", std::to_string(settings.sessions + 16),
+                                           "--max-new-accounts-per-address",
+                                           std::to_string(std::max(settings.sessions, settings.flood) + 16)};
+        if (settings.workers > 0)
+            arguments.insert(arguments.end(), {"--workers", std::to_string(settings.workers)});
+        std::string program = settings.server;
+        if (!settings.cpus.empty())
+        {
+            arguments.insert(arguments.begin(), {"-c", settings.cpus, settings.server});
+            program = "/usr/bin/taskset";
+        }
+        servers.push_back(std::make_unique<Zanth::Testing::ServerProgram>(program, arguments));
+        if (servers.back()->Port() == 0)
+        {
+            std::fprintf(stderr, "the server did not start:\n%s\n", servers.back()->Printed().c_str());
+            return false;
+        }
+        ports.push_back(servers.back()->Port());
+    }
+    return true;
+}
+
+// Runs the sessions against the servers and prints what they saw; false when one failed or never connected.
+bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Zanth::Testing::ServerProgram>>& servers,
+                  const std::vector<std::uint16_t>& ports)
+{
+    auto memory = [&] {
+        long sum = 0;
+        for (const auto& server : servers)
+            sum += server->ResidentBytes();
+        return sum;
+    };
+    auto descriptors = [&] {
+        long sum = 0;
+        for (const auto& server : servers)
+            sum += server->OpenDescriptors();
+        return sum;
+    };
+    const long memoryBefore = memory(), descriptorsBefore = descriptors();
+    Results results;
+    const int everyone = settings.sessions + settings.flood;
+    std::vector<double> connectMillis(std::size_t(everyone), -1);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < everyone; ++i)
+        threads.emplace_back(RunSession, i, i >= settings.sessions, ports, start, end, std::ref(results),
+                             std::ref(connectMillis));
+    for (std::thread& thread : threads)
+        thread.join();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    // Closed sessions are let go by the server once it reads their close.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long memoryAfter = memory(), descriptorsAfter = descriptors();
+    long events = 0;
+    std::printf("%d sessions for %.1f s on %d server process%s (%s), %d mazes stored before", settings.sessions,
+                settings.seconds, settings.servers, settings.servers > 1 ? "es" : "",
+                settings.postgres ? "PostgreSQL" : "SQLite", settings.preload);
+    if (settings.flood > 0)
+        std::printf(", %d flooding sessions from another address (not counted in the events)", settings.flood);
+    std::printf("\nconnected: %d of %d, the last after %.0f ms\n", results.connected.load(), everyone,
+                *std::max_element(connectMillis.begin(), connectMillis.end()));
+    std::printf("%-12s %8s %9s %9s %9s\n", "event", "count", "p50 ms", "p90 ms", "p99 ms");
+    for (auto& [name, list] : results.millis)
+    {
+        if (!name.starts_with(kFloodPrefix))
+            events += long(list.size());
+        std::printf("%-12s %8zu %9.2f %9.2f %9.2f\n", name.c_str(), list.size(), Percentile(list, 0.5),
+                    Percentile(list, 0.9), Percentile(list, 0.99));
+    }
+    std::printf("events per second: %.0f (%ld events, %ld failed)\n", double(events) / elapsed, events,
+                results.failures.load());
+    std::printf("server memory: %.1f MB before, %.1f MB after; descriptors: %ld before, %ld after\n",
+                double(memoryBefore) / 1e6, double(memoryAfter) / 1e6, descriptorsBefore, descriptorsAfter);
+    return results.failures == 0 && results.connected == everyone;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    if (const std::optional<int> status = ParseSettings(argc, argv, settings))
+        return *status;
     char pattern[] = "/tmp/backend-load-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     std::ofstream(folder + "/secret") << kSecret << "\n";
@@ -334,78 +425,12 @@ int main(int argc, char** argv)
         }
         std::vector<std::unique_ptr<Zanth::Testing::ServerProgram>> servers;
         std::vector<std::uint16_t> ports;
-        for (int i = 0; i < settings.servers; ++i)
+        if (!StartServers(settings, folder, database, servers, ports))
         {
-            std::vector<std::string> arguments{"--secret-file", folder + "/secret", "--database", database,
-                                               "--max-connections-per-address", std::to_string(settings.sessions + 16),
-                                               "--max-new-accounts-per-address",
-                                               std::to_string(std::max(settings.sessions, settings.flood) + 16)};
-            if (settings.workers > 0)
-                arguments.insert(arguments.end(), {"--workers", std::to_string(settings.workers)});
-            std::string program = settings.server;
-            if (!settings.cpus.empty())
-            {
-                arguments.insert(arguments.begin(), {"-c", settings.cpus, settings.server});
-                program = "/usr/bin/taskset";
-            }
-            servers.push_back(std::make_unique<Zanth::Testing::ServerProgram>(program, arguments));
-            if (servers.back()->Port() == 0)
-            {
-                std::fprintf(stderr, "the server did not start:\n%s\n", servers.back()->Printed().c_str());
-                std::filesystem::remove_all(folder);
-                return 1;
-            }
-            ports.push_back(servers.back()->Port());
+            std::filesystem::remove_all(folder);
+            return 1;
         }
-        auto memory = [&] {
-            long sum = 0;
-            for (const auto& server : servers)
-                sum += server->ResidentBytes();
-            return sum;
-        };
-        auto descriptors = [&] {
-            long sum = 0;
-            for (const auto& server : servers)
-                sum += server->OpenDescriptors();
-            return sum;
-        };
-        const long memoryBefore = memory(), descriptorsBefore = descriptors();
-        Results results;
-        const int everyone = settings.sessions + settings.flood;
-        std::vector<double> connectMillis(std::size_t(everyone), -1);
-        const auto start = Clock::now();
-        const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
-        std::vector<std::thread> threads;
-        for (int i = 0; i < everyone; ++i)
-            threads.emplace_back(RunSession, i, i >= settings.sessions, ports, start, end, std::ref(results),
-                                 std::ref(connectMillis));
-        for (std::thread& thread : threads)
-            thread.join();
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        // Closed sessions are let go by the server once it reads their close.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const long memoryAfter = memory(), descriptorsAfter = descriptors();
-        long events = 0;
-        std::printf("%d sessions for %.1f s on %d server process%s (%s), %d mazes stored before", settings.sessions,
-                    settings.seconds, settings.servers, settings.servers > 1 ? "es" : "",
-                    settings.postgres ? "PostgreSQL" : "SQLite", settings.preload);
-        if (settings.flood > 0)
-            std::printf(", %d flooding sessions from another address (not counted in the events)", settings.flood);
-        std::printf("\nconnected: %d of %d, the last after %.0f ms\n", results.connected.load(), everyone,
-                    *std::max_element(connectMillis.begin(), connectMillis.end()));
-        std::printf("%-12s %8s %9s %9s %9s\n", "event", "count", "p50 ms", "p90 ms", "p99 ms");
-        for (auto& [name, list] : results.millis)
-        {
-            if (!name.starts_with(kFloodPrefix))
-                events += long(list.size());
-            std::printf("%-12s %8zu %9.2f %9.2f %9.2f\n", name.c_str(), list.size(), Percentile(list, 0.5),
-                        Percentile(list, 0.9), Percentile(list, 0.99));
-        }
-        std::printf("events per second: %.0f (%ld events, %ld failed)\n", double(events) / elapsed, events,
-                    results.failures.load());
-        std::printf("server memory: %.1f MB before, %.1f MB after; descriptors: %ld before, %ld after\n",
-                    double(memoryBefore) / 1e6, double(memoryAfter) / 1e6, descriptorsBefore, descriptorsAfter);
-        if (results.failures > 0 || results.connected != everyone)
+        if (!RunAndReport(settings, servers, ports))
             status = 1;
         for (const auto& server : servers)
             if (server->Stop() != 0)

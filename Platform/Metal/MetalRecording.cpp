@@ -141,14 +141,14 @@ public:
 class HostPipelineState final : public MTLRenderPipelineState
 {
 public:
-    explicit HostPipelineState(const MTLRenderPipelineDescriptor& d, uint32_t serial) : descriptor(d), serial(serial) {}
+    explicit HostPipelineState(const MTLRenderPipelineDescriptor& d, uint32_t s) : descriptor(d), serial(s) {}
     MTLRenderPipelineDescriptor descriptor;
     uint32_t serial;
 };
 class HostDepthStencilState final : public MTLDepthStencilState
 {
 public:
-    explicit HostDepthStencilState(const MTLDepthStencilDescriptor& d, uint32_t serial) : descriptor(d), serial(serial) {}
+    explicit HostDepthStencilState(const MTLDepthStencilDescriptor& d, uint32_t s) : descriptor(d), serial(s) {}
     MTLDepthStencilDescriptor descriptor;
     uint32_t serial;
 };
@@ -523,8 +523,8 @@ private:
 class HostDrawable final : public CAMetalDrawable
 {
 public:
-    HostDrawable(MTLRef<MTLTexture> texture, std::weak_ptr<class HostLayer> layer)
-        : m_Texture(std::move(texture)), layer(std::move(layer))
+    HostDrawable(MTLRef<MTLTexture> texture, std::weak_ptr<class HostLayer> owner)
+        : m_Texture(std::move(texture)), layer(std::move(owner))
     {
     }
     ~HostDrawable() override;

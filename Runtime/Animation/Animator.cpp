@@ -449,9 +449,9 @@ void Animator::CreateBindings()
         const kinovel::ValueConstant& value = set.m_AnimatedValues->m_ValueArray[first + i];
         Transform* target = runtime->bound->transforms[i];
         kinovel::float4 v;
-        const bool constant = i >= bindings->m_AnimatedTransformCount;
+        const bool heldConstant = i >= bindings->m_AnimatedTransformCount;
         const int components = binding.attribute == kinovel::CurveBinding::kRotation ? 4 : 3;
-        if (constant)
+        if (heldConstant)
         {
             v = {constants[0], constants[1], constants[2], components == 4 ? constants[3] : 0};
             constants += components;
@@ -463,17 +463,17 @@ void Animator::CreateBindings()
                                          : nullptr;
         if (binding.attribute == kinovel::CurveBinding::kPosition)
         {
-            if (!constant && rest != nullptr)
+            if (!heldConstant && rest != nullptr)
                 v = rest->t;
-            else if (!constant && target != nullptr)
+            else if (!heldConstant && target != nullptr)
                 v = {target->GetLocalPosition().x, target->GetLocalPosition().y, target->GetLocalPosition().z, 0};
             runtime->defaults->m_PositionValues[value.m_Index] = v;
         }
         else if (binding.attribute == kinovel::CurveBinding::kRotation)
         {
-            if (!constant && rest != nullptr)
+            if (!heldConstant && rest != nullptr)
                 v = rest->q;
-            else if (!constant)
+            else if (!heldConstant)
                 v = target != nullptr ? kinovel::float4{target->GetLocalRotation().x, target->GetLocalRotation().y,
                                                         target->GetLocalRotation().z, target->GetLocalRotation().w}
                                       : kinovel::float4{0, 0, 0, 1};
@@ -481,9 +481,9 @@ void Animator::CreateBindings()
         }
         else if (binding.attribute == kinovel::CurveBinding::kScale)
         {
-            if (!constant && rest != nullptr)
+            if (!heldConstant && rest != nullptr)
                 v = rest->s;
-            else if (!constant)
+            else if (!heldConstant)
                 v = target != nullptr ? kinovel::float4{target->GetLocalScale().x, target->GetLocalScale().y, target->GetLocalScale().z, 1}
                                       : kinovel::float4{1, 1, 1, 1};
             v.w = 1;

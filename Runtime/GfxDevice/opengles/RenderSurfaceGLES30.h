@@ -89,7 +89,7 @@ private:
 class DummyRenderSurfaceGLES30 : public RenderSurfaceGLES30
 {
 public:
-    DummyRenderSurfaceGLES30(int width, int height) : RenderSurfaceGLES30(kSurfacePlaceholder, 0, width, height, 1) {}
+    DummyRenderSurfaceGLES30(int w, int h) : RenderSurfaceGLES30(kSurfacePlaceholder, 0, w, h, 1) {}
     void AttachColor(int, int) override {}
     void AttachDepth(int) override {}
 };

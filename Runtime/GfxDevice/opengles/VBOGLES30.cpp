@@ -391,9 +391,9 @@ uint32_t GLES3VBO::GetSkinningTargetBuffer()
     else if (current->IsInFlight())
     {
         stream.ring = (stream.ring + 1) % 3;
-        DataBufferGLES30*& next = stream.buffers[stream.ring];
-        if (!next || next->GetUsage() != kDataBufferTransformFeedback)
-            replace(next);
+        DataBufferGLES30*& following = stream.buffers[stream.ring];
+        if (!following || following->GetUsage() != kDataBufferTransformFeedback)
+            replace(following);
     }
     DataBufferGLES30* target = stream.buffers[stream.ring];
     target->RecordUpdate();

@@ -174,6 +174,83 @@ void BindAnimatedValues(const kinovel::ControllerClipBindings& bindings, const s
                 defaults.m_IntValues[i] = ReadObjectReferenceValue(bound.references[i]);
         }
 }
+
+// The avatar's skeleton, or null without one that has nodes.
+const kinovel::Skeleton* AvatarSkeleton(const kinovel::AvatarConstant* avatar)
+{
+    return avatar != nullptr && !avatar->m_AvatarSkeleton.IsNull() && avatar->m_AvatarSkeleton->NodeCount() > 0
+               ? avatar->m_AvatarSkeleton.Get()
+               : nullptr;
+}
+
+// The root: the game object's transform, or below it the transform the avatar's skeleton fits best.
+Transform* FindBindingRoot(Transform& own, const kinovel::AvatarConstant* avatar, const kinovel::Skeleton* skeleton,
+                           bool hasTransformHierarchy)
+{
+    if (skeleton == nullptr)
+        return &own;
+    const TransformView view;
+    const auto* found = static_cast<const Transform*>(kinovel::FindAvatarRoot(
+        *skeleton, avatar->m_SkeletonNameIDArray.begin(), view, &own, hasTransformHierarchy ? 1 : 0));
+    return found != nullptr ? const_cast<Transform*>(found) : &own;
+}
+
+// The transforms kept below the root of a skeleton without transforms of its own, each with the node
+// of its name.
+void CollectExposedTransforms(const Transform& root, const kinovel::AvatarConstant& avatar, const kinovel::Skeleton& skeleton,
+                              std::vector<std::pair<Transform*, int32_t>>& exposed)
+{
+    const auto& names = avatar.m_SkeletonNameIDArray;
+    std::vector<Transform*> kept;
+    CollectDescendants(root, kept);
+    for (Transform* transform : kept)
+    {
+        const GameObject* owner = transform->GetGameObjectPtr();
+        const uint32_t name = kinovel::Crc32(owner != nullptr ? std::string_view(owner->GetName()) : std::string_view());
+        for (uint32_t node = 1; node < names.count && node < skeleton.NodeCount(); ++node)
+            if (names[node] == name)
+            {
+                exposed.push_back({transform, int32_t(node)});
+                break;
+            }
+    }
+}
+
+// The targets after the transforms: constant transforms trimmed, rect transforms noted, the float and
+// object-reference targets bound, and the output starting from the defaults.
+void BindRemainingTargets(const kinovel::ControllerClipBindings& bindings, const std::vector<std::pair<uint32_t, Transform*>>& paths,
+                          const kinovel::AvatarConstant* strippedAvatar, bool trimConstants, AnimatedTargets& bound,
+                          bool& rectTransformBound, kinovel::ValueArray& defaults, kinovel::ValueArray& output)
+{
+    if (trimConstants)
+        TrimConstantTransforms(bindings, bound.transforms);
+    for (Transform* target : bound.transforms)
+        if (target != nullptr && Object::IsDerivedFrom(target->GetClassID(), kRectTransformClass))
+            rectTransformBound = true;
+    BindAnimatedValues(bindings, paths, strippedAvatar, bound, defaults);
+    bound.Watch();
+    kinovel::ValueArrayCopy(defaults, output);
+}
+
+// A generic root-motion bone's chain: which values animate each of its nodes.
+void BindRootMotionChain(const kinovel::Skeleton& chain, const kinovel::ControllerClipBindings& bindings,
+                         std::vector<int32_t>& rootMotionBindings)
+{
+    const kinovel::AnimationSet& set = *bindings.m_AnimationSet;
+    const uint32_t first = bindings.m_FloatBindingCount + bindings.m_PPtrBindingCount;
+    rootMotionBindings.assign(3 * size_t(chain.NodeCount()), -1);
+    for (uint32_t node = 0; node < chain.NodeCount() && node < chain.m_ID.count; ++node)
+        for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
+        {
+            const auto& binding = bindings.m_TransformBindings[i];
+            const int slot = binding.attribute == kinovel::CurveBinding::kPosition   ? 0
+                             : binding.attribute == kinovel::CurveBinding::kRotation ? 1
+                             : binding.attribute == kinovel::CurveBinding::kScale    ? 2
+                                                                                      : -1;
+            if (binding.path == chain.m_ID[node] && slot >= 0)
+                rootMotionBindings[3 * node + uint32_t(slot)] = int32_t(set.m_AnimatedValues->m_ValueArray[first + i].m_Index);
+        }
+}
 } // namespace
 
 
@@ -312,82 +389,24 @@ void Animator::CreateBindings()
         return;
     const kinovel::AnimationSet& set = *bindings->m_AnimationSet;
 
-    // The root: the game object's transform, or below it the transform the avatar's skeleton fits best.
-    Transform* root = &gameObject->GetTransform();
     Avatar* avatarAsset = m_Avatar;
     const kinovel::AvatarConstant* avatarConstant = avatarAsset != nullptr ? avatarAsset->GetAsset() : nullptr;
-    const kinovel::Skeleton* skeleton = avatarConstant != nullptr && !avatarConstant->m_AvatarSkeleton.IsNull() &&
-                                                avatarConstant->m_AvatarSkeleton->NodeCount() > 0
-                                            ? avatarConstant->m_AvatarSkeleton.Get()
-                                            : nullptr;
-    if (skeleton != nullptr)
-    {
-        const TransformView view;
-        const auto* found = static_cast<const Transform*>(kinovel::FindAvatarRoot(
-            *skeleton, avatarConstant->m_SkeletonNameIDArray.begin(), view, root, m_HasTransformHierarchy ? 1 : 0));
-        if (found != nullptr)
-            root = const_cast<Transform*>(found);
-    }
-
-    auto* runtime = new RuntimeSet();
-    m_Set = runtime;
-    // A recording is of one runtime set.
-    m_Recorder.Clear();
-    runtime->bindings = bindings;
+    const kinovel::Skeleton* skeleton = AvatarSkeleton(avatarConstant);
+    Transform* root = FindBindingRoot(gameObject->GetTransform(), avatarConstant, skeleton, m_HasTransformHierarchy);
     const kinovel::AvatarConstant* moving = avatarConstant != nullptr && kinovel::AvatarHasMotion(*avatarConstant) ? avatarConstant : nullptr;
-    runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator, moving);
-    runtime->workspace = kinovel::CreateControllerWorkspace(*constant, set, m_Allocator, moving);
-    runtime->clipMemories.assign(set.m_ClipCount, nullptr);
-    runtime->defaults = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
-    runtime->output = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
-    runtime->requests.assign(constant->m_LayerArray.count, kinovel::GotoStateInfo());
-    runtime->avatar = avatarConstant;
-    runtime->avatarX = WorldPlacement(gameObject->GetTransform());
-    const bool clips = kinovel::CreateClipMemories(set, runtime->clipMemories.data(), m_Allocator);
     const bool flat = !m_HasTransformHierarchy && skeleton != nullptr;
-    if (flat)
-        runtime->pose = kinovel::CreateSkeletonPose(*skeleton, m_Allocator);
-    if (runtime->memory == nullptr || runtime->workspace == nullptr || runtime->defaults == nullptr ||
-        runtime->output == nullptr || !clips || (flat && runtime->pose == nullptr))
+    std::vector<std::pair<uint32_t, Transform*>> paths;
+    if (!CreateRuntimeSet(*constant, *bindings, avatarConstant, moving, flat ? skeleton : nullptr, *root, paths))
     {
-        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its runtime records.", gameObject->GetName());
         ClearBindings();
         return;
     }
+    RuntimeSet* runtime = m_Set;
 
     // Bind each transform value to the transform at its path; a path that names none stays unbound.
     // Without transforms of its own the skeleton node of that path takes the value, and only the
     // transforms kept below the root follow their nodes.
-    std::vector<std::pair<uint32_t, Transform*>> paths{{kinovel::Crc32(""), root}};
-    CollectPaths(*root, kinovel::kEmptyPathState, paths);
-    if (moving != nullptr && (runtime->records = AnimatorAvatarRecords::Create(*moving, !flat, paths, m_Allocator)) == nullptr)
-    {
-        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its avatar records.", gameObject->GetName());
-        ClearBindings();
-        return;
-    }
-    if (moving != nullptr && moving->IsHuman())
-        runtime->human = runtime->records;
     const uint32_t transforms = bindings->m_TransformBindingCount;
-    runtime->bound->transforms.assign(transforms, nullptr);
-    runtime->nodes.assign(transforms, -1);
-    if (flat)
-    {
-        const auto& names = avatarConstant->m_SkeletonNameIDArray;
-        std::vector<Transform*> kept;
-        CollectDescendants(*root, kept);
-        for (Transform* transform : kept)
-        {
-            const GameObject* owner = transform->GetGameObjectPtr();
-            const uint32_t name = kinovel::Crc32(owner != nullptr ? std::string_view(owner->GetName()) : std::string_view());
-            for (uint32_t node = 1; node < names.count && node < skeleton->NodeCount(); ++node)
-                if (names[node] == name)
-                {
-                    runtime->exposed.push_back({transform, int32_t(node)});
-                    break;
-                }
-        }
-    }
     const uint32_t first = bindings->m_FloatBindingCount + bindings->m_PPtrBindingCount;
     const float* constants = bindings->m_ConstantValues;
     for (uint32_t i = 0; i < transforms; ++i)
@@ -447,32 +466,56 @@ void Animator::CreateBindings()
             runtime->defaults->m_ScaleValues[value.m_Index] = v;
         }
     }
-    if (!flat && m_AllowConstantClipSamplingOptimization)
-        TrimConstantTransforms(*bindings, runtime->bound->transforms);
-    for (Transform* target : runtime->bound->transforms)
-        if (target != nullptr && Object::IsDerivedFrom(target->GetClassID(), kRectTransformClass))
-            runtime->rectTransformBound = true;
-    BindAnimatedValues(*bindings, paths, flat ? avatarConstant : nullptr, *runtime->bound, *runtime->defaults);
-    runtime->bound->Watch();
-    kinovel::ValueArrayCopy(*runtime->defaults, *runtime->output);
-
-    // A generic root-motion bone's chain: which values animate each of its nodes.
+    BindRemainingTargets(*bindings, paths, flat ? avatarConstant : nullptr, !flat && m_AllowConstantClipSamplingOptimization,
+                         *runtime->bound, runtime->rectTransformBound, *runtime->defaults, *runtime->output);
     if (moving != nullptr && !moving->IsHuman() && !moving->m_RootMotionSkeleton.IsNull())
+        BindRootMotionChain(*moving->m_RootMotionSkeleton, *bindings, runtime->rootMotionBindings);
+}
+
+// The runtime set's records for the controller (a recording is of one runtime set) and the avatar's, with
+// the paths below the root and the transforms a skeleton without its own keeps; false, logged, when one could not be made. The set is the animator's either
+// way, so clearing the bindings frees it.
+bool Animator::CreateRuntimeSet(const kinovel::ControllerConstant& constant, kinovel::ControllerClipBindings& bindings,
+                                const kinovel::AvatarConstant* avatarConstant, const kinovel::AvatarConstant* moving,
+                                const kinovel::Skeleton* flatSkeleton, Transform& root,
+                                std::vector<std::pair<uint32_t, Transform*>>& paths)
+{
+    const kinovel::AnimationSet& set = *bindings.m_AnimationSet;
+    auto* runtime = new RuntimeSet();
+    m_Set = runtime;
+    m_Recorder.Clear();
+    runtime->bindings = &bindings;
+    runtime->memory = kinovel::CreateControllerMemory(constant, set, m_Allocator, moving);
+    runtime->workspace = kinovel::CreateControllerWorkspace(constant, set, m_Allocator, moving);
+    runtime->clipMemories.assign(set.m_ClipCount, nullptr);
+    runtime->defaults = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
+    runtime->output = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
+    runtime->requests.assign(constant.m_LayerArray.count, kinovel::GotoStateInfo());
+    runtime->avatar = avatarConstant;
+    runtime->avatarX = WorldPlacement(GetGameObjectPtr()->GetTransform());
+    const bool clips = kinovel::CreateClipMemories(set, runtime->clipMemories.data(), m_Allocator);
+    if (flatSkeleton != nullptr)
+        runtime->pose = kinovel::CreateSkeletonPose(*flatSkeleton, m_Allocator);
+    if (runtime->memory == nullptr || runtime->workspace == nullptr || runtime->defaults == nullptr ||
+        runtime->output == nullptr || !clips || (flatSkeleton != nullptr && runtime->pose == nullptr))
     {
-        const kinovel::Skeleton& chain = *moving->m_RootMotionSkeleton;
-        runtime->rootMotionBindings.assign(3 * size_t(chain.NodeCount()), -1);
-        for (uint32_t node = 0; node < chain.NodeCount() && node < chain.m_ID.count; ++node)
-            for (uint32_t i = 0; i < transforms; ++i)
-            {
-                const auto& binding = bindings->m_TransformBindings[i];
-                const int slot = binding.attribute == kinovel::CurveBinding::kPosition   ? 0
-                                 : binding.attribute == kinovel::CurveBinding::kRotation ? 1
-                                 : binding.attribute == kinovel::CurveBinding::kScale    ? 2
-                                                                                          : -1;
-                if (binding.path == chain.m_ID[node] && slot >= 0)
-                    runtime->rootMotionBindings[3 * node + uint32_t(slot)] = int32_t(set.m_AnimatedValues->m_ValueArray[first + i].m_Index);
-            }
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its runtime records.", GetGameObjectPtr()->GetName());
+        return false;
     }
+    paths.assign({{kinovel::Crc32(""), &root}});
+    CollectPaths(root, kinovel::kEmptyPathState, paths);
+    if (moving != nullptr && (runtime->records = AnimatorAvatarRecords::Create(*moving, flatSkeleton == nullptr, paths, m_Allocator)) == nullptr)
+    {
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its avatar records.", GetGameObjectPtr()->GetName());
+        return false;
+    }
+    if (moving != nullptr && moving->IsHuman())
+        runtime->human = runtime->records;
+    runtime->bound->transforms.assign(bindings.m_TransformBindingCount, nullptr);
+    runtime->nodes.assign(bindings.m_TransformBindingCount, -1);
+    if (flatSkeleton != nullptr)
+        CollectExposedTransforms(root, *avatarConstant, *flatSkeleton, runtime->exposed);
+    return true;
 }
 
 void Animator::ClearBindings()

@@ -2,38 +2,9 @@
 
 #include "Runtime/Animation/AnimatorRuntimeSet.h"
 
-#include <algorithm>
-#include <cmath>
-#include <initializer_list>
-#include <memory>
-#include <string_view>
-
-#include "Foundation/Logging/LogAssert.h"
-#include "Foundation/Threads/JobScheduler.h"
-#include "Runtime/Animation/AnimationBindingCache.h"
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/AnimatorHuman.h"
 #include "Runtime/Animation/Avatar.h"
-#include "Runtime/Camera/Renderer.h"
-#include "Runtime/Kinovel/AvatarConstant.h"
-#include "Runtime/Kinovel/ClipMuscleConstant.h"
-#include "Runtime/Kinovel/ClipBindings.h"
-#include "Runtime/Kinovel/ControllerEvaluation.h"
-#include "Runtime/Kinovel/Human.h"
-#include "Runtime/Kinovel/MuscleClipChannels.h"
-#include "Runtime/Kinovel/PathHash.h"
-#include "Runtime/Kinovel/SkeletonPose.h"
-#include "Runtime/ObjectModel/AnimatorRootMotion.h"
-#include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/MessageIdentifier.h"
-#include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Player/TimeManager.h"
-#include "Runtime/Serialize/ObjectTransfer.h"
 
-using animator_detail::NormalizedRotation;
 using animator_detail::WorldPlacement;
 
 const kinovel::AvatarConstant* Animator::GetAvatarConstant() const { return m_Set != nullptr ? m_Set->avatar : nullptr; }

@@ -20,10 +20,12 @@ namespace kinovel
 struct AvatarConstant;
 struct ClipMemory;
 struct ControllerClipBindings;
+struct ControllerConstant;
 struct ControllerMemory;
 struct ControllerWorkspace;
 struct GotoStateInfo;
 struct HumanGoal;
+struct Skeleton;
 struct SkeletonPose;
 struct ValueArray;
 } // namespace kinovel
@@ -173,6 +175,10 @@ private:
     void ApplyRootMotion();
     static void OnRendererEvent(void* userData, Object* renderer, int kind);
     void UpdateManagerState();
+    bool CreateRuntimeSet(const kinovel::ControllerConstant& constant, kinovel::ControllerClipBindings& bindings,
+                          const kinovel::AvatarConstant* avatarConstant, const kinovel::AvatarConstant* moving,
+                          const kinovel::Skeleton* flatSkeleton, Transform& root,
+                          std::vector<std::pair<uint32_t, Transform*>>& paths);
 
     int32_t m_ListIndex = -1;
     kinovel::memory::KinovelAllocator m_Allocator;

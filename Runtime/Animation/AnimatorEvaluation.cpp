@@ -1,0 +1,413 @@
+// The animator's update: evaluation, the write-back, root motion, events and the hand-over to jobs.
+
+#include "Runtime/Animation/AnimatorRuntimeSet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Threads/JobScheduler.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorHuman.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Kinovel/AvatarConstant.h"
+#include "Runtime/Kinovel/ClipMuscleConstant.h"
+#include "Runtime/Kinovel/ClipBindings.h"
+#include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/Human.h"
+#include "Runtime/Kinovel/SkeletonPose.h"
+#include "Runtime/ObjectModel/AnimatorRootMotion.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform.h"
+
+using animator_detail::NormalizedRotation;
+using animator_detail::WorldPlacement;
+
+void Animator::EvaluateStep(float deltaTime)
+{
+    RuntimeSet& runtime = *m_Set;
+    const kinovel::ControllerConstant& constant = *m_Controller->GetAsset();
+    const kinovel::AnimationSet& set = *runtime.bindings->m_AnimationSet;
+    const kinovel::ControllerInput input{deltaTime, runtime.requests.data()};
+    kinovel::EvaluateControllerStateMachines(constant, set, input, *runtime.memory, *runtime.workspace);
+    const kinovel::AvatarEvaluation avatar = runtime.records != nullptr ? runtime.records->Evaluation(*runtime.avatar) : kinovel::AvatarEvaluation();
+    if (runtime.records != nullptr)
+        runtime.records->memory->m_AvatarX = runtime.avatarX;
+    const int32_t* chain = runtime.rootMotionBindings.empty() ? nullptr : runtime.rootMotionBindings.data();
+    kinovel::EvaluateController({&constant, &set, runtime.defaults, chain}, input, *runtime.memory, *runtime.workspace,
+                                runtime.clipMemories.data(), *runtime.output, runtime.records != nullptr ? &avatar : nullptr);
+    m_DeltaPosition = Vector3f(0, 0, 0);
+    if (runtime.records == nullptr)
+        return;
+    // Into the world through the root placement, which then moves by it.
+    kinovel::MotionOutput& motion = *runtime.records->output->m_MotionOutput;
+    if (runtime.human != nullptr)
+        motion.m_TargetX.t = motion.m_TargetX.t * runtime.avatar->m_Human->m_Scale;
+    const kinovel::float4 delta = kinovel::RootMotionDeltaPosition(*runtime.avatar, motion, runtime.avatarX);
+    m_DeltaPosition = Vector3f(delta.x, delta.y, delta.z);
+    kinovel::FinishRootMotion(*runtime.avatar, *runtime.records->output, *runtime.records->memory);
+    runtime.avatarX = runtime.records->memory->m_AvatarX;
+}
+
+int Animator::EvaluateJob(void* animator)
+{
+    Animator& self = *static_cast<Animator*>(animator);
+    self.EvaluateStep(self.m_Set->deltaTime);
+    return 0;
+}
+
+void Animator::WriteStep()
+{
+    RuntimeSet& runtime = *m_Set;
+    const kinovel::ControllerClipBindings& bindings = *runtime.bindings;
+    const kinovel::ValueArrayConstant& values = *bindings.m_AnimationSet->m_AnimatedValues;
+    const kinovel::ValueArray& output = *runtime.output;
+    const uint32_t first = bindings.m_FloatBindingCount + bindings.m_PPtrBindingCount;
+    if (!runtime.writeNeeded)
+        return;
+    runtime.writeNeeded = false;
+    if (runtime.human != nullptr)
+    {
+        if (runtime.pose != nullptr)
+        {
+            // Without transforms of its own the skeleton takes the avatar pose, global.
+            kinovel::SkeletonPoseCopy(*runtime.human->output->m_SkeletonPoseOutput, *runtime.pose);
+            kinovel::SkeletonPoseComputeGlobal(*runtime.avatar->m_AvatarSkeleton, *runtime.pose, *runtime.pose);
+            runtime.poseReady = true;
+            return;
+        }
+        runtime.human->WriteTransforms();
+    }
+    if (runtime.pose != nullptr)
+    {
+        // Pose the skeleton from its rest pose, its root where the game object is.
+        const kinovel::AvatarConstant& avatar = *runtime.avatar;
+        kinovel::SkeletonPose& pose = *runtime.pose;
+        pose.m_X[0] = kinovel::xform();
+        if (!avatar.m_DefaultPose.IsNull())
+            kinovel::SkeletonPoseCopy(*avatar.m_DefaultPose, pose);
+        for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
+        {
+            const int32_t node = runtime.nodes[i];
+            if (node < 0)
+                continue;
+            const kinovel::ValueConstant& value = values.m_ValueArray[first + i];
+            kinovel::xform& x = pose.m_X[uint32_t(node)];
+            switch (bindings.m_TransformBindings[i].attribute)
+            {
+            case kinovel::CurveBinding::kPosition: x.t = output.m_PositionValues[value.m_Index]; x.t.w = 0; break;
+            case kinovel::CurveBinding::kRotation: x.q = NormalizedRotation(output.m_QuaternionValues[value.m_Index]); break;
+            case kinovel::CurveBinding::kScale: x.s = output.m_ScaleValues[value.m_Index]; x.s.w = 1; break;
+            default: break;
+            }
+        }
+        pose.m_X[0] = runtime.avatarX;
+        kinovel::SkeletonPoseComputeGlobal(*avatar.m_AvatarSkeleton, pose, pose);
+        runtime.poseReady = true;
+        return;
+    }
+    // A value equal to the transform's own is not written: a constant curve or a pose at rest leaves the
+    // transform unflagged, so nothing below it is told of a change.
+    const bool careful = runtime.rectTransformBound;
+    for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
+    {
+        Transform* target = runtime.bound->transforms[i];
+        if (target == nullptr)
+            continue;
+        const kinovel::ValueConstant& value = values.m_ValueArray[first + i];
+        switch (bindings.m_TransformBindings[i].attribute)
+        {
+        case kinovel::CurveBinding::kPosition:
+        {
+            const kinovel::float4& p = output.m_PositionValues[value.m_Index];
+            const Vector3f position(p.x, p.y, p.z);
+            if (careful)
+                target->SetLocalPositionIfChanged(position);
+            else if (position != target->GetLocalPosition())
+                target->SetLocalPositionPending(position);
+            break;
+        }
+        case kinovel::CurveBinding::kRotation:
+        {
+            const kinovel::float4 q = NormalizedRotation(output.m_QuaternionValues[value.m_Index]);
+            const Quaternionf rotation(q.x, q.y, q.z, q.w);
+            if (careful)
+                target->SetLocalRotationIfChanged(rotation);
+            else if (rotation != target->GetLocalRotation())
+                target->SetLocalRotationPending(rotation);
+            break;
+        }
+        case kinovel::CurveBinding::kScale:
+        {
+            const kinovel::float4& s = output.m_ScaleValues[value.m_Index];
+            const Vector3f scale(s.x, s.y, s.z);
+            if (careful)
+                target->SetLocalScaleIfChanged(scale);
+            else if (scale != target->GetLocalScale())
+                target->SetLocalScalePending(scale);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+int Animator::WriteJob(void* animator)
+{
+    static_cast<Animator*>(animator)->WriteStep();
+    return 0;
+}
+
+int Animator::RetargetJob(void* animator)
+{
+    Animator& self = *static_cast<Animator*>(animator);
+    self.m_Set->human->Retarget(*self.m_Set->avatar, *self.m_Controller->GetAsset(), self.m_Set->avatarX);
+    return 0;
+}
+
+int Animator::IKJob(void* animator)
+{
+    Animator& self = *static_cast<Animator*>(animator);
+    if (!self.m_Set->ikNeeded)
+        return 0;
+    self.m_Set->ikNeeded = false;
+    self.m_Set->human->SolveIK(*self.m_Set->avatar, *self.m_Controller->GetAsset());
+    return 0;
+}
+
+namespace
+{
+// A job is a range of animators, enough to pay for handing it over: a generic animator's evaluation or
+// write is about a microsecond, a humanoid's retarget or IK several. Each animator is still stepped by
+// exactly one job, which touches only its own records.
+const int kEvaluationsPerJob = 4;
+const int kWritesPerJob = 8;
+const int kHumanStepsPerJob = 1;
+
+struct AnimatorRange
+{
+    Animator* const* animators;
+    int (*step)(void*);
+};
+
+void StepAnimatorRange(void* context, int begin, int end)
+{
+    const AnimatorRange& range = *static_cast<const AnimatorRange*>(context);
+    for (int i = begin; i < end; ++i)
+        range.step(range.animators[i]);
+}
+
+// The animators' step in a few jobs of one group, waited for; inline when there are no workers.
+void RunJobGroup(std::vector<Animator*>& animators, int (*job)(void*), int leastPerJob)
+{
+    AnimatorRange range{animators.data(), job};
+    RunJobRanges(GetJobScheduler(), int(animators.size()), leastPerJob, &StepAnimatorRange, &range);
+}
+} // namespace
+
+// The main thread's part after the writes: transforms tell their listeners, or the kept transforms of a
+// skeleton without its own take their nodes' places.
+void Animator::FinishWrite()
+{
+    RuntimeSet& runtime = *m_Set;
+    if (runtime.pose == nullptr)
+    {
+        GetGameObjectPtr()->GetTransform().SendPendingChanges();
+        return;
+    }
+    if (!runtime.poseReady)
+        return;
+    for (const auto& [transform, node] : runtime.exposed)
+    {
+        const kinovel::xform& x = runtime.pose->m_X[uint32_t(node)];
+        const kinovel::float4 q = NormalizedRotation(x.q);
+        transform->SetPositionAndRotation(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(q.x, q.y, q.z, q.w));
+    }
+}
+
+// Fields, handlers and references on the main thread: scripts may run (enabled flags, activity, awake
+// notices) and even clear the runtime set, so the targets and values are held for the whole write.
+void Animator::WriteAnimatedValues()
+{
+    if (m_Set->bound->floats.empty() && m_Set->bound->references.empty())
+        return;
+    const std::shared_ptr<AnimatedTargets> bound = m_Set->bound;
+    const kinovel::ValueArray& output = *m_Set->output;
+    const uint32_t floatCount = std::min(uint32_t(bound->floats.size()), output.m_FloatValues.count);
+    const uint32_t idCount = std::min(uint32_t(bound->references.size()), output.m_IntValues.count);
+    const std::vector<float> floats(output.m_FloatValues.begin(), output.m_FloatValues.begin() + floatCount);
+    const std::vector<int32_t> ids(output.m_IntValues.begin(), output.m_IntValues.begin() + idCount);
+    WriteFloatValues(bound->floats.data(), floatCount, floats.data());
+    WriteObjectReferenceValues(bound->references.data(), idCount, ids.data());
+}
+
+void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTime, float unscaledDeltaTime, bool phaseA,
+                               bool phaseB)
+{
+    std::vector<Animator*> ready;
+    ready.reserve(animators.size());
+    for (Animator* animator : std::vector<Animator*>(animators))
+        if (animator->IsInitialized())
+            ready.push_back(animator);
+    if (phaseA)
+    {
+        for (Animator* animator : ready)
+            animator->PrepareDeltaTime(animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
+        // Each job touches only its own animator's records and the shared constants.
+        RunJobGroup(ready, &EvaluateJob, kEvaluationsPerJob);
+        // Scripts may run from here on: each animator is looked at afresh.
+        for (Animator* animator : ready)
+            if (animator->m_Set != nullptr)
+                animator->FireEvents();
+        for (Animator* animator : ready)
+            if (animator->m_Set != nullptr)
+                animator->ApplyRootMotion();
+    }
+    if (phaseB)
+    {
+        // Culled animators keep their time but write nothing.
+        std::vector<Animator*> visible;
+        visible.reserve(ready.size());
+        for (Animator* animator : ready)
+            if (animator->m_Set != nullptr && animator->m_Visible)
+                visible.push_back(animator);
+        std::vector<Animator*> humans;
+        for (Animator* animator : visible)
+        {
+            animator->m_Set->writeNeeded = true;
+            if (animator->m_Set->human != nullptr)
+            {
+                animator->m_Set->ikNeeded = true;
+                humans.push_back(animator);
+            }
+        }
+        if (!humans.empty())
+        {
+            RunJobGroup(humans, &RetargetJob, kHumanStepsPerJob);
+            RunJobGroup(humans, &IKJob, kHumanStepsPerJob);
+            RunJobGroup(humans, &WriteJob, kHumanStepsPerJob);
+            RunIKLayers(humans, visible);
+        }
+        RunJobGroup(visible, &WriteJob, kWritesPerJob); // the human ones have written already
+        for (Animator* animator : visible)
+            if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
+            {
+                animator->FinishWrite();
+                if (deltaTime != 0)
+                    animator->m_Set->firstEval = false;
+                animator->WriteAnimatedValues();
+            }
+        for (Animator* animator : ready)
+            if (animator->m_Set != nullptr && animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0)
+                animator->m_Recorder.Record(animator->m_Set->deltaTime, animator->MemoryView());
+    }
+}
+
+// The step's delta; played back, only what the last seek left (a recording run backwards seeks first).
+void Animator::PrepareDeltaTime(float deltaTime)
+{
+    m_Set->deltaTime = deltaTime * m_Speed;
+    const bool backwards = m_RecorderMode == kRecorderRecording && m_Speed < 0;
+    if (backwards)
+        SetPlaybackTime(m_Recorder.CursorTime() + deltaTime * m_Speed);
+    if ((m_RecorderMode == kRecorderPlayback || backwards) && m_Set != nullptr)
+    {
+        m_Set->deltaTime = m_PlaybackDelta;
+        m_PlaybackDelta = 0;
+    }
+}
+
+void Animator::RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*>& visible)
+{
+    uint32_t layers = 0;
+    for (Animator* animator : visible)
+        layers = std::max(layers, uint32_t(animator->m_Controller->GetAsset()->m_LayerArray.count));
+    for (uint32_t i = 0; i < layers; ++i)
+    {
+        // Scripts run here: each animator is looked at afresh, and one left without its records sits out.
+        std::vector<Animator*> passing;
+        for (Animator* animator : humans)
+        {
+            if (animator->m_Set == nullptr || animator->m_Set->human == nullptr)
+                continue;
+            const kinovel::ControllerConstant& controller = *animator->m_Controller->GetAsset();
+            if (i >= controller.m_LayerArray.count || !controller.m_LayerArray[i]->m_IKPass)
+                continue;
+            GameObject& gameObject = animator->GetGameObject();
+            if (gameObject.WillHandleMessage(kOnAnimatorIK))
+            {
+                MessageData data;
+                data.SetInt(int(i));
+                gameObject.SendMessageAny(kOnAnimatorIK, data);
+            }
+            if (animator->m_Set != nullptr && animator->m_Set->human != nullptr)
+            {
+                animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
+                passing.push_back(animator);
+            }
+        }
+        RunJobGroup(passing, &IKJob, kHumanStepsPerJob);
+        RunJobGroup(passing, &WriteJob, kHumanStepsPerJob);
+    }
+    // The ones a script cleared meanwhile drop out of the write that follows.
+    visible.erase(std::remove_if(visible.begin(), visible.end(), [](Animator* a) { return a->m_Set == nullptr; }), visible.end());
+}
+
+void Animator::FireEvents()
+{
+    RuntimeAnimatorController* controller = m_Controller;
+    if (!m_FireEvents || controller == nullptr || m_Set->workspace->m_ClipInfoCount == 0)
+        return;
+    const std::vector<PPtr<AnimationClip>> clips = controller->GetAnimationClips();
+    for (uint32_t i = 0; m_Set != nullptr && i < m_Set->workspace->m_ClipInfoCount; ++i)
+    {
+        // A handler may clear the runtime set (and with it this list).
+        const kinovel::ClipInfo info = m_Set->workspace->m_ClipInfos[i];
+        if (info.m_ClipIndex < 0 || size_t(info.m_ClipIndex) >= clips.size())
+            continue;
+        AnimationClip* clip = clips[size_t(info.m_ClipIndex)];
+        if (clip == nullptr || !clip->HasEvents())
+            continue;
+        if (info.m_Reverse)
+            clip->FireAnimationEvents(info.m_Time, info.m_PreviousTime, *this);
+        else
+            clip->FireAnimationEvents(info.m_PreviousTime, info.m_Time, *this);
+    }
+}
+
+void Animator::ApplyRootMotion()
+{
+    GameObject& gameObject = GetGameObject();
+    Transform& transform = gameObject.GetTransform();
+    const kinovel::AvatarConstant* avatar = m_Set->avatar;
+    const bool possible = avatar != nullptr && (avatar->IsHuman() || avatar->m_RootMotionBoneIndex != -1);
+    if (gameObject.WillHandleMessage(kOnAnimatorMove))
+    {
+        MessageData data;
+        gameObject.SendMessageAny(kOnAnimatorMove, data);
+    }
+    else if (possible && m_ApplyRootMotion)
+    {
+        const kinovel::float4 q = NormalizedRotation(m_Set->avatarX.q);
+        const kinovel::MotionOutput* motion = m_Set->records != nullptr ? m_Set->records->output->m_MotionOutput : nullptr;
+        AnimatorRootMotion record{m_DeltaPosition, Quaternionf(q.x, q.y, q.z, q.w), motion != nullptr ? motion->m_GravityWeight : 0.0f, 0};
+        MessageData data;
+        data.SetObject(reinterpret_cast<Object*>(&record), kMessageParamInternal2);
+        gameObject.SendMessageAny(kOnAnimatorMoveBuiltin, data);
+        if (!record.handled && m_Set != nullptr)
+        {
+            const kinovel::float4& t = m_Set->avatarX.t;
+            transform.SetPositionAndRotation(Vector3f(t.x, t.y, t.z), record.rotation);
+        }
+    }
+    // The root placement follows wherever the transform went.
+    if (m_Set != nullptr)
+    {
+        const kinovel::xform world = WorldPlacement(transform);
+        m_Set->avatarX.t = world.t;
+        m_Set->avatarX.q = world.q;
+    }
+}

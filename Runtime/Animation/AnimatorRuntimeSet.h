@@ -1,0 +1,68 @@
+#pragma once
+
+// The animator's per-instance records of its controller, shared by the sources that step and query them.
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Animation/AnimationBindingCache.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorHuman.h"
+#include "Runtime/Kinovel/AvatarConstant.h"
+#include "Runtime/Kinovel/ClipBindings.h"
+#include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/SkeletonPose.h"
+#include "Runtime/ObjectModel/Transform.h"
+
+// The animator's per-instance records of its controller, all from its allocator.
+struct Animator::RuntimeSet
+{
+    kinovel::ControllerClipBindings* bindings = nullptr; // the controller's
+    kinovel::ControllerMemory* memory = nullptr;
+    kinovel::ControllerWorkspace* workspace = nullptr;
+    std::vector<kinovel::ClipMemory*> clipMemories;
+    kinovel::ValueArray* defaults = nullptr;
+    kinovel::ValueArray* output = nullptr;
+    std::vector<kinovel::GotoStateInfo> requests;
+    // Per transform binding its transform (null when unbound), per float and object-reference binding its
+    // target; shared with a write-back under way, which a script may outlast the set.
+    std::shared_ptr<AnimatedTargets> bound = std::make_shared<AnimatedTargets>();
+    bool rectTransformBound = false; // transforms are then written through their setters' thresholds
+    float deltaTime = 0;
+    const kinovel::AvatarConstant* avatar = nullptr; // null without an avatar
+    kinovel::xform avatarX;                          // where the game object's transform is
+    // Without transforms of its own the skeleton is posed here: per transform binding its node (-1 for
+    // none), the pose (global after a write) and the transforms that were kept, with their nodes.
+    std::vector<int32_t> nodes;
+    kinovel::SkeletonPose* pose = nullptr;
+    bool poseReady = false;
+    std::vector<std::pair<Transform*, int32_t>> exposed;
+    bool firstEval = true;
+    bool ikNeeded = false, writeNeeded = false; // this update's human pass and write are still to run
+    std::vector<int32_t> rootMotionBindings; // per root-motion skeleton node three value indices, -1 for none
+    AnimatorAvatarRecords* records = nullptr; // an avatar with root motion's records
+    AnimatorAvatarRecords* human = nullptr;   // the same for a human avatar
+};
+
+namespace animator_detail
+{
+inline kinovel::xform WorldPlacement(const Transform& transform)
+{
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    const Vector3f scale = transform.GetWorldScaleLossy();
+    return {{position.x, position.y, position.z, 0}, {rotation.x, rotation.y, rotation.z, rotation.w}, {scale.x, scale.y, scale.z, 1}};
+}
+
+// A rotation normalised, or the identity when it has (almost) no length.
+inline kinovel::float4 NormalizedRotation(const kinovel::float4& q)
+{
+    const float length = std::sqrt(kinovel::Dot4(q, q));
+    if (!(length >= 1e-5f))
+        return {0, 0, 0, 1};
+    return q * (1 / length);
+}
+} // namespace animator_detail

@@ -411,26 +411,6 @@ void GlyphText::set_lineLength(float)
 
 // ----- materials ------------------------------------------------------------------------------------------
 
-namespace
-{
-int32_t TagID(const char* name)
-{
-    return ZanthEngine::Shader::PropertyToID(Script::NewString(name));
-}
-
-void SetMaskKeywords(ZanthEngine::Material* material, bool soft)
-{
-    auto keyword = [&](const char* name, bool on) {
-        if (on)
-            material->EnableKeyword(Script::NewString(name));
-        else
-            material->DisableKeyword(Script::NewString(name));
-    };
-    keyword(ShaderUtilities::Keyword_MASK_SOFT, soft);
-    keyword(ShaderUtilities::Keyword_MASK_HARD, false);
-    keyword(ShaderUtilities::Keyword_MASK_OFF, !soft);
-}
-} // namespace
 
 void GlyphText::CreateMaterialInstance()
 {
@@ -478,7 +458,7 @@ void GlyphText::SetShaderType()
     ZanthEngine::Material* own = OwnMaterial(m_renderer);
     if (own == nullptr)
         return;
-    own->SetFloat(TagID(ShaderUtilities::ShaderTag_ZTestMode), m_isOverlay ? 8.0f : 4.0f);
+    own->SetFloat(ShaderUtilities::PropertyID(ShaderUtilities::ShaderTag_ZTestMode), m_isOverlay ? 8.0f : 4.0f);
     own->set_renderQueue(m_isOverlay ? 4000 : -1);
     m_sharedMaterial = own;
 }
@@ -516,7 +496,7 @@ void GlyphText::SetOutlineColor(Color32 color)
 void GlyphText::SetCulling()
 {
     if (ZanthEngine::Material* own = OwnMaterial(m_renderer))
-        own->SetFloat(TagID(ShaderUtilities::ShaderTag_CullMode), m_isCullingEnabled ? 2.0f : 0.0f);
+        own->SetFloat(ShaderUtilities::PropertyID(ShaderUtilities::ShaderTag_CullMode), m_isCullingEnabled ? 2.0f : 0.0f);
 }
 
 void GlyphText::SetPerspectiveCorrection()
@@ -535,7 +515,7 @@ void GlyphText::EnableMasking()
 {
     if (m_sharedMaterial == nullptr || !m_sharedMaterial->HasProperty(ShaderUtilities::ID_MaskCoord))
         return;
-    SetMaskKeywords(m_sharedMaterial, true);
+    ShaderUtilities::SetMaskKeywords(m_sharedMaterial, true);
     m_isMaskingEnabled = true;
     UpdateMask();
 }
@@ -544,7 +524,7 @@ void GlyphText::DisableMasking()
 {
     if (m_sharedMaterial == nullptr || !m_sharedMaterial->HasProperty(ShaderUtilities::ID_MaskCoord))
         return;
-    SetMaskKeywords(m_sharedMaterial, false);
+    ShaderUtilities::SetMaskKeywords(m_sharedMaterial, false);
     m_isMaskingEnabled = false;
     UpdateMask();
 }

@@ -19,24 +19,6 @@ namespace
 {
 // Hide flags of a private material copy: not saved.
 constexpr int32_t kDontSave = 4;
-
-int32_t PropertyID(const char* name)
-{
-    return ZE::Shader::PropertyToID(Script::NewString(name));
-}
-
-void SetKeywords(ZE::Material* material, bool soft)
-{
-    auto keyword = [&](const char* name, bool on) {
-        if (on)
-            material->EnableKeyword(Script::NewString(name));
-        else
-            material->DisableKeyword(Script::NewString(name));
-    };
-    keyword(ShaderUtilities::Keyword_MASK_SOFT, soft);
-    keyword(ShaderUtilities::Keyword_MASK_HARD, false);
-    keyword(ShaderUtilities::Keyword_MASK_OFF, !soft);
-}
 } // namespace
 
 // ----- fonts and materials ----------------------------------------------------------------------------------
@@ -223,7 +205,7 @@ void GlyphTextUI::SetShaderDepth()
     if (Missing(m_canvas) || m_sharedMaterial == nullptr)
         return;
     const bool overlay = m_canvas->get_renderMode() == ZE::RenderMode::ScreenSpaceOverlay || m_isOverlay;
-    m_sharedMaterial->SetFloat(PropertyID(ShaderUtilities::ShaderTag_ZTestMode), overlay ? 0.0f : 4.0f);
+    m_sharedMaterial->SetFloat(ShaderUtilities::PropertyID(ShaderUtilities::ShaderTag_ZTestMode), overlay ? 0.0f : 4.0f);
 }
 
 ZE::Material* GlyphTextUI::PrivateCopyFirst()
@@ -260,7 +242,7 @@ void GlyphTextUI::SetCulling()
     if (Missing(m_uiRenderer))
         return;
     if (ZE::Material* material = m_uiRenderer->GetMaterial())
-        material->SetFloat(PropertyID(ShaderUtilities::ShaderTag_CullMode), m_isCullingEnabled ? 2.0f : 0.0f);
+        material->SetFloat(ShaderUtilities::PropertyID(ShaderUtilities::ShaderTag_CullMode), m_isCullingEnabled ? 2.0f : 0.0f);
 }
 
 void GlyphTextUI::SetPerspectiveCorrection()
@@ -292,7 +274,7 @@ void GlyphTextUI::EnableMasking()
     m_isMaskingEnabled = true;
     if (m_sharedMaterial != nullptr && m_sharedMaterial->HasProperty(ShaderUtilities::ID_MaskCoord))
     {
-        SetKeywords(m_sharedMaterial, true);
+        ShaderUtilities::SetMaskKeywords(m_sharedMaterial, true);
         UpdateMask();
     }
 }

@@ -160,6 +160,24 @@ void ShaderUtilities::GetShaderPropertyIDs()
     ID_ScaleRatio_C = Id("_ScaleRatio_C");
 }
 
+int32_t ShaderUtilities::PropertyID(const char* name)
+{
+    return ZE::Shader::PropertyToID(Script::NewString(name));
+}
+
+void ShaderUtilities::SetMaskKeywords(ZE::Material* material, bool soft)
+{
+    auto keyword = [&](const char* name, bool on) {
+        if (on)
+            material->EnableKeyword(Script::NewString(name));
+        else
+            material->DisableKeyword(Script::NewString(name));
+    };
+    keyword(Keyword_MASK_SOFT, soft);
+    keyword(Keyword_MASK_HARD, false);
+    keyword(Keyword_MASK_OFF, !soft);
+}
+
 bool ShaderUtilities::HasKeyword(ZE::Material* material, const char* keyword)
 {
     System::Array* keywords = material->get_shaderKeywords();

@@ -53,6 +53,10 @@ struct ShaderUtilities
     static ZanthEngine::Vector4 GetFontExtent(ZanthEngine::Material* material);
     static bool IsMaskingEnabled(ZanthEngine::Material* material);
     // Whether the material's enabled keywords hold the name.
+    // The id of a shader property by name.
+    static int32_t PropertyID(const char* name);
+    // A masked text's keywords: the soft mask on, or masking off.
+    static void SetMaskKeywords(ZanthEngine::Material* material, bool soft);
     static bool HasKeyword(ZanthEngine::Material* material, const char* keyword);
 
 private:

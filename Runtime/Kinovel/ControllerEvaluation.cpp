@@ -468,7 +468,8 @@ void EvaluateControllerStateMachines(const ControllerConstant& controller, const
     {
         std::fill_n(workspace.m_MotionSetTimingWeights, workspace.m_MotionSetCapacity, 0.0f);
         GotoStateInfo* request = nullptr;
-        static GotoStateInfo noRequest;
+        // Per call, not shared: animators are evaluated on several threads at once.
+        GotoStateInfo noRequest;
         for (uint32_t l = 0; l < memory.m_LayerCount; ++l)
         {
             const LayerConstant& layer = *controller.m_LayerArray[l];
@@ -481,7 +482,6 @@ void EvaluateControllerStateMachines(const ControllerConstant& controller, const
         }
         if (request == nullptr)
         {
-            noRequest = GotoStateInfo();
             request = &noRequest; // a machine no layer owns still steps, with no goto
         }
         StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspace[s];

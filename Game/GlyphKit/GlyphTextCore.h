@@ -249,7 +249,50 @@ private:
     template<class Source>
     void CopyWithEscapes(const Source& source, int32_t length, bool powerOfTwo);
     void ResetLayoutState();
+    // The layout walks the buffer once, element by element; a step that re-runs the whole layout
+    // (a shrink, an ellipsis, a truncation) ends the pass.
+    struct LayoutPass;
+    struct LayoutElement;
+    enum class LayoutStep
+    {
+        Go,   // on to the element's next step
+        Skip, // on to the next buffer index, the element not counted
+        Done, // a re-run did the whole work
+    };
     bool LayoutCharacters();
+    LayoutPass BeginLayoutPass();
+    LayoutStep LayoutElementAt(LayoutPass& pass);
+    // A rich-text tag at the pass's index is read; true when no element is left to place.
+    bool SkipTag(LayoutPass& pass);
+    void ApplyCase(LayoutElement& e);
+    // The element's glyph: false when there is none to place.
+    bool LoadSprite(const LayoutPass& pass, LayoutElement& e);
+    bool LoadGlyph(LayoutElement& e);
+    // The record, kerning, spacing and the quad's corners; then the element's ascender and descender.
+    void PlaceQuad(const LayoutPass& pass, LayoutElement& e);
+    void MeasureElement(LayoutPass& pass, LayoutElement& e);
+    void CountSpace(int32_t c);
+    // A visible element: wrapped, shrunk or cut where it runs past the width, then written.
+    LayoutStep LayoutVisible(LayoutPass& pass, LayoutElement& e);
+    LayoutStep OverflowLine(const LayoutPass& pass, LayoutElement& e);
+    LayoutStep WrapLine(LayoutPass& pass);
+    void BreakWrappedLine(LayoutPass& pass);
+    void WriteVertices(const LayoutElement& e);
+    void RecordLine(const LayoutElement& e);
+    // Past the height: a tighter or smaller re-run, a truncation or a new page.
+    LayoutStep CheckVerticalOverflow(LayoutPass& pass, const LayoutElement& e);
+    LayoutStep TruncateLines(const LayoutPass& pass);
+    LayoutStep StartPage(LayoutPass& pass, const LayoutElement& e);
+    void Advance(const LayoutPass& pass, const LayoutElement& e);
+    // The line closes at a line feed or the last element.
+    void EndLine(LayoutPass& pass, const LayoutElement& e);
+    void FeedLine(LayoutPass& pass, const LayoutElement& e);
+    void RecordCharacterMetrics(const LayoutElement& e);
+    void RecordPage(const LayoutPass& pass, const LayoutElement& e);
+    // Where the next wrap may break: after a space, or between characters while breaking a word.
+    void SaveBreakPoint(LayoutPass& pass, const LayoutElement& e);
+    // Auto-size growth, preferred sizes and the hand-over's clearing after the last element.
+    bool FinishLayout();
     void FinishLine(float lineAscender, float lineDescender, int32_t lastCharacterIndex);
     void LineScaleCorrection(int32_t endIndex, float previousLineScale, float lastLineAdvance);
     bool Shrink(bool resetRecursive);

@@ -280,7 +280,56 @@ void GlyphTextCore::GenerateTextMesh()
     AlignAndOutput();
 }
 
+// What one pass of the layout carries from element to element.
+struct GlyphTextCore::LayoutPass
+{
+    const FaceInfo& mainFace;
+    int32_t lastIndex = 0;
+    float baseScale = 0;
+    float widthLimit = 0;
+    // The buffer index being read; tags, wraps and pages move it.
+    int32_t index = 0;
+    // No break point saved on the text yet; break anywhere, even before a character that follows.
+    bool firstWord = true, lastResort = false;
+    int32_t wrapIndex = 0;
+    float previousLineScale = 0, lastLineAdvance = 0, pageAscender = 0;
+    int32_t lastCharacterIndex = 0;
+    // The buffer index at which the current page's first line starts (none on the first page).
+    int32_t pageStartIndex = -1;
+};
+
+// The element being laid out, a character or an inline sprite, and the metrics its steps share.
+struct GlyphTextCore::LayoutElement
+{
+    int32_t c = 0; // its code after case and the missing-glyph stand-in
+    GlyphTextFont* font = nullptr;
+    const FaceInfo* face = nullptr;
+    GT_CharacterInfo* record = nullptr;
+    GlyphInfo spriteGlyph;
+    const GlyphInfo* glyph = nullptr;
+    float spriteScale = 1;
+    bool missing = false;
+    float styleStretch = 0, advanceFactor = 1, padding = 0;
+    // The font scale the quad was placed at.
+    float scale = 0;
+    float elementAscender = 0, elementDescender = 0;
+};
+
 bool GlyphTextCore::LayoutCharacters()
+{
+    LayoutPass pass = BeginLayoutPass();
+    const auto& chars = m_textInfo.characterInfo;
+    for (; pass.index < int32_t(m_char_buffer.size()) && m_char_buffer[size_t(pass.index)] != 0; ++pass.index)
+    {
+        if (m_characterCount >= int32_t(chars.size()) || (m_cutAtDrawable && m_characterCount > pass.lastIndex))
+            break; // a buffer changed under the pass, or the rest cannot be drawn: nothing to record into
+        if (LayoutElementAt(pass) == LayoutStep::Done)
+            return false;
+    }
+    return FinishLayout();
+}
+
+GlyphTextCore::LayoutPass GlyphTextCore::BeginLayoutPass()
 {
     const int32_t lastIndex = SetArraySizes(m_char_buffer) - 1;
     ResetLayoutState();
@@ -294,487 +343,553 @@ bool GlyphTextCore::LayoutCharacters()
         m_alignmentPadding = m_policy.GetFontExtent();
         m_isMaskingEnabled = m_policy.IsMaskingEnabled();
     }
-    const float widthLimit = m_marginWidth + 0.0001f;
-    bool firstWord = true, lastResort = false;
-    int32_t wrapIndex = 0;
-    float previousLineScale = 0, lastLineAdvance = 0, pageAscender = 0;
-    int32_t lastCharacterIndex = 0;
-    // The buffer index at which the current page's first line starts (none on the first page).
-    int32_t pageStartIndex = -1;
-    auto& chars = m_textInfo.characterInfo;
-    auto& lines = m_textInfo.lineInfo;
+    return LayoutPass{.mainFace = mainFace, .lastIndex = lastIndex, .baseScale = baseScale, .widthLimit = m_marginWidth + 0.0001f};
+}
 
-    for (int32_t i = 0; i < int32_t(m_char_buffer.size()) && m_char_buffer[size_t(i)] != 0; ++i)
+GlyphTextCore::LayoutStep GlyphTextCore::LayoutElementAt(LayoutPass& pass)
+{
+    LayoutElement e;
+    e.c = m_char_buffer[size_t(pass.index)];
+    m_isSprite = false;
+    if (SkipTag(pass))
+        return LayoutStep::Skip;
+    e.font = CurrentFont();
+    e.face = e.font->m_fontInfo;
+    e.record = &m_textInfo.characterInfo[size_t(m_characterCount)];
+    if (!m_isSprite)
+        ApplyCase(e);
+    if (!(m_isSprite ? LoadSprite(pass, e) : LoadGlyph(e)))
+        return LayoutStep::Skip;
+    e.glyph = m_cached_GlyphInfo;
+    PlaceQuad(pass, e);
+    MeasureElement(pass, e);
+    e.record->isVisible = false;
+    const bool whiteSpace = (e.c == 9 || e.c == 10 || e.c == 13 || e.c == 32) && e.record->type != GT_CharacterType::Sprite;
+    if (whiteSpace)
+        CountSpace(e.c);
+    else if (const LayoutStep step = LayoutVisible(pass, e); step != LayoutStep::Go)
+        return step;
+    RecordLine(e);
+    if (const LayoutStep step = CheckVerticalOverflow(pass, e); step != LayoutStep::Go)
+        return step;
+    Advance(pass, e);
+    if (e.c == 10 || m_characterCount == pass.lastIndex)
+        EndLine(pass, e);
+    RecordCharacterMetrics(e);
+    RecordPage(pass, e);
+    SaveBreakPoint(pass, e);
+    m_characterCount += 1;
+    return LayoutStep::Go;
+}
+
+bool GlyphTextCore::SkipTag(LayoutPass& pass)
+{
+    int32_t end = 0;
+    if (!m_isRichText || m_char_buffer[size_t(pass.index)] != '<' || !ValidateHtmlTag(m_char_buffer, pass.index + 1, end))
+        return false;
+    pass.index = end;
+    if (m_isRecalculateScaleRequired)
     {
-        int32_t c = m_char_buffer[size_t(i)];
-        if (m_characterCount >= int32_t(chars.size()) || (m_cutAtDrawable && m_characterCount > lastIndex))
-            break; // a buffer changed under the pass, or the rest cannot be drawn: nothing to record into
-        // 3.1 tags
-        m_isSprite = false;
-        int32_t end = 0;
-        if (m_isRichText && c == '<' && ValidateHtmlTag(m_char_buffer, i + 1, end))
-        {
-            i = end;
-            if (m_isRecalculateScaleRequired)
-            {
-                m_fontScale = ScaleOf(CurrentFont()->m_fontInfo->PointSize, m_currentFontSize);
-                m_isRecalculateScaleRequired = false;
-            }
-            if (!m_isSprite || m_world)
-                continue;
-        }
-        GlyphTextFont* font = CurrentFont();
-        const FaceInfo& face = *font->m_fontInfo;
-        GT_CharacterInfo& record = chars[size_t(m_characterCount)];
-        // 3.2 case
-        if (!m_isSprite)
-        {
-            if ((m_style & kStyleUpperCase) != 0)
-            {
-                if (IsLower(c))
-                    c -= 32;
-            }
-            else if ((m_style & kStyleLowerCase) != 0)
-            {
-                if (IsUpper(c))
-                    c += 32;
-            }
-            else if (((m_style | m_fontStyle) & kStyleSmallCaps) != 0)
-            {
-                if (IsLower(c))
-                {
-                    c -= 32;
-                    m_fontScale = ScaleOf(face.PointSize, m_currentFontSize * 0.8f);
-                }
-                else
-                    m_fontScale = ScaleOf(face.PointSize, m_currentFontSize);
-            }
-        }
-        // 3.3 glyph
-        float spriteScale = 1;
-        bool missing = false;
-        GlyphInfo spriteGlyph;
-        if (m_isSprite)
-        {
-            InlineSprite sprite;
-            if (!m_policy.GetSprite(m_spriteIndex, sprite) || sprite.height == 0)
-                continue;
-            c = m_spriteIndex;
-            spriteGlyph.x = sprite.x;
-            spriteGlyph.y = sprite.y;
-            spriteGlyph.width = sprite.width;
-            spriteGlyph.height = sprite.height;
-            spriteGlyph.xOffset = sprite.pivot.x + sprite.xOffset;
-            spriteGlyph.yOffset = sprite.pivot.y + sprite.yOffset;
-            spriteScale = mainFace.Ascender / sprite.height * sprite.scale;
-            spriteGlyph.xAdvance = sprite.xAdvance * spriteScale;
-            m_spriteSheetWidth = sprite.sheetWidth;
-            m_spriteSheetHeight = sprite.sheetHeight;
-            m_cached_GlyphInfo = &spriteGlyph;
-            m_visibleSpriteCount += 1;
-            record.type = GT_CharacterType::Sprite;
-            c += 0xE000;
-        }
-        else
-        {
-            GlyphInfo* glyph = font->FindGlyph(c);
-            if (glyph == nullptr)
-            {
-                if (IsLower(c) && (glyph = font->FindGlyph(c - 32)) != nullptr)
-                    c -= 32;
-                else if (IsUpper(c) && (glyph = font->FindGlyph(c + 32)) != nullptr)
-                    c += 32;
-            }
-            if (glyph == nullptr)
-            {
-                glyph = font->FindGlyph('X');
-                Log(missingCharacterPrefix + std::to_string(c) + missingCharacterSuffix, true);
-                if (glyph == nullptr)
-                    continue;
-                c = 'X';
-                missing = true;
-            }
-            m_cached_GlyphInfo = glyph;
-            record.type = GT_CharacterType::Character;
-        }
-        const GlyphInfo& g = *m_cached_GlyphInfo;
-        // 3.4 record
-        record.character = char16_t(c);
-        record.color = m_htmlColor;
-        record.style = m_style;
-        record.index = int16_t(i);
-        // 3.5 kerning
-        if (m_enableKerning && m_characterCount > 0)
-        {
-            const KerningPairKey key(chars[size_t(m_characterCount - 1)].character, c);
-            if (const KerningPair* pair = font->FindKerning(key.key))
-                m_xAdvance += pair->XadvanceOffset * m_fontScale;
-        }
-        // 3.6 monospace
-        if (m_monoSpacing != 0 && m_xAdvance != 0)
-            m_xAdvance -= (g.width * 0.5f + g.xOffset) * m_fontScale;
-        // 3.7 bold
-        const bool bold = ((m_style | m_fontStyle) & kStyleBold) != 0;
-        const float styleStretch = 2 * (bold ? font->BoldStyle : font->NormalStyle);
-        const float advanceFactor = bold ? 1.07f : 1.0f;
-        const float p = record.type == GT_CharacterType::Sprite ? (m_enableExtraPadding ? 4.0f : 0.0f) : m_padding;
-        // 3.8 quad
-        const float s = m_fontScale, k = spriteScale, st = styleStretch;
-        Vector3 topLeft(m_xAdvance + k * s * (g.xOffset - p - st), m_baselineOffset + k * s * (g.yOffset + p) - m_lineOffset, 0);
-        Vector3 bottomLeft(topLeft.x, topLeft.y - k * s * (g.height + 2 * p), 0);
-        Vector3 topRight(bottomLeft.x + k * s * (g.width + 2 * p + 2 * st), topLeft.y, 0);
-        Vector3 bottomRight(topRight.x, bottomLeft.y, 0);
-        // 3.9 italic
-        if (((m_style | m_fontStyle) & kStyleItalic) != 0)
-        {
-            const float h = float(font->ItalicStyle) * 0.01f;
-            const float top = h * k * s * (g.yOffset + p + st), bottom = h * k * s * (g.yOffset - g.height - p - st);
-            topLeft.x += top;
-            topRight.x += top;
-            bottomLeft.x += bottom;
-            bottomRight.x += bottom;
-        }
-        record.topLeft = topLeft;
-        record.bottomLeft = bottomLeft;
-        record.topRight = topRight;
-        record.bottomRight = bottomRight;
-        // 3.10 element metrics
-        float elementAscender = m_baselineOffset + (mainFace.Ascender + m_alignmentPadding.y) * s;
-        float elementDescender = m_baselineOffset + (mainFace.Descender + m_alignmentPadding.w) * s - m_lineOffset;
-        if (record.type == GT_CharacterType::Sprite)
-        {
-            elementAscender = std::max(elementAscender, topLeft.y - k * p * s);
-            elementDescender = std::min(elementDescender, bottomRight.y - k * p * s);
-        }
-        if (m_lineNumber == 0)
-            m_maxAscender = std::max(m_maxAscender, elementAscender);
-        if (m_lineOffset == 0)
-            pageAscender = std::max(pageAscender, elementAscender);
-        // 3.11 white space
-        record.isVisible = false;
-        const bool whiteSpace = (c == 9 || c == 10 || c == 13 || c == 32) && record.type != GT_CharacterType::Sprite;
-        if (whiteSpace)
-        {
-            if (c == 9 || c == 32)
-            {
-                lines[size_t(m_lineNumber)].spaceCount += 1;
-                m_textInfo.spaceCount += 1;
-            }
-        }
-        else
-        {
-            // 3.12 visible
-            record.isVisible = true;
-            if (m_baselineOffset == 0)
-                m_maxFontScale = std::max(m_maxFontScale, s);
-            if (!m_policy.IsDefaultWidth() && m_xAdvance + g.xAdvance * s > widthLimit)
-            {
-                lastCharacterIndex = m_characterCount - 1;
-                if (!m_enableWordWrapping || m_characterCount == m_firstVisibleCharacterOfLine)
-                {
-                    if (m_enableAutoSizing && m_fontSize > m_fontSizeMin)
-                    {
-                        if (Shrink(true))
-                            return false;
-                    }
-                    else
-                        switch (m_overflowMode)
-                        {
-                            case TextOverflowModes::Overflow:
-                                if (m_isMaskingEnabled)
-                                    m_policy.DisableMasking();
-                                break;
-                            case TextOverflowModes::Ellipsis:
-                                if (m_isMaskingEnabled)
-                                    m_policy.DisableMasking();
-                                m_isTextTruncated = true;
-                                if (m_characterCount > 0 && i > 0)
-                                {
-                                    m_char_buffer[size_t(i - 1)] = 0x2026;
-                                    m_char_buffer[size_t(i)] = 0;
-                                    GenerateTextMesh();
-                                    return false;
-                                }
-                                record.isVisible = false;
-                                m_visibleCharacterCount -= 1;
-                                break;
-                            case TextOverflowModes::Masking:
-                            case TextOverflowModes::ScrollRect:
-                                if (!m_isMaskingEnabled)
-                                    m_policy.EnableMasking();
-                                break;
-                            case TextOverflowModes::Truncate:
-                                if (m_isMaskingEnabled)
-                                    m_policy.DisableMasking();
-                                record.isVisible = false;
-                                break;
-                            case TextOverflowModes::Page: break;
-                        }
-                }
-                else
-                {
-                    if (wrapIndex == m_SavedWordWrapState.previous_WordBreak || firstWord)
-                    {
-                        if (m_enableAutoSizing && m_fontSize > m_fontSizeMin)
-                        {
-                            if (Shrink(false))
-                                return false;
-                        }
-                        if (!m_isCharacterWrappingEnabled)
-                            m_isCharacterWrappingEnabled = true;
-                        else
-                            lastResort = true;
-                        m_recursiveCount += 1;
-                        if (m_recursiveCount >= 21)
-                        {
-                            if (!m_world)
-                                Log(wrapLoopMessage, false);
-                            continue;
-                        }
-                    }
-                    i = RestoreWordWrappingState(m_SavedWordWrapState);
-                    LineScaleCorrection(m_characterCount - 1, previousLineScale, lastLineAdvance);
-                    m_isNewPage = false;
-                    const float sNow = m_fontScale, M = m_maxFontScale;
-                    float lineDescender = (mainFace.Descender + m_alignmentPadding.w) * M - m_lineOffset;
-                    const GT_CharacterInfo& firstOfLine = chars[size_t(std::max(0, m_firstVisibleCharacterOfLine))];
-                    if (firstOfLine.isVisible)
-                        lineDescender = std::min(lineDescender, m_baselineOffset + (mainFace.Descender + m_alignmentPadding.w) * sNow - m_lineOffset);
-                    const float lineAscender = std::max((mainFace.Ascender + m_alignmentPadding.y) * M - m_lineOffset,
-                                                        m_baselineOffset + (mainFace.Ascender + m_alignmentPadding.y) * sNow - m_lineOffset);
-                    m_maxDescender = std::min(m_maxDescender, lineDescender);
-                    FinishLine(lineAscender, lineDescender, m_characterCount >= 2 ? m_characterCount - 1 : 1);
-                    m_firstVisibleCharacterOfLine = m_characterCount;
-                    m_renderedWidth += m_xAdvance;
-                    m_renderedHeight = m_enableWordWrapping ? m_maxAscender - m_maxDescender
-                                                            : std::max(m_renderedHeight, lineAscender - lineDescender);
-                    SaveWordWrappingState(m_SavedLineState, i, m_characterCount - 1);
-                    m_lineNumber += 1;
-                    if (m_lineNumber >= int32_t(lines.size()))
-                        ResizeLineExtents(m_lineNumber);
-                    if (m_lineHeight != 0)
-                        m_lineOffset += (m_lineHeight + m_lineSpacing) * baseScale;
-                    else
-                    {
-                        const float d = sNow * (CurrentFont()->m_fontInfo->LineHeight + m_lineSpacing + m_lineSpacingDelta);
-                        lastLineAdvance = d;
-                        m_lineOffset += d;
-                    }
-                    previousLineScale = sNow;
-                    wrapIndex = i;
-                    m_xAdvance = m_indent;
-                    m_maxFontScale = 0;
-                    continue;
-                }
-            }
-            // 3.13 vertex writer
-            const Color32 vertexColor = missing ? Color32(ZanthEngine::Color::get_red())
-                                        : m_overrideHtmlColors ? m_fontColor32
-                                                               : m_htmlColor;
-            if (record.type == GT_CharacterType::Sprite)
-                SaveSpriteVertexInfo(vertexColor);
-            else
-            {
-                SaveGlyphVertexInfo(styleStretch, vertexColor);
-                m_visibleCharacterCount += 1;
-            }
-            if (record.isVisible || record.type == GT_CharacterType::Sprite)
-                m_lastVisibleCharacterOfLine = m_characterCount;
-        }
-        // 3.14 line and page
-        record.lineNumber = int16_t(m_lineNumber);
-        record.pageNumber = int16_t(m_pageNumber);
-        GT_LineInfo& line = lines[size_t(m_lineNumber)];
-        if (!((c == 10 || c == 13 || c == 0x2026) && line.characterCount != 1))
-            line.alignment = m_lineJustification;
-        // 3.15 vertical overflow
-        if (!m_policy.IsDefaultHeight() &&
-            m_maxAscender - elementDescender + 2 * m_alignmentPadding.w * s > m_marginHeight)
-        {
-            if (m_enableAutoSizing)
-            {
-                if (m_lineSpacingDelta > m_lineSpacingMax && m_lineNumber > 0)
-                {
-                    m_lineSpacingDelta -= 1;
-                    GenerateTextMesh();
-                    return false;
-                }
-                if (m_fontSize > m_fontSizeMin && Shrink(true))
-                    return false;
-            }
-            switch (m_overflowMode)
-            {
-                case TextOverflowModes::Overflow:
-                    if (m_isMaskingEnabled)
-                        m_policy.DisableMasking();
-                    break;
-                case TextOverflowModes::Masking:
-                case TextOverflowModes::ScrollRect:
-                    if (!m_isMaskingEnabled)
-                        m_policy.EnableMasking();
-                    break;
-                case TextOverflowModes::Ellipsis:
-                case TextOverflowModes::Truncate:
-                {
-                    if (m_isMaskingEnabled)
-                        m_policy.DisableMasking();
-                    const bool ellipsis = m_overflowMode == TextOverflowModes::Ellipsis;
-                    if (m_lineNumber > 0)
-                    {
-                        const int32_t j = chars[size_t(std::max(0, lastCharacterIndex))].index;
-                        if (ellipsis)
-                            m_char_buffer[size_t(j)] = 0x2026;
-                        m_char_buffer[size_t(j) + 1] = 0;
-                    }
-                    else
-                        m_char_buffer[0] = 0;
-                    GenerateTextMesh();
-                    m_isTextTruncated = true;
-                    return false;
-                }
-                case TextOverflowModes::Page:
-                    if (m_isMaskingEnabled)
-                        m_policy.DisableMasking();
-                    if (c == 10 || c == 13)
-                        break;
-                    // A page's first line taller than the page would start page after page: it runs over.
-                    if (m_SavedLineState.previous_WordBreak == pageStartIndex)
-                        break;
-                    i = RestoreWordWrappingState(m_SavedLineState);
-                    if (i == 0)
-                    {
-                        m_char_buffer[0] = 0;
-                        GenerateTextMesh();
-                        m_isTextTruncated = true;
-                        return false;
-                    }
-                    pageStartIndex = i;
-                    m_isNewPage = true;
-                    m_xAdvance = m_indent;
-                    m_lineOffset = 0;
-                    m_pageNumber += 1;
-                    m_lineNumber += 1;
-                    if (m_lineNumber >= int32_t(lines.size()))
-                        ResizeLineExtents(m_lineNumber);
-                    continue;
-            }
-        }
-        // 3.16 advance
-        if (c == 9)
-            m_xAdvance += float(m_fontAsset->TabSize) * mainFace.TabWidth * s;
-        else if (m_monoSpacing != 0)
-            m_xAdvance += (m_monoSpacing + g.width * 0.5f + g.xOffset + m_characterSpacing + m_cSpacing) * s;
-        else
-            m_xAdvance += g.xAdvance * advanceFactor * s + (m_characterSpacing + m_cSpacing) * s;
-        record.xAdvance = m_xAdvance;
-        // 3.17 carriage return
-        if (c == 13)
-        {
-            m_maxXAdvance = std::max(m_maxXAdvance, m_renderedWidth + m_xAdvance + m_alignmentPadding.z * s);
-            m_renderedWidth = 0;
-            m_xAdvance = m_indent;
-        }
-        // 3.18 line end
-        if (c == 10 || m_characterCount == lastIndex)
-        {
-            LineScaleCorrection(m_characterCount, previousLineScale, lastLineAdvance);
-            m_isNewPage = false;
-            const float M = m_maxFontScale;
-            const float lineDescender = std::min((mainFace.Descender + m_alignmentPadding.w) * M - m_lineOffset,
-                                                 m_baselineOffset + (mainFace.Descender + m_alignmentPadding.w) * s - m_lineOffset);
-            const float lineAscender = std::max((mainFace.Ascender + m_alignmentPadding.y) * M - m_lineOffset,
-                                                m_baselineOffset + (mainFace.Ascender + m_alignmentPadding.y) * s - m_lineOffset);
-            m_maxDescender = std::min(m_maxDescender, lineDescender);
-            FinishLine(lineAscender, lineDescender, m_characterCount);
-            m_firstVisibleCharacterOfLine = m_characterCount + 1;
-            const float w = std::max(m_maxXAdvance, m_renderedWidth + m_xAdvance + m_alignmentPadding.z * s);
-            if (c == 10 && m_characterCount != lastIndex)
-            {
-                m_maxXAdvance = w;
-                m_renderedWidth = 0;
-            }
-            else
-                m_renderedWidth = w;
-            m_renderedHeight = m_maxAscender - m_maxDescender;
-            if (c == 10)
-            {
-                // 3.19 line feed
-                SaveWordWrappingState(m_SavedLineState, i, m_characterCount);
-                SaveWordWrappingState(m_SavedWordWrapState, i, m_characterCount);
-                m_lineNumber += 1;
-                if (m_lineNumber >= int32_t(lines.size()))
-                    ResizeLineExtents(m_lineNumber);
-                if (m_lineHeight != 0)
-                    m_lineOffset += (m_lineHeight + m_lineSpacing + m_paragraphSpacing) * baseScale;
-                else
-                {
-                    const float d = s * (face.LineHeight + m_lineSpacing + m_paragraphSpacing + m_lineSpacingDelta);
-                    lastLineAdvance = d;
-                    m_lineOffset += d;
-                }
-                previousLineScale = s;
-                m_maxFontScale = 0;
-                m_xAdvance = m_indent;
-                lastCharacterIndex = m_characterCount - 1;
-            }
-        }
-        // 3.20 character metrics
-        GT_CharacterInfo& r = chars[size_t(m_characterCount)];
-        r.baseLine = r.topRight.y - (p + g.yOffset) * s;
-        r.topLine = r.baseLine + (m_alignmentPadding.y + face.Ascender) * s;
-        r.bottomLine = r.baseLine + (face.Descender - m_alignmentPadding.w) * s;
-        r.padding = p * s;
-        r.aspectRatio = g.height != 0 ? g.width / g.height : 0;
-        r.scale = s;
-        r.meshIndex = m_fontIndex;
-        if (r.isVisible)
-        {
-            GrowExtents(m_meshExtents, r.bottomLeft);
-            GrowExtents(m_meshExtents, r.topRight);
-        }
-        // 3.21 pages
-        if (c != 10 && c != 13 && m_pageNumber <= 15)
-        {
-            GT_PageInfo& page = m_textInfo.pageInfo[size_t(m_pageNumber)];
-            page.ascender = pageAscender;
-            page.descender = std::min(page.descender, elementDescender);
-            if (m_characterCount == 0 && m_pageNumber == 0)
-                page.firstCharacterIndex = 0;
-            else if (m_characterCount > 0 && chars[size_t(m_characterCount - 1)].pageNumber != m_pageNumber)
-            {
-                if (m_pageNumber > 0)
-                    m_textInfo.pageInfo[size_t(m_pageNumber - 1)].lastCharacterIndex = m_characterCount - 1;
-                page.firstCharacterIndex = m_characterCount;
-            }
-            else if (m_characterCount == lastIndex)
-                page.lastCharacterIndex = lastIndex;
-        }
-        // 3.22 break points
-        if (m_enableWordWrapping || m_overflowMode == TextOverflowModes::Ellipsis || m_overflowMode == TextOverflowModes::Truncate)
-        {
-            const LineBreakingTable* breaking = m_fontAsset->m_lineBreakingInfo;
-            auto listed = [](const IntObjectMap* map, int32_t code) { return map != nullptr && map->ContainsKey(code); };
-            if (c == 9 || c == 32)
-            {
-                SaveWordWrappingState(m_SavedWordWrapState, i, m_characterCount);
-                m_isCharacterWrappingEnabled = false;
-                firstWord = false;
-            }
-            else if ((firstWord || m_isCharacterWrappingEnabled) && m_characterCount < lastIndex &&
-                     !listed(breaking ? breaking->leadingCharacters : nullptr, c))
-            {
-                const size_t next = size_t(m_characterCount + 1);
-                const int32_t n = next < m_VisibleCharacters.size() ? m_VisibleCharacters[next] : 0;
-                if (lastResort || !listed(breaking ? breaking->followingCharacters : nullptr, n))
-                    SaveWordWrappingState(m_SavedWordWrapState, i, m_characterCount);
-            }
-            else if (lastResort)
-                SaveWordWrappingState(m_SavedWordWrapState, i, m_characterCount);
-        }
-        m_characterCount += 1;
+        m_fontScale = ScaleOf(CurrentFont()->m_fontInfo->PointSize, m_currentFontSize);
+        m_isRecalculateScaleRequired = false;
     }
+    return !m_isSprite || m_world;
+}
 
-    // 7 after the loop
+void GlyphTextCore::ApplyCase(LayoutElement& e)
+{
+    if ((m_style & kStyleUpperCase) != 0)
+    {
+        if (IsLower(e.c))
+            e.c -= 32;
+    }
+    else if ((m_style & kStyleLowerCase) != 0)
+    {
+        if (IsUpper(e.c))
+            e.c += 32;
+    }
+    else if (((m_style | m_fontStyle) & kStyleSmallCaps) != 0)
+    {
+        if (IsLower(e.c))
+        {
+            e.c -= 32;
+            m_fontScale = ScaleOf(e.face->PointSize, m_currentFontSize * 0.8f);
+        }
+        else
+            m_fontScale = ScaleOf(e.face->PointSize, m_currentFontSize);
+    }
+}
+
+bool GlyphTextCore::LoadSprite(const LayoutPass& pass, LayoutElement& e)
+{
+    InlineSprite sprite;
+    if (!m_policy.GetSprite(m_spriteIndex, sprite) || sprite.height == 0)
+        return false;
+    GlyphInfo& glyph = e.spriteGlyph;
+    glyph.x = sprite.x;
+    glyph.y = sprite.y;
+    glyph.width = sprite.width;
+    glyph.height = sprite.height;
+    glyph.xOffset = sprite.pivot.x + sprite.xOffset;
+    glyph.yOffset = sprite.pivot.y + sprite.yOffset;
+    e.spriteScale = pass.mainFace.Ascender / sprite.height * sprite.scale;
+    glyph.xAdvance = sprite.xAdvance * e.spriteScale;
+    m_spriteSheetWidth = sprite.sheetWidth;
+    m_spriteSheetHeight = sprite.sheetHeight;
+    m_cached_GlyphInfo = &glyph;
+    m_visibleSpriteCount += 1;
+    e.record->type = GT_CharacterType::Sprite;
+    e.c = m_spriteIndex + 0xE000;
+    return true;
+}
+
+bool GlyphTextCore::LoadGlyph(LayoutElement& e)
+{
+    GlyphInfo* glyph = e.font->FindGlyph(e.c);
+    if (glyph == nullptr)
+    {
+        if (IsLower(e.c) && (glyph = e.font->FindGlyph(e.c - 32)) != nullptr)
+            e.c -= 32;
+        else if (IsUpper(e.c) && (glyph = e.font->FindGlyph(e.c + 32)) != nullptr)
+            e.c += 32;
+    }
+    if (glyph == nullptr)
+    {
+        glyph = e.font->FindGlyph('X');
+        Log(missingCharacterPrefix + std::to_string(e.c) + missingCharacterSuffix, true);
+        if (glyph == nullptr)
+            return false;
+        e.c = 'X';
+        e.missing = true;
+    }
+    m_cached_GlyphInfo = glyph;
+    e.record->type = GT_CharacterType::Character;
+    return true;
+}
+
+void GlyphTextCore::PlaceQuad(const LayoutPass& pass, LayoutElement& e)
+{
+    GT_CharacterInfo& record = *e.record;
+    const GlyphInfo& g = *e.glyph;
+    record.character = char16_t(e.c);
+    record.color = m_htmlColor;
+    record.style = m_style;
+    record.index = int16_t(pass.index);
+    if (m_enableKerning && m_characterCount > 0)
+    {
+        const KerningPairKey key(m_textInfo.characterInfo[size_t(m_characterCount - 1)].character, e.c);
+        if (const KerningPair* pair = e.font->FindKerning(key.key))
+            m_xAdvance += pair->XadvanceOffset * m_fontScale;
+    }
+    if (m_monoSpacing != 0 && m_xAdvance != 0)
+        m_xAdvance -= (g.width * 0.5f + g.xOffset) * m_fontScale;
+    const bool bold = ((m_style | m_fontStyle) & kStyleBold) != 0;
+    e.styleStretch = 2 * (bold ? e.font->BoldStyle : e.font->NormalStyle);
+    e.advanceFactor = bold ? 1.07f : 1.0f;
+    e.padding = record.type == GT_CharacterType::Sprite ? (m_enableExtraPadding ? 4.0f : 0.0f) : m_padding;
+    e.scale = m_fontScale;
+    const float s = e.scale, k = e.spriteScale, st = e.styleStretch, p = e.padding;
+    Vector3 topLeft(m_xAdvance + k * s * (g.xOffset - p - st), m_baselineOffset + k * s * (g.yOffset + p) - m_lineOffset, 0);
+    Vector3 bottomLeft(topLeft.x, topLeft.y - k * s * (g.height + 2 * p), 0);
+    Vector3 topRight(bottomLeft.x + k * s * (g.width + 2 * p + 2 * st), topLeft.y, 0);
+    Vector3 bottomRight(topRight.x, bottomLeft.y, 0);
+    if (((m_style | m_fontStyle) & kStyleItalic) != 0)
+    {
+        const float h = float(e.font->ItalicStyle) * 0.01f;
+        const float top = h * k * s * (g.yOffset + p + st), bottom = h * k * s * (g.yOffset - g.height - p - st);
+        topLeft.x += top;
+        topRight.x += top;
+        bottomLeft.x += bottom;
+        bottomRight.x += bottom;
+    }
+    record.topLeft = topLeft;
+    record.bottomLeft = bottomLeft;
+    record.topRight = topRight;
+    record.bottomRight = bottomRight;
+}
+
+void GlyphTextCore::MeasureElement(LayoutPass& pass, LayoutElement& e)
+{
+    const FaceInfo& mainFace = pass.mainFace;
+    const float s = e.scale, k = e.spriteScale, p = e.padding;
+    e.elementAscender = m_baselineOffset + (mainFace.Ascender + m_alignmentPadding.y) * s;
+    e.elementDescender = m_baselineOffset + (mainFace.Descender + m_alignmentPadding.w) * s - m_lineOffset;
+    if (e.record->type == GT_CharacterType::Sprite)
+    {
+        e.elementAscender = std::max(e.elementAscender, e.record->topLeft.y - k * p * s);
+        e.elementDescender = std::min(e.elementDescender, e.record->bottomRight.y - k * p * s);
+    }
+    if (m_lineNumber == 0)
+        m_maxAscender = std::max(m_maxAscender, e.elementAscender);
+    if (m_lineOffset == 0)
+        pass.pageAscender = std::max(pass.pageAscender, e.elementAscender);
+}
+
+void GlyphTextCore::CountSpace(int32_t c)
+{
+    if (c == 9 || c == 32)
+    {
+        m_textInfo.lineInfo[size_t(m_lineNumber)].spaceCount += 1;
+        m_textInfo.spaceCount += 1;
+    }
+}
+
+GlyphTextCore::LayoutStep GlyphTextCore::LayoutVisible(LayoutPass& pass, LayoutElement& e)
+{
+    e.record->isVisible = true;
+    if (m_baselineOffset == 0)
+        m_maxFontScale = std::max(m_maxFontScale, e.scale);
+    if (!m_policy.IsDefaultWidth() && m_xAdvance + e.glyph->xAdvance * e.scale > pass.widthLimit)
+    {
+        pass.lastCharacterIndex = m_characterCount - 1;
+        if (m_enableWordWrapping && m_characterCount != m_firstVisibleCharacterOfLine)
+            return WrapLine(pass);
+        if (OverflowLine(pass, e) == LayoutStep::Done)
+            return LayoutStep::Done;
+    }
+    WriteVertices(e);
+    return LayoutStep::Go;
+}
+
+GlyphTextCore::LayoutStep GlyphTextCore::OverflowLine(const LayoutPass& pass, LayoutElement& e)
+{
+    if (m_enableAutoSizing && m_fontSize > m_fontSizeMin)
+        return Shrink(true) ? LayoutStep::Done : LayoutStep::Go;
+    switch (m_overflowMode)
+    {
+        case TextOverflowModes::Overflow:
+            if (m_isMaskingEnabled)
+                m_policy.DisableMasking();
+            break;
+        case TextOverflowModes::Ellipsis:
+            if (m_isMaskingEnabled)
+                m_policy.DisableMasking();
+            m_isTextTruncated = true;
+            if (m_characterCount > 0 && pass.index > 0)
+            {
+                m_char_buffer[size_t(pass.index - 1)] = 0x2026;
+                m_char_buffer[size_t(pass.index)] = 0;
+                GenerateTextMesh();
+                return LayoutStep::Done;
+            }
+            e.record->isVisible = false;
+            m_visibleCharacterCount -= 1;
+            break;
+        case TextOverflowModes::Masking:
+        case TextOverflowModes::ScrollRect:
+            if (!m_isMaskingEnabled)
+                m_policy.EnableMasking();
+            break;
+        case TextOverflowModes::Truncate:
+            if (m_isMaskingEnabled)
+                m_policy.DisableMasking();
+            e.record->isVisible = false;
+            break;
+        case TextOverflowModes::Page: break;
+    }
+    return LayoutStep::Go;
+}
+
+GlyphTextCore::LayoutStep GlyphTextCore::WrapLine(LayoutPass& pass)
+{
+    if (pass.wrapIndex == m_SavedWordWrapState.previous_WordBreak || pass.firstWord)
+    {
+        // The word alone is wider than the line: shrink, else break it between characters.
+        if (m_enableAutoSizing && m_fontSize > m_fontSizeMin && Shrink(false))
+            return LayoutStep::Done;
+        if (!m_isCharacterWrappingEnabled)
+            m_isCharacterWrappingEnabled = true;
+        else
+            pass.lastResort = true;
+        m_recursiveCount += 1;
+        if (m_recursiveCount >= 21)
+        {
+            if (!m_world)
+                Log(wrapLoopMessage, false);
+            return LayoutStep::Skip;
+        }
+    }
+    pass.index = RestoreWordWrappingState(m_SavedWordWrapState);
+    BreakWrappedLine(pass);
+    return LayoutStep::Skip;
+}
+
+void GlyphTextCore::BreakWrappedLine(LayoutPass& pass)
+{
+    const FaceInfo& mainFace = pass.mainFace;
+    LineScaleCorrection(m_characterCount - 1, pass.previousLineScale, pass.lastLineAdvance);
+    m_isNewPage = false;
+    const float sNow = m_fontScale, M = m_maxFontScale;
+    float lineDescender = (mainFace.Descender + m_alignmentPadding.w) * M - m_lineOffset;
+    const GT_CharacterInfo& firstOfLine = m_textInfo.characterInfo[size_t(std::max(0, m_firstVisibleCharacterOfLine))];
+    if (firstOfLine.isVisible)
+        lineDescender = std::min(lineDescender, m_baselineOffset + (mainFace.Descender + m_alignmentPadding.w) * sNow - m_lineOffset);
+    const float lineAscender = std::max((mainFace.Ascender + m_alignmentPadding.y) * M - m_lineOffset,
+                                        m_baselineOffset + (mainFace.Ascender + m_alignmentPadding.y) * sNow - m_lineOffset);
+    m_maxDescender = std::min(m_maxDescender, lineDescender);
+    FinishLine(lineAscender, lineDescender, m_characterCount >= 2 ? m_characterCount - 1 : 1);
+    m_firstVisibleCharacterOfLine = m_characterCount;
+    m_renderedWidth += m_xAdvance;
+    m_renderedHeight = m_enableWordWrapping ? m_maxAscender - m_maxDescender
+                                            : std::max(m_renderedHeight, lineAscender - lineDescender);
+    SaveWordWrappingState(m_SavedLineState, pass.index, m_characterCount - 1);
+    m_lineNumber += 1;
+    if (m_lineNumber >= int32_t(m_textInfo.lineInfo.size()))
+        ResizeLineExtents(m_lineNumber);
+    if (m_lineHeight != 0)
+        m_lineOffset += (m_lineHeight + m_lineSpacing) * pass.baseScale;
+    else
+    {
+        const float d = sNow * (CurrentFont()->m_fontInfo->LineHeight + m_lineSpacing + m_lineSpacingDelta);
+        pass.lastLineAdvance = d;
+        m_lineOffset += d;
+    }
+    pass.previousLineScale = sNow;
+    pass.wrapIndex = pass.index;
+    m_xAdvance = m_indent;
+    m_maxFontScale = 0;
+}
+
+void GlyphTextCore::WriteVertices(const LayoutElement& e)
+{
+    const Color32 vertexColor = e.missing ? Color32(ZanthEngine::Color::get_red())
+                                : m_overrideHtmlColors ? m_fontColor32
+                                                       : m_htmlColor;
+    if (e.record->type == GT_CharacterType::Sprite)
+        SaveSpriteVertexInfo(vertexColor);
+    else
+    {
+        SaveGlyphVertexInfo(e.styleStretch, vertexColor);
+        m_visibleCharacterCount += 1;
+    }
+    if (e.record->isVisible || e.record->type == GT_CharacterType::Sprite)
+        m_lastVisibleCharacterOfLine = m_characterCount;
+}
+
+void GlyphTextCore::RecordLine(const LayoutElement& e)
+{
+    e.record->lineNumber = int16_t(m_lineNumber);
+    e.record->pageNumber = int16_t(m_pageNumber);
+    GT_LineInfo& line = m_textInfo.lineInfo[size_t(m_lineNumber)];
+    if (!((e.c == 10 || e.c == 13 || e.c == 0x2026) && line.characterCount != 1))
+        line.alignment = m_lineJustification;
+}
+
+GlyphTextCore::LayoutStep GlyphTextCore::CheckVerticalOverflow(LayoutPass& pass, const LayoutElement& e)
+{
+    if (m_policy.IsDefaultHeight() ||
+        !(m_maxAscender - e.elementDescender + 2 * m_alignmentPadding.w * e.scale > m_marginHeight))
+        return LayoutStep::Go;
+    if (m_enableAutoSizing)
+    {
+        if (m_lineSpacingDelta > m_lineSpacingMax && m_lineNumber > 0)
+        {
+            m_lineSpacingDelta -= 1;
+            GenerateTextMesh();
+            return LayoutStep::Done;
+        }
+        if (m_fontSize > m_fontSizeMin && Shrink(true))
+            return LayoutStep::Done;
+    }
+    switch (m_overflowMode)
+    {
+        case TextOverflowModes::Overflow:
+            if (m_isMaskingEnabled)
+                m_policy.DisableMasking();
+            break;
+        case TextOverflowModes::Masking:
+        case TextOverflowModes::ScrollRect:
+            if (!m_isMaskingEnabled)
+                m_policy.EnableMasking();
+            break;
+        case TextOverflowModes::Ellipsis:
+        case TextOverflowModes::Truncate: return TruncateLines(pass);
+        case TextOverflowModes::Page: return StartPage(pass, e);
+    }
+    return LayoutStep::Go;
+}
+
+GlyphTextCore::LayoutStep GlyphTextCore::TruncateLines(const LayoutPass& pass)
+{
+    if (m_isMaskingEnabled)
+        m_policy.DisableMasking();
+    if (m_lineNumber > 0)
+    {
+        const int32_t j = m_textInfo.characterInfo[size_t(std::max(0, pass.lastCharacterIndex))].index;
+        if (m_overflowMode == TextOverflowModes::Ellipsis)
+            m_char_buffer[size_t(j)] = 0x2026;
+        m_char_buffer[size_t(j) + 1] = 0;
+    }
+    else
+        m_char_buffer[0] = 0;
+    GenerateTextMesh();
+    m_isTextTruncated = true;
+    return LayoutStep::Done;
+}
+
+GlyphTextCore::LayoutStep GlyphTextCore::StartPage(LayoutPass& pass, const LayoutElement& e)
+{
+    if (m_isMaskingEnabled)
+        m_policy.DisableMasking();
+    if (e.c == 10 || e.c == 13)
+        return LayoutStep::Go;
+    // A page's first line taller than the page would start page after page: it runs over.
+    if (m_SavedLineState.previous_WordBreak == pass.pageStartIndex)
+        return LayoutStep::Go;
+    pass.index = RestoreWordWrappingState(m_SavedLineState);
+    if (pass.index == 0)
+    {
+        m_char_buffer[0] = 0;
+        GenerateTextMesh();
+        m_isTextTruncated = true;
+        return LayoutStep::Done;
+    }
+    pass.pageStartIndex = pass.index;
+    m_isNewPage = true;
+    m_xAdvance = m_indent;
+    m_lineOffset = 0;
+    m_pageNumber += 1;
+    m_lineNumber += 1;
+    if (m_lineNumber >= int32_t(m_textInfo.lineInfo.size()))
+        ResizeLineExtents(m_lineNumber);
+    return LayoutStep::Skip;
+}
+
+void GlyphTextCore::Advance(const LayoutPass& pass, const LayoutElement& e)
+{
+    const GlyphInfo& g = *e.glyph;
+    const float s = e.scale;
+    if (e.c == 9)
+        m_xAdvance += float(m_fontAsset->TabSize) * pass.mainFace.TabWidth * s;
+    else if (m_monoSpacing != 0)
+        m_xAdvance += (m_monoSpacing + g.width * 0.5f + g.xOffset + m_characterSpacing + m_cSpacing) * s;
+    else
+        m_xAdvance += g.xAdvance * e.advanceFactor * s + (m_characterSpacing + m_cSpacing) * s;
+    e.record->xAdvance = m_xAdvance;
+    if (e.c == 13)
+    {
+        m_maxXAdvance = std::max(m_maxXAdvance, m_renderedWidth + m_xAdvance + m_alignmentPadding.z * s);
+        m_renderedWidth = 0;
+        m_xAdvance = m_indent;
+    }
+}
+
+void GlyphTextCore::EndLine(LayoutPass& pass, const LayoutElement& e)
+{
+    const FaceInfo& mainFace = pass.mainFace;
+    const float s = e.scale;
+    LineScaleCorrection(m_characterCount, pass.previousLineScale, pass.lastLineAdvance);
+    m_isNewPage = false;
+    const float M = m_maxFontScale;
+    const float lineDescender = std::min((mainFace.Descender + m_alignmentPadding.w) * M - m_lineOffset,
+                                         m_baselineOffset + (mainFace.Descender + m_alignmentPadding.w) * s - m_lineOffset);
+    const float lineAscender = std::max((mainFace.Ascender + m_alignmentPadding.y) * M - m_lineOffset,
+                                        m_baselineOffset + (mainFace.Ascender + m_alignmentPadding.y) * s - m_lineOffset);
+    m_maxDescender = std::min(m_maxDescender, lineDescender);
+    FinishLine(lineAscender, lineDescender, m_characterCount);
+    m_firstVisibleCharacterOfLine = m_characterCount + 1;
+    const float w = std::max(m_maxXAdvance, m_renderedWidth + m_xAdvance + m_alignmentPadding.z * s);
+    if (e.c == 10 && m_characterCount != pass.lastIndex)
+    {
+        m_maxXAdvance = w;
+        m_renderedWidth = 0;
+    }
+    else
+        m_renderedWidth = w;
+    m_renderedHeight = m_maxAscender - m_maxDescender;
+    if (e.c == 10)
+        FeedLine(pass, e);
+}
+
+void GlyphTextCore::FeedLine(LayoutPass& pass, const LayoutElement& e)
+{
+    const float s = e.scale;
+    SaveWordWrappingState(m_SavedLineState, pass.index, m_characterCount);
+    SaveWordWrappingState(m_SavedWordWrapState, pass.index, m_characterCount);
+    m_lineNumber += 1;
+    if (m_lineNumber >= int32_t(m_textInfo.lineInfo.size()))
+        ResizeLineExtents(m_lineNumber);
+    if (m_lineHeight != 0)
+        m_lineOffset += (m_lineHeight + m_lineSpacing + m_paragraphSpacing) * pass.baseScale;
+    else
+    {
+        const float d = s * (e.face->LineHeight + m_lineSpacing + m_paragraphSpacing + m_lineSpacingDelta);
+        pass.lastLineAdvance = d;
+        m_lineOffset += d;
+    }
+    pass.previousLineScale = s;
+    m_maxFontScale = 0;
+    m_xAdvance = m_indent;
+    pass.lastCharacterIndex = m_characterCount - 1;
+}
+
+void GlyphTextCore::RecordCharacterMetrics(const LayoutElement& e)
+{
+    const GlyphInfo& g = *e.glyph;
+    const FaceInfo& face = *e.face;
+    const float s = e.scale, p = e.padding;
+    GT_CharacterInfo& r = m_textInfo.characterInfo[size_t(m_characterCount)];
+    r.baseLine = r.topRight.y - (p + g.yOffset) * s;
+    r.topLine = r.baseLine + (m_alignmentPadding.y + face.Ascender) * s;
+    r.bottomLine = r.baseLine + (face.Descender - m_alignmentPadding.w) * s;
+    r.padding = p * s;
+    r.aspectRatio = g.height != 0 ? g.width / g.height : 0;
+    r.scale = s;
+    r.meshIndex = m_fontIndex;
+    if (r.isVisible)
+    {
+        GrowExtents(m_meshExtents, r.bottomLeft);
+        GrowExtents(m_meshExtents, r.topRight);
+    }
+}
+
+void GlyphTextCore::RecordPage(const LayoutPass& pass, const LayoutElement& e)
+{
+    if (e.c == 10 || e.c == 13 || m_pageNumber > 15)
+        return;
+    const auto& chars = m_textInfo.characterInfo;
+    GT_PageInfo& page = m_textInfo.pageInfo[size_t(m_pageNumber)];
+    page.ascender = pass.pageAscender;
+    page.descender = std::min(page.descender, e.elementDescender);
+    if (m_characterCount == 0 && m_pageNumber == 0)
+        page.firstCharacterIndex = 0;
+    else if (m_characterCount > 0 && chars[size_t(m_characterCount - 1)].pageNumber != m_pageNumber)
+    {
+        if (m_pageNumber > 0)
+            m_textInfo.pageInfo[size_t(m_pageNumber - 1)].lastCharacterIndex = m_characterCount - 1;
+        page.firstCharacterIndex = m_characterCount;
+    }
+    else if (m_characterCount == pass.lastIndex)
+        page.lastCharacterIndex = pass.lastIndex;
+}
+
+void GlyphTextCore::SaveBreakPoint(LayoutPass& pass, const LayoutElement& e)
+{
+    if (!m_enableWordWrapping && m_overflowMode != TextOverflowModes::Ellipsis && m_overflowMode != TextOverflowModes::Truncate)
+        return;
+    const LineBreakingTable* breaking = m_fontAsset->m_lineBreakingInfo;
+    auto listed = [](const IntObjectMap* map, int32_t code) { return map != nullptr && map->ContainsKey(code); };
+    const int32_t c = e.c;
+    if (c == 9 || c == 32)
+    {
+        SaveWordWrappingState(m_SavedWordWrapState, pass.index, m_characterCount);
+        m_isCharacterWrappingEnabled = false;
+        pass.firstWord = false;
+    }
+    else if ((pass.firstWord || m_isCharacterWrappingEnabled) && m_characterCount < pass.lastIndex &&
+             !listed(breaking ? breaking->leadingCharacters : nullptr, c))
+    {
+        const size_t next = size_t(m_characterCount + 1);
+        const int32_t n = next < m_VisibleCharacters.size() ? m_VisibleCharacters[next] : 0;
+        if (pass.lastResort || !listed(breaking ? breaking->followingCharacters : nullptr, n))
+            SaveWordWrappingState(m_SavedWordWrapState, pass.index, m_characterCount);
+    }
+    else if (pass.lastResort)
+        SaveWordWrappingState(m_SavedWordWrapState, pass.index, m_characterCount);
+}
+
+bool GlyphTextCore::FinishLayout()
+{
     if (Grow())
         return false;
     m_isCharacterWrappingEnabled = false;
@@ -787,6 +902,7 @@ bool GlyphTextCore::LayoutCharacters()
         m_preferredWidth = m_renderedWidth;
         m_preferredHeight = m_renderedHeight;
     }
+    auto& chars = m_textInfo.characterInfo;
     if (m_characterCount < int32_t(chars.size()))
         chars[size_t(m_characterCount)].character = 0;
     if (m_visibleCharacterCount == 0 && m_visibleSpriteCount == 0)

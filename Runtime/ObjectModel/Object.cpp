@@ -13,7 +13,8 @@
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
 
 InstanceIDMap* Object::s_IDMap = nullptr;
-uint64_t Object::s_IDMapErasures = 1;
+std::atomic<uint64_t> Object::s_IDMapErasures{1};
+std::atomic<Object*> Object::s_RecentObjects[Object::kRecentObjectSlots] = {};
 
 namespace
 {
@@ -260,14 +261,35 @@ Object* Object::AllocateAndAssignInstanceID(Object* object)
     ObjectCreationLock lock;
     // An object already entered keeps one entry only: the old one would outlive it and be deleted again.
     if (s_IDMap != nullptr && object->m_InstanceID != 0 && s_IDMap->Find(object->m_InstanceID) == object)
-    {
-        s_IDMap->Erase(object->m_InstanceID);
-        ++s_IDMapErasures;
-    }
+        EraseFromIDMap(object);
     gLowestInstanceID -= 2;
     object->m_InstanceID = gLowestInstanceID;
     object->WriteClassIDBits();
     IDMap(s_IDMap).Insert(object->m_InstanceID, object);
+    return object;
+}
+
+void Object::EraseFromIDMap(Object* object)
+{
+    s_IDMap->Erase(object->m_InstanceID);
+    // Counted before the slot is cleared: a look-up that entered the object meanwhile sees the count
+    // move and takes its entry back (IDToPointerFromMap).
+    ++s_IDMapErasures;
+    s_RecentObjects[RecentSlot(object->m_InstanceID)].store(nullptr);
+}
+
+Object* Object::IDToPointerFromMap(InstanceID id)
+{
+    if (s_IDMap == nullptr)
+        return nullptr;
+    uint64_t erasures = s_IDMapErasures.load();
+    Object* object = s_IDMap->Find(id);
+    if (object == nullptr)
+        return nullptr;
+    std::atomic<Object*>& slot = s_RecentObjects[RecentSlot(id)];
+    slot.store(object);
+    if (s_IDMapErasures.load() != erasures)
+        slot.store(nullptr);
     return object;
 }
 
@@ -370,10 +392,7 @@ void Object::UnregisterObject(Object* object)
     {
         // Only the entry of this object: a stale id must not take another object's entry with it.
         if (s_IDMap->Find(object->m_InstanceID) == object)
-        {
-            s_IDMap->Erase(object->m_InstanceID);
-            ++s_IDMapErasures;
-        }
+            EraseFromIDMap(object);
     }
     object->m_InstanceID = 0;
 }
@@ -461,6 +480,8 @@ void Object::StaticDestroy()
     ZANTH_DELETE(s_IDMap, kMemBaseObject);
     s_IDMap = nullptr;
     ++s_IDMapErasures;
+    for (std::atomic<Object*>& slot : s_RecentObjects)
+        slot.store(nullptr);
     ZANTH_DELETE(gEventPool, kMemManager);
     gEventPool = nullptr;
 }

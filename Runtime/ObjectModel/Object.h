@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "Foundation/Memory/MemoryLabel.h"
@@ -225,11 +227,20 @@ public:
     static void RegisterLoadedObjectNoLock(Object* object);
     // After the global managers: moves the run-time counter to -10000 unless it is already lower.
     static void LowerInstanceIDCounter();
-    // Id-map look-up only; never loads.
-    static Object* IDToPointerNoLock(InstanceID id) { return id == 0 || s_IDMap == nullptr ? nullptr : s_IDMap->Find(id); }
+    // Id-map look-up only; never loads. The objects found last sit in a small table indexed by id, so
+    // that a repeated look-up reads no hash bucket; an entry leaves it when its id leaves the map.
+    static Object* IDToPointerNoLock(InstanceID id)
+    {
+        if (id == 0)
+            return nullptr;
+        Object* recent = s_RecentObjects[RecentSlot(id)].load(std::memory_order_relaxed);
+        if (recent != nullptr && recent->m_InstanceID == id)
+            return recent;
+        return IDToPointerFromMap(id);
+    }
     // Counts the entries ever taken out of the id map: while it stays the same, every id keeps the
     // object a look-up found for it (an entry is never replaced in place).
-    static uint64_t GetIDMapEraseCount() { return s_IDMapErasures; }
+    static uint64_t GetIDMapEraseCount() { return s_IDMapErasures.load(std::memory_order_relaxed); }
     static Object* IDToPointerLocked(InstanceID id);
     // Main thread: the persistent-pointer dereference; other threads: a locked look-up, else a read.
     static Object* IDToPointerThreadSafe(InstanceID id);
@@ -264,8 +275,17 @@ private:
 
     static const uint32_t* s_DerivationBits;
     static uint32_t s_ClassIDLimit;
+    // The map's look-up behind the recent table; enters what it finds there.
+    static Object* IDToPointerFromMap(InstanceID id);
+    // Takes the object's entry out of the map and the recent table; the caller holds the mutex.
+    static void EraseFromIDMap(Object* object);
+    // Run-time and file ids are even and mostly dense, so the halved id spreads them over the slots.
+    static constexpr size_t kRecentObjectSlots = 4096;
+    static size_t RecentSlot(InstanceID id) { return (uint32_t(id) >> 1) & (kRecentObjectSlots - 1); }
+
     static InstanceIDMap* s_IDMap;
-    static uint64_t s_IDMapErasures;
+    static std::atomic<uint64_t> s_IDMapErasures;
+    static std::atomic<Object*> s_RecentObjects[kRecentObjectSlots];
 };
 
 // The object mutex: guards the id map and the run-time id counter. Recursive. It is taken after the

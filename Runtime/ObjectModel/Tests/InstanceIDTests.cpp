@@ -85,6 +85,38 @@ TEST(PPtr, NullAndDestroyedIdsDereferenceToNullWithoutLoading)
     EXPECT_EQ(manager.loads, 0);
 }
 
+// Ids 8192 apart share a slot of the table of recent look-ups: each still finds its own object, and a
+// destroyed one stays gone while its neighbour is found again and again.
+TEST(PPtr, IdsSharingARecentSlotEachFindTheirOwnObject)
+{
+    FakePersistentManager manager;
+    ProviderScope scope(&manager);
+    const InstanceID ids[3] = {-40000, -40000 - 8192, -40000 - 2 * 8192};
+    TestObjectA* objects[3];
+    for (int i = 0; i < 3; ++i)
+        objects[i] = static_cast<TestObjectA*>(Object::Produce(CLASS_TestObjectA, ids[i], kMemBaseObject, kCreateObjectDefault));
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(static_cast<TestObjectA*>(PPtr<TestObjectA>(ids[i])), objects[i]);
+            EXPECT_EQ(Object::IDToPointerLocked(ids[i]), objects[i]);
+        }
+    Object::DestroyObject(objects[1]);
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_EQ(static_cast<Object*>(PPtr<Object>(ids[1])), nullptr);
+        EXPECT_EQ(static_cast<TestObjectA*>(PPtr<TestObjectA>(ids[0])), objects[0]);
+        EXPECT_EQ(static_cast<TestObjectA*>(PPtr<TestObjectA>(ids[2])), objects[2]);
+    }
+    // A new id for a found object: the old id finds nothing, the new one the object.
+    Object::AllocateAndAssignInstanceID(objects[2]);
+    EXPECT_EQ(static_cast<Object*>(PPtr<Object>(ids[2])), nullptr);
+    EXPECT_EQ(static_cast<TestObjectA*>(PPtr<TestObjectA>(objects[2]->GetInstanceID())), objects[2]);
+    EXPECT_EQ(manager.loads, 0);
+    Object::DestroyObject(objects[0]);
+    Object::DestroyObject(objects[2]);
+}
+
 TEST(PPtr, MissingPositiveIdLoadsThroughThePersistentManager)
 {
     FakePersistentManager manager;

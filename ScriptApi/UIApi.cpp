@@ -157,6 +157,18 @@ bool RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint(RectTransf
                         rect, screenPoint, cam);
 }
 
+void RectTransformUtility::INTERNAL_CALL_CanvasElementsContainingScreenPoint(
+    System::Collections::Generic::List<System::Object*>* elements, Vector2& screenPoint, Camera* cam,
+    System::Collections::Generic::List<int32_t>* hits)
+{
+    ZANTH_INTERNAL_CALL(void (*)(System::Collections::Generic::List<System::Object*>*, Vector2&, Camera*,
+                                 System::Collections::Generic::List<int32_t>*),
+                        "ZanthEngine.RectTransformUtility::INTERNAL_CALL_CanvasElementsContainingScreenPoint("
+                        "System.Collections.Generic.List`1<System.Object>,ZanthEngine.Vector2&,ZanthEngine.Camera,"
+                        "System.Collections.Generic.List`1<System.Int32>)",
+                        elements, screenPoint, cam, hits);
+}
+
 void RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(Vector2& point, Transform* elementTransform, Canvas* canvas,
                                                           Vector2& output)
 {

@@ -107,6 +107,13 @@ struct RectTransformUtility
     static void FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive);
 
     static bool INTERNAL_CALL_RectangleContainsScreenPoint(RectTransform* rect, Vector2& screenPoint, Camera* cam);
+    // RectangleContainsScreenPoint of each element's rect transform in one call, for the elements whose
+    // canvas renderer has a depth: hits gets an index and a depth for each element that passes, in list
+    // order; the depth is kElementUndecided where the element or its canvas renderer is missing.
+    static constexpr int32_t kElementUndecided = -2;
+    static void INTERNAL_CALL_CanvasElementsContainingScreenPoint(System::Collections::Generic::List<System::Object*>* elements,
+                                                                  Vector2& screenPoint, Camera* cam,
+                                                                  System::Collections::Generic::List<int32_t>* hits);
     static void INTERNAL_CALL_PixelAdjustPoint(Vector2& point, Transform* elementTransform, Canvas* canvas,
                                                Vector2& output);
 };

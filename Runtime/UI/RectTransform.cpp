@@ -18,6 +18,7 @@
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 namespace
 {
@@ -330,25 +331,52 @@ float PointInQuadDistance(const Vector2f& point, const Vector2f corners[4])
     return best;
 }
 
-namespace RectTransformUtility
+namespace
 {
-bool RectangleContainsScreenPoint(const Vector2f& screenPoint, RectTransform* rectTransform, Camera* camera)
+// Matrix4x4f::MultiplyPoint3 for a corner of the plane z = 0, inline: a raycast asks this of every
+// graphic on the canvas.
+inline Vector3f CornerToWorld(const Matrix4x4f& m, float x, float y)
 {
-    if (rectTransform == nullptr)
-        return true;
-    const Rectf r = rectTransform->GetRect();
-    const Vector3f local[4] = {Vector3f(r.x, r.y, 0), Vector3f(r.x, r.y + r.height, 0),
-                               Vector3f(r.x + r.width, r.y + r.height, 0), Vector3f(r.x + r.width, r.y, 0)};
-    // One walk up the hierarchy for the four corners (a raycast asks this of every graphic on the canvas).
-    const Matrix4x4f toWorld = rectTransform->GetLocalToWorldMatrix();
-    Vector3f c[4];
-    for (int i = 0; i < 4; ++i)
-        c[i] = toWorld.MultiplyPoint3(local[i]);
-    if (camera != nullptr)
+    const float* d = m.m_Data;
+    const float z = 0;
+    return Vector3f(d[0] * x + d[4] * y + d[8] * z + d[12], d[1] * x + d[5] * y + d[9] * z + d[13],
+                    d[2] * x + d[6] * y + d[10] * z + d[14]);
+}
+
+struct Candidate
+{
+    CanvasRenderer* renderer;
+    Transform* transform;
+};
+struct Placed
+{
+    Matrix4x4f toWorld;
+    Rectf rect;
+    bool rectTransform;
+};
+
+inline Vector2f CornerInPlane(const Matrix4x4f& m, float x, float y)
+{
+    const float* d = m.m_Data;
+    const float z = 0;
+    return Vector2f(d[0] * x + d[4] * y + d[8] * z + d[12], d[1] * x + d[5] * y + d[9] * z + d[13]);
+}
+
+// The test of a rectangle in its element's space (toWorld its local-to-world matrix); ray is the
+// camera's ray through the point, or null for the screen plane.
+bool ContainsScreenPoint(const Vector2f& screenPoint, const Rectf& r, const Matrix4x4f& toWorld, const Ray* ray)
+{
+    if (ray != nullptr)
     {
-        const Ray ray = camera->ScreenPointToRay(screenPoint);
-        return IntersectRayTriangle(ray, c[0], c[1], c[2]) || IntersectRayTriangle(ray, c[0], c[2], c[3]);
+        const Vector3f c[4] = {CornerToWorld(toWorld, r.x, r.y), CornerToWorld(toWorld, r.x, r.y + r.height),
+                               CornerToWorld(toWorld, r.x + r.width, r.y + r.height),
+                               CornerToWorld(toWorld, r.x + r.width, r.y)};
+        return IntersectRayTriangle(*ray, c[0], c[1], c[2]) || IntersectRayTriangle(*ray, c[0], c[2], c[3]);
     }
+    // In the screen plane only x and y count (each is worked out as in the full product).
+    const Vector2f c[4] = {CornerInPlane(toWorld, r.x, r.y), CornerInPlane(toWorld, r.x, r.y + r.height),
+                           CornerInPlane(toWorld, r.x + r.width, r.y + r.height),
+                           CornerInPlane(toWorld, r.x + r.width, r.y)};
     // Outside the corners' bounding box the point is some distance away: no need to measure it.
     const float minX = std::min(std::min(c[0].x, c[1].x), std::min(c[2].x, c[3].x));
     const float maxX = std::max(std::max(c[0].x, c[1].x), std::max(c[2].x, c[3].x));
@@ -356,11 +384,83 @@ bool RectangleContainsScreenPoint(const Vector2f& screenPoint, RectTransform* re
     const float maxY = std::max(std::max(c[0].y, c[1].y), std::max(c[2].y, c[3].y));
     if (screenPoint.x < minX || screenPoint.x > maxX || screenPoint.y < minY || screenPoint.y > maxY)
         return false;
-    const Vector2f quad[4] = {Vector2f(c[0].x, c[0].y), Vector2f(c[1].x, c[1].y), Vector2f(c[2].x, c[2].y),
-                              Vector2f(c[3].x, c[3].y)};
-    return PointInQuadDistance(screenPoint, quad) == 0;
+    return PointInQuadDistance(screenPoint, c) == 0;
+}
+} // namespace
+
+namespace RectTransformUtility
+{
+bool RectangleContainsScreenPoint(const Vector2f& screenPoint, RectTransform* rectTransform, Camera* camera)
+{
+    if (rectTransform == nullptr)
+        return true;
+    const Rectf r = rectTransform->GetRect();
+    // One walk up the hierarchy for the four corners.
+    const Matrix4x4f toWorld = rectTransform->GetLocalToWorldMatrix();
+    if (camera == nullptr)
+        return ContainsScreenPoint(screenPoint, r, toWorld, nullptr);
+    const Ray ray = camera->ScreenPointToRay(screenPoint);
+    return ContainsScreenPoint(screenPoint, r, toWorld, &ray);
 }
 
+void CanvasElementsContainingScreenPoint(Component* const* elements, int count, const Vector2f& screenPoint,
+                                         Camera* camera, std::vector<CanvasElementHit>& hits)
+{
+    Ray ray;
+    if (camera != nullptr)
+        ray = camera->ScreenPointToRay(screenPoint);
+    // In passes of short chains of loads rather than one long chain an element: the objects are spread
+    // over the heap, and the processor overlaps the misses of independent elements. The depth is read
+    // last, of the few elements under the point (both tests are plain reads: their order is free).
+    static std::vector<GameObject*> s_Objects;
+    static std::vector<Candidate> s_Candidates;
+    static std::vector<Placed> s_Placed;
+    s_Objects.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        GameObject* gameObject = elements[i] != nullptr ? elements[i]->GetGameObjectPtr() : nullptr;
+        __builtin_prefetch(gameObject);
+        s_Objects[size_t(i)] = gameObject;
+    }
+    s_Candidates.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        GameObject* gameObject = s_Objects[size_t(i)];
+        Candidate& candidate = s_Candidates[size_t(i)];
+        candidate.renderer = gameObject != nullptr ? gameObject->QueryComponent<CanvasRenderer>() : nullptr;
+        candidate.transform = candidate.renderer != nullptr ? gameObject->GetTransformComponent() : nullptr;
+        __builtin_prefetch(candidate.transform);
+    }
+    s_Placed.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        Transform* transform = s_Candidates[size_t(i)].transform;
+        Placed& placed = s_Placed[size_t(i)];
+        placed.rectTransform = IsRectTransformClass(transform);
+        if (!placed.rectTransform)
+            continue;
+        auto* rect = static_cast<RectTransform*>(transform);
+        placed.rect = rect->GetRect();
+        rect->CalculateLocalToWorldMatrix(placed.toWorld);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const Candidate& candidate = s_Candidates[size_t(i)];
+        if (candidate.renderer == nullptr)
+        {
+            hits.push_back(CanvasElementHit{i, kCanvasElementUndecided});
+            continue;
+        }
+        const Placed& placed = s_Placed[size_t(i)];
+        // An element without a rect transform contains every point, as the single test says.
+        if (placed.rectTransform &&
+            !ContainsScreenPoint(screenPoint, placed.rect, placed.toWorld, camera != nullptr ? &ray : nullptr))
+            continue;
+        const int depth = candidate.renderer->GetAbsoluteDepth();
+        if (depth != -1)
+            hits.push_back(CanvasElementHit{i, depth});
+    }
+}
 namespace
 {
 Vector3f Projective(const Matrix4x4f& m, const Vector3f& v)

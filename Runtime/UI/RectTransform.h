@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -83,6 +85,18 @@ namespace RectTransformUtility
 bool RectangleContainsScreenPoint(const Vector2f& screenPoint, RectTransform* rectTransform, Camera* camera);
 Vector2f PixelAdjustPoint(const Vector2f& point, Transform* elementTransform, Canvas* canvas);
 Rectf PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas);
+
+// depth of a hit whose element has no engine object or no canvas renderer: its caller decides.
+constexpr int kCanvasElementUndecided = -2;
+struct CanvasElementHit
+{
+    int index;
+    int depth;
+};
+// The graphic test over a canvas's elements in one pass: for each element (in order) whose game object's
+// canvas renderer has a depth and whose rectangle contains the point, appends its index and depth.
+void CanvasElementsContainingScreenPoint(Component* const* elements, int count, const Vector2f& screenPoint,
+                                         Camera* camera, std::vector<CanvasElementHit>& hits);
 } // namespace RectTransformUtility
 
 // Even-odd test of a point against a quadrilateral: 0 inside (or on an edge), else the distance to it.

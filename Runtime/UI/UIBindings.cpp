@@ -5,6 +5,7 @@
 #include "Runtime/UI/UIBindings.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/List.h"
@@ -24,6 +25,8 @@ namespace
 {
 typedef ScriptingObjectPtr Ref;
 typedef System::Collections::Generic::List<UIVertex> VertexList;
+typedef System::Collections::Generic::List<System::Object*> ObjectList;
+typedef System::Collections::Generic::List<int32_t> IntList;
 
 Canvas& CanvasOf(Ref self) { return *ScriptingObjectToOrThrow<Canvas>(self); }
 RectTransform& RectOf(Ref self) { return *ScriptingObjectToOrThrow<RectTransform>(self); }
@@ -67,6 +70,34 @@ bool Utility_RectangleContainsScreenPoint(Ref rect, Vector2f& screenPoint, Ref c
 {
     return RectTransformUtility::RectangleContainsScreenPoint(screenPoint, ScriptingObjectTo<RectTransform>(rect),
                                                               ScriptingObjectTo<Camera>(camera));
+}
+
+// One call for the graphic test over a canvas's elements: hits gets (index, depth) pairs.
+void Utility_CanvasElementsContainingScreenPoint(Ref elements, Vector2f& screenPoint, Ref camera, Ref hits)
+{
+    auto* list = reinterpret_cast<ObjectList*>(elements);
+    auto* out = reinterpret_cast<IntList*>(hits);
+    if (out == nullptr)
+        RaiseNullReferenceException("The hit list is null.");
+    out->Clear();
+    if (list == nullptr || list->_items == nullptr)
+        return;
+    // Main thread only (the raycaster's lists are shared already): the scratch arrays are reused.
+    static std::vector<Component*> s_Elements;
+    static std::vector<RectTransformUtility::CanvasElementHit> s_Hits;
+    const int count = std::clamp(list->_size, 0, list->_items->get_Length());
+    System::Object* const* items = list->_items->Elements<System::Object*>();
+    s_Elements.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        s_Elements[size_t(i)] = ScriptingObjectTo<Component>(items[i]);
+    s_Hits.clear();
+    RectTransformUtility::CanvasElementsContainingScreenPoint(s_Elements.data(), count, screenPoint,
+                                                             ScriptingObjectTo<Camera>(camera), s_Hits);
+    for (const RectTransformUtility::CanvasElementHit& hit : s_Hits)
+    {
+        out->Add(hit.index);
+        out->Add(hit.depth);
+    }
 }
 
 void Utility_PixelAdjustPoint(Vector2f& point, Ref elementTransform, Ref canvas, Vector2f& output)
@@ -166,6 +197,8 @@ void RegisterUIInternalCalls()
     RegisterInternalCall("ZanthEngine.RectTransform::INTERNAL_set_pivot", &RectTransform_set_pivot);
     RegisterInternalCall("ZanthEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint",
                          &Utility_RectangleContainsScreenPoint);
+    RegisterInternalCall("ZanthEngine.RectTransformUtility::INTERNAL_CALL_CanvasElementsContainingScreenPoint",
+                         &Utility_CanvasElementsContainingScreenPoint);
     RegisterInternalCall("ZanthEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint", &Utility_PixelAdjustPoint);
     RegisterInternalCall("ZanthEngine.RectTransformUtility::PixelAdjustRect", &Utility_PixelAdjustRect);
 

@@ -28,6 +28,7 @@ Collections::ObjectPool* Graphic::s_VboPool = nullptr;
 GraphicRegistry* GraphicRegistry::s_Instance = nullptr;
 ObjectList* GraphicRegistry::s_EmptyList = nullptr;
 ObjectList* GraphicRaycaster::s_SortedGraphics = nullptr;
+GraphicRaycaster::HitList* GraphicRaycaster::s_CandidateHits = nullptr;
 
 namespace
 {
@@ -494,7 +495,15 @@ bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
             }
             if (!test)
                 continue;
-            const Script::Method* method = Script::FindMethod(component->klass, "IsRaycastLocationValid", 2);
+            // Graphics of one kind follow each other under a pointer: the last class's lookup is kept.
+            static const Script::Class* s_FilterClass = nullptr;
+            static const Script::Method* s_FilterMethod = nullptr;
+            if (component->klass != s_FilterClass)
+            {
+                s_FilterMethod = Script::FindMethod(component->klass, "IsRaycastLocationValid", 2);
+                s_FilterClass = component->klass;
+            }
+            const Script::Method* method = s_FilterMethod;
             bool valid = true;
             if (method != nullptr)
             {
@@ -667,29 +676,48 @@ void GraphicRaycaster::Raycast(Canvas* canvas, Camera* eventCamera, Vector2 poin
     ObjectList* graphics = GraphicRegistry::GetGraphicsForCanvas(canvas);
     if (s_SortedGraphics == nullptr)
         s_SortedGraphics = Script::New<ObjectList>();
+    if (s_CandidateHits == nullptr)
+        s_CandidateHits = Script::New<HitList>();
     s_SortedGraphics->Clear();
-    for (int32_t i = 0; i < graphics->get_Count(); ++i)
+    // The depth and rectangle tests of every graphic in one call into the engine; only the graphics that
+    // pass (in the set's order) come back for their raycast filters.
+    RectTransformUtility::INTERNAL_CALL_CanvasElementsContainingScreenPoint(graphics, pointerPosition, eventCamera,
+                                                                         s_CandidateHits);
+    const int32_t candidates = s_CandidateHits->get_Count() / 2;
+    for (int32_t k = 0; k < candidates; ++k)
     {
-        Graphic* graphic = reinterpret_cast<Graphic*>(graphics->get_Item(i));
-        if (graphic->get_depth() == -1)
-            continue;
-        if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->get_rectTransform(), pointerPosition,
-                                                                eventCamera))
-            continue;
+        Graphic* graphic = reinterpret_cast<Graphic*>(graphics->get_Item(s_CandidateHits->get_Item(2 * k)));
+        if (s_CandidateHits->get_Item(2 * k + 1) == RectTransformUtility::kElementUndecided)
+        {
+            // No canvas renderer found by the engine: the graphic's own lookups decide (and raise).
+            if (graphic->get_depth() == -1)
+                continue;
+            if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->get_rectTransform(), pointerPosition,
+                                                                    eventCamera))
+                continue;
+        }
         if (!graphic->VRaycast(pointerPosition, eventCamera))
             continue;
         s_SortedGraphics->Add(graphic);
     }
-    // Highest depth first: the graphic drawn last is the one on top.
+    // Highest depth first: the graphic drawn last is the one on top. Each depth is read once.
     const int32_t count = s_SortedGraphics->get_Count();
+    static std::vector<int32_t> s_Depths;
+    s_Depths.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        s_Depths[size_t(i)] = reinterpret_cast<Graphic*>(s_SortedGraphics->get_Item(i))->get_depth();
     for (int32_t i = 1; i < count; ++i)
     {
-        Graphic* item = reinterpret_cast<Graphic*>(s_SortedGraphics->get_Item(i));
-        const int32_t depth = item->get_depth();
+        System::Object* item = s_SortedGraphics->get_Item(i);
+        const int32_t depth = s_Depths[size_t(i)];
         int32_t j = i - 1;
-        for (; j >= 0 && reinterpret_cast<Graphic*>(s_SortedGraphics->get_Item(j))->get_depth() < depth; --j)
+        for (; j >= 0 && s_Depths[size_t(j)] < depth; --j)
+        {
             s_SortedGraphics->set_Item(j + 1, s_SortedGraphics->get_Item(j));
+            s_Depths[size_t(j + 1)] = s_Depths[size_t(j)];
+        }
         s_SortedGraphics->set_Item(j + 1, item);
+        s_Depths[size_t(j + 1)] = depth;
     }
     for (int32_t i = 0; i < count; ++i)
         results->Add(s_SortedGraphics->get_Item(i));
@@ -899,6 +927,7 @@ void RegisterGraphicClasses(Script::Image* image)
         ZANTH_PRIVATE_FIELD(m_Canvas);
         ZANTH_PRIVATE_FIELD(m_RaycastResults);
         c.StaticField("s_SortedGraphics", &GraphicRaycaster::s_SortedGraphics, Script::kFieldPrivate);
+        c.StaticField("s_CandidateHits", &GraphicRaycaster::s_CandidateHits, Script::kFieldPrivate);
         ZANTH_METHOD_AS(".ctor", &GraphicRaycaster::Ctor);
         ZANTH_METHOD(get_ignoreReversedGraphics);
         ZANTH_METHOD(set_ignoreReversedGraphics);

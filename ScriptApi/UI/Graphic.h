@@ -183,6 +183,8 @@ struct GraphicRaycaster : EventSystems::BaseRaycaster
     Canvas* m_Canvas;
     ObjectList* m_RaycastResults;
     static ObjectList* s_SortedGraphics;
+    typedef System::Collections::Generic::List<int32_t> HitList;
+    static HitList* s_CandidateHits; // index and depth pairs, reused per call
 
     void Ctor();
     bool get_ignoreReversedGraphics() { return m_IgnoreReversedGraphics; }

@@ -12,6 +12,7 @@
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/Testing/ScriptTestEnvironment.h"
@@ -145,28 +146,50 @@ void BM_GraphicRaycastOverThousand(benchmark::State& state)
 }
 BENCHMARK(BM_GraphicRaycastOverThousand);
 
-// The same rectangles tested in a plain loop, the hits sorted by depth. It leaves out what the
-// raycaster does to find them: the rectangles are worked out once, up front, not read from the
-// transforms and the canvas.
-void BM_PlainTestOfPrecomputedRectsOverThousand(benchmark::State& state)
+// The least the same test can cost: each graphic's local rectangle taken through its local-to-world
+// matrix (both read up front into plain arrays), its corners' bounds and the quad tested, the hits
+// sorted by depth.
+void BM_PlainTestOfTransformedRectsOverThousand(benchmark::State& state)
 {
     ImageScene& scene = ImageScene::Get(1000);
+    std::vector<Rectf> local;
+    std::vector<Matrix4x4f> toWorld;
+    for (UI::Image* graphic : scene.graphics)
+    {
+        auto* rect = static_cast<::RectTransform*>(ScriptingObjectGetCachedPtr(graphic->get_rectTransform()));
+        local.push_back(rect->GetRect());
+        toWorld.push_back(rect->GetLocalToWorldMatrix());
+    }
+    const Vector2f point(130, 66);
     std::vector<int> hits;
     for (auto _ : state)
     {
         hits.clear();
-        for (size_t i = 0; i < scene.rects.size(); ++i)
+        for (size_t i = 0; i < local.size(); ++i)
         {
-            const ZanthEngine::Rect& r = scene.rects[i];
-            if (scene.depths[i] != -1 && 130 >= r.get_xMin() && 130 <= r.get_xMax() && 66 >= r.get_yMin() &&
-                66 <= r.get_yMax())
+            if (scene.depths[i] == -1)
+                continue;
+            const Rectf& r = local[i];
+            const float* m = toWorld[i].m_Data;
+            const float xs[4] = {r.x, r.x, r.x + r.width, r.x + r.width};
+            const float ys[4] = {r.y, r.y + r.height, r.y + r.height, r.y};
+            Vector2f c[4];
+            for (int k = 0; k < 4; ++k)
+                c[k] = Vector2f(m[0] * xs[k] + m[4] * ys[k] + m[12], m[1] * xs[k] + m[5] * ys[k] + m[13]);
+            const float minX = std::min(std::min(c[0].x, c[1].x), std::min(c[2].x, c[3].x));
+            const float maxX = std::max(std::max(c[0].x, c[1].x), std::max(c[2].x, c[3].x));
+            const float minY = std::min(std::min(c[0].y, c[1].y), std::min(c[2].y, c[3].y));
+            const float maxY = std::max(std::max(c[0].y, c[1].y), std::max(c[2].y, c[3].y));
+            if (point.x < minX || point.x > maxX || point.y < minY || point.y > maxY)
+                continue;
+            if (PointInQuadDistance(point, c) == 0)
                 hits.push_back(int(i));
         }
         std::sort(hits.begin(), hits.end(), [&](int a, int b) { return scene.depths[a] > scene.depths[b]; });
         benchmark::DoNotOptimize(hits.data());
     }
 }
-BENCHMARK(BM_PlainTestOfPrecomputedRectsOverThousand);
+BENCHMARK(BM_PlainTestOfTransformedRectsOverThousand);
 
 // A vertical group 300 wide of 100 rows, each a horizontal group of three layout elements (min 50,
 // preferred 100 wide, 20 high; spacing 10).

@@ -185,6 +185,62 @@ TEST_F(GraphicFixture, HitsComeTopmostFirstAndSkipUndrawnOnes)
     UI::GraphicRaycaster::Raycast(canvas, nullptr, Vector2(138, 64), hits);
     EXPECT_EQ(hits->get_Count(), 2);
 }
+
+// The canvas-wide test gives what testing each graphic on its own gives, in the same order: rotated,
+// scaled and nested graphics, overlaps, one not drawn yet, points on and off the edges.
+TEST_F(GraphicFixture, OneCallOverTheCanvasFindsWhatTheSingleTestFinds)
+{
+    std::vector<UITests::PlainGraphic*> graphics;
+    for (int i = 0; i < 24; ++i)
+    {
+        UITests::PlainGraphic* g = Element("g", float(i % 6) * 18 - 45, float(i / 6) * 14 - 21, 30, 20);
+        if (i % 5 == 1)
+            g->get_transform()->set_rotation(ZanthEngine::Quaternion::Euler(0, 0, float(i) * 13));
+        if (i % 7 == 3)
+            g->get_transform()->set_localScale(Vector3(1.5f, 0.5f, 1));
+        graphics.push_back(g);
+    }
+    // A child of a turned graphic, and one the canvas has not drawn.
+    UITests::PlainGraphic* child = Element("child", 0, 0, 12, 12);
+    child->get_transform()->SetParent(graphics[6]->get_transform(), false);
+    Frame();
+    graphics.push_back(child);
+    graphics.push_back(Element("fresh", 0, 0, 300, 300));
+    ASSERT_EQ(graphics.back()->get_depth(), -1);
+
+    UI::ObjectList* hits = Script::New<UI::ObjectList>();
+    int compared = 0;
+    for (float x = 60; x <= 200; x += 3.5f)
+        for (float y = 30; y <= 100; y += 2.5f)
+        {
+            std::vector<System::Object*> expected;
+            std::vector<int32_t> depths;
+            UI::ObjectList* set = UI::GraphicRegistry::GetGraphicsForCanvas(canvas);
+            for (int32_t i = 0; i < set->get_Count(); ++i)
+            {
+                auto* g = reinterpret_cast<UI::Graphic*>(set->get_Item(i));
+                if (g->get_depth() != -1 &&
+                    ZanthEngine::RectTransformUtility::RectangleContainsScreenPoint(g->get_rectTransform(),
+                                                                                Vector2(x, y), nullptr))
+                {
+                    // Stable, highest depth first.
+                    size_t at = expected.size();
+                    while (at > 0 && depths[at - 1] < g->get_depth())
+                        --at;
+                    expected.insert(expected.begin() + long(at), g);
+                    depths.insert(depths.begin() + long(at), g->get_depth());
+                }
+            }
+            hits->Clear();
+            UI::GraphicRaycaster::Raycast(canvas, nullptr, Vector2(x, y), hits);
+            std::vector<System::Object*> found;
+            for (int32_t i = 0; i < hits->get_Count(); ++i)
+                found.push_back(hits->get_Item(i));
+            EXPECT_EQ(found, expected) << x << ", " << y;
+            compared += expected.empty() ? 0 : 1;
+        }
+    EXPECT_GT(compared, 100);
+}
 } // namespace
 
 namespace

@@ -33,3 +33,11 @@ if(ZANTH_FAST_LINKER)
     endif()
   endif()
 endif()
+
+# Every test and benchmark program carries the whole engine's debug information; compressed it takes a
+# third of the disk (a ci tree 6.4 GB before), and debuggers and symbolizers read it as it is.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -Wl,--compress-debug-sections=zlib ZANTH_HAVE_COMPRESSED_DEBUG)
+if(ZANTH_HAVE_COMPRESSED_DEBUG)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()

@@ -657,12 +657,11 @@ inline float ModuleCurveAt(const MinMaxCurve& c, const ParticleBuffer& ps, size_
 
 bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
                               const ParticleStepModules& modules, ParticleBuffer& ps, size_t from, float dt,
-                              bool& anyDied)
+                              size_t& firstExpired)
 {
     const ClampVelocityModule& clamp = modules.clamp;
     if (clamp.enabled && clamp.separateAxis)
         return false;
-    anyDied = false;
     const size_t count = ps.GetParticleCount();
     const bool spins = ps.GetUsesRotationalSpeed();
 
@@ -707,7 +706,7 @@ bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const Part
     float* const lifetime = ps.lifetime.data();
     float* const rotationalSpeed = ps.rotationalSpeed.data();
     float* const angle = ps.rotation.data();
-    bool died = false;
+    size_t expired = count;
     for (size_t i = from; i < count; ++i)
     {
         // The initial module.
@@ -792,14 +791,14 @@ bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const Part
         lifetime[i] = life;
         if (life < 0.0f)
         {
-            died = true;
+            expired = std::min(expired, i);
             continue;
         }
         position[i] += (v + a) * dt;
         if (spins)
             angle[i] += dt * spinSpeed;
     }
-    anyDied = died;
+    firstExpired = expired;
     return true;
 }
 

@@ -503,8 +503,9 @@ struct ParticleStepModules
 // The modules' per-particle work of a step (the initial module, rotation, velocity, force and the speed
 // limit), each particle's ageing and the move of those that live on, in one pass over [from, count): the
 // same arithmetic in the same order as the modules' own passes and the lifetimes'. Particles whose life
-// ran out are left unmoved, for the caller to remove; anyDied tells whether there are any. False, having
-// done nothing, where a module in use has a form only its own pass handles (a speed limit per axis).
+// ran out are left unmoved, for the caller to remove; firstExpired is the first of them (the count when
+// none). False, having done nothing, where a module in use has a form only its own pass handles (a speed
+// limit per axis).
 bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
                               const ParticleStepModules& modules, ParticleBuffer& ps, size_t from, float dt,
-                              bool& anyDied);
+                              size_t& firstExpired);

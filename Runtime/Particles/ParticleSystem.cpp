@@ -536,14 +536,15 @@ void ParticleSystem::UpdateSteps(float step, bool procedural)
 
 void ParticleSystem::UpdateParticles(ParticleBuffer& ps, size_t from, float dt)
 {
-    bool anyDied = false;
+    size_t firstExpired = 0;
     const ParticleStepModules modules{m_InitialModule, *m_RotationModule, *m_VelocityModule, *m_ForceModule,
                                       *m_ClampVelocityModule};
     if (!m_ExternalForcesModule->enabled && !m_RotationBySpeedModule->enabled &&
-        UpdateParticlesInOnePass(*m_Settings, *m_State, modules, ps, from, dt, anyDied))
+        UpdateParticlesInOnePass(*m_Settings, *m_State, modules, ps, from, dt, firstExpired))
     {
-        if (anyDied)
-            RemoveExpiredParticles(ps, from);
+        // Before the first expired particle the lifetimes' pass kills nothing and moves nothing.
+        if (firstExpired < ps.GetParticleCount())
+            RemoveExpiredParticles(ps, firstExpired);
     }
     else
     {

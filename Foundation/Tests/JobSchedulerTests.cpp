@@ -373,7 +373,6 @@ TEST(JobSchedulerTest, RangesCoverEveryItemOnceInConsecutiveRuns)
         {
             RangeRecord record{std::vector<int>(size_t(count), 0), std::vector<int>(size_t(count), -1)};
             RunJobRanges(&scheduler, count, 3, &RecordRange, &record);
-            const int ranges = JobRangeCount(&scheduler, count, 3);
             int starts = 0;
             for (int i = 0; i < count; ++i)
             {
@@ -382,11 +381,25 @@ TEST(JobSchedulerTest, RangesCoverEveryItemOnceInConsecutiveRuns)
                 // A range is consecutive: an item shares its neighbour's range or starts its own.
                 if (i > 0 && record.range[size_t(i)] != i)
                     EXPECT_EQ(record.range[size_t(i - 1)], record.range[size_t(i)]);
+                // Only the last range may be shorter than the least asked for.
+                if (i > 0 && record.range[size_t(i)] == i)
+                    EXPECT_GE(i - record.range[size_t(i - 1)], 3) << workers << " workers, " << count << " items, item " << i;
             }
-            if (count > 0)
-                EXPECT_EQ(ranges, starts) << workers << " workers, " << count << " items";
+            if (count > 0 && workers == 0)
+                EXPECT_EQ(1, starts);
+            EXPECT_LE(starts, std::max(1, (count + 2) / 3));
+        }
+    }
+    // The fixed split for callers that hand out ranges themselves.
+    for (int workers : {0, 1, 2, 5})
+    {
+        JobScheduler scheduler(workers, 1);
+        for (int count : {0, 1, 2, 7, 100, 1000})
+        {
+            const int ranges = JobRangeCount(&scheduler, count, 3);
             EXPECT_GE(ranges, 1);
             EXPECT_LE(ranges, std::max(1, count / 3));
+            EXPECT_LE(ranges, 64);
             if (workers == 0)
                 EXPECT_EQ(1, ranges);
         }
@@ -417,4 +430,44 @@ TEST(JobSchedulerTest, ARangeBatchRunsWhileTheSubmitterGoesOnAndWaitsLater)
     EXPECT_EQ(std::vector<int>(50, 0), inline_.range);
     scheduler.WaitForGroup(a);
     scheduler.WaitForGroup(b);
+}
+
+namespace
+{
+struct Countdown
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int left = 0;
+};
+
+int CountDown(void* data)
+{
+    Countdown* countdown = static_cast<Countdown*>(data);
+    std::lock_guard<std::mutex> lock(countdown->mutex);
+    --countdown->left;
+    countdown->changed.notify_all();
+    return 0;
+}
+}
+
+TEST(JobSchedulerTest, AGroupSubmittedInTheBackgroundRunsWholeBeforeItIsWaitedFor)
+{
+    JobScheduler scheduler(2, 2);
+    // Sizes around the steps in which a stream of jobs reaches the workers.
+    for (const int jobs : {1, 16, 17, 31, 40, 100})
+    {
+        Countdown countdown;
+        countdown.left = jobs;
+        const int group = scheduler.BeginGroup(jobs);
+        for (int i = 0; i < jobs; ++i)
+            scheduler.SubmitJob(group, &CountDown, &countdown, nullptr);
+        {
+            // The limit only keeps a broken scheduler from hanging the test; reaching it fails it.
+            std::unique_lock<std::mutex> lock(countdown.mutex);
+            countdown.changed.wait_for(lock, std::chrono::seconds(60), [&] { return countdown.left == 0; });
+            EXPECT_EQ(0, countdown.left) << jobs << " jobs";
+        }
+        scheduler.WaitForGroup(group);
+    }
 }

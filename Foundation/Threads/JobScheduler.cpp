@@ -32,7 +32,7 @@ const int kUnfinishedBias = 1 << 30;
 // Jobs a thread claims at once at most: a handful amortises the cursor's cache line without leaving
 // other threads idle.
 const int kMostJobsPerClaim = 16;
-const uint32_t kPublishStep = 16;
+const uint32_t kFencedJobs = 16;
 // How long a worker out of jobs, or a waiter whose last jobs run elsewhere, spins before sleeping:
 // long enough to bridge the gap between a frame's consecutive groups, short next to a frame.
 const auto kSpinTime = std::chrono::microseconds(30);
@@ -172,17 +172,20 @@ bool JobScheduler::SubmitJob(int groupID, JobFunction function, void* userData, 
     }
     group.m_Jobs[slot] = JobInfo{function, userData, result};
     group.m_Submitted = slot + 1;
-    // A group's first jobs are published one by one, so a few large jobs start at once; past them, in
-    // steps, so a stream of small jobs does not move the cursor's line to a worker and back for each
-    // one. The waiter publishes the rest.
-    if (slot < kPublishStep || (slot + 1) % kPublishStep == 0)
-        Publish(group);
+    // Every job is published at once: a group submitted in the background (waited for much later) must
+    // not keep its last jobs from the workers. A worker going to sleep just as a job is published is
+    // caught by a full fence on the group's first jobs, every 16th and its last; the ones between rely
+    // on the workers awake and on the waiter.
+    const uint32_t submitted = slot + 1;
+    Publish(group, slot < kFencedJobs || submitted % kFencedJobs == 0 || submitted == group.m_Jobs.size());
     return true;
 }
 
-void JobScheduler::Publish(JobGroup& group)
+void JobScheduler::Publish(JobGroup& group, bool fenced)
 {
     group.m_Added.store((uint64_t(group.m_Generation) << 32) | group.m_Submitted, std::memory_order_release);
+    if (fenced)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_IdleCount.load(std::memory_order_relaxed) > 0)
         WakeForUnclaimed(int(group.m_Submitted - Index(group.m_Next.load(std::memory_order_relaxed))));
 }
@@ -365,6 +368,7 @@ namespace
 {
 // Ranges a thread: more than one, so a thread that is descheduled for a while leaves little behind.
 const int kRangesPerThread = 2;
+const int kMostRanges = 64;
 }
 
 int JobRangeCount(const JobScheduler* scheduler, int count, int minItemsPerRange)
@@ -373,14 +377,31 @@ int JobRangeCount(const JobScheduler* scheduler, int count, int minItemsPerRange
         return 1;
     const int byItems = count / std::max(minItemsPerRange, 1);
     const int byThreads = kRangesPerThread * (scheduler->GetWorkerCount() + 1);
-    return std::clamp(std::min(byItems, byThreads), 1, JobRangeBatch::kMostRanges);
+    return std::clamp(std::min(byItems, byThreads), 1, kMostRanges);
 }
 
-int JobRangeBatch::RunRange(void* data)
+namespace
 {
-    const Range& range = *static_cast<const Range*>(data);
-    range.function(range.context, range.begin, range.end);
+// Ranges a thread at least, so the threads that start late or are descheduled leave little behind.
+const int kBatchRangesPerThread = 8;
+}
+
+int JobRangeBatch::RunRanges(void* batch)
+{
+    static_cast<JobRangeBatch*>(batch)->TakeRanges();
     return 0;
+}
+
+void JobRangeBatch::TakeRanges()
+{
+    for (;;)
+    {
+        // Relaxed: the items are the caller's, published to the workers by the group's hand-over.
+        const int begin = m_Next.fetch_add(m_PerRange, std::memory_order_relaxed);
+        if (begin >= m_Count)
+            return;
+        m_Function(m_Context, begin, std::min(m_Count, begin + m_PerRange));
+    }
 }
 
 void JobRangeBatch::Submit(JobScheduler* scheduler, int count, int minItemsPerRange, JobRangeFunction function, void* context)
@@ -388,8 +409,13 @@ void JobRangeBatch::Submit(JobScheduler* scheduler, int count, int minItemsPerRa
     Wait();
     if (count <= 0)
         return;
-    const int ranges = JobRangeCount(scheduler, count, minItemsPerRange);
-    const int group = ranges > 1 ? scheduler->BeginGroup(ranges) : -1;
+    const int workers = scheduler != nullptr ? scheduler->GetWorkerCount() : 0;
+    const int threads = workers + 1;
+    const int perRange = std::max({minItemsPerRange, 1, int((int64_t(count) + kBatchRangesPerThread * threads - 1) / (kBatchRangesPerThread * threads))});
+    const int ranges = int((int64_t(count) + perRange - 1) / perRange);
+    // A worker for each range beyond the waiter's first, at most all of them.
+    const int helpers = std::min(workers, ranges - 1);
+    const int group = helpers > 0 ? scheduler->BeginGroup(helpers) : -1;
     if (group < 0)
     {
         function(context, 0, count);
@@ -397,17 +423,20 @@ void JobRangeBatch::Submit(JobScheduler* scheduler, int count, int minItemsPerRa
     }
     m_Scheduler = scheduler;
     m_Group = group;
-    for (int k = 0; k < ranges; ++k)
-    {
-        m_Ranges[k] = Range{function, context, int(int64_t(count) * k / ranges), int(int64_t(count) * (k + 1) / ranges)};
-        scheduler->SubmitJob(group, &RunRange, &m_Ranges[k], nullptr);
-    }
+    m_Function = function;
+    m_Context = context;
+    m_Count = count;
+    m_PerRange = perRange;
+    m_Next.store(0, std::memory_order_relaxed);
+    for (int k = 0; k < helpers; ++k)
+        scheduler->SubmitJob(group, &RunRanges, this, nullptr);
 }
 
 void JobRangeBatch::Wait()
 {
     if (m_Group < 0)
         return;
+    TakeRanges();
     m_Scheduler->WaitForGroup(m_Group);
     m_Group = -1;
 }

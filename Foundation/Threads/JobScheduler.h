@@ -49,7 +49,7 @@ private:
     bool RunSomeJobs();
     bool HasQueuedJobs() const;
     void RunClaimed(JobGroup& group, int first, int count);
-    void Publish(JobGroup& group);
+    void Publish(JobGroup& group, bool fenced);
     void WakeForUnclaimed(int unclaimed);
     bool TakeIdleWorker();
 
@@ -70,42 +70,41 @@ private:
 // A range job's work: items [begin, end) of the caller's batch.
 typedef void (*JobRangeFunction)(void* context, int begin, int end);
 
-// How many ranges a batch of count items is split into: a few a thread (the workers and the waiter), none
-// smaller than minItemsPerRange items, so each range pays for its hand-over; 1 without workers.
+// How many fixed ranges to split count items into for jobs of a range each: a few a thread (the workers
+// and the waiter), at most 64, none smaller than minItemsPerRange items, so each range pays for its
+// hand-over; 1 without workers.
 int JobRangeCount(const JobScheduler* scheduler, int count, int minItemsPerRange);
 
-// One batch of items in flight as ranges of consecutive items, one job each. Each item is in exactly one
-// range, so items that only touch their own data give the same results on any number of workers.
+// One batch of items in flight, handed out as consecutive ranges: a job for each worker worth waking,
+// and the thread that waits, take ranges from a shared cursor until none is left, so a thread that is
+// descheduled holds up at most the one range it took. Each item is in exactly one range, so items that
+// only touch their own data give the same results on any number of workers.
 class JobRangeBatch
 {
 public:
-    static constexpr int kMostRanges = 64;
-
     JobRangeBatch() = default;
     // Waits for a batch still in flight.
     ~JobRangeBatch() { Wait(); }
     JobRangeBatch(const JobRangeBatch&) = delete;
     JobRangeBatch& operator=(const JobRangeBatch&) = delete;
 
-    // Splits [0, count) into JobRangeCount ranges and submits them (after waiting for the batch before);
-    // one range, or no free group, runs here at once.
+    // Hands [0, count) to the workers in ranges of at least minItemsPerRange items (after waiting for the
+    // batch before); a batch of one range, or no free group, runs here at once.
     void Submit(JobScheduler* scheduler, int count, int minItemsPerRange, JobRangeFunction function, void* context);
-    // Returns when every range is done; nothing when none is in flight.
+    // Takes the ranges still left, then returns when every range is done; nothing when none is in flight.
     void Wait();
 
 private:
-    struct Range
-    {
-        JobRangeFunction function;
-        void* context;
-        int begin;
-        int end;
-    };
-    static int RunRange(void* range);
+    static int RunRanges(void* batch);
+    void TakeRanges();
 
     JobScheduler* m_Scheduler = nullptr;
     int m_Group = -1;
-    Range m_Ranges[kMostRanges];
+    JobRangeFunction m_Function = nullptr;
+    void* m_Context = nullptr;
+    int m_Count = 0;
+    int m_PerRange = 1;
+    alignas(64) std::atomic<int> m_Next{0};
 };
 
 // Submits a batch and waits for it.

@@ -26,6 +26,12 @@
 using animator_detail::NormalizedRotation;
 using animator_detail::WorldPlacement;
 
+namespace
+{
+// How many transform bindings ahead the write asks for a transform's values.
+const uint32_t kPrefetchAhead = 4;
+}
+
 void Animator::EvaluateStep(float deltaTime)
 {
     RuntimeSet& runtime = *m_Set;
@@ -112,9 +118,15 @@ void Animator::WriteStep()
     // A value equal to the transform's own is not written: a constant curve or a pose at rest leaves the
     // transform unflagged, so nothing below it is told of a change.
     const bool careful = runtime.rectTransformBound;
-    for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
+    Transform* const* targets = runtime.bound->transforms.data();
+    const uint32_t count = bindings.m_TransformBindingCount;
+    for (uint32_t i = 0; i < count; ++i)
     {
-        Transform* target = runtime.bound->transforms[i];
+        // The transforms lie apart in memory and the evaluation has pushed them out of the cache: ask for
+        // a later one while comparing this one.
+        if (i + kPrefetchAhead < count && targets[i + kPrefetchAhead] != nullptr)
+            __builtin_prefetch(&targets[i + kPrefetchAhead]->GetLocalPosition(), 1);
+        Transform* target = targets[i];
         if (target == nullptr)
             continue;
         const kinovel::ValueConstant& value = values.m_ValueArray[first + i];

@@ -18,9 +18,14 @@ namespace
 void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry, const float* curves, ValueArray& values,
                     ValueArrayMask& bound)
 {
-    auto fill = [&](BlobArray<float4>& out, const BlobArray<float4>& fallback, BlobArray<bool>& flags, const int16_t* table,
-                    int components, float w) {
-        for (uint32_t i = 0; i < out.count; ++i)
+    auto fill = [&](BlobArray<float4>& outArray, const BlobArray<float4>& fallbackArray, BlobArray<bool>& flagArray,
+                    const int16_t* table, int components, float w) {
+        // Plain pointers: the flag stores would otherwise make every element read the arrays' offsets again.
+        float4* out = outArray.begin();
+        const float4* fallback = fallbackArray.begin();
+        bool* flags = flagArray.begin();
+        const uint32_t count = outArray.count;
+        for (uint32_t i = 0; i < count; ++i)
         {
             const int32_t c = table != nullptr ? table[i] : -1;
             flags[i] = c >= 0;
@@ -468,7 +473,8 @@ void EvaluateControllerStateMachines(const ControllerConstant& controller, const
     {
         std::fill_n(workspace.m_MotionSetTimingWeights, workspace.m_MotionSetCapacity, 0.0f);
         GotoStateInfo* request = nullptr;
-        static GotoStateInfo noRequest;
+        // Per call, not shared: animators are evaluated on several threads at once.
+        GotoStateInfo noRequest;
         for (uint32_t l = 0; l < memory.m_LayerCount; ++l)
         {
             const LayerConstant& layer = *controller.m_LayerArray[l];
@@ -481,7 +487,6 @@ void EvaluateControllerStateMachines(const ControllerConstant& controller, const
         }
         if (request == nullptr)
         {
-            noRequest = GotoStateInfo();
             request = &noRequest; // a machine no layer owns still steps, with no goto
         }
         StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspace[s];

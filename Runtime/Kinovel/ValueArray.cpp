@@ -152,9 +152,14 @@ void CopyMasked(const BlobArray<T>& source, BlobArray<T>& destination, const Blo
     if (mask.count == 0)
         return;
     const uint32_t count = std::min({source.count, destination.count, mask.count});
+    // Through plain pointers: a store of a flag or value may alias the arrays' own offsets, which would
+    // otherwise be read again for every element.
+    const T* from = source.begin();
+    T* to = destination.begin();
+    const bool* flags = mask.begin();
     for (uint32_t i = 0; i < count; ++i)
-        if (mask[i])
-            destination[i] = source[i];
+        if (flags[i])
+            to[i] = from[i];
 }
 
 // Copies the value of source entry s into destination entry d when both are of one kind.
@@ -196,16 +201,22 @@ void CopyValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& sourc
 void OrValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source)
 {
     ForMaskKinds(destination, &source, [](BlobArray<bool>& a, const BlobArray<bool>* b) {
-        for (uint32_t i = 0; i < std::min(a.count, b->count); ++i)
-            a[i] = a[i] || (*b)[i];
+        bool* to = a.begin();
+        const bool* from = b->begin();
+        const uint32_t count = std::min(a.count, b->count);
+        for (uint32_t i = 0; i < count; ++i)
+            to[i] = to[i] || from[i];
     });
 }
 
 void AndValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source)
 {
     ForMaskKinds(destination, &source, [](BlobArray<bool>& a, const BlobArray<bool>* b) {
-        for (uint32_t i = 0; i < a.count; ++i)
-            a[i] = a[i] && i < b->count && (*b)[i];
+        bool* to = a.begin();
+        const bool* from = b->begin();
+        const uint32_t count = a.count, other = b->count;
+        for (uint32_t i = 0; i < count; ++i)
+            to[i] = to[i] && i < other && from[i];
     });
 }
 
@@ -312,15 +323,18 @@ void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& layer, c
                           bool additive, ValueArray& output, ValueArrayMask& unwritten)
 {
     auto each = [&](auto member, auto maskMember, auto&& combine) {
-        const auto& in = layer.*member;
-        const BlobArray<bool>& flags = layerMask.*maskMember;
-        BlobArray<bool>& fresh = unwritten.*maskMember;
-        for (uint32_t i = 0; i < in.count && i < flags.count; ++i)
+        const auto* in = (layer.*member).begin();
+        const auto* fallback = (defaults.*member).begin();
+        auto* out = (output.*member).begin();
+        const bool* flags = (layerMask.*maskMember).begin();
+        bool* fresh = (unwritten.*maskMember).begin();
+        const uint32_t count = std::min((layer.*member).count, (layerMask.*maskMember).count);
+        for (uint32_t i = 0; i < count; ++i)
         {
             if (!flags[i])
                 continue;
-            const auto base = fresh[i] ? (defaults.*member)[i] : (output.*member)[i];
-            (output.*member)[i] = combine(base, in[i]);
+            const auto base = fresh[i] ? fallback[i] : out[i];
+            out[i] = combine(base, in[i]);
             fresh[i] = false;
         }
     };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -118,6 +119,9 @@ struct AssetReader::State
     AVPacket* packet = nullptr;
     AVFrame* decoded = nullptr;
     SwsContext* scaler = nullptr;
+    // The converter's own target: its vector paths may write past a row's last pixel, so rows are
+    // padded and the buffer ends in spare bytes, never at the edge of the caller's pixels.
+    std::vector<uint8_t> converted;
     double frameDuration = 0.0;
     double lastTime = -1.0;
     double skipUntil = -1.0; // after a seek: frames ending before it are dropped
@@ -227,16 +231,20 @@ struct AssetReader::State
             return Fail("cannot convert the video's pixel format");
         frame.width = width;
         frame.height = height;
-        // Same size as before: no allocation and no clearing; the conversion writes every byte.
-        frame.pixels.resize(size_t(width) * size_t(height) * 4);
-        uint8_t* planes[4] = {frame.pixels.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {width * 4, 0, 0, 0};
-        if (limits.bottomRowFirst)
-        {
-            planes[0] += size_t(height - 1) * size_t(width) * 4;
-            strides[0] = -width * 4;
-        }
+        // Same size as before: no allocation and no clearing; the copy below writes every byte.
+        const size_t row = size_t(width) * 4;
+        frame.pixels.resize(row * size_t(height));
+        constexpr size_t kConverterSlack = 64;
+        const size_t stride = (row + kConverterSlack - 1) / kConverterSlack * kConverterSlack;
+        converted.resize(stride * size_t(height) + kConverterSlack);
+        uint8_t* planes[4] = {converted.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {int(stride), 0, 0, 0};
         sws_scale(scaler, decoded->data, decoded->linesize, 0, height, planes, strides);
+        for (int y = 0; y < height; ++y)
+        {
+            const int to = limits.bottomRowFirst ? height - 1 - y : y;
+            std::memcpy(frame.pixels.data() + size_t(to) * row, converted.data() + size_t(y) * stride, row);
+        }
         int64_t ts = decoded->best_effort_timestamp;
         double time = ts != AV_NOPTS_VALUE ? StreamSeconds(videoIndex, ts) : lastTime + frameDuration;
         if (!std::isfinite(time))

@@ -228,6 +228,7 @@ Object* AnimationInfo::get_clip() const
     return m_ClipInstanceID == 0 ? nullptr : ClipInstanceToScriptingObject(m_ClipInstanceID);
 }
 
+// One table: the animation classes and their members, in registration order.
 void RegisterAnimationApi(Script::Image* image)
 {
     using Script::ClassBuilder;

@@ -406,7 +406,14 @@ private:
     {
         int shape0 = 0, shape1 = 0;
     };
+    using TouchingPairs = std::map<std::pair<const BulletActor*, const BulletActor*>, KitContactPair>;
+    using TriggerPairs = std::map<std::pair<int, int>, bool>;
+    // The step's contacts and trigger overlaps from the manifolds, then their start, persist and end
+    // reports against the last step's.
     void CollectReports(float dt);
+    void GatherManifolds(float dt, TouchingPairs& touching, TriggerPairs& triggers) const;
+    void ReportContacts(const TouchingPairs& touching);
+    void ReportTriggers(TriggerPairs&& triggers);
 
     BulletSDK& m_SDK;
     std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;

@@ -563,10 +563,44 @@ void BulletScene::Simulate(float elapsedTime)
     CollectReports(dt);
 }
 
+namespace
+{
+// One contact point into its pair, in the pair's actor order, with its forces over the step.
+void AddContactPoint(KitContactPair& pair, const btManifoldPoint& point, const BulletActor* a0, BulletShape* s0,
+                     BulletShape* s1, float dt)
+{
+    const bool flipped = pair.actors[0] != a0;
+    KitContactPoint kitPoint;
+    kitPoint.shape0 = flipped ? s1 : s0;
+    kitPoint.shape1 = flipped ? s0 : s1;
+    kitPoint.position = ToKit(point.getPositionWorldOnB());
+    const btVector3 normal = flipped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+    kitPoint.normal = ToKit(normal);
+    kitPoint.separation = float(point.getDistance());
+    pair.points.push_back(kitPoint);
+    if (dt > 0.0f)
+    {
+        const btVector3 normalForce = normal * (point.getAppliedImpulse() / dt);
+        const btVector3 friction = (point.m_lateralFrictionDir1 * point.m_appliedImpulseLateral1 +
+                                    point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2) /
+                                   dt * (flipped ? -1.0f : 1.0f);
+        pair.sumNormalForce = ToKit(ToBt(pair.sumNormalForce) + normalForce);
+        pair.sumFrictionForce = ToKit(ToBt(pair.sumFrictionForce) + friction);
+    }
+}
+} // namespace
+
 void BulletScene::CollectReports(float dt)
 {
-    std::map<std::pair<const BulletActor*, const BulletActor*>, KitContactPair> touching;
-    std::map<std::pair<int, int>, bool> triggers;
+    TouchingPairs touching;
+    TriggerPairs triggers;
+    GatherManifolds(dt, touching, triggers);
+    ReportContacts(touching);
+    ReportTriggers(std::move(triggers));
+}
+
+void BulletScene::GatherManifolds(float dt, TouchingPairs& touching, TriggerPairs& triggers) const
+{
     const int manifolds = m_Dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m)
     {
@@ -608,27 +642,13 @@ void BulletScene::CollectReports(float dt)
                 pair.shapes[0] = s0;
                 pair.shapes[1] = s1;
             }
-            const bool flipped = pair.actors[0] != a0;
-            KitContactPoint kitPoint;
-            kitPoint.shape0 = flipped ? s1 : s0;
-            kitPoint.shape1 = flipped ? s0 : s1;
-            kitPoint.position = ToKit(point.getPositionWorldOnB());
-            const btVector3 normal = flipped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
-            kitPoint.normal = ToKit(normal);
-            kitPoint.separation = float(point.getDistance());
-            pair.points.push_back(kitPoint);
-            if (dt > 0.0f)
-            {
-                const btVector3 normalForce = normal * (point.getAppliedImpulse() / dt);
-                const btVector3 friction = (point.m_lateralFrictionDir1 * point.m_appliedImpulseLateral1 +
-                                            point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2) /
-                                           dt * (flipped ? -1.0f : 1.0f);
-                pair.sumNormalForce = ToKit(ToBt(pair.sumNormalForce) + normalForce);
-                pair.sumFrictionForce = ToKit(ToBt(pair.sumFrictionForce) + friction);
-            }
+            AddContactPoint(pair, point, a0, s0, s1, dt);
         }
     }
+}
 
+void BulletScene::ReportContacts(const TouchingPairs& touching)
+{
     for (auto& [key, pair] : touching)
     {
         auto previous = m_Touching.find(key);
@@ -660,7 +680,10 @@ void BulletScene::CollectReports(float dt)
         m_Touching[key] = PairState{first ? static_cast<BulletShape*>(first)->GetID() : 0,
                                     second ? static_cast<BulletShape*>(second)->GetID() : 0};
     }
+}
 
+void BulletScene::ReportTriggers(TriggerPairs&& triggers)
+{
     for (auto& [key, present] : triggers)
         m_PendingTriggers.push_back({key.first, key.second, m_TriggerPairs.count(key) ? kTriggerStay : kTriggerEnter});
     for (auto& [key, present] : m_TriggerPairs)

@@ -183,6 +183,132 @@ uint64_t EstimateWorkingBytes(const Graph& graph, int width, int height)
     return uint64_t(graph.nodes.size()) * uint64_t(width) * uint64_t(height) * 16u;
 }
 
+namespace
+{
+void EvaluateNoise(Image4f& out, const float* q, uint32_t seed)
+{
+    const int cells = ToInt(q[0], 1, 256);
+    const int octaves = ToInt(q[1], 1, 8);
+    const uint32_t noiseSeed = seed ^ uint32_t(ToInt(q[5], INT32_MIN, INT32_MAX));
+    ForEachPixel(out, [&](int, int, float u, float v, float* p) {
+        float sum = 0.0f, amplitude = 1.0f, total = 0.0f;
+        int c = cells;
+        for (int o = 0; o < octaves; ++o, c *= 2)
+        {
+            sum += amplitude * ValueNoise(u + q[3], v + q[4], c, noiseSeed + uint32_t(o));
+            total += amplitude;
+            amplitude *= q[2];
+        }
+        const float n = total > 0.0f ? Clamp01(sum / total) : 0.0f;
+        p[0] = p[1] = p[2] = n;
+        p[3] = 1.0f;
+    });
+}
+
+void EvaluateGradient(Image4f& out, const Node& node, const float* q)
+{
+    ForEachPixel(out, [&](int, int, float u, float v, float* p) {
+        float t = node.mode == 0 ? u : v;
+        if (node.mode == 2)
+        {
+            const float dx = u - 0.5f, dy = v - 0.5f;
+            t = Clamp01(std::sqrt(dx * dx + dy * dy) * 2.0f);
+        }
+        for (int c = 0; c < 4; ++c)
+            p[c] = Clamp01(Lerp(q[c], q[4 + c], t));
+    });
+}
+
+void EvaluatePattern(Image4f& out, const Node& node, const float* q)
+{
+    const int count = ToInt(q[0], 1, 1024);
+    ForEachPixel(out, [&](int, int, float u, float v, float* p) {
+        const int cx = int(u * float(count)), cy = int(v * float(count));
+        float value = 0.0f;
+        if (node.mode == 0)
+            value = float((cx + cy) & 1);
+        else if (node.mode == 1)
+            value = float(cx & 1);
+        else
+        {
+            // Bricks: rows shifted by half a brick in turn, with mortar lines between.
+            const float row = v * float(count);
+            const float shifted = u * float(count) + ((int(row) & 1) ? 0.5f : 0.0f);
+            const float fu = shifted - float(int(shifted)), fv = row - float(int(row));
+            value = (fu < 0.06f || fv < 0.12f) ? 0.0f : 1.0f;
+        }
+        p[0] = p[1] = p[2] = value;
+        p[3] = 1.0f;
+    });
+}
+
+void EvaluateBlend(Image4f& out, const Node& node, const float* q, const std::vector<Image4f>& nodes, int width)
+{
+    const float* a = nodes[node.sources[0]].pixels.data();
+    const float* b = nodes[node.sources[1]].pixels.data();
+    const float opacity = Clamp01(q[0]);
+    ForEachPixel(out, [&](int x, int y, float, float, float* p) {
+        const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+        for (int c = 0; c < 4; ++c)
+        {
+            const float s = a[at + c], d = b[at + c];
+            float r = d;
+            if (node.mode == 1)
+                r = s * d;
+            else if (node.mode == 2)
+                r = Clamp01(s + d);
+            else if (node.mode == 3)
+                r = 1.0f - (1.0f - s) * (1.0f - d);
+            p[c] = Lerp(s, r, opacity);
+        }
+    });
+}
+
+void EvaluateLevels(Image4f& out, const Node& node, const float* q, const std::vector<Image4f>& nodes, int width)
+{
+    const float* a = nodes[node.sources[0]].pixels.data();
+    const float range = q[1] - q[0];
+    const float inverseGamma = q[2] > 0.0f ? 1.0f / q[2] : 1.0f;
+    ForEachPixel(out, [&](int x, int y, float, float, float* p) {
+        const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+        for (int c = 0; c < 3; ++c)
+        {
+            float t = range != 0.0f ? Clamp01((a[at + c] - q[0]) / range) : (a[at + c] >= q[0] ? 1.0f : 0.0f);
+            if (inverseGamma != 1.0f)
+                t = KitPow(t, inverseGamma);
+            p[c] = Clamp01(Lerp(q[3], q[4], t));
+        }
+        p[3] = a[at + 3];
+    });
+}
+
+void EvaluateColorize(Image4f& out, const Node& node, const float* q, const std::vector<Image4f>& nodes, int width)
+{
+    const float* a = nodes[node.sources[0]].pixels.data();
+    ForEachPixel(out, [&](int x, int y, float, float, float* p) {
+        const float t = a[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        for (int c = 0; c < 4; ++c)
+            p[c] = Clamp01(Lerp(q[c], q[4 + c], t));
+    });
+}
+
+void EvaluateImage(Image4f& out, const Node& node, int width, int height, ImageInputSource& images)
+{
+    InputImageView view;
+    if (!images.GetImage(node.imageInput, width, height, view) || view.rgba == nullptr || view.width <= 0 ||
+        view.height <= 0)
+        return; // transparent black
+    ForEachPixel(out, [&](int x, int y, float, float, float* p) {
+        // Image inputs arrive top row first; outputs are bottom row first.
+        const int sx = int(int64_t(x) * view.width / width);
+        const int sy = view.height - 1 - int(int64_t(y) * view.height / height);
+        const uint8_t* s = view.rgba + (size_t(sy) * size_t(view.width) + size_t(sx)) * 4;
+        for (int c = 0; c < 4; ++c)
+            p[c] = float(s[c]) * (1.0f / 255.0f);
+    });
+}
+} // namespace
+
 void EvaluateGraph(const Graph& graph, const InputValues& values, int width, int height, ImageInputSource& images,
                    std::vector<Image4f>& nodes)
 {
@@ -203,129 +329,14 @@ void EvaluateGraph(const Graph& graph, const InputValues& values, int width, int
                     p[c] = Clamp01(q[c]);
             });
             break;
-        case NodeOp::kNoise:
-        {
-            const int cells = ToInt(q[0], 1, 256);
-            const int octaves = ToInt(q[1], 1, 8);
-            const uint32_t noiseSeed = seed ^ uint32_t(ToInt(q[5], INT32_MIN, INT32_MAX));
-            ForEachPixel(out, [&](int, int, float u, float v, float* p) {
-                float sum = 0.0f, amplitude = 1.0f, total = 0.0f;
-                int c = cells;
-                for (int o = 0; o < octaves; ++o, c *= 2)
-                {
-                    sum += amplitude * ValueNoise(u + q[3], v + q[4], c, noiseSeed + uint32_t(o));
-                    total += amplitude;
-                    amplitude *= q[2];
-                }
-                const float n = total > 0.0f ? Clamp01(sum / total) : 0.0f;
-                p[0] = p[1] = p[2] = n;
-                p[3] = 1.0f;
-            });
-            break;
-        }
-        case NodeOp::kGradient:
-            ForEachPixel(out, [&](int, int, float u, float v, float* p) {
-                float t = node.mode == 0 ? u : v;
-                if (node.mode == 2)
-                {
-                    const float dx = u - 0.5f, dy = v - 0.5f;
-                    t = Clamp01(std::sqrt(dx * dx + dy * dy) * 2.0f);
-                }
-                for (int c = 0; c < 4; ++c)
-                    p[c] = Clamp01(Lerp(q[c], q[4 + c], t));
-            });
-            break;
-        case NodeOp::kPattern:
-        {
-            const int count = ToInt(q[0], 1, 1024);
-            ForEachPixel(out, [&](int, int, float u, float v, float* p) {
-                const int cx = int(u * float(count)), cy = int(v * float(count));
-                float value = 0.0f;
-                if (node.mode == 0)
-                    value = float((cx + cy) & 1);
-                else if (node.mode == 1)
-                    value = float(cx & 1);
-                else
-                {
-                    // Bricks: rows shifted by half a brick in turn, with mortar lines between.
-                    const float row = v * float(count);
-                    const float shifted = u * float(count) + ((int(row) & 1) ? 0.5f : 0.0f);
-                    const float fu = shifted - float(int(shifted)), fv = row - float(int(row));
-                    value = (fu < 0.06f || fv < 0.12f) ? 0.0f : 1.0f;
-                }
-                p[0] = p[1] = p[2] = value;
-                p[3] = 1.0f;
-            });
-            break;
-        }
-        case NodeOp::kBlend:
-        {
-            const float* a = nodes[node.sources[0]].pixels.data();
-            const float* b = nodes[node.sources[1]].pixels.data();
-            const float opacity = Clamp01(q[0]);
-            ForEachPixel(out, [&](int x, int y, float, float, float* p) {
-                const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
-                for (int c = 0; c < 4; ++c)
-                {
-                    const float s = a[at + c], d = b[at + c];
-                    float r = d;
-                    if (node.mode == 1)
-                        r = s * d;
-                    else if (node.mode == 2)
-                        r = Clamp01(s + d);
-                    else if (node.mode == 3)
-                        r = 1.0f - (1.0f - s) * (1.0f - d);
-                    p[c] = Lerp(s, r, opacity);
-                }
-            });
-            break;
-        }
-        case NodeOp::kLevels:
-        {
-            const float* a = nodes[node.sources[0]].pixels.data();
-            const float range = q[1] - q[0];
-            const float inverseGamma = q[2] > 0.0f ? 1.0f / q[2] : 1.0f;
-            ForEachPixel(out, [&](int x, int y, float, float, float* p) {
-                const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
-                for (int c = 0; c < 3; ++c)
-                {
-                    float t = range != 0.0f ? Clamp01((a[at + c] - q[0]) / range) : (a[at + c] >= q[0] ? 1.0f : 0.0f);
-                    if (inverseGamma != 1.0f)
-                        t = KitPow(t, inverseGamma);
-                    p[c] = Clamp01(Lerp(q[3], q[4], t));
-                }
-                p[3] = a[at + 3];
-            });
-            break;
-        }
-        case NodeOp::kColorize:
-        {
-            const float* a = nodes[node.sources[0]].pixels.data();
-            ForEachPixel(out, [&](int x, int y, float, float, float* p) {
-                const float t = a[(size_t(y) * size_t(width) + size_t(x)) * 4];
-                for (int c = 0; c < 4; ++c)
-                    p[c] = Clamp01(Lerp(q[c], q[4 + c], t));
-            });
-            break;
-        }
-        case NodeOp::kImage:
-        {
-            InputImageView view;
-            if (!images.GetImage(node.imageInput, width, height, view) || view.rgba == nullptr || view.width <= 0 ||
-                view.height <= 0)
-                break; // transparent black
-            ForEachPixel(out, [&](int x, int y, float, float, float* p) {
-                // Image inputs arrive top row first; outputs are bottom row first.
-                const int sx = int(int64_t(x) * view.width / width);
-                const int sy = view.height - 1 - int(int64_t(y) * view.height / height);
-                const uint8_t* s = view.rgba + (size_t(sy) * size_t(view.width) + size_t(sx)) * 4;
-                for (int c = 0; c < 4; ++c)
-                    p[c] = float(s[c]) * (1.0f / 255.0f);
-            });
-            break;
-        }
-        default:
-            break;
+        case NodeOp::kNoise: EvaluateNoise(out, q, seed); break;
+        case NodeOp::kGradient: EvaluateGradient(out, node, q); break;
+        case NodeOp::kPattern: EvaluatePattern(out, node, q); break;
+        case NodeOp::kBlend: EvaluateBlend(out, node, q, nodes, width); break;
+        case NodeOp::kLevels: EvaluateLevels(out, node, q, nodes, width); break;
+        case NodeOp::kColorize: EvaluateColorize(out, node, q, nodes, width); break;
+        case NodeOp::kImage: EvaluateImage(out, node, width, height, images); break;
+        default: break;
         }
     }
 }

@@ -69,28 +69,14 @@ struct Writer
         return Drain(codec, stream);
     }
 };
-} // namespace
 
-bool WriteMovie(const std::string& path, const MovieSpec& spec, std::string* error)
+// The motion JPEG encoder and its stream; every frame a key frame, so a decoder hands each one over as
+// soon as it has it. Returns what failed, or null.
+const char* OpenVideo(Writer& w, const MovieSpec& spec)
 {
-    QuietLibraries();
-    Writer w;
-    auto fail = [&](const char* text) {
-        if (error != nullptr)
-            *error = w.error.empty() ? text : w.error;
-        return false;
-    };
-    if (spec.width <= 0 || spec.height <= 0 || spec.width % 2 != 0 || spec.height % 2 != 0 || spec.framesPerSecond <= 0 ||
-        spec.frameColors.empty())
-        return fail("a movie needs an even size, a frame rate and frames");
-    if (avformat_alloc_output_context2(&w.format, nullptr, "mp4", nullptr) < 0 || w.format == nullptr)
-        return fail("no MP4 writer");
-    w.packet = av_packet_alloc();
-
-    // Every frame a key frame: a decoder hands each one over as soon as it has it.
     const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
     if (videoCodec == nullptr)
-        return fail("no motion JPEG encoder");
+        return "no motion JPEG encoder";
     w.video = avcodec_alloc_context3(videoCodec);
     w.video->width = spec.width;
     w.video->height = spec.height;
@@ -103,35 +89,37 @@ bool WriteMovie(const std::string& path, const MovieSpec& spec, std::string* err
     w.video->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_GLOBAL_HEADER;
     w.video->global_quality = FF_QP2LAMBDA * 2;
     if (avcodec_open2(w.video, videoCodec, nullptr) < 0)
-        return fail("cannot open the motion JPEG encoder");
+        return "cannot open the motion JPEG encoder";
     w.videoStream = avformat_new_stream(w.format, nullptr);
     avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
     w.videoStream->time_base = w.video->time_base;
+    return nullptr;
+}
 
-    if (spec.toneHz > 0.0f)
-    {
-        const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (audioCodec == nullptr)
-            return fail("no AAC encoder");
-        w.audio = avcodec_alloc_context3(audioCodec);
-        w.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        w.audio->sample_rate = 44100;
-        av_channel_layout_default(&w.audio->ch_layout, 1);
-        w.audio->bit_rate = 64000;
-        w.audio->time_base = AVRational{1, 44100};
-        w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(w.audio, audioCodec, nullptr) < 0)
-            return fail("cannot open the AAC encoder");
-        w.audioStream = avformat_new_stream(w.format, nullptr);
-        avcodec_parameters_from_context(w.audioStream->codecpar, w.audio);
-        w.audioStream->time_base = w.audio->time_base;
-    }
+// The AAC encoder and its stream, mono at 44.1 kHz. Returns what failed, or null.
+const char* OpenAudio(Writer& w)
+{
+    const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (audioCodec == nullptr)
+        return "no AAC encoder";
+    w.audio = avcodec_alloc_context3(audioCodec);
+    w.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    w.audio->sample_rate = 44100;
+    av_channel_layout_default(&w.audio->ch_layout, 1);
+    w.audio->bit_rate = 64000;
+    w.audio->time_base = AVRational{1, 44100};
+    w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(w.audio, audioCodec, nullptr) < 0)
+        return "cannot open the AAC encoder";
+    w.audioStream = avformat_new_stream(w.format, nullptr);
+    avcodec_parameters_from_context(w.audioStream->codecpar, w.audio);
+    w.audioStream->time_base = w.audio->time_base;
+    return nullptr;
+}
 
-    if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
-        return fail("cannot create the movie file");
-    if (avformat_write_header(w.format, nullptr) < 0)
-        return fail("cannot write the movie's header");
-
+// Every frame in its colour (the lower half in its bottom colour where there is one), then the flush.
+bool WriteFrames(Writer& w, const MovieSpec& spec)
+{
     AVFrame* picture = av_frame_alloc();
     picture->format = AV_PIX_FMT_YUVJ420P;
     picture->width = spec.width;
@@ -161,29 +149,61 @@ bool WriteMovie(const std::string& path, const MovieSpec& spec, std::string* err
     }
     sws_freeContext(scaler);
     av_frame_free(&picture);
-    ok = ok && w.Send(w.video, w.videoStream, nullptr);
+    return ok && w.Send(w.video, w.videoStream, nullptr);
+}
 
-    if (ok && w.audio != nullptr)
+// The tone at half volume for the movie's length, then the flush.
+bool WriteTone(Writer& w, const MovieSpec& spec)
+{
+    bool ok = true;
+    AVFrame* samples = av_frame_alloc();
+    samples->format = w.audio->sample_fmt;
+    samples->nb_samples = w.audio->frame_size;
+    av_channel_layout_copy(&samples->ch_layout, &w.audio->ch_layout);
+    samples->sample_rate = w.audio->sample_rate;
+    av_frame_get_buffer(samples, 0);
+    const int64_t total = int64_t(spec.frameColors.size()) * 44100 / spec.framesPerSecond;
+    for (int64_t at = 0; ok && at < total; at += samples->nb_samples)
     {
-        AVFrame* samples = av_frame_alloc();
-        samples->format = w.audio->sample_fmt;
-        samples->nb_samples = w.audio->frame_size;
-        av_channel_layout_copy(&samples->ch_layout, &w.audio->ch_layout);
-        samples->sample_rate = w.audio->sample_rate;
-        av_frame_get_buffer(samples, 0);
-        const int64_t total = int64_t(spec.frameColors.size()) * 44100 / spec.framesPerSecond;
-        for (int64_t at = 0; ok && at < total; at += samples->nb_samples)
-        {
-            av_frame_make_writable(samples);
-            float* out = reinterpret_cast<float*>(samples->data[0]);
-            for (int i = 0; i < samples->nb_samples; ++i)
-                out[i] = 0.5f * std::sin(2.0f * float(M_PI) * spec.toneHz * float(at + i) / 44100.0f);
-            samples->pts = at;
-            ok = w.Send(w.audio, w.audioStream, samples);
-        }
-        av_frame_free(&samples);
-        ok = ok && w.Send(w.audio, w.audioStream, nullptr);
+        av_frame_make_writable(samples);
+        float* out = reinterpret_cast<float*>(samples->data[0]);
+        for (int i = 0; i < samples->nb_samples; ++i)
+            out[i] = 0.5f * std::sin(2.0f * float(M_PI) * spec.toneHz * float(at + i) / 44100.0f);
+        samples->pts = at;
+        ok = w.Send(w.audio, w.audioStream, samples);
     }
+    av_frame_free(&samples);
+    return ok && w.Send(w.audio, w.audioStream, nullptr);
+}
+} // namespace
+
+bool WriteMovie(const std::string& path, const MovieSpec& spec, std::string* error)
+{
+    QuietLibraries();
+    Writer w;
+    auto fail = [&](const char* text) {
+        if (error != nullptr)
+            *error = w.error.empty() ? text : w.error;
+        return false;
+    };
+    if (spec.width <= 0 || spec.height <= 0 || spec.width % 2 != 0 || spec.height % 2 != 0 || spec.framesPerSecond <= 0 ||
+        spec.frameColors.empty())
+        return fail("a movie needs an even size, a frame rate and frames");
+    if (avformat_alloc_output_context2(&w.format, nullptr, "mp4", nullptr) < 0 || w.format == nullptr)
+        return fail("no MP4 writer");
+    w.packet = av_packet_alloc();
+    if (const char* failed = OpenVideo(w, spec))
+        return fail(failed);
+    if (spec.toneHz > 0.0f)
+        if (const char* failed = OpenAudio(w))
+            return fail(failed);
+    if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return fail("cannot create the movie file");
+    if (avformat_write_header(w.format, nullptr) < 0)
+        return fail("cannot write the movie's header");
+    bool ok = WriteFrames(w, spec);
+    if (ok && w.audio != nullptr)
+        ok = WriteTone(w, spec);
     if (!ok)
         return fail("cannot encode the movie");
     if (av_write_trailer(w.format) < 0)

@@ -210,6 +210,86 @@ bool SerializedFile::ReadHeader()
     return true;
 }
 
+namespace
+{
+// The object table: each object's id, its bytes (bounded by the file) and its class.
+bool ReadObjectTable(MetadataReader& reader, bool bigIDs, uint32_t dataOffset, uint32_t fileSize,
+                     DynamicArray<ObjectInfo>& objects, uint8_t& hasDestroyed)
+{
+    int32_t objectCount = 0;
+    if (!reader.Read(objectCount) || objectCount < 0)
+        return false;
+    size_t recordSize = (bigIDs ? 8 : 4) + 16;
+    // The count is bounded by the bytes present before anything is reserved.
+    if (size_t(objectCount) > reader.Remaining() / recordSize)
+        return false;
+    objects.clear();
+    objects.reserve(size_t(objectCount));
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        int32_t localID = 0;
+        if (bigIDs)
+        {
+            uint64_t wide = 0;
+            reader.Read(wide);
+            localID = int32_t(uint32_t(wide));
+        }
+        else
+            reader.Read(localID);
+        int32_t byteStart = 0, byteSize = 0, typeID = 0;
+        int16_t classID = 0, destroyed = 0;
+        reader.Read(byteStart);
+        reader.Read(byteSize);
+        reader.Read(typeID);
+        reader.Read(classID);
+        if (!reader.Read(destroyed))
+            return false;
+        int64_t start = int64_t(byteStart) + int64_t(dataOffset);
+        if (start < 0 || byteSize < 0 || start + int64_t(byteSize) > int64_t(fileSize) || start > INT32_MAX)
+            return false;
+        ObjectInfo info;
+        info.localIdentifierInFile = localID;
+        info.byteStart = int32_t(start);
+        info.byteSize = byteSize;
+        info.typeID = ReadLegacyClass(typeID);
+        info.classID = int16_t(ReadLegacyClass(classID));
+        info.isDestroyed = destroyed;
+        if (destroyed)
+            hasDestroyed = 1;
+        objects.push_back(info);
+    }
+    return true;
+}
+
+// The files the objects refer into, their count bounded by the bytes present.
+bool ReadExternals(MetadataReader& reader, uint32_t version, FileIdentifierList& externals)
+{
+    int32_t externalCount = 0;
+    if (!reader.Read(externalCount) || externalCount < 0)
+        return false;
+    size_t minimumExternal = 1 + (version >= kVersionWithExternalGuid ? 20 : 0) + (version >= kVersionWithExternalText ? 1 : 0);
+    if (size_t(externalCount) > reader.Remaining() / minimumExternal)
+        return false;
+    externals.resize(size_t(externalCount));
+    for (int32_t i = 0; i < externalCount; ++i)
+    {
+        FileIdentifier& external = externals[size_t(i)];
+        if (version >= kVersionWithExternalText && !reader.ReadString(nullptr))
+            return false;
+        if (version >= kVersionWithExternalGuid)
+        {
+            for (uint32_t& word : external.guid)
+                reader.Read(word);
+            if (!reader.Read(external.type))
+                return false;
+        }
+        if (!reader.ReadString(&external.pathName))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool SerializedFile::ParseMetadata(const uint8_t* metadata, size_t size, uint32_t version, uint32_t dataOffset,
                                    uint32_t fileSize)
 {
@@ -247,49 +327,8 @@ bool SerializedFile::ParseMetadata(const uint8_t* metadata, size_t size, uint32_
     int32_t bigIDs = 0;
     if (version >= kVersionWithEngineVersion && !reader.Read(bigIDs))
         return false;
-    int32_t objectCount = 0;
-    if (!reader.Read(objectCount) || objectCount < 0)
+    if (!ReadObjectTable(reader, bigIDs != 0, dataOffset, fileSize, m_Objects, m_HasDestroyed))
         return false;
-    size_t recordSize = (bigIDs ? 8 : 4) + 16;
-    // The count is bounded by the bytes present before anything is reserved.
-    if (size_t(objectCount) > reader.Remaining() / recordSize)
-        return false;
-    m_Objects.clear();
-    m_Objects.reserve(size_t(objectCount));
-    for (int32_t i = 0; i < objectCount; ++i)
-    {
-        int32_t localID = 0;
-        if (bigIDs)
-        {
-            uint64_t wide = 0;
-            reader.Read(wide);
-            localID = int32_t(uint32_t(wide));
-        }
-        else
-            reader.Read(localID);
-        int32_t byteStart = 0, byteSize = 0, typeID = 0;
-        int16_t classID = 0, destroyed = 0;
-        reader.Read(byteStart);
-        reader.Read(byteSize);
-        reader.Read(typeID);
-        reader.Read(classID);
-        if (!reader.Read(destroyed))
-            return false;
-        int64_t start = int64_t(byteStart) + int64_t(dataOffset);
-        if (start < 0 || byteSize < 0 || start + int64_t(byteSize) > int64_t(fileSize) || start > INT32_MAX)
-            return false;
-        ObjectInfo info;
-        info.localIdentifierInFile = localID;
-        info.byteStart = int32_t(start);
-        info.byteSize = byteSize;
-        info.typeID = ReadLegacyClass(typeID);
-        info.classID = int16_t(ReadLegacyClass(classID));
-        info.isDestroyed = destroyed;
-        if (destroyed)
-            m_HasDestroyed = 1;
-        m_Objects.push_back(info);
-    }
-
     if (typeCount == 0 && !m_Objects.empty() && (m_Options & kIsBuiltinResourcesFile) == 0 &&
         !IsCompatibleVersion(m_VersionString))
     {
@@ -299,30 +338,8 @@ bool SerializedFile::ParseMetadata(const uint8_t* metadata, size_t size, uint32_
         LogErrorAt(1117, message.c_str());
         return false;
     }
-
-    int32_t externalCount = 0;
-    if (!reader.Read(externalCount) || externalCount < 0)
+    if (!ReadExternals(reader, version, m_Externals))
         return false;
-    size_t minimumExternal = 1 + (version >= kVersionWithExternalGuid ? 20 : 0) + (version >= kVersionWithExternalText ? 1 : 0);
-    if (size_t(externalCount) > reader.Remaining() / minimumExternal)
-        return false;
-    m_Externals.resize(size_t(externalCount));
-    for (int32_t i = 0; i < externalCount; ++i)
-    {
-        FileIdentifier& external = m_Externals[size_t(i)];
-        if (version >= kVersionWithExternalText && !reader.ReadString(nullptr))
-            return false;
-        if (version >= kVersionWithExternalGuid)
-        {
-            for (uint32_t& word : external.guid)
-                reader.Read(word);
-            if (!reader.Read(external.type))
-                return false;
-        }
-        if (!reader.ReadString(&external.pathName))
-            return false;
-    }
-
     if (version >= kVersionWithExternalGuid && !reader.ReadString(nullptr))
         return false;
     return true;

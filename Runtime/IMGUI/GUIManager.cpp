@@ -30,6 +30,29 @@ struct GatherState
     std::vector<InstanceID>* collected;
     bool used;
 };
+
+// The behaviours with automatic layout, or the authorization dialog alone. Those without are called
+// at once, in every pass, and get the event before (and paint under) the layout behaviours; returns
+// whether one of them used it.
+bool CollectGUIBehaviours(ScriptBehaviour* dialog, std::vector<InstanceID>& collected)
+{
+    if (dialog != nullptr)
+    {
+        collected.push_back(dialog->GetInstanceID());
+        return false;
+    }
+    GatherState gather{&collected, false};
+    ForEachGUIBehaviour(
+        [](ScriptBehaviour& behaviour, void* data) {
+            GatherState& g = *static_cast<GatherState*>(data);
+            if (behaviour.GetUseGUILayout())
+                g.collected->push_back(behaviour.GetInstanceID());
+            else if (!g.used)
+                g.used = behaviour.DoGUI(0, 0);
+        },
+        &gather);
+    return gather.used;
+}
 } // namespace
 
 void GUIEventQueue::QueueEvent(const InputEvent& event)
@@ -125,101 +148,94 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frameEvent)
     if (type == kEventKeyDown && (current.character == 9 || current.character == 25))
         tabDirection = (current.modifiers & 1) ? -1 : 1;
 
-    // Behaviours without automatic layout are called at once, in every pass, and get the event before
-    // (and paint under) the layout behaviours.
     std::vector<InstanceID> collected;
     collected.reserve(size_t(CountGUIBehaviours()) + 1);
-    bool used = false;
-    if (dialog != nullptr)
-        collected.push_back(dialog->GetInstanceID());
-    else
-    {
-        GatherState gather{&collected, false};
-        ForEachGUIBehaviour(
-            [](ScriptBehaviour& behaviour, void* data) {
-                GatherState& g = *static_cast<GatherState*>(data);
-                if (behaviour.GetUseGUILayout())
-                    g.collected->push_back(behaviour.GetInstanceID());
-                else if (!g.used)
-                    g.used = behaviour.DoGUI(0, 0);
-            },
-            &gather);
-        used = gather.used;
-    }
-
-    // Emptied even when nothing was collected: entries of an earlier event would run again.
-    m_PassEntries.clear();
-    if (!collected.empty())
-    {
-        m_PassEntries.reserve(collected.size());
-        const int typeBefore = current.type;
-        current.type = kEventLayout;
-        GUIWindowState::BeginWindows(state, true);
-        for (InstanceID id : collected)
-        {
-            DoBehaviourGUI(id, 1);
-            m_PassEntries.push_back({id});
-        }
-        state.clip.BeginOnGUI(current);
-        GUIWindowState::EndWindows(state);
-        state.clip.EndOnGUI(current);
-        current.type = typeBefore;
-    }
-
+    bool used = CollectGUIBehaviours(dialog, collected);
+    RunLayoutPass(state, current, collected);
     if (frameEvent)
-    {
-        state.mouseUsed = m_MouseUsed;
-        GUIWindowState::BeginWindows(state, true);
-        bool windowsClosed = false;
-        for (const PassEntry& entry : m_PassEntries)
-        {
-            const bool entryUsed = DoBehaviourGUI(entry.target, 1);
-            if (!windowsClosed)
-            {
-                GUIWindowState::EndWindows(state);
-                windowsClosed = true;
-            }
-            if (entryUsed)
-            {
-                used = true;
-                break;
-            }
-        }
-        used = used || current.type == kEventUsed;
-        if (type == kEventMouseDown && !used)
-            state.keyboardControl = 0;
-        if (type == kEventMouseDown || type == kEventMouseUp)
-            state.mouseUsed = state.mouseUsed || used;
-    }
+        used = RunEventPass(state, current, type, used);
     else
-    {
-        state.mouseUsed = 0;
-        m_MouseUsed = false;
-        GUIWindowState::BeginWindows(state, true);
-        for (size_t i = m_PassEntries.size(); i-- > 0;)
-            DoBehaviourGUI(m_PassEntries[i].target, 1);
-        state.clip.BeginOnGUI(current);
-        GUIWindowState::EndWindows(state);
-        state.clip.EndOnGUI(current);
-    }
-
+        RunRepaintPass(state, current);
     if (tabDirection != 0 && !used && current.type != kEventUsed && !m_PassEntries.empty())
-    {
-        std::vector<IDList*> lists;
-        GUIWindow* focusedWindow = state.windowState != nullptr ? state.windowState->GetFocusedWindow() : nullptr;
-        if (focusedWindow != nullptr)
-            lists.push_back(&focusedWindow->m_IDList);
-        else
-            for (const PassEntry& entry : m_PassEntries)
-                if (IDList* list = BehaviourIDList(entry.target))
-                    lists.push_back(list);
-        if (!lists.empty())
-            CycleKeyboardFocus(state, lists, tabDirection > 0);
-    }
+        CycleFocus(state, tabDirection > 0);
 
     state.SaveKeyboardState(m_KeyboardState);
     if (m_KeyboardState.windowState != nullptr)
         m_KeyboardState.windowState->ReleaseScriptReferences();
     m_MouseUsed = state.mouseUsed != 0;
     event.type = current.type;
+}
+
+void GUIManager::RunLayoutPass(GUIState& state, InputEvent& current, const std::vector<InstanceID>& collected)
+{
+    // Emptied even when nothing was collected: entries of an earlier event would run again.
+    m_PassEntries.clear();
+    if (collected.empty())
+        return;
+    m_PassEntries.reserve(collected.size());
+    const int typeBefore = current.type;
+    current.type = kEventLayout;
+    GUIWindowState::BeginWindows(state, true);
+    for (InstanceID id : collected)
+    {
+        DoBehaviourGUI(id, 1);
+        m_PassEntries.push_back({id});
+    }
+    state.clip.BeginOnGUI(current);
+    GUIWindowState::EndWindows(state);
+    state.clip.EndOnGUI(current);
+    current.type = typeBefore;
+}
+
+bool GUIManager::RunEventPass(GUIState& state, const InputEvent& current, int type, bool used)
+{
+    state.mouseUsed = m_MouseUsed;
+    GUIWindowState::BeginWindows(state, true);
+    bool windowsClosed = false;
+    for (const PassEntry& entry : m_PassEntries)
+    {
+        const bool entryUsed = DoBehaviourGUI(entry.target, 1);
+        if (!windowsClosed)
+        {
+            GUIWindowState::EndWindows(state);
+            windowsClosed = true;
+        }
+        if (entryUsed)
+        {
+            used = true;
+            break;
+        }
+    }
+    used = used || current.type == kEventUsed;
+    if (type == kEventMouseDown && !used)
+        state.keyboardControl = 0;
+    if (type == kEventMouseDown || type == kEventMouseUp)
+        state.mouseUsed = state.mouseUsed || used;
+    return used;
+}
+
+void GUIManager::RunRepaintPass(GUIState& state, InputEvent& current)
+{
+    state.mouseUsed = 0;
+    m_MouseUsed = false;
+    GUIWindowState::BeginWindows(state, true);
+    for (size_t i = m_PassEntries.size(); i-- > 0;)
+        DoBehaviourGUI(m_PassEntries[i].target, 1);
+    state.clip.BeginOnGUI(current);
+    GUIWindowState::EndWindows(state);
+    state.clip.EndOnGUI(current);
+}
+
+void GUIManager::CycleFocus(GUIState& state, bool forward) const
+{
+    std::vector<IDList*> lists;
+    GUIWindow* focusedWindow = state.windowState != nullptr ? state.windowState->GetFocusedWindow() : nullptr;
+    if (focusedWindow != nullptr)
+        lists.push_back(&focusedWindow->m_IDList);
+    else
+        for (const PassEntry& entry : m_PassEntries)
+            if (IDList* list = BehaviourIDList(entry.target))
+                lists.push_back(list);
+    if (!lists.empty())
+        CycleKeyboardFocus(state, lists, forward);
 }

@@ -57,6 +57,12 @@ private:
     {
         InstanceID target;
     };
+    // The passes of one event: layout over the collected behaviours, then the event (a frame event in
+    // order until one uses it, the repaint in reverse), then the tab key's focus cycle.
+    void RunLayoutPass(GUIState& state, InputEvent& current, const std::vector<InstanceID>& collected);
+    bool RunEventPass(GUIState& state, const InputEvent& current, int type, bool used);
+    void RunRepaintPass(GUIState& state, InputEvent& current);
+    void CycleFocus(GUIState& state, bool forward) const;
 
     bool m_MouseUsed = false;
     std::vector<PassEntry> m_PassEntries;

@@ -71,6 +71,123 @@ bool UsesLightProbes(const LightNodeInfo& node, LightProbes*& probes)
 }
 
 int MaxDeviceVertexLights() { return gGraphicsCaps.maxLights; }
+
+// A forward block being filled: the sorted lights, the lights picked so far and the harmonics.
+struct ForwardBlockFill
+{
+    LightBlockBuffer& buffer;
+    size_t offset;
+    const ActiveLights& activeLights;
+    const SortedLights& sorted;
+    const LightNodeInfo& node;
+    int n;
+    bool lightmapped;
+    float sh[27] = {};
+    const ActiveLight* mainLight = nullptr;
+    int additive = 0, vertex = 0, limitEntry = -1;
+
+    const ActiveLight& LightAt(int i) const { return activeLights.lights[size_t(sorted.entries[size_t(i)].index)]; }
+};
+
+// The view's main light, when it lights this layer without a cookie and the probes do not already
+// carry it.
+const ActiveLight* ViewMainLight(const ActiveLights& activeLights, const LightNodeInfo& node, bool usesLightProbes,
+                                 bool dualLightmaps)
+{
+    const uint32_t layerBit = node.layer >= 0 && node.layer < 32 ? 1u << node.layer : 0u;
+    if (!activeLights.hasMainLight || activeLights.lights.empty())
+        return nullptr;
+    const ActiveLight& first = activeLights.lights[0];
+    if ((first.cullingMask & layerBit) != 0 && !first.hasCookie &&
+        !(usesLightProbes && !dualLightmaps && first.lightmapMode == kLightmappingAuto))
+        return &first;
+    return nullptr;
+}
+
+// Each light in order of importance becomes the main light, a pixel light, a vertex light or part of
+// the harmonics.
+void PickForwardLights(ForwardBlockFill& fill, int pixelLightCount, bool allLightsInBasePass)
+{
+    for (int i = 0; i < fill.n; ++i)
+    {
+        const ActiveLight& a = fill.LightAt(i);
+        const bool realtimeOnLightmapped = fill.lightmapped && a.lightmapMode == kLightmappingRealtimeOnly;
+        if (&a == &fill.activeLights.lights[0] && fill.mainLight != nullptr && !realtimeOnLightmapped)
+            continue;
+        if (fill.mainLight == nullptr && a.type == kDirectionalLight && a.renderMode != kLightRenderNotImportant &&
+            !a.hasCookie && !realtimeOnLightmapped)
+        {
+            fill.mainLight = &a;
+            continue;
+        }
+        bool pixel;
+        if (a.renderMode == kLightRenderImportant)
+            pixel = !allLightsInBasePass;
+        else if (a.renderMode == kLightRenderNotImportant)
+            pixel = false;
+        else
+            pixel = fill.additive < pixelLightCount && !allLightsInBasePass;
+
+        if (pixel)
+        {
+            AppendLight(fill.buffer, &a);
+            ++fill.additive;
+            if (fill.additive == pixelLightCount && a.renderMode != kLightRenderImportant)
+                fill.limitEntry = i;
+        }
+        else if (!fill.lightmapped)
+        {
+            if (a.type == kDirectionalLight || fill.vertex == kMaxForwardVertexLights)
+                AddLightToSH(fill.node, *a.light, fill.sh, 1.0f);
+            else
+            {
+                AppendLight(fill.buffer, &a);
+                ++fill.vertex;
+            }
+        }
+    }
+}
+
+// Fades the last pixel light into the first vertex light (or into the harmonics for a directional);
+// returns the pixel light's fade and sets `k` to the last vertex light's entry.
+float FadeAtPixelLimit(ForwardBlockFill& fill, int& k)
+{
+    const SortedLights& sorted = fill.sorted;
+    const int limitEntry = fill.limitEntry, n = fill.n;
+    k = fill.additive + fill.vertex - 1;
+    if (!(limitEntry >= 1 && limitEntry < n - 1 && sorted.Key(limitEntry - 1) - sorted.Key(limitEntry + 1) < 1000.0f))
+        return 1.0f;
+    const float f = BorderFade(sorted, limitEntry);
+    if (fill.lightmapped)
+        return f;
+    const ActiveLight& limit = fill.LightAt(limitEntry);
+    if (limit.type == kDirectionalLight)
+        AddLightToSH(fill.node, *limit.light, fill.sh, 1.0f - f);
+    else
+    {
+        const int additive = fill.additive, vertex = fill.vertex;
+        AppendBytes(fill.buffer, sizeof(const ActiveLight*));
+        const ActiveLight** lights =
+            reinterpret_cast<const ActiveLight**>(fill.buffer.data() + fill.offset + sizeof(ForwardLightBlock));
+        std::memmove(lights + additive + 1, lights + additive, size_t(vertex) * sizeof(const ActiveLight*));
+        lights[additive] = lights[additive - 1];
+        if (vertex >= kMaxForwardVertexLights)
+            k = additive + vertex - 2;
+        fill.vertex = std::min(vertex + 1, kMaxForwardVertexLights);
+    }
+    return f;
+}
+
+void AddProbeHarmonics(const LightNodeInfo& node, LightProbes& probes, float sh[27])
+{
+    const Vector3f position = node.hasLightProbePosition ? node.lightProbePosition : BoxCenter(node);
+    float coefficients[27];
+    float weights[4];
+    int tetrahedron = -1, steps = 0;
+    probes.GetInterpolatedLightProbe(position, node.lightProbeTetrahedron, coefficients, tetrahedron, weights, steps);
+    for (int i = 0; i < 27; ++i)
+        sh[i] += coefficients[i];
+}
 } // namespace
 
 size_t BuildForwardLightBlock(LightBlockBuffer& buffer, const int* indices, int count, const ActiveLights& activeLights,
@@ -88,7 +205,6 @@ size_t BuildForwardLightBlock(LightBlockBuffer& buffer, const int* indices, int 
             ++n;
     }
     const SortedLights sorted(indices, n, activeLights, BoxCenter(node));
-    auto lightAt = [&](int i) -> const ActiveLight& { return activeLights.lights[size_t(sorted.entries[size_t(i)].index)]; };
 
     const size_t offset = AppendBytes(buffer, sizeof(ForwardLightBlock));
     {
@@ -100,116 +216,35 @@ size_t BuildForwardLightBlock(LightBlockBuffer& buffer, const int* indices, int 
         header.lastAdditiveFade = 1.0f;
         header.lastVertexFade = 1.0f;
     }
+    ForwardBlockFill fill{buffer, offset, activeLights, sorted, node, n, lightmapped};
 
     if (vertexLit)
     {
         const int m = std::min({n, MaxDeviceVertexLights(), kMaxVertexLitLights});
         for (int i = 0; i < m; ++i)
-            AppendLight(buffer, &lightAt(i));
+            AppendLight(buffer, &fill.LightAt(i));
         ForwardAt(buffer, offset).vertexLightCount = std::max(m, 0);
         return offset;
     }
 
-    const uint32_t layerBit = node.layer >= 0 && node.layer < 32 ? 1u << node.layer : 0u;
-    const ActiveLight* mainLight = nullptr;
-    if (activeLights.hasMainLight && !activeLights.lights.empty())
-    {
-        const ActiveLight& first = activeLights.lights[0];
-        if ((first.cullingMask & layerBit) != 0 && !first.hasCookie &&
-            !(usesLightProbes && !dualLightmaps && first.lightmapMode == kLightmappingAuto))
-            mainLight = &first;
-    }
-
-    float sh[27] = {};
-    sh[0] = ambient.r * 3.5449077f;
-    sh[1] = ambient.g * 3.5449077f;
-    sh[2] = ambient.b * 3.5449077f;
-
-    int additive = 0, vertex = 0, limitEntry = -1;
-    for (int i = 0; i < n; ++i)
-    {
-        const ActiveLight& a = lightAt(i);
-        const bool realtimeOnLightmapped = lightmapped && a.lightmapMode == kLightmappingRealtimeOnly;
-        if (&a == &activeLights.lights[0] && mainLight != nullptr && !realtimeOnLightmapped)
-            continue;
-        if (mainLight == nullptr && a.type == kDirectionalLight && a.renderMode != kLightRenderNotImportant &&
-            !a.hasCookie && !realtimeOnLightmapped)
-        {
-            mainLight = &a;
-            continue;
-        }
-        bool pixel;
-        if (a.renderMode == kLightRenderImportant)
-            pixel = !allLightsInBasePass;
-        else if (a.renderMode == kLightRenderNotImportant)
-            pixel = false;
-        else
-            pixel = additive < pixelLightCount && !allLightsInBasePass;
-
-        if (pixel)
-        {
-            AppendLight(buffer, &a);
-            ++additive;
-            if (additive == pixelLightCount && a.renderMode != kLightRenderImportant)
-                limitEntry = i;
-        }
-        else if (!lightmapped)
-        {
-            if (a.type == kDirectionalLight || vertex == kMaxForwardVertexLights)
-                AddLightToSH(node, *a.light, sh, 1.0f);
-            else
-            {
-                AppendLight(buffer, &a);
-                ++vertex;
-            }
-        }
-    }
-
-    // Fade the last pixel light into the first vertex light (or into the harmonics for a directional).
-    float lastAdditiveFade = 1.0f;
-    int k = additive + vertex - 1;
-    if (limitEntry >= 1 && limitEntry < n - 1 && sorted.Key(limitEntry - 1) - sorted.Key(limitEntry + 1) < 1000.0f)
-    {
-        const float f = BorderFade(sorted, limitEntry);
-        lastAdditiveFade = f;
-        if (!lightmapped)
-        {
-            const ActiveLight& limit = lightAt(limitEntry);
-            if (limit.type == kDirectionalLight)
-                AddLightToSH(node, *limit.light, sh, 1.0f - f);
-            else
-            {
-                AppendBytes(buffer, sizeof(const ActiveLight*));
-                const ActiveLight** lights = reinterpret_cast<const ActiveLight**>(buffer.data() + offset + sizeof(ForwardLightBlock));
-                std::memmove(lights + additive + 1, lights + additive, size_t(vertex) * sizeof(const ActiveLight*));
-                lights[additive] = lights[additive - 1];
-                if (vertex >= kMaxForwardVertexLights)
-                    k = additive + vertex - 2;
-                vertex = std::min(vertex + 1, kMaxForwardVertexLights);
-            }
-        }
-    }
-
+    fill.mainLight = ViewMainLight(activeLights, node, usesLightProbes, dualLightmaps);
+    fill.sh[0] = ambient.r * 3.5449077f;
+    fill.sh[1] = ambient.g * 3.5449077f;
+    fill.sh[2] = ambient.b * 3.5449077f;
+    PickForwardLights(fill, pixelLightCount, allLightsInBasePass);
+    int k = 0;
+    const float lastAdditiveFade = FadeAtPixelLimit(fill, k);
     float lastVertexFade = 1.0f;
-    if (vertex >= 1 && k >= 1 && k < n - 1 && sorted.Key(k - 1) - sorted.Key(k + 1) < 1000.0f)
+    if (fill.vertex >= 1 && k >= 1 && k < n - 1 && sorted.Key(k - 1) - sorted.Key(k + 1) < 1000.0f)
         lastVertexFade = BorderFade(sorted, k);
-
     if (usesLightProbes)
-    {
-        const Vector3f position = node.hasLightProbePosition ? node.lightProbePosition : BoxCenter(node);
-        float coefficients[27];
-        float weights[4];
-        int tetrahedron = -1, steps = 0;
-        probes->GetInterpolatedLightProbe(position, node.lightProbeTetrahedron, coefficients, tetrahedron, weights, steps);
-        for (int i = 0; i < 27; ++i)
-            sh[i] += coefficients[i];
-    }
+        AddProbeHarmonics(node, *probes, fill.sh);
 
     ForwardLightBlock& block = ForwardAt(buffer, offset);
-    std::memcpy(block.sh, sh, sizeof(sh));
-    block.mainLight = mainLight;
-    block.additiveLightCount = additive;
-    block.vertexLightCount = vertex;
+    std::memcpy(block.sh, fill.sh, sizeof(fill.sh));
+    block.mainLight = fill.mainLight;
+    block.additiveLightCount = fill.additive;
+    block.vertexLightCount = fill.vertex;
     block.lastAdditiveFade = lastAdditiveFade;
     block.lastVertexFade = lastVertexFade;
     return offset;

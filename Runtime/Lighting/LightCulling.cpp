@@ -267,22 +267,13 @@ bool CalculateLightScreenRect(const LightCullInputs& in, const Light& light, Rec
     return minX < maxX || minY < maxY;
 }
 
-void CullLights(const LightCullInputs& in, ActiveLights& out)
+namespace
 {
-    out.lights.clear();
-    out.hasMainLight = false;
-    out.directionalCount = out.onScreenSpotCount = out.onScreenPointCount = 0;
-    out.offScreenSpotCount = out.offScreenPointCount = 0;
-    LightManager* manager = GetLightManagerPtr();
-    if (manager == nullptr)
-        return;
-
-    const int total = manager->GetLightCount();
-    DynamicArray<LightSphere> spheres(kMemTempAlloc);
-    DynamicArray<Light*> directional(kMemTempAlloc);
-    spheres.reserve(size_t(total));
-    directional.reserve(size_t(total));
-    for (Light* light = manager->First(); light != nullptr; light = manager->Next(*light))
+// The lights that may light this view: directional ones apart, spot and point lights as spheres.
+void GatherLights(const LightCullInputs& in, LightManager& manager, DynamicArray<LightSphere>& spheres,
+                  DynamicArray<Light*>& directional)
+{
+    for (Light* light = manager.First(); light != nullptr; light = manager.Next(*light))
     {
         if (light->m_Type == kAreaLight)
             continue;
@@ -302,10 +293,12 @@ void CullLights(const LightCullInputs& in, ActiveLights& out)
         else
             LogMessage("Unsupported light type", 0, __FILE__, __LINE__, kLogModeError, light->GetInstanceID());
     }
+}
 
-    // Visible and nearby lights; nearby ones fade out over one more radius.
-    DynamicArray<LightSphere> visible(kMemTempAlloc);
-    DynamicArray<LightSphere> nearby(kMemTempAlloc);
+// Visible and nearby lights; nearby ones fade out over one more radius.
+void SplitByFrustum(const LightCullInputs& in, const DynamicArray<LightSphere>& spheres, DynamicArray<LightSphere>& visible,
+                    DynamicArray<LightSphere>& nearby)
+{
     visible.reserve(spheres.size());
     nearby.reserve(spheres.size());
     for (const LightSphere& sphere : spheres)
@@ -320,41 +313,43 @@ void CullLights(const LightCullInputs& in, ActiveLights& out)
             nearby.push_back(near);
         }
     }
+}
 
-    if (in.isBoxOccluded != nullptr || in.querySphereVisibility != nullptr)
+// Drops the visible lights whose box is occluded, then those the sphere query finds hidden.
+void DropOccluded(const LightCullInputs& in, DynamicArray<LightSphere>& visible)
+{
+    DynamicArray<LightSphere> kept(kMemTempAlloc);
+    kept.reserve(visible.size());
+    for (const LightSphere& sphere : visible)
     {
-        DynamicArray<LightSphere> kept(kMemTempAlloc);
-        kept.reserve(visible.size());
-        for (const LightSphere& sphere : visible)
-        {
-            const AABB box(sphere.center, Vector3f(sphere.radius, sphere.radius, sphere.radius));
-            if (in.isBoxOccluded == nullptr || !in.isBoxOccluded(in.occlusionUser, box))
-                kept.push_back(sphere);
-        }
-        if (in.querySphereVisibility != nullptr && !kept.empty())
-        {
-            DynamicArray<Vector4f> query(kMemTempAlloc);
-            DynamicArray<bool> flags(kept.size(), true, kMemTempAlloc);
-            query.reserve(kept.size());
-            for (const LightSphere& s : kept)
-                query.push_back(Vector4f(s.center.x, s.center.y, s.center.z, s.radius));
-            in.querySphereVisibility(in.occlusionUser, query.data(), int(query.size()), flags.data());
-            visible.clear();
-            for (size_t i = 0; i < kept.size(); ++i)
-                if (flags[i])
-                    visible.push_back(kept[i]);
-        }
-        else
-        {
-            visible.clear();
-            for (const LightSphere& s : kept)
-                visible.push_back(s);
-        }
+        const AABB box(sphere.center, Vector3f(sphere.radius, sphere.radius, sphere.radius));
+        if (in.isBoxOccluded == nullptr || !in.isBoxOccluded(in.occlusionUser, box))
+            kept.push_back(sphere);
     }
+    if (in.querySphereVisibility != nullptr && !kept.empty())
+    {
+        DynamicArray<Vector4f> query(kMemTempAlloc);
+        DynamicArray<bool> flags(kept.size(), true, kMemTempAlloc);
+        query.reserve(kept.size());
+        for (const LightSphere& s : kept)
+            query.push_back(Vector4f(s.center.x, s.center.y, s.center.z, s.radius));
+        in.querySphereVisibility(in.occlusionUser, query.data(), int(query.size()), flags.data());
+        visible.clear();
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (flags[i])
+                visible.push_back(kept[i]);
+    }
+    else
+    {
+        visible.clear();
+        for (const LightSphere& s : kept)
+            visible.push_back(s);
+    }
+}
 
-    out.lights.reserve(visible.size() + nearby.size() + directional.size());
-
-    // The main light: the brightest directional light; ties keep the earlier one, weight 0 never wins.
+// The directional lights, the main light first: the brightest; ties keep the earlier one, weight 0 never wins.
+void AddDirectionalLights(ActiveLights& out, const DynamicArray<Light*>& directional)
+{
     int mainIndex = -1;
     float best = 0.0f;
     for (size_t i = 0; i < directional.size(); ++i)
@@ -383,7 +378,13 @@ void CullLights(const LightCullInputs& in, ActiveLights& out)
         if (int(i) != mainIndex)
             FillDirectionalActiveLight(out, *directional[i]);
     out.directionalCount = int(out.lights.size());
+}
 
+// The visible spot, then point lights with their screen rectangles; one without a rectangle joins the
+// nearby ones, unfaded.
+void AddOnScreenLights(const LightCullInputs& in, ActiveLights& out, const DynamicArray<LightSphere>& visible,
+                       DynamicArray<LightSphere>& nearby)
+{
     for (int type : {int(kSpotLight), int(kPointLight)})
     {
         const size_t before = out.lights.size();
@@ -403,6 +404,10 @@ void CullLights(const LightCullInputs& in, ActiveLights& out)
         }
         (type == kSpotLight ? out.onScreenSpotCount : out.onScreenPointCount) = int(out.lights.size() - before);
     }
+}
+
+void AddOffScreenLights(const LightCullInputs& in, ActiveLights& out, const DynamicArray<LightSphere>& nearby)
+{
     for (int type : {int(kSpotLight), int(kPointLight)})
     {
         const size_t before = out.lights.size();
@@ -411,6 +416,34 @@ void CullLights(const LightCullInputs& in, ActiveLights& out)
                 FillLocalActiveLight(in, out, sphere, Rectf(0, 0, 0, 0), false);
         (type == kSpotLight ? out.offScreenSpotCount : out.offScreenPointCount) = int(out.lights.size() - before);
     }
+}
+} // namespace
+
+void CullLights(const LightCullInputs& in, ActiveLights& out)
+{
+    out.lights.clear();
+    out.hasMainLight = false;
+    out.directionalCount = out.onScreenSpotCount = out.onScreenPointCount = 0;
+    out.offScreenSpotCount = out.offScreenPointCount = 0;
+    LightManager* manager = GetLightManagerPtr();
+    if (manager == nullptr)
+        return;
+
+    const int total = manager->GetLightCount();
+    DynamicArray<LightSphere> spheres(kMemTempAlloc);
+    DynamicArray<Light*> directional(kMemTempAlloc);
+    spheres.reserve(size_t(total));
+    directional.reserve(size_t(total));
+    GatherLights(in, *manager, spheres, directional);
+    DynamicArray<LightSphere> visible(kMemTempAlloc);
+    DynamicArray<LightSphere> nearby(kMemTempAlloc);
+    SplitByFrustum(in, spheres, visible, nearby);
+    if (in.isBoxOccluded != nullptr || in.querySphereVisibility != nullptr)
+        DropOccluded(in, visible);
+    out.lights.reserve(visible.size() + nearby.size() + directional.size());
+    AddDirectionalLights(out, directional);
+    AddOnScreenLights(in, out, visible, nearby);
+    AddOffScreenLights(in, out, nearby);
 }
 
 void GetLightsAffectingNode(const ActiveLights& activeLights, const AABB& worldAABB, const AABB& localAABB,

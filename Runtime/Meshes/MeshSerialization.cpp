@@ -1,6 +1,7 @@
 // The file form of meshes: raw vertex data or the quantised form, and the bit packing behind it.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -53,6 +54,74 @@ uint32_t GetBits(const std::vector<uint8_t>& data, size_t bit, int bits)
     return value;
 }
 
+// The eight bytes at p as one little-endian word.
+inline uint64_t LoadWindow(const uint8_t* p)
+{
+    uint64_t window;
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&window, p, 8);
+    else
+    {
+        window = 0;
+        for (int i = 7; i >= 0; --i)
+            window = window << 8 | p[i];
+    }
+    return window;
+}
+
+// Hands sink(i, value) the count items from firstItem on, in order. Items whose eight-byte window lies
+// inside the data are read with one load each; the last few go through GetBits, which reads short.
+template<class Sink>
+void ForEachPackedItem(const std::vector<uint8_t>& data, int bits, size_t firstItem, size_t count, Sink&& sink)
+{
+    if (bits == 0)
+    {
+        for (size_t i = 0; i < count; ++i)
+            sink(i, 0u);
+        return;
+    }
+    const uint8_t* bytes = data.data();
+    // Whole bytes, words and double words are copied as they lie (the stream is little-endian).
+    if (std::endian::native == std::endian::little && (bits == 8 || bits == 16 || bits == 32))
+    {
+        auto copy = [&]<size_t kWidth>() {
+            const size_t inside = firstItem * kWidth <= data.size() ? (data.size() - firstItem * kWidth) / kWidth : 0;
+            const size_t whole = std::min(count, inside);
+            const uint8_t* p = bytes + firstItem * kWidth;
+            size_t i = 0;
+            for (; i < whole; ++i, p += kWidth)
+            {
+                uint32_t value = 0;
+                std::memcpy(&value, p, kWidth);
+                sink(i, value);
+            }
+            for (; i < count; ++i)
+                sink(i, GetBits(data, (firstItem + i) * size_t(bits), bits));
+        };
+        if (bits == 8)
+            copy.template operator()<1>();
+        else if (bits == 16)
+            copy.template operator()<2>();
+        else
+            copy.template operator()<4>();
+        return;
+    }
+    const uint32_t mask = BitMask(bits);
+    // An item starting at bit b has its window inside when b / 8 + 8 <= size, that is b < (size - 7) * 8.
+    size_t whole = 0;
+    if (data.size() >= 8)
+    {
+        const size_t windowed = ((data.size() - 7) * 8 + size_t(bits) - 1) / size_t(bits);
+        whole = windowed > firstItem ? std::min(count, windowed - firstItem) : 0;
+    }
+    size_t bit = firstItem * size_t(bits);
+    size_t i = 0;
+    for (; i < whole; ++i, bit += size_t(bits))
+        sink(i, uint32_t(LoadWindow(bytes + bit / 8) >> (bit % 8)) & mask);
+    for (; i < count; ++i, bit += size_t(bits))
+        sink(i, GetBits(data, bit, bits));
+}
+
 int BitsFor(uint32_t maxValue)
 {
     int bits = 0;
@@ -78,9 +147,18 @@ void PackIntsImpl(PackedBitVector& v, const T* values, size_t count)
 template<class T>
 void UnpackIntsImpl(const PackedBitVector& v, T* destination, uint32_t count)
 {
-    const int bits = std::min<int>(v.m_BitSize, 32);
-    for (uint32_t i = 0; i < count; ++i)
-        destination[i] = T(GetBits(v.m_Data, size_t(i) * bits, bits));
+    // Items as wide as the destination's integers are its bytes as they lie.
+    if (std::endian::native == std::endian::little && v.m_BitSize == sizeof(T) * 8)
+    {
+        const size_t whole = std::min<size_t>(count, v.m_Data.size() / sizeof(T));
+        if (whole > 0)
+            std::memcpy(destination, v.m_Data.data(), whole * sizeof(T));
+        for (size_t i = whole; i < count; ++i)
+            destination[i] = T(GetBits(v.m_Data, i * sizeof(T) * 8, int(sizeof(T) * 8)));
+        return;
+    }
+    ForEachPackedItem(v.m_Data, std::min<int>(v.m_BitSize, 32), 0, count,
+                      [destination](size_t i, uint32_t value) { destination[i] = T(value); });
 }
 } // namespace
 
@@ -134,14 +212,63 @@ void PackedBitVector::UnpackFloats(float* destination, int valuesPerChunk, size_
     uint32_t items = m_NumItems - std::min<uint32_t>(m_NumItems, uint32_t(firstItem));
     if (chunkCount >= 0)
         items = std::min<uint32_t>(items, uint32_t(chunkCount) * uint32_t(valuesPerChunk));
-    size_t bit = size_t(firstItem) * bits;
-    for (uint32_t i = 0; i < items; ++i, bit += bits)
+    if (items == 0 || valuesPerChunk <= 0)
+        return;
+    const bool constant = m_Range == 0 || steps == 0;
+    const double start = m_Start, range = m_Range;
+    auto decode = [&](uint32_t q) { return float(start + double(q) * range / steps); };
+    // Few bits and many items: each of the 2^bits values is decoded once, by the same expression.
+    constexpr int kTableBits = 10;
+    const bool tabled = !constant && bits <= kTableBits && items >= (2u << bits);
+    float table[1u << kTableBits];
+    if (tabled)
+        for (uint32_t q = 0; q < (1u << bits); ++q)
+            table[q] = decode(q);
+
+    // A block at a time: the items' values (the divisions side by side), then their chunks.
+    constexpr size_t kBlock = 256;
+    uint32_t quantised[kBlock];
+    float values[kBlock];
+    uint8_t* chunk = reinterpret_cast<uint8_t*>(destination);
+    const size_t perChunk = size_t(valuesPerChunk);
+    size_t inChunk = 0;
+    for (size_t done = 0; done < items; done += kBlock)
     {
-        const uint32_t q = GetBits(m_Data, bit, bits);
-        const float value = m_Range == 0 || steps == 0 ? m_Start : float(m_Start + double(q) * double(m_Range) / steps);
-        std::memcpy(reinterpret_cast<uint8_t*>(destination) + (i / valuesPerChunk) * destinationStride +
-                        (i % valuesPerChunk) * 4,
-                    &value, 4);
+        const size_t n = std::min(kBlock, size_t(items) - done);
+        if (constant)
+            std::fill(values, values + n, m_Start);
+        else if (tabled)
+            ForEachPackedItem(m_Data, bits, size_t(firstItem) + done, n, [&](size_t i, uint32_t q) { values[i] = table[q]; });
+        else
+        {
+            ForEachPackedItem(m_Data, bits, size_t(firstItem) + done, n, [&](size_t i, uint32_t q) { quantised[i] = q; });
+            std::fill(quantised + n, quantised + kBlock, 0u);
+            for (size_t i = 0; i < kBlock; ++i)
+                values[i] = decode(quantised[i]);
+        }
+        size_t i = 0;
+        // Finish the chunk the last block left open, then whole chunks, then the start of the next.
+        for (; i < n && inChunk != 0; ++i)
+        {
+            std::memcpy(chunk + inChunk * 4, &values[i], 4);
+            if (++inChunk == perChunk)
+                inChunk = 0, chunk += destinationStride;
+        }
+        auto wholeChunks = [&]<size_t kPerChunk>() {
+            const size_t per = kPerChunk != 0 ? kPerChunk : perChunk;
+            for (; i + per <= n; i += per, chunk += destinationStride)
+                for (size_t k = 0; k < per; ++k)
+                    std::memcpy(chunk + k * 4, &values[i + k], 4);
+        };
+        // The common widths by name, so that each chunk is a few moves rather than a call.
+        if (perChunk == 2)
+            wholeChunks.template operator()<2>();
+        else if (perChunk == 3)
+            wholeChunks.template operator()<3>();
+        else
+            wholeChunks.template operator()<0>();
+        for (; i < n; ++i)
+            std::memcpy(chunk + (inChunk++) * 4, &values[i], 4);
     }
 }
 
@@ -576,16 +703,6 @@ void CompressedMesh::Decompress(Mesh& mesh) const
     mesh.ResizeVertices(n, channels, mesh.GetStreamsLayout(), kVertexChannelsFullPrecision);
     VertexData& data = mesh.m_VertexData;
 
-    auto unpackInto = [&](const PackedBitVector& v, int channel, int values, int first, uint32_t count) {
-        if (!data.HasChannel(channel) || count == 0)
-            return;
-        v.UnpackFloats(reinterpret_cast<float*>(data.GetChannelPointer(channel)), values, data.GetChannelStride(channel),
-                       first, int(count));
-    };
-    unpackInto(m_Vertices, kVertexChannelPosition, 3, 0, n);
-    unpackInto(m_UV, kVertexChannelTexCoord0, 2, 0, n);
-    unpackInto(m_UV, kVertexChannelTexCoord1, 2, int(2 * n), n);
-
     if (m_BindPoses.m_NumItems >= 16)
     {
         mesh.m_BindPose.resize(m_BindPoses.m_NumItems / 16);
@@ -606,49 +723,75 @@ void CompressedMesh::Decompress(Mesh& mesh) const
         if (!positive)
             z = -z;
     };
-    if (data.HasChannel(kVertexChannelNormal))
+    // The streams are decoded a block of vertices at a time, every channel of the block before the next,
+    // so that the block's part of the vertex buffer stays in the cache while its channels are written.
+    constexpr uint32_t kVertexBlock = 4096;
+    struct Channel
     {
-        std::vector<float> xy(size_t(n) * 2, 0.0f);
-        std::vector<uint32_t> signs(m_NormalSigns.m_NumItems);
-        m_Normals.UnpackFloats(xy.data(), 2, 8, 0, int(n));
-        m_NormalSigns.UnpackInts(signs.data());
-        size_t stride;
-        uint8_t* base = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector3f>(kVertexChannelNormal, stride));
-        for (uint32_t v = 0; v < n; ++v)
-        {
-            Vector3f& normal = *reinterpret_cast<Vector3f*>(base + v * stride);
-            normal.x = xy[v * 2], normal.y = xy[v * 2 + 1];
-            rebuildZ(normal.x, normal.y, normal.z, v < signs.size() && signs[v] != 0);
-        }
-    }
-    if (data.HasChannel(kVertexChannelTangent))
+        uint8_t* base = nullptr;
+        size_t stride = 0;
+    };
+    auto channel = [&](int index) {
+        return data.HasChannel(index) ? Channel{data.GetChannelPointer(index), data.GetChannelStride(index)} : Channel{};
+    };
+    const Channel position = channel(kVertexChannelPosition), uv0 = channel(kVertexChannelTexCoord0),
+                  uv1 = channel(kVertexChannelTexCoord1), normal = channel(kVertexChannelNormal),
+                  tangent = channel(kVertexChannelTangent), color = channel(kVertexChannelColor);
+    // count vertices from v0 on: values floats each from item first + v0 * values on.
+    auto unpackInto = [&](const PackedBitVector& v, const Channel& to, int values, size_t first, uint32_t v0, uint32_t count) {
+        if (to.base != nullptr)
+            v.UnpackFloats(reinterpret_cast<float*>(to.base + v0 * to.stride), values, to.stride,
+                           int(first + size_t(v0) * size_t(values)), int(count));
+    };
+    // x and y of normals and tangents come from their stream (those past its items are zero).
+    auto unpackXY = [&](const PackedBitVector& v, const Channel& to, uint32_t v0, uint32_t count) {
+        unpackInto(v, to, 2, 0, v0, count);
+        const float zero = 0.0f;
+        for (size_t i = std::max<size_t>(v.m_NumItems, size_t(v0) * 2); i < size_t(v0 + count) * 2; ++i)
+            std::memcpy(to.base + (i / 2) * to.stride + (i % 2) * 4, &zero, 4);
+    };
+    // Signs of items first .. first + count; a missing sign is negative.
+    uint8_t signs[2 * kVertexBlock];
+    auto unpackSigns = [&](const PackedBitVector& v, size_t first, size_t count) {
+        const size_t present = v.m_NumItems > first ? std::min<size_t>(count, v.m_NumItems - first) : 0;
+        ForEachPackedItem(v.m_Data, std::min<int>(v.m_BitSize, 32), first, present,
+                          [&signs](size_t i, uint32_t value) { signs[i] = value != 0; });
+        std::fill(signs + present, signs + count, uint8_t(0));
+    };
+    for (uint32_t v0 = 0; v0 < n; v0 += kVertexBlock)
     {
-        std::vector<float> xy(size_t(n) * 2, 0.0f);
-        std::vector<uint32_t> signs(m_TangentSigns.m_NumItems);
-        m_Tangents.UnpackFloats(xy.data(), 2, 8, 0, int(n));
-        m_TangentSigns.UnpackInts(signs.data());
-        size_t stride;
-        uint8_t* base = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector4f>(kVertexChannelTangent, stride));
-        for (uint32_t v = 0; v < n; ++v)
+        const uint32_t count = std::min(kVertexBlock, n - v0);
+        unpackInto(m_Vertices, position, 3, 0, v0, count);
+        unpackInto(m_UV, uv0, 2, 0, v0, count);
+        unpackInto(m_UV, uv1, 2, size_t(2) * n, v0, count);
+        if (normal.base != nullptr)
         {
-            Vector4f& tangent = *reinterpret_cast<Vector4f*>(base + v * stride);
-            tangent.x = xy[v * 2], tangent.y = xy[v * 2 + 1];
-            rebuildZ(tangent.x, tangent.y, tangent.z, v * 2 < signs.size() && signs[v * 2] != 0);
-            tangent.w = v * 2 + 1 < signs.size() && signs[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+            unpackXY(m_Normals, normal, v0, count);
+            unpackSigns(m_NormalSigns, v0, count);
+            for (uint32_t v = 0; v < count; ++v)
+            {
+                Vector3f& value = *reinterpret_cast<Vector3f*>(normal.base + size_t(v0 + v) * normal.stride);
+                rebuildZ(value.x, value.y, value.z, signs[v] != 0);
+            }
         }
-    }
-    if (data.HasChannel(kVertexChannelColor))
-    {
-        std::vector<uint32_t> words(m_Colors.m_NumItems);
-        m_Colors.UnpackInts(words.data());
-        const size_t stride = data.GetChannelStride(kVertexChannelColor);
-        uint8_t* base = data.GetChannelPointer(kVertexChannelColor);
-        for (uint32_t v = 0; v < n && v < words.size(); ++v)
+        if (tangent.base != nullptr)
         {
-            ColorRGBA32 color;
-            color.SetUInt32(words[v]);
-            std::memcpy(base + v * stride, &color, 4);
+            unpackXY(m_Tangents, tangent, v0, count);
+            unpackSigns(m_TangentSigns, size_t(v0) * 2, size_t(count) * 2);
+            for (uint32_t v = 0; v < count; ++v)
+            {
+                Vector4f& value = *reinterpret_cast<Vector4f*>(tangent.base + size_t(v0 + v) * tangent.stride);
+                rebuildZ(value.x, value.y, value.z, signs[v * 2] != 0);
+                value.w = signs[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+            }
         }
+        if (color.base != nullptr && m_Colors.m_NumItems > v0)
+            ForEachPackedItem(m_Colors.m_Data, std::min<int>(m_Colors.m_BitSize, 32), v0,
+                              std::min(count, m_Colors.m_NumItems - v0), [&](size_t v, uint32_t word) {
+                                  ColorRGBA32 rgba;
+                                  rgba.SetUInt32(word);
+                                  std::memcpy(color.base + size_t(v0 + v) * color.stride, &rgba, 4);
+                              });
     }
     if (m_Weights.m_NumItems > 0)
     {

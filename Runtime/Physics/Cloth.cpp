@@ -355,6 +355,76 @@ void Cloth::Release()
     m_RenderIndicesUpdated = 0;
 }
 
+namespace
+{
+// The mesh's per-vertex attributes, each empty where the mesh has none.
+struct ClothMeshAttributes
+{
+    std::vector<Vector2f> uv0, uv1;
+    std::vector<ColorRGBA32> colours;
+    std::vector<Vector4f> tangents;
+    std::vector<Vector3f> normals;
+};
+
+ClothMeshAttributes ReadAttributes(Mesh& mesh)
+{
+    ClothMeshAttributes a;
+    const uint32_t channels = mesh.GetAvailableChannels();
+    if (channels & (1u << 3))
+        mesh.ExtractUVArray(0, a.uv0);
+    if (channels & (1u << 4))
+        mesh.ExtractUVArray(1, a.uv1);
+    if (channels & (1u << 2))
+        mesh.ExtractColorArray(a.colours);
+    if (channels & (1u << 5))
+        mesh.ExtractTangentArray(a.tangents);
+    if (channels & (1u << 1))
+        mesh.ExtractNormalArray(a.normals);
+    return a;
+}
+
+// Whether welding joined vertices whose texture coordinates or colours differ.
+bool WeldJoinsDifferentVertices(const DynamicArray<uint16_t>& remap, const ClothMeshAttributes& a, uint32_t meshVertices)
+{
+    for (uint32_t i = 0; i < meshVertices; ++i)
+    {
+        const uint32_t j = remap[i];
+        // The first mesh vertex that welded into j stands for it.
+        uint32_t first = i;
+        for (uint32_t k = 0; k < i; ++k)
+            if (remap[k] == j)
+            {
+                first = k;
+                break;
+            }
+        if (first == i)
+            continue;
+        if ((!a.uv0.empty() && !(a.uv0[i] == a.uv0[first])) || (!a.uv1.empty() && !(a.uv1[i] == a.uv1[first])) ||
+            (!a.colours.empty() && !(a.colours[i] == a.colours[first])))
+            return true;
+    }
+    return false;
+}
+
+// An attribute of the render vertices: the mesh's own when they stay apart, else one a simulated vertex.
+template<class Target, class Source>
+void CopyAttribute(Target& target, const Source& source, const DynamicArray<uint16_t>& remap, uint32_t meshVertices,
+                   uint32_t simulatedVertices, bool skinned, bool perRender)
+{
+    target.clear();
+    if (skinned || source.size() != meshVertices)
+        return;
+    if (perRender)
+        target.assign(source.begin(), source.end());
+    else
+    {
+        target.resize(simulatedVertices);
+        for (uint32_t i = 0; i < meshVertices; ++i)
+            target[remap[i]] = source[i];
+    }
+}
+} // namespace
+
 bool Cloth::SetupMeshData(bool worldSpace, bool skinned, int tearMultiplier)
 {
     Mesh* mesh = m_Mesh;
@@ -368,41 +438,10 @@ bool Cloth::SetupMeshData(bool worldSpace, bool skinned, int tearMultiplier)
     const uint32_t meshVertices = uint32_t(mesh->GetVertexCount());
     m_SimulatedVertexCount = uint32_t(welded.size());
     m_SimulatedIndexCount = uint32_t(indices.size());
-    const uint32_t channels = mesh->GetAvailableChannels();
-    std::vector<Vector2f> uv0, uv1;
-    std::vector<ColorRGBA32> colours;
-    std::vector<Vector4f> tangents;
-    std::vector<Vector3f> normals;
-    if (channels & (1u << 3))
-        mesh->ExtractUVArray(0, uv0);
-    if (channels & (1u << 4))
-        mesh->ExtractUVArray(1, uv1);
-    if (channels & (1u << 2))
-        mesh->ExtractColorArray(colours);
-    if (channels & (1u << 5))
-        mesh->ExtractTangentArray(tangents);
-    if (channels & (1u << 1))
-        mesh->ExtractNormalArray(normals);
+    const ClothMeshAttributes attributes = ReadAttributes(*mesh);
 
     // Render vertices stay apart from the simulated ones when welding joined vertices whose attributes differ.
-    m_Split = skinned;
-    if (!skinned)
-        for (uint32_t i = 0; i < meshVertices && !m_Split; ++i)
-        {
-            const uint32_t j = remap[i];
-            // The first mesh vertex that welded into j stands for it.
-            uint32_t first = i;
-            for (uint32_t k = 0; k < i; ++k)
-                if (remap[k] == j)
-                {
-                    first = k;
-                    break;
-                }
-            if (first == i)
-                continue;
-            m_Split = (!uv0.empty() && !(uv0[i] == uv0[first])) || (!uv1.empty() && !(uv1[i] == uv1[first])) ||
-                      (!colours.empty() && !(colours[i] == colours[first]));
-        }
+    m_Split = skinned || WeldJoinsDifferentVertices(remap, attributes, meshVertices);
     const uint32_t multiplier = uint32_t(std::max(1, tearMultiplier));
     const uint32_t vertexCapacity = std::max(std::max(m_SimulatedVertexCount, m_KitVertexCount), m_SimulatedVertexCount * multiplier);
     const uint32_t indexCapacity = m_SimulatedIndexCount * multiplier;
@@ -412,15 +451,37 @@ bool Cloth::SetupMeshData(bool worldSpace, bool skinned, int tearMultiplier)
     std::copy(welded.begin(), welded.end(), m_Positions.begin());
     std::copy(indices.begin(), indices.end(), m_Indices.begin());
     m_ParentIndices.assign(multiplier >= 2 ? vertexCapacity : 0, 0);
+    SetupRenderArrays(*mesh, remap, skinned, multiplier);
+    if (attributes.normals.size() != meshVertices)
+        ZANTH_LOG_WARNING_FOR(GetInstanceID(), "Cloth simulation requires normals!");
+    else
+        for (uint32_t i = 0; i < meshVertices; ++i)
+            m_Normals[remap[i]] = attributes.normals[i];
+    const bool perRender = m_Split;
+    CopyAttribute(m_UV0, attributes.uv0, remap, meshVertices, m_SimulatedVertexCount, skinned, perRender);
+    CopyAttribute(m_UV1, attributes.uv1, remap, meshVertices, m_SimulatedVertexCount, skinned, perRender);
+    CopyAttribute(m_Colors, attributes.colours, remap, meshVertices, m_SimulatedVertexCount, skinned, perRender);
+    CopyAttribute(m_Tangents, attributes.tangents, remap, meshVertices, m_SimulatedVertexCount, skinned, perRender);
+    if (worldSpace)
+        MoveSimulationToWorld();
+    m_KitVertexCount = m_SimulatedVertexCount;
+    m_KitIndexCount = m_SimulatedIndexCount;
+    m_RenderIndicesUpdated = m_SimulatedIndexCount;
+    return true;
+}
+
+void Cloth::SetupRenderArrays(Mesh& mesh, const DynamicArray<uint16_t>& remap, bool skinned, uint32_t multiplier)
+{
     if (m_Split && !skinned)
     {
+        const uint32_t meshVertices = uint32_t(mesh.GetVertexCount());
         m_RenderToSimulation.assign(remap.begin(), remap.end());
         // The mesh's own triangles over its own vertices.
         std::vector<uint32_t> triangles;
         m_RenderIndices.clear();
-        for (uint32_t s = 0; s < mesh->GetSubMeshCount(); ++s)
+        for (uint32_t s = 0; s < mesh.GetSubMeshCount(); ++s)
         {
-            mesh->ExtractTriangles(triangles, s);
+            mesh.ExtractTriangles(triangles, s);
             m_RenderIndices.insert(m_RenderIndices.end(), triangles.begin(), triangles.end());
         }
         m_RenderIndexCount = uint32_t(m_RenderIndices.size());
@@ -431,67 +492,39 @@ bool Cloth::SetupMeshData(bool worldSpace, bool skinned, int tearMultiplier)
         m_RenderPositionsPtr = &m_RenderPositions;
         m_RenderNormalsPtr = &m_RenderNormals;
         m_RenderIndicesPtr = &m_RenderIndices;
+        return;
     }
+    if (!skinned)
+        m_RenderToSimulation.clear();
     else
+        m_RenderToSimulation.assign(remap.begin(), remap.end());
+    m_RenderPositions.clear();
+    m_RenderNormals.clear();
+    m_RenderIndices.clear();
+    m_RenderPositionsPtr = &m_Positions;
+    m_RenderNormalsPtr = &m_Normals;
+    m_RenderIndicesPtr = &m_Indices;
+    m_RenderVertexCount = m_SimulatedVertexCount;
+    m_RenderIndexCount = m_SimulatedIndexCount;
+}
+
+void Cloth::MoveSimulationToWorld()
+{
+    const Matrix4x4f toWorld = GetGameObject().GetTransform().GetLocalToWorldMatrix();
+    for (uint32_t i = 0; i < m_SimulatedVertexCount; ++i)
     {
-        if (!skinned)
-            m_RenderToSimulation.clear();
-        else
-            m_RenderToSimulation.assign(remap.begin(), remap.end());
-        m_RenderPositions.clear();
-        m_RenderNormals.clear();
-        m_RenderIndices.clear();
-        m_RenderPositionsPtr = &m_Positions;
-        m_RenderNormalsPtr = &m_Normals;
-        m_RenderIndicesPtr = &m_Indices;
-        m_RenderVertexCount = m_SimulatedVertexCount;
-        m_RenderIndexCount = m_SimulatedIndexCount;
+        m_Positions[i] = toWorld.MultiplyPoint3(m_Positions[i]);
+        m_Normals[i] = toWorld.MultiplyVector3(m_Normals[i]);
+        const float length = Magnitude(m_Normals[i]);
+        m_Normals[i] = length > 1e-5f ? m_Normals[i] / length : Vector3f(0, 0, 0);
     }
-    if (normals.size() != meshVertices)
-        ZANTH_LOG_WARNING_FOR(GetInstanceID(), "Cloth simulation requires normals!");
-    else
-        for (uint32_t i = 0; i < meshVertices; ++i)
-            m_Normals[remap[i]] = normals[i];
-    const bool perRender = m_Split;
-    auto copyAttribute = [&](auto& target, const auto& source) {
-        target.clear();
-        if (skinned || source.size() != meshVertices)
-            return;
-        if (perRender)
-            target.assign(source.begin(), source.end());
-        else
-        {
-            target.resize(m_SimulatedVertexCount);
-            for (uint32_t i = 0; i < meshVertices; ++i)
-                target[remap[i]] = source[i];
-        }
-    };
-    copyAttribute(m_UV0, uv0);
-    copyAttribute(m_UV1, uv1);
-    copyAttribute(m_Colors, colours);
-    copyAttribute(m_Tangents, tangents);
-    if (worldSpace)
+    for (Vector4f& t : m_Tangents)
     {
-        const Matrix4x4f toWorld = GetGameObject().GetTransform().GetLocalToWorldMatrix();
-        for (uint32_t i = 0; i < m_SimulatedVertexCount; ++i)
-        {
-            m_Positions[i] = toWorld.MultiplyPoint3(m_Positions[i]);
-            m_Normals[i] = toWorld.MultiplyVector3(m_Normals[i]);
-            const float length = Magnitude(m_Normals[i]);
-            m_Normals[i] = length > 1e-5f ? m_Normals[i] / length : Vector3f(0, 0, 0);
-        }
-        for (Vector4f& t : m_Tangents)
-        {
-            Vector3f d = toWorld.MultiplyVector3(Vector3f(t.x, t.y, t.z));
-            const float length = Magnitude(d);
-            d = length > 1e-5f ? d / length : Vector3f(0, 0, 0);
-            t = Vector4f(d.x, d.y, d.z, t.w);
-        }
+        Vector3f d = toWorld.MultiplyVector3(Vector3f(t.x, t.y, t.z));
+        const float length = Magnitude(d);
+        d = length > 1e-5f ? d / length : Vector3f(0, 0, 0);
+        t = Vector4f(d.x, d.y, d.z, t.w);
     }
-    m_KitVertexCount = m_SimulatedVertexCount;
-    m_KitIndexCount = m_SimulatedIndexCount;
-    m_RenderIndicesUpdated = m_SimulatedIndexCount;
-    return true;
 }
 
 KitClothMesh* Cloth::CookClothMesh(bool tearable)

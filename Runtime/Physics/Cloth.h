@@ -98,6 +98,11 @@ protected:
     // Welds the mesh into the simulation arrays and fills the render arrays; false when the mesh cannot
     // be read.
     bool SetupMeshData(bool worldSpace, bool skinned, int tearMultiplier);
+    // The render arrays: the mesh's own vertices and triangles when they stay apart from the simulated
+    // ones, else views of the simulation arrays.
+    void SetupRenderArrays(Mesh& mesh, const DynamicArray<uint16_t>& remap, bool skinned, uint32_t multiplier);
+    // The simulated positions, normals and tangents from the object's space into the world's.
+    void MoveSimulationToWorld();
     // Cooks the simulation arrays into a kit cloth mesh; null (logged) on failure.
     PhysicsKit::KitClothMesh* CookClothMesh(bool tearable);
     // The descriptor fields both kinds fill the same way.

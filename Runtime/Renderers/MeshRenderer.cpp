@@ -256,156 +256,194 @@ bool MeshRenderer::CanDynamicBatch(const Mesh& mesh, uint32_t channelMask, uint3
     return vertexCount * uint32_t(std::popcount(channelMask)) <= kMaxDynamicBatchChannelProducts;
 }
 
+namespace
+{
+// One batch draw: the entries, what each reads, and the state every draw of it restores.
+struct BatchDraw
+{
+    GfxDevice& device;
+    const BatchInstanceData* instances;
+    const ChannelBindings& channels;
+    uint32_t channelMask;
+    float savedScale;
+    const MaterialPropertyBlock* block;
+    std::vector<BatchItem> items;
+};
+
+uint32_t StripExtra(const BatchItem& item)
+{
+    return item.topology == kPrimitiveTriangleStripDeprecated ? 3u : 0u;
+}
+
+void GatherBatchItems(BatchDraw& draw, size_t count)
+{
+    draw.items.resize(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        BatchItem& item = draw.items[i];
+        auto* renderer = static_cast<MeshRenderer*>(draw.instances[i].renderer);
+        item.mesh = renderer->GetMeshForRendering();
+        item.vbo = item.mesh != nullptr ? item.mesh->GetSharedVBO(draw.channelMask) : nullptr;
+        item.transformType = draw.instances[i].transformType;
+        if (!item.Drawable())
+            continue;
+        item.maskedChannels = item.mesh->GetVBOChannels() & draw.channelMask;
+        item.staticKey = renderer->GetStaticBatchIndex();
+        item.submesh = &GetSubMeshClamped(*item.mesh, draw.instances[i].subsetIndex);
+        item.topology = item.submesh->topology;
+        item.indexCount = item.submesh->indexCount + (item.topology == kPrimitiveTriangleStripDeprecated ? 1 : 0);
+        item.vertexCount = item.submesh->vertexCount;
+    }
+}
+
+void DrawOneByOne(const BatchDraw& draw, size_t begin, size_t end)
+{
+    for (size_t i = begin; i < end; ++i)
+    {
+        const BatchItem& item = draw.items[i];
+        if (!item.Drawable())
+            continue;
+        if (draw.block != nullptr)
+            draw.device.SetMaterialProperties(*draw.block);
+        draw.device.SetInverseScale(draw.savedScale);
+        SetupObjectMatrixForBatch(draw.instances[i].matrix, uint32_t(item.transformType));
+        item.vbo->DrawVBO(draw.channels, item.submesh->firstByte, item.submesh->indexCount,
+                          GfxPrimitiveType(item.topology), item.submesh->firstVertex, item.submesh->vertexCount);
+    }
+}
+
+// The run of entries of one static batch from `first` on, drawn as one; returns the end of the run.
+size_t DrawStaticRun(const BatchDraw& draw, size_t i)
+{
+    const BatchItem& first = draw.items[i];
+    const size_t count = draw.items.size();
+    size_t end = i + 1;
+    uint32_t indexTotal = first.indexCount;
+    const uint32_t indexLimit = uint32_t(GetStaticBatchIndexCapacity());
+    for (; end < count; ++end)
+    {
+        const BatchItem& next = draw.items[end];
+        if (!next.Drawable() || next.transformType != first.transformType || next.staticKey != first.staticKey ||
+            next.topology != first.topology || next.vbo != first.vbo || next.maskedChannels != first.maskedChannels)
+            break;
+        const uint32_t added = next.submesh->indexCount + StripExtra(next);
+        if (indexTotal + added > indexLimit)
+            break;
+        indexTotal += added;
+    }
+    GfxDevice& device = draw.device;
+    const std::vector<uint8_t>& indices = first.mesh->GetIndexBuffer();
+    if (end - i >= 2 && !indices.empty() && device.BeginStaticBatching(draw.channels, GfxPrimitiveType(first.topology)))
+    {
+        const BatchIndexData indexData{indices.data(), uint32_t(indices.size() / 2)};
+        for (size_t k = i; k < end; ++k)
+        {
+            const SubMesh& sm = *draw.items[k].submesh;
+            device.StaticBatchMesh(sm.firstVertex, sm.vertexCount, indexData, int(sm.firstByte), int(sm.indexCount));
+        }
+        device.EndStaticBatching(*first.vbo, draw.instances[i].matrix, uint32_t(first.transformType),
+                                 int(first.mesh->GetVBOChannels()));
+        first.mesh->SetRenderThreadFence(device.InsertCPUFence());
+    }
+    else
+        DrawOneByOne(draw, i, end);
+    return end;
+}
+
+// The entries [begin, end) transformed into one dynamic batch.
+void DrawDynamicBatch(const BatchDraw& draw, size_t begin, size_t end, uint32_t vertexTotal, uint32_t indexTotal)
+{
+    GfxDevice& device = draw.device;
+    const BatchItem& first = draw.items[begin];
+    const uint32_t fence = device.GetNextCPUFence();
+    if (!device.BeginDynamicBatching(draw.channels, first.maskedChannels, vertexTotal, indexTotal,
+                                     GfxPrimitiveType(first.topology)))
+    {
+        DrawOneByOne(draw, begin, end);
+        return;
+    }
+    for (size_t k = begin; k < end; ++k)
+    {
+        const BatchItem& item = draw.items[k];
+        VertexBufferData vertices;
+        item.mesh->GetVertexBufferData(vertices, item.maskedChannels);
+        IndexBufferData indices;
+        item.mesh->GetIndexBufferData(indices);
+        item.mesh->SetRenderThreadFence(fence);
+        const BatchVertexData vertexData{vertices.buffer, vertices.channels, vertices.streams, vertices.vertexCount};
+        const BatchIndexData indexData{reinterpret_cast<const uint8_t*>(indices.indices), indices.count};
+        device.DynamicBatchMesh(draw.instances[k].matrix, vertexData, item.submesh->firstVertex, item.submesh->vertexCount,
+                                indexData, item.submesh->firstByte, item.submesh->indexCount);
+    }
+    // Scaled vertices need their normals renormalised.
+    uint32_t type = uint32_t(first.transformType);
+    if (type & Transform::kUniformScaleTransform)
+        type = (type & ~3u) | Transform::kNonUniformScaleTransform;
+    device.SetInverseScale(1.0f);
+    device.EndDynamicBatching(type);
+    device.InsertCPUFence();
+}
+
+// The run of entries that fit one dynamic batch from `first` on; returns the end of the run.
+size_t DrawDynamicRun(const BatchDraw& draw, size_t i)
+{
+    const BatchItem& first = draw.items[i];
+    const size_t count = draw.items.size();
+    size_t end = i + 1;
+    uint32_t vertexTotal = first.vertexCount, indexTotal = first.indexCount;
+    for (; end < count; ++end)
+    {
+        const BatchItem& next = draw.items[end];
+        if (!next.Drawable() || next.transformType != first.transformType || next.staticKey != 0 ||
+            next.topology != first.topology || !MeshRenderer::CanDynamicBatch(*next.mesh, draw.channelMask, next.vertexCount) ||
+            vertexTotal + next.vertexCount >= kDynamicBatchVertexLimit ||
+            indexTotal + next.submesh->indexCount + StripExtra(next) > kDynamicBatchIndexLimit ||
+            next.maskedChannels != first.maskedChannels)
+            break;
+        vertexTotal += next.vertexCount;
+        indexTotal += next.submesh->indexCount + StripExtra(next);
+    }
+    if (vertexTotal != 0 && indexTotal != 0)
+    {
+        // Devices without tangent support in batches are not told apart here: the flag is never set.
+        if (end - i < 2)
+            DrawOneByOne(draw, i, end);
+        else
+            DrawDynamicBatch(draw, i, end, vertexTotal, indexTotal);
+    }
+    return end;
+}
+} // namespace
+
 void MeshRenderer::RenderMultiple(const BatchInstanceData* instances, size_t count, const ChannelBindings& channels)
 {
     if (count == 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    const uint32_t channelMask = channels.GetSourceMask();
     const float savedScale = device.GetBuiltinParamValues().GetScale().w;
     const MaterialPropertyBlock* block = static_cast<MeshRenderer*>(instances[0].renderer)->GetCustomProperties();
     if (block != nullptr)
         device.SetMaterialProperties(*block);
     const BuildSettings* settings = GetBuildSettingsPtr();
     const bool dynamicBatching = settings == nullptr || settings->enableDynamicBatching;
-
-    std::vector<BatchItem> items(count);
-    for (size_t i = 0; i < count; ++i)
-    {
-        BatchItem& item = items[i];
-        auto* renderer = static_cast<MeshRenderer*>(instances[i].renderer);
-        item.mesh = renderer->GetMeshForRendering();
-        item.vbo = item.mesh != nullptr ? item.mesh->GetSharedVBO(channelMask) : nullptr;
-        item.transformType = instances[i].transformType;
-        if (!item.Drawable())
-            continue;
-        item.maskedChannels = item.mesh->GetVBOChannels() & channelMask;
-        item.staticKey = renderer->GetStaticBatchIndex();
-        item.submesh = &GetSubMeshClamped(*item.mesh, instances[i].subsetIndex);
-        item.topology = item.submesh->topology;
-        item.indexCount = item.submesh->indexCount + (item.topology == kPrimitiveTriangleStripDeprecated ? 1 : 0);
-        item.vertexCount = item.submesh->vertexCount;
-    }
-
-    auto drawOneByOne = [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-        {
-            const BatchItem& item = items[i];
-            if (!item.Drawable())
-                continue;
-            if (block != nullptr)
-                device.SetMaterialProperties(*block);
-            device.SetInverseScale(savedScale);
-            SetupObjectMatrixForBatch(instances[i].matrix, uint32_t(item.transformType));
-            item.vbo->DrawVBO(channels, item.submesh->firstByte, item.submesh->indexCount,
-                              GfxPrimitiveType(item.topology), item.submesh->firstVertex, item.submesh->vertexCount);
-        }
-    };
-    auto stripExtra = [](const BatchItem& item) { return item.topology == kPrimitiveTriangleStripDeprecated ? 3u : 0u; };
+    BatchDraw draw{device, instances, channels, channels.GetSourceMask(), savedScale, block, {}};
+    GatherBatchItems(draw, count);
 
     size_t i = 0;
     while (i < count)
     {
-        const BatchItem& first = items[i];
+        const BatchItem& first = draw.items[i];
         if (!first.Drawable())
-        {
             ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        if (first.staticKey != 0)
+        else if (first.staticKey != 0)
+            i = DrawStaticRun(draw, i);
+        else if (!dynamicBatching || !CanDynamicBatch(*first.mesh, draw.channelMask, first.vertexCount) ||
+                 first.indexCount >= kDynamicBatchIndexLimit || first.topology == kPrimitiveLineStrip)
         {
-            uint32_t indexTotal = first.indexCount;
-            const uint32_t indexLimit = uint32_t(GetStaticBatchIndexCapacity());
-            for (; end < count; ++end)
-            {
-                const BatchItem& next = items[end];
-                if (!next.Drawable() || next.transformType != first.transformType || next.staticKey != first.staticKey ||
-                    next.topology != first.topology || next.vbo != first.vbo || next.maskedChannels != first.maskedChannels)
-                    break;
-                const uint32_t added = next.submesh->indexCount + stripExtra(next);
-                if (indexTotal + added > indexLimit)
-                    break;
-                indexTotal += added;
-            }
-            const std::vector<uint8_t>& indices = first.mesh->GetIndexBuffer();
-            if (end - i >= 2 && !indices.empty() &&
-                device.BeginStaticBatching(channels, GfxPrimitiveType(first.topology)))
-            {
-                const BatchIndexData indexData{indices.data(), uint32_t(indices.size() / 2)};
-                for (size_t k = i; k < end; ++k)
-                {
-                    const SubMesh& sm = *items[k].submesh;
-                    device.StaticBatchMesh(sm.firstVertex, sm.vertexCount, indexData, int(sm.firstByte), int(sm.indexCount));
-                }
-                device.EndStaticBatching(*first.vbo, instances[i].matrix, uint32_t(first.transformType),
-                                         int(first.mesh->GetVBOChannels()));
-                first.mesh->SetRenderThreadFence(device.InsertCPUFence());
-            }
-            else
-                drawOneByOne(i, end);
-            i = end;
-            continue;
-        }
-
-        if (!dynamicBatching || !CanDynamicBatch(*first.mesh, channelMask, first.vertexCount) ||
-            first.indexCount >= kDynamicBatchIndexLimit || first.topology == kPrimitiveLineStrip)
-        {
-            drawOneByOne(i, i + 1);
+            DrawOneByOne(draw, i, i + 1);
             ++i;
-            continue;
         }
-        uint32_t vertexTotal = first.vertexCount, indexTotal = first.indexCount;
-        for (; end < count; ++end)
-        {
-            const BatchItem& next = items[end];
-            if (!next.Drawable() || next.transformType != first.transformType || next.staticKey != 0 ||
-                next.topology != first.topology || !CanDynamicBatch(*next.mesh, channelMask, next.vertexCount) ||
-                vertexTotal + next.vertexCount >= kDynamicBatchVertexLimit ||
-                indexTotal + next.submesh->indexCount + stripExtra(next) > kDynamicBatchIndexLimit ||
-                next.maskedChannels != first.maskedChannels)
-                break;
-            vertexTotal += next.vertexCount;
-            indexTotal += next.submesh->indexCount + stripExtra(next);
-        }
-        if (vertexTotal != 0 && indexTotal != 0)
-        {
-            // Devices without tangent support in batches are not told apart here: the flag is never set.
-            if (end - i < 2)
-                drawOneByOne(i, end);
-            else
-            {
-                const uint32_t fence = device.GetNextCPUFence();
-                if (!device.BeginDynamicBatching(channels, first.maskedChannels, vertexTotal, indexTotal,
-                                                 GfxPrimitiveType(first.topology)))
-                    drawOneByOne(i, end);
-                else
-                {
-                    for (size_t k = i; k < end; ++k)
-                    {
-                        const BatchItem& item = items[k];
-                        VertexBufferData vertices;
-                        item.mesh->GetVertexBufferData(vertices, item.maskedChannels);
-                        IndexBufferData indices;
-                        item.mesh->GetIndexBufferData(indices);
-                        item.mesh->SetRenderThreadFence(fence);
-                        const BatchVertexData vertexData{vertices.buffer, vertices.channels, vertices.streams,
-                                                         vertices.vertexCount};
-                        const BatchIndexData indexData{reinterpret_cast<const uint8_t*>(indices.indices), indices.count};
-                        device.DynamicBatchMesh(instances[k].matrix, vertexData, item.submesh->firstVertex,
-                                                item.submesh->vertexCount, indexData, item.submesh->firstByte,
-                                                item.submesh->indexCount);
-                    }
-                    // Scaled vertices need their normals renormalised.
-                    uint32_t type = uint32_t(first.transformType);
-                    if (type & Transform::kUniformScaleTransform)
-                        type = (type & ~3u) | Transform::kNonUniformScaleTransform;
-                    device.SetInverseScale(1.0f);
-                    device.EndDynamicBatching(type);
-                    device.InsertCPUFence();
-                }
-            }
-        }
-        i = end;
+        else
+            i = DrawDynamicRun(draw, i);
     }
 }

@@ -525,49 +525,15 @@ bool SkinnedMeshRenderer::PrepareSkin(SkinMeshInfo& task, uint32_t requestedChan
     task.vertexCount = int(mesh->GetVertexCount());
     task.onGPU = onGPU;
     task.Allocate();
-    if (hasBones)
-    {
-        task.bonesPerVertex = GetBonesPerVertex();
-        task.compactSkin = mesh->GetCachedSkin(task.bonesPerVertex);
-        Transform& root = GetActualRootBone();
-        Matrix4x4f rootMatrix;
-        if (flags & 4)
-        {
-            rootMatrix.SetIdentity();
-            const Vector3f p = root.GetPosition();
-            rootMatrix.Get(0, 3) = -p.x;
-            rootMatrix.Get(1, 3) = -p.y;
-            rootMatrix.Get(2, 3) = -p.z;
-        }
-        else
-            rootMatrix.SetTRInverse(root.GetPosition(), root.GetRotation());
-        // An animator's written skeleton pose skins straight from its nodes.
-        const kinovel::SkeletonPose* pose = nullptr;
-        if (task.compactSkin != nullptr && UsesAnimatorSkeleton() && EnsureBoneMapping() && m_BoneMapping.size() >= size_t(boneCount))
-            pose = GetIAnimation().GetSkeletonPose(*m_CachedAnimator);
-        if (pose != nullptr)
-            GetIAnimation().ComputeSkinMatrices({pose, reinterpret_cast<const uint16_t*>(m_BoneMapping.data()), &rootMatrix,
-                                                 boneCount, mesh->GetBindPose().data(), task.skinMatrices});
-        else if (task.compactSkin == nullptr || !CalculateSkinMatrices(rootMatrix, task.skinMatrices, boneCount))
-        {
-            task.Release();
-            return false;
-        }
-    }
+    if (hasBones && !FillSkinMatrices(task, boneCount, flags))
+        return false;
     if (task.blendShapeCount > 0)
     {
         std::copy(m_BlendShapeWeights.begin(), m_BlendShapeWeights.begin() + task.blendShapeCount, task.blendShapeWeights);
         task.blendShapes = &mesh->GetBlendShapeData();
     }
     const VertexData& data = mesh->GetVertexData();
-    const StreamInfo& stream = data.GetStream(0);
-    task.inVertices = data.GetDataPtr() + stream.offset;
-    task.inStride = task.outStride = stream.stride;
-    if ((stream.channelMask & ~kSkinnedChannels) != 0)
-        LogMessage(Format("Skinned mesh stream should contain only positions, normals and tangents. channelMask was %x",
-                          stream.channelMask)
-                       .c_str(),
-                   0, "", 0, kLogModeError, GetInstanceID());
+    ReadSourceStream(task, data);
     if (onGPU)
         return true;
     task.normalOffset = data.HasChannel(kVertexChannelNormal) && data.GetChannel(kVertexChannelNormal).stream == 0
@@ -582,6 +548,49 @@ bool SkinnedMeshRenderer::PrepareSkin(SkinMeshInfo& task, uint32_t requestedChan
         task.outVertices = m_SkinnedVertices.data();
     }
     return true;
+}
+
+bool SkinnedMeshRenderer::FillSkinMatrices(SkinMeshInfo& task, int boneCount, int flags)
+{
+    task.bonesPerVertex = GetBonesPerVertex();
+    task.compactSkin = m_CachedMesh->GetCachedSkin(task.bonesPerVertex);
+    Transform& root = GetActualRootBone();
+    Matrix4x4f rootMatrix;
+    if (flags & 4)
+    {
+        rootMatrix.SetIdentity();
+        const Vector3f p = root.GetPosition();
+        rootMatrix.Get(0, 3) = -p.x;
+        rootMatrix.Get(1, 3) = -p.y;
+        rootMatrix.Get(2, 3) = -p.z;
+    }
+    else
+        rootMatrix.SetTRInverse(root.GetPosition(), root.GetRotation());
+    // An animator's written skeleton pose skins straight from its nodes.
+    const kinovel::SkeletonPose* pose = nullptr;
+    if (task.compactSkin != nullptr && UsesAnimatorSkeleton() && EnsureBoneMapping() && m_BoneMapping.size() >= size_t(boneCount))
+        pose = GetIAnimation().GetSkeletonPose(*m_CachedAnimator);
+    if (pose != nullptr)
+        GetIAnimation().ComputeSkinMatrices({pose, reinterpret_cast<const uint16_t*>(m_BoneMapping.data()), &rootMatrix,
+                                             boneCount, m_CachedMesh->GetBindPose().data(), task.skinMatrices});
+    else if (task.compactSkin == nullptr || !CalculateSkinMatrices(rootMatrix, task.skinMatrices, boneCount))
+    {
+        task.Release();
+        return false;
+    }
+    return true;
+}
+
+void SkinnedMeshRenderer::ReadSourceStream(SkinMeshInfo& task, const VertexData& data) const
+{
+    const StreamInfo& stream = data.GetStream(0);
+    task.inVertices = data.GetDataPtr() + stream.offset;
+    task.inStride = task.outStride = stream.stride;
+    if ((stream.channelMask & ~kSkinnedChannels) != 0)
+        LogMessage(Format("Skinned mesh stream should contain only positions, normals and tangents. channelMask was %x",
+                          stream.channelMask)
+                       .c_str(),
+                   0, "", 0, kLogModeError, GetInstanceID());
 }
 
 bool SkinnedMeshRenderer::PrepareSkinGPU(SkinMeshInfo& task, uint32_t requestedChannels, int flags)

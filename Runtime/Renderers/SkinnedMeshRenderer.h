@@ -92,6 +92,11 @@ private:
     void UpdateCachedMesh();
     void UpdateSkinnedListMembership(bool active);
     bool PrepareSkinnedVBO(bool hasBones, bool hasBlendShapes, bool onGPU);
+    // The task's skin matrices relative to the root bone (flag 4: its position only); false, the task
+    // released, when they cannot be computed.
+    bool FillSkinMatrices(SkinMeshInfo& task, int boneCount, int flags);
+    // The task's source vertices: the mesh's first stream, which should hold only the skinned channels.
+    void ReadSourceStream(SkinMeshInfo& task, const VertexData& data) const;
     int GetBonesPerVertex() const;
     bool UsesAnimatorSkeleton() const;
     bool EnsureBoneMapping();

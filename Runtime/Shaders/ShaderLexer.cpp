@@ -167,44 +167,92 @@ KeywordTable MakeTable(Keyword (&words)[N])
 
 const size_t kLongestKeyword = 32;
 
-// Tables sorted once by text, so a word is found by binary search.
-struct KeywordTables
+// The word tables a context may consult, in the order the scanner consults them.
+enum WordTableIndex
 {
-    KeywordTable groupA, groupB, texture, texGen, channel, compare, fog, stencil;
-
-    KeywordTables()
-        : groupA(MakeTable(kGroupA)), groupB(MakeTable(kGroupB)), texture(MakeTable(kTextureBlockWords)),
-          texGen(MakeTable(kTexGenWords)), channel(MakeTable(kChannelWords)), compare(MakeTable(kCompareWords)),
-          fog(MakeTable(kFogWords)), stencil(MakeTable(kStencilWords))
-    {
-        for (KeywordTable* table : {&groupA, &groupB, &texture, &texGen, &channel, &compare, &fog, &stencil})
-            std::sort(table->words, table->words + table->count,
-                      [](const Keyword& a, const Keyword& b) { return std::strcmp(a.text, b.text) < 0; });
-    }
+    kWordsGroupA,
+    kWordsGroupB,
+    kWordsTexture,
+    kWordsTexGen,
+    kWordsChannel,
+    kWordsCompare,
+    kWordsFog,
+    kWordsStencil,
+    kWordTableCount,
+    kNoWordTable = -1,
 };
 
-const KeywordTables& Tables()
+// One word and its keyword in each table that holds it.
+struct IndexedWord
 {
-    static const KeywordTables tables;
-    return tables;
+    const char* text = nullptr;
+    size_t length = 0;
+    const Keyword* in[kWordTableCount] = {};
+};
+
+// Every table's words in one open-addressed index: a scanned word is hashed once and found (or not)
+// for all its context's tables with one probe sequence, instead of a binary search of strings a table.
+struct KeywordIndex
+{
+    static constexpr size_t kSlots = 512; // a power of two, more than twice the distinct words
+
+    KeywordIndex()
+    {
+        const KeywordTable tables[kWordTableCount] = {MakeTable(kGroupA),       MakeTable(kGroupB),
+                                                      MakeTable(kTextureBlockWords), MakeTable(kTexGenWords),
+                                                      MakeTable(kChannelWords), MakeTable(kCompareWords),
+                                                      MakeTable(kFogWords),     MakeTable(kStencilWords)};
+        for (int t = 0; t < kWordTableCount; ++t)
+            for (size_t i = 0; i < tables[t].count; ++i)
+            {
+                const Keyword& keyword = tables[t].words[i];
+                const size_t length = std::strlen(keyword.text);
+                IndexedWord& slot = Slot(keyword.text, length);
+                slot.text = keyword.text;
+                slot.length = length;
+                slot.in[t] = &keyword;
+            }
+    }
+
+    static size_t Hash(const char* word, size_t length)
+    {
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ uint8_t(word[i])) * 16777619u;
+        return hash;
+    }
+
+    // The word's slot: its entry, else the empty slot where it would go.
+    size_t Probe(const char* word, size_t length) const
+    {
+        for (size_t index = Hash(word, length) & (kSlots - 1);; index = (index + 1) & (kSlots - 1))
+        {
+            const IndexedWord& slot = words[index];
+            if (slot.text == nullptr || (slot.length == length && std::memcmp(slot.text, word, length) == 0))
+                return index;
+        }
+    }
+    IndexedWord& Slot(const char* word, size_t length) { return words[Probe(word, length)]; }
+
+    // The lower-case word's entry; null when no table holds it.
+    const IndexedWord* Find(const char* word, size_t length) const
+    {
+        const IndexedWord& slot = words[Probe(word, length)];
+        return slot.text != nullptr ? &slot : nullptr;
+    }
+
+    IndexedWord words[kSlots];
+};
+
+const KeywordIndex& Index()
+{
+    static const KeywordIndex index;
+    return index;
 }
 
-// Finds a lower-case word in a sorted table.
-const Keyword* FindWord(const KeywordTable& table, const char* word)
+const Keyword* InTable(const IndexedWord* word, int table)
 {
-    size_t lo = 0, hi = table.count;
-    while (lo < hi)
-    {
-        size_t mid = (lo + hi) / 2;
-        int c = std::strcmp(table.words[mid].text, word);
-        if (c == 0)
-            return &table.words[mid];
-        if (c < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return nullptr;
+    return word != nullptr && table != kNoWordTable ? word->in[table] : nullptr;
 }
 
 inline bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -413,18 +461,17 @@ bool InGroupB(ShaderLexerContext context)
 }
 
 // The context's own word table, consulted before the keyword groups.
-const KeywordTable* ContextTable(ShaderLexerContext context)
+int ContextTable(ShaderLexerContext context)
 {
-    const KeywordTables& t = Tables();
     switch (context)
     {
-    case kLexTextureBlock: return &t.texture;
-    case kLexTexGenArg: return &t.texGen;
-    case kLexBindArg: return &t.channel;
-    case kLexCompareArg: return &t.compare;
-    case kLexFogBlock: return &t.fog;
-    case kLexStencilBlock: return &t.stencil;
-    default: return nullptr;
+    case kLexTextureBlock: return kWordsTexture;
+    case kLexTexGenArg: return kWordsTexGen;
+    case kLexBindArg: return kWordsChannel;
+    case kLexCompareArg: return kWordsCompare;
+    case kLexFogBlock: return kWordsFog;
+    case kLexStencilBlock: return kWordsStencil;
+    default: return kNoWordTable;
     }
 }
 
@@ -514,10 +561,11 @@ int ScanWord(size_t wordLength, int* directive)
         lower[wordLength] = '\0';
     }
 
+    const IndexedWord* indexed = fits ? Index().Find(lower, wordLength) : nullptr;
     if (context == kLexTextureBlock && fits)
     {
         // "Previous Alpha" and the like: one blank between the two words.
-        const Keyword* source = FindWord(Tables().texture, lower);
+        const Keyword* source = InTable(indexed, kWordsTexture);
         if (source && source->token == kTokenCombinerSource && p + wordLength < end && p[wordLength] == ' ' &&
             StartsWithWord(p + wordLength + 1, end, "alpha"))
         {
@@ -553,21 +601,23 @@ int ScanWord(size_t wordLength, int* directive)
     }
     if (fits)
     {
-        if (const KeywordTable* table = ContextTable(context))
-            if (const Keyword* keyword = FindWord(*table, lower))
-                return KeywordToken(*keyword, wordLength);
+        if (const Keyword* keyword = InTable(indexed, ContextTable(context)))
+            return KeywordToken(*keyword, wordLength);
         if (InGroupA(context))
-            if (const Keyword* keyword = FindWord(Tables().groupA, lower))
+            if (const Keyword* keyword = InTable(indexed, kWordsGroupA))
                 return KeywordToken(*keyword, wordLength);
         if (InGroupB(context))
-            if (const Keyword* keyword = FindWord(Tables().groupB, lower))
+            if (const Keyword* keyword = InTable(indexed, kWordsGroupB))
                 return KeywordToken(*keyword, wordLength);
-        if (std::strcmp(lower, "#line") == 0)
-            *directive = 1;
-        else if (std::strcmp(lower, "#warning") == 0)
-            *directive = 2;
-        else if (std::strcmp(lower, "#error") == 0)
-            *directive = 3;
+        if (lower[0] == '#')
+        {
+            if (std::strcmp(lower, "#line") == 0)
+                *directive = 1;
+            else if (std::strcmp(lower, "#warning") == 0)
+                *directive = 2;
+            else if (std::strcmp(lower, "#error") == 0)
+                *directive = 3;
+        }
         if (*directive)
         {
             gScan.position += wordLength;

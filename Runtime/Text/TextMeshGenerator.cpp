@@ -52,6 +52,13 @@ public:
     bool NeedsGlyphs() const { return m_MissingGlyphs; }
 
 private:
+    // The run's steps: the output's slots, the format changes and their index lists, the space and tab
+    // widths, the walk over the characters, and the block's alignment.
+    void PrepareOutput(size_t slots);
+    void PrepareChanges();
+    void MeasureSpaceAndTab(int baseSize);
+    int LayOutCharacters();
+    void AlignBlock();
     int ScaledSize(int size) const
     {
         const float scaled = Round(float(size) * m_Settings.sizeScale);
@@ -426,8 +433,24 @@ void LayoutRun::Run(bool checkGlyphs)
 {
     m_CheckGlyphs = checkGlyphs && m_Font.IsDynamic();
     m_Frame = Font::CurrentFrame();
-    // Every slot is written as the run passes it; what a stopped run leaves is zeroed at the end.
     const size_t slots = size_t(m_Length) + 1;
+    PrepareOutput(slots);
+    PrepareChanges();
+    const int baseSize = m_Settings.fontSize;
+    m_Stack.assign(1, Format{m_Settings.fontStyle, m_Settings.color, baseSize, 0});
+    MeasureSpaceAndTab(baseSize);
+    NextLineFits(LineHeightFor(EffectiveSize(baseSize))); // a first line too tall is still laid out
+    const int pos = LayOutCharacters();
+    if (!m_Stopped && pos < int(slots))
+        RemoveQuadsFrom(pos);
+    for (size_t list = 0; list < m_Out.indices.size(); ++list)
+        m_Out.indices[list].assign(m_Indices[list], m_Indices[list] + m_IndexCounts[list]);
+    AlignBlock();
+}
+
+void LayoutRun::PrepareOutput(size_t slots)
+{
+    // Every slot is written as the run passes it; what a stopped run leaves is zeroed at the end.
     m_Out.vertices.resize(slots * 4);
     m_Out.cursorPositions.resize(slots);
     m_Out.advances.resize(slots);
@@ -443,7 +466,10 @@ void LayoutRun::Run(bool checkGlyphs)
     m_SizeOf = m_CharSize.data();
     m_Pen = m_PenAfter.data();
     m_Glyph = m_IsGlyph.data();
+}
 
+void LayoutRun::PrepareChanges()
+{
     m_Changes.clear();
     if (m_Settings.richText)
         m_Changes = ParseRichText(m_Text, m_Length);
@@ -470,10 +496,10 @@ void LayoutRun::Run(bool checkGlyphs)
             room.resize(size_t(m_Length) * 6 + 6);
         m_Indices[list] = room.data();
     }
+}
 
-    const int baseSize = m_Settings.fontSize;
-    m_Stack.assign(1, Format{m_Settings.fontStyle, m_Settings.color, baseSize, 0});
-
+void LayoutRun::MeasureSpaceAndTab(int baseSize)
+{
     if (m_CheckGlyphs && !m_Font.HasCharacterCachedAt(' ', EffectiveSize(baseSize), m_Settings.fontStyle, m_Frame))
         m_MissingGlyphs = true;
     m_SpaceWidth = m_Font.GetCharacterWidth(' ', EffectiveSize(baseSize), m_Settings.fontStyle);
@@ -483,8 +509,11 @@ void LayoutRun::Run(bool checkGlyphs)
     m_TabWidth = std::trunc((m_SpaceWidth != 0 ? m_SpaceWidth : 4.0f) * m_Settings.tabSize);
     if (!(m_TabWidth >= 1))
         m_TabWidth = 1;
+}
 
-    NextLineFits(LineHeightFor(EffectiveSize(baseSize))); // a first line too tall is still laid out
+// Returns the position the walk stopped at.
+int LayoutRun::LayOutCharacters()
+{
     int pos = 0;
     int nextChangeStart = m_Changes.empty() ? INT_MAX : m_Changes.front().start;
     while (pos <= m_Length && !m_Stopped)
@@ -532,11 +561,11 @@ void LayoutRun::Run(bool checkGlyphs)
             Glyph(pos);
         ++pos;
     }
-    if (!m_Stopped && pos < int(slots))
-        RemoveQuadsFrom(pos);
-    for (size_t list = 0; list < m_Out.indices.size(); ++list)
-        m_Out.indices[list].assign(m_Indices[list], m_Indices[list] + m_IndexCounts[list]);
+    return pos;
+}
 
+void LayoutRun::AlignBlock()
+{
     if (m_Settings.alignment == 1)
         m_Out.blockX = m_Settings.pixelCorrect ? Round(-m_Out.width / 2) : -m_Out.width / 2;
     else if (m_Settings.alignment == 2)

@@ -18,6 +18,59 @@ int RoundToInt(float v)
     const float rounded = std::floor(v + 0.5f);
     return rounded == rounded ? int(std::clamp(rounded, -1073741824.0f, 1073741824.0f)) : 0;
 }
+
+// Generates at the largest size within the bounds that fits (a halving search; the last size that
+// fitted wins) and returns it; the output is that size's.
+int GenerateBestFit(int size, int minSize, int maxSize, const auto& run)
+{
+    int low = minSize, high = std::max(minSize, maxSize), lastFit = -1;
+    for (;;)
+    {
+        if (run(size))
+        {
+            low = size;
+            lastFit = size;
+        }
+        else
+            high = size - 1;
+        if (low > high)
+            low = high = minSize;
+        if (low == high)
+            break;
+        size = low + int(std::ceil(float(high - low) / 2.0f));
+    }
+    size = lastFit != -1 ? lastFit : size;
+    run(size);
+    return size;
+}
+
+// The generated vertices and cursors moved by (dx, dy) with y turned upward, into the result.
+void CopyPlaced(const TextGeneratorOutput& output, float dx, float dy, TextPopulateResult& result)
+{
+    const UIVertex defaultVertex{Vector3f(0, 0, 0), Vector3f(0, 0, -1), ColorRGBA32(255, 255, 255, 255), Vector2f(0, 0),
+                                 Vector2f(0, 0), Vector4f(1, 0, 0, -1)};
+    result.vertices.assign(output.vertices.size(), defaultVertex);
+    for (const auto& list : output.indices)
+        for (size_t i = 0; i < list.size(); i += 6)
+        {
+            const size_t first = list[i + 2];
+            for (size_t v = first; v < first + 4; ++v)
+            {
+                const TextVertex& source = output.vertices[v];
+                UIVertex& target = result.vertices[v];
+                target.position = Vector3f(source.position.x + dx, -(source.position.y + dy), 0);
+                target.color = source.color;
+                target.uv0 = source.uv;
+            }
+        }
+    result.vertexCount = int(result.vertices.size());
+    result.characters.resize(output.cursorPositions.size());
+    for (size_t i = 0; i < output.cursorPositions.size(); ++i)
+        result.characters[i] = UICharInfo{Vector2f(output.cursorPositions[i].x + dx, -(output.cursorPositions[i].y + dy)),
+                                          output.advances[i]};
+    for (const TextLineInfo& line : output.lines)
+        result.lines.push_back(UILineInfo{line.startIndex, int(line.height)});
+}
 } // namespace
 
 bool Populate(const char* utf8Text, const TextPopulateSettings& in, TextPopulateResult& result)
@@ -68,27 +121,7 @@ bool Populate(const char* utf8Text, const TextPopulateSettings& in, TextPopulate
     if (!bestFit)
         run(size);
     else
-    {
-        // Halving search between the bounds; the last size that fitted wins.
-        int low = minSize, high = std::max(minSize, maxSize), lastFit = -1;
-        for (;;)
-        {
-            if (run(size))
-            {
-                low = size;
-                lastFit = size;
-            }
-            else
-                high = size - 1;
-            if (low > high)
-                low = high = minSize;
-            if (low == high)
-                break;
-            size = low + int(std::ceil(float(high - low) / 2.0f));
-        }
-        size = lastFit != -1 ? lastFit : size;
-        run(size);
-    }
+        size = GenerateBestFit(size, minSize, maxSize, run);
     result.fontSizeUsedForBestFit = size;
 
     if (!in.verticalOverflow && !output.lines.empty() && output.lines[0].height > extentsY)
@@ -98,28 +131,6 @@ bool Populate(const char* utf8Text, const TextPopulateSettings& in, TextPopulate
     const float y = row == 0 ? 0.0f : row == 1 ? float(RoundToInt(freeHeight / 2)) : freeHeight;
     const float dx = x - extentsX * in.pivot.x, dy = y - extentsY * (1.0f - in.pivot.y);
 
-    const UIVertex defaultVertex{Vector3f(0, 0, 0), Vector3f(0, 0, -1), ColorRGBA32(255, 255, 255, 255), Vector2f(0, 0),
-                                 Vector2f(0, 0), Vector4f(1, 0, 0, -1)};
-    result.vertices.assign(output.vertices.size(), defaultVertex);
-    for (const auto& list : output.indices)
-        for (size_t i = 0; i < list.size(); i += 6)
-        {
-            const size_t first = list[i + 2];
-            for (size_t v = first; v < first + 4; ++v)
-            {
-                const TextVertex& source = output.vertices[v];
-                UIVertex& target = result.vertices[v];
-                target.position = Vector3f(source.position.x + dx, -(source.position.y + dy), 0);
-                target.color = source.color;
-                target.uv0 = source.uv;
-            }
-        }
-    result.vertexCount = int(result.vertices.size());
-    result.characters.resize(output.cursorPositions.size());
-    for (size_t i = 0; i < output.cursorPositions.size(); ++i)
-        result.characters[i] = UICharInfo{Vector2f(output.cursorPositions[i].x + dx, -(output.cursorPositions[i].y + dy)),
-                                          output.advances[i]};
-    for (const TextLineInfo& line : output.lines)
-        result.lines.push_back(UILineInfo{line.startIndex, int(line.height)});
+    CopyPlaced(output, dx, dy, result);
     return true;
 }

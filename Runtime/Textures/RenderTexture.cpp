@@ -259,6 +259,23 @@ bool RenderTexture::Create()
         return false;
     GfxDevice& device = GetGfxDevice();
     DestroySurfaces();
+    if (!FitSettingsToDevice(caps, device) || !CreateSurfaces(caps, device))
+        return false;
+    m_CountedBytes = GetRuntimeMemorySize();
+    g_RenderTextureMemory += m_CountedBytes;
+    if (m_PooledHint)
+    {
+        device.SetSurfaceFlags(m_ColorSurface, 2, ~3u);
+        device.SetSurfaceFlags(m_DepthSurface, 2, ~3u);
+    }
+    SetStoredColorSpace(m_SRGB ? 1 : 0);
+    ApplySettings();
+    UpdateTexelSize();
+    return true;
+}
+
+bool RenderTexture::FitSettingsToDevice(const TextureCaps& caps, GfxDevice& device)
+{
     const int id = GetInstanceID();
     if (m_Width < 1 || m_Height < 1)
     {
@@ -296,8 +313,7 @@ bool RenderTexture::Create()
         ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed: non-power-of-two sizes not supported.");
         return false;
     }
-    bool depthColour = IsDepthRenderTextureFormat(m_ColorFormat);
-    if (cube && (!caps.hasRenderToCubemap || depthColour))
+    if (cube && (!caps.hasRenderToCubemap || IsDepthRenderTextureFormat(m_ColorFormat)))
     {
         ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed: cubemap not supported.");
         return false;
@@ -316,6 +332,13 @@ bool RenderTexture::Create()
                    0, "", __LINE__, kLogModeScriptWarning, id);
         m_DepthFormat = kDepthFormat16;
     }
+    return true;
+}
+
+bool RenderTexture::CreateSurfaces(const TextureCaps& caps, GfxDevice& device)
+{
+    const bool cube = m_Dimension == kTexDimCUBE, volume = m_Dimension == kTexDim3D;
+    const bool depthColour = IsDepthRenderTextureFormat(m_ColorFormat);
     bool mips = caps.hasMipMappedRenderTextures && m_MipMap && (!cube || caps.hasMipMappedCubeRenderTextures);
     int samples = m_Dimension == kTexDim2D && caps.hasMultisample ? std::clamp(int(m_AntiAliasing), 1, 8) : 1;
 
@@ -373,20 +396,10 @@ bool RenderTexture::Create()
                                                      DepthBufferFormat(m_DepthFormat), depthFlags);
     if (m_ColorSurface == nullptr || m_DepthSurface == nullptr || (needResolve && m_ResolveSurface == nullptr))
     {
-        ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed");
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "RenderTexture.Create failed");
         DestroySurfaces();
         return false;
     }
-    m_CountedBytes = GetRuntimeMemorySize();
-    g_RenderTextureMemory += m_CountedBytes;
-    if (m_PooledHint)
-    {
-        device.SetSurfaceFlags(m_ColorSurface, 2, ~3u);
-        device.SetSurfaceFlags(m_DepthSurface, 2, ~3u);
-    }
-    SetStoredColorSpace(m_SRGB ? 1 : 0);
-    ApplySettings();
-    UpdateTexelSize();
     return true;
 }
 

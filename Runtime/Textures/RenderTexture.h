@@ -2,6 +2,9 @@
 
 #include "Runtime/Textures/Texture.h"
 
+class GfxDevice;
+struct TextureCaps;
+
 // A texture that cameras, image effects and grab passes draw into. Its settings change only while it
 // has no device surfaces; Create makes them, shrinking an oversized power-of-two request.
 class RenderTexture : public Texture
@@ -79,6 +82,10 @@ public:
     static void SetDepthSubstitute(RenderTexture* target, RenderSurfaceHandle depth);
 
 private:
+    // The create steps: the size and formats checked and fitted to the device, then the surfaces.
+    bool FitSettingsToDevice(const TextureCaps& caps, GfxDevice& device);
+    bool CreateSurfaces(const TextureCaps& caps, GfxDevice& device);
+
     int32_t m_Width = 256;
     int32_t m_Height = 256;
     int32_t m_AntiAliasing = 1;

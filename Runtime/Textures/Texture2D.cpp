@@ -252,6 +252,106 @@ int Texture2D::UploadFlags(bool dontUseSubImage, bool uploaded) const
     return int((m_CreationFlags >> 2) & 2) | ((dontUseSubImage || !uploaded) ? 1 : 0);
 }
 
+namespace
+{
+// An image the upload hands the device: the texture's own pixels, or a copy at the device's sizes.
+struct UploadImage
+{
+    uint8_t* data = nullptr;
+    int width = 0, height = 0;
+    TextureFormat format = ARGB32;
+    int size = 0; // one image's bytes, with its mips
+    bool owned = false;
+};
+
+// The texture's own pixels, as the copies read them.
+struct UploadSource
+{
+    const Texture2D& texture;
+    const uint8_t* data;
+    int width, height;
+    TextureFormat format;
+    int completeImageSize, imageCount, mipCount;
+    bool mipMap;
+};
+
+// A zeroed image at the device's size for `format`; none when its bytes do not fit.
+void AllocateUploadImage(const UploadSource& source, UploadImage& image, TextureFormat format)
+{
+    image.format = format;
+    image.width = source.texture.GetGLSizeFor(source.width, format);
+    image.height = source.texture.GetGLSizeFor(source.height, format);
+    int64_t one = source.mipMap ? CalculateImageMipMapSize(image.width, image.height, format)
+                                : CalculateImageSize(image.width, image.height, format);
+    int64_t all = one * source.imageCount;
+    image.size = int(one);
+    image.data = all > 0 && all < INT32_MAX ? static_cast<uint8_t*>(ZANTH_MALLOC_ALIGNED(kMemTexture, size_t(all) + 16, 32))
+                                            : nullptr;
+    if (image.data)
+        std::memset(image.data, 0, size_t(all));
+    image.owned = image.data != nullptr;
+}
+
+// One mip of one image into the unstretched copy: compressed blocks copied as they are, other formats
+// extracted unstretched.
+void CopyUnstretchedMip(const UploadSource& source, const UploadImage& unstretched, int image, int mip)
+{
+    int w = Shifted(unstretched.width, mip), h = Shifted(unstretched.height, mip);
+    uint8_t* dst = unstretched.data + size_t(image) * size_t(unstretched.size) +
+                   CalculateMipMapOffset(unstretched.width, unstretched.height, source.format, mip);
+    if (!IsCompressedTextureFormat(source.format))
+    {
+        ImageReference view(w, h, GetRowBytesFromWidthAndFormat(w, source.format), source.format, dst);
+        source.texture.ExtractImage(&view, image, false);
+        return;
+    }
+    int dataMips = source.mipMap ? CalculateMipMapCount3D(source.width, source.height, 1) : 1;
+    int level = std::min(mip, dataMips - 1);
+    const size_t offset = size_t(image) * size_t(source.completeImageSize) +
+                          size_t(CalculateMipMapOffset(source.width, source.height, source.format, level));
+    const size_t total = size_t(source.completeImageSize) * size_t(source.imageCount);
+    const size_t room = size_t(unstretched.size) * size_t(source.imageCount) - size_t(dst - unstretched.data);
+    CopyCompressedBlocks(source.format, source.data + offset, offset < total ? total - offset : 0,
+                         Shifted(source.width, level), Shifted(source.height, level), dst, room, w, h, true);
+}
+
+// The device-size copies of every mip of every image: the main one stretched (none for padded
+// lightmaps), the unstretched one at the texture's own size.
+void FillUploadImages(const UploadSource& source, UploadImage& main, UploadImage& unstretched, bool padded)
+{
+    if (!padded)
+        AllocateUploadImage(source, main, IsCompressedTextureFormat(source.format) ? RGBA32 : source.format);
+    AllocateUploadImage(source, unstretched, source.format);
+    for (int image = 0; image < source.imageCount; ++image)
+        for (int mip = 0; mip < source.mipCount; ++mip)
+        {
+            if (!padded && main.data && main.width > 0 && main.height > 0)
+            {
+                int w = Shifted(main.width, mip), h = Shifted(main.height, mip);
+                ImageReference view(w, h, GetRowBytesFromWidthAndFormat(w, main.format), main.format,
+                                    main.data + size_t(image) * size_t(main.size) +
+                                        CalculateMipMapOffset(main.width, main.height, main.format, mip));
+                source.texture.ExtractImage(&view, image, true);
+            }
+            if (unstretched.data && unstretched.width > 0 && unstretched.height > 0)
+                CopyUnstretchedMip(source, unstretched, image, mip);
+        }
+}
+
+// Frees the copies the upload made, never the texture's own pixels, and a shared copy once.
+void FreeUploadImages(UploadImage& main, UploadImage& unstretched, const uint8_t* own)
+{
+    for (UploadImage* record : {&main, &unstretched})
+        if (record->owned && record->data != own)
+        {
+            ZANTH_FREE(kMemTexture, record->data);
+            if (record == &main && unstretched.data == main.data)
+                unstretched.owned = false;
+            record->owned = false;
+        }
+}
+} // namespace
+
 void Texture2D::Upload(bool dontUseSubImage)
 {
     NoteContentChange();
@@ -272,78 +372,18 @@ void Texture2D::Upload(bool dontUseSubImage)
     if (m_TextureDimension == 1)
         m_TextureDimension = kTexDim2D;
 
-    struct Record
-    {
-        uint8_t* data = nullptr;
-        int width = 0, height = 0;
-        TextureFormat format = ARGB32;
-        int size = 0;
-        bool owned = false;
-    };
-    Record own{m_Data, m_Width, m_Height, m_TextureFormat, m_CompleteImageSize * m_ImageCount, false};
-    Record main = own, unstretched = own;
+    const UploadImage own{m_Data, m_Width, m_Height, m_TextureFormat, m_CompleteImageSize * m_ImageCount, false};
+    UploadImage main = own, unstretched = own;
     int block = GetTextureFormatBlockSize(m_TextureFormat);
     bool blockAligned = m_Width % block == 0 && m_Height % block == 0;
     if (blockAligned && (m_PowerOfTwo || CanUseOwnSize()))
         SetTexelSize(1.0f / float(m_Width), 1.0f / float(m_Height));
     else
     {
-        auto allocate = [&](Record& record, TextureFormat format) {
-            record.format = format;
-            record.width = GetGLSizeFor(m_Width, format);
-            record.height = GetGLSizeFor(m_Height, format);
-            int64_t one = m_MipMap ? CalculateImageMipMapSize(record.width, record.height, format)
-                                   : CalculateImageSize(record.width, record.height, format);
-            int64_t all = one * m_ImageCount;
-            record.size = int(one);
-            record.data = all > 0 && all < INT32_MAX
-                              ? static_cast<uint8_t*>(ZANTH_MALLOC_ALIGNED(kMemTexture, size_t(all) + 16, 32))
-                              : nullptr;
-            if (record.data)
-                std::memset(record.data, 0, size_t(all));
-            record.owned = record.data != nullptr;
-        };
-        bool padded = m_LightmapFormat == 6;
-        if (!padded)
-            allocate(main, IsCompressedTextureFormat(m_TextureFormat) ? RGBA32 : m_TextureFormat);
-        allocate(unstretched, m_TextureFormat);
-        int mipCount = GetMipCount();
-        for (int image = 0; image < m_ImageCount; ++image)
-            for (int mip = 0; mip < mipCount; ++mip)
-            {
-                if (!padded && main.data && main.width > 0 && main.height > 0)
-                {
-                    int w = Shifted(main.width, mip), h = Shifted(main.height, mip);
-                    ImageReference view(w, h, GetRowBytesFromWidthAndFormat(w, main.format), main.format,
-                                        main.data + size_t(image) * size_t(main.size) +
-                                            CalculateMipMapOffset(main.width, main.height, main.format, mip));
-                    ExtractImage(&view, image, true);
-                }
-                if (unstretched.data && unstretched.width > 0 && unstretched.height > 0)
-                {
-                    int w = Shifted(unstretched.width, mip), h = Shifted(unstretched.height, mip);
-                    uint8_t* dst = unstretched.data + size_t(image) * size_t(unstretched.size) +
-                                   CalculateMipMapOffset(unstretched.width, unstretched.height, m_TextureFormat, mip);
-                    if (IsCompressedTextureFormat(m_TextureFormat))
-                    {
-                        int dataMips = m_MipMap ? CalculateMipMapCount3D(m_Width, m_Height, 1) : 1;
-                        int level = std::min(mip, dataMips - 1);
-                        const size_t offset = size_t(image) * size_t(m_CompleteImageSize) +
-                                              size_t(CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, level));
-                        const size_t total = size_t(m_CompleteImageSize) * size_t(m_ImageCount);
-                        const size_t room = size_t(unstretched.size) * size_t(m_ImageCount) -
-                                            size_t(dst - unstretched.data);
-                        CopyCompressedBlocks(m_TextureFormat, m_Data + offset, offset < total ? total - offset : 0,
-                                             Shifted(m_Width, level), Shifted(m_Height, level), dst, room, w, h, true);
-                    }
-                    else
-                    {
-                        ImageReference view(w, h, GetRowBytesFromWidthAndFormat(w, m_TextureFormat), m_TextureFormat,
-                                            dst);
-                        ExtractImage(&view, image, false);
-                    }
-                }
-            }
+        const bool padded = m_LightmapFormat == 6;
+        const UploadSource source{*this, m_Data, m_Width, m_Height, m_TextureFormat,
+                                  m_CompleteImageSize, m_ImageCount, GetMipCount(), m_MipMap};
+        FillUploadImages(source, main, unstretched, padded);
         if (padded)
         {
             main = unstretched;
@@ -380,14 +420,7 @@ void Texture2D::Upload(bool dontUseSubImage)
         EnterTextureID(m_UnstretchedTexID, this);
         m_TextureSettings.Apply(m_UnstretchedTexID, m_TextureDimension, m_MipMap, colorSpace);
     }
-    for (Record* record : {&main, &unstretched})
-        if (record->owned && record->data != m_Data)
-        {
-            ZANTH_FREE(kMemTexture, record->data);
-            if (record == &main && unstretched.data == main.data)
-                unstretched.owned = false;
-            record->owned = false;
-        }
+    FreeUploadImages(main, unstretched, m_Data);
     if (!m_IsReadable)
     {
         FreePixelData();

@@ -253,20 +253,9 @@ struct Run
 
 int gMainTexPropertyID = -1;
 
-void FillGroup(const std::vector<const UIRenderRecord*>& sorted, const Run* runs, int runCount, float canvasAlpha,
-               UIBatchGroup& group)
+// Each run's material, or 0 for a nested canvas's run, and its texture's property block.
+void AddRunMaterials(const std::vector<const UIRenderRecord*>& sorted, const Run* runs, int runCount, UIBatchGroup& group)
 {
-    if (group.mesh == nullptr)
-    {
-        group.mesh = NewMeshObject();
-        group.mesh->SetName("BatchedMesh");
-        group.mesh->SetHideFlags(13);
-    }
-    Mesh& mesh = *group.mesh;
-    int total = 0;
-    for (int i = 0; i < runCount; ++i)
-        total += runs[i].vertexCount;
-
     if (gMainTexPropertyID < 0)
         gMainTexPropertyID = FastPropertyName().Init("_MainTex");
     for (int i = 0; i < runCount; ++i)
@@ -285,72 +274,74 @@ void FillGroup(const std::vector<const UIRenderRecord*>& sorted, const Run* runs
         group.blocks.push_back(block);
         group.nested.push_back(run.draw ? 0 : 1);
     }
+}
 
-    if (total > kMaxCanvasVertices)
+// Writes the six channels of each vertex straight into the mesh's buffer.
+class ChannelWriter
+{
+public:
+    explicit ChannelWriter(VertexData& data)
+        : m_Position(Of(data, kVertexChannelPosition)), m_Normal(Of(data, kVertexChannelNormal)),
+          m_Color(Of(data, kVertexChannelColor)), m_UV0(Of(data, kVertexChannelTexCoord0)),
+          m_UV1(Of(data, kVertexChannelTexCoord1)), m_Tangent(Of(data, kVertexChannelTangent))
     {
-        ZANTH_LOG_ERROR("Canvas element contains more than %d vertices. This is not supported", kMaxCanvasVertices);
-        mesh.Clear(false);
-        return;
+    }
+    void Write(const Vector3f& position, const Vector3f& normal, ColorRGBA32 color, const UIVertex& in, const Vector4f& tangent)
+    {
+        Put(m_Position, &position, sizeof(position));
+        Put(m_Normal, &normal, sizeof(normal));
+        Put(m_Color, &color, sizeof(color));
+        Put(m_UV0, &in.uv0, sizeof(in.uv0));
+        Put(m_UV1, &in.uv1, sizeof(in.uv1));
+        Put(m_Tangent, &tangent, sizeof(tangent));
     }
 
-    // All six channels laid out once; the vertices are written straight into the mesh's buffer.
-    mesh.Clear(false);
-    const uint32_t count = uint32_t(total);
-    mesh.ResizeVerticesWithCurrentLayouts(count, kVertexChannelsAll);
-    VertexData& data = mesh.GetVertexData();
+private:
     struct Channel
     {
         uint8_t* at;
         uint32_t stride;
     };
-    auto channel = [&](int c) { return Channel{data.GetChannelPointer(c), data.GetChannelStride(c)}; };
-    Channel position = channel(kVertexChannelPosition), normal = channel(kVertexChannelNormal),
-            color = channel(kVertexChannelColor), uv0 = channel(kVertexChannelTexCoord0),
-            uv1 = channel(kVertexChannelTexCoord1), tangent = channel(kVertexChannelTangent);
-    auto put = [](Channel& c, const void* value, size_t size) {
+    static Channel Of(VertexData& data, int c) { return Channel{data.GetChannelPointer(c), data.GetChannelStride(c)}; }
+    static void Put(Channel& c, const void* value, size_t size)
+    {
         std::memcpy(c.at, value, size);
         c.at += c.stride;
-    };
-    const bool linear = GetIColorSpace().GetActiveColorSpace() == 1;
-    MinMaxAABB all;
-    for (int i = 0; i < runCount && count > 0; ++i)
-    {
-        const Run& run = runs[i];
-        for (int k = 0; k < run.count && run.draw; ++k)
-        {
-            const UIRenderRecord& r = *sorted[size_t(run.first + k)];
-            ColorRGBAf c = r.color;
-            if (linear)
-                c = ColorRGBAf(SRGBToLinear(c.r), SRGBToLinear(c.g), SRGBToLinear(c.b), c.a);
-            const Matrix4x4f& m = r.matrix;
-            const float columnLength = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
-            const float inverse = columnLength > 0.000001f ? 1.0f / columnLength : 1.0f;
-            const float scale[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, AlphaScale(r, canvasAlpha)};
-            for (int n = 0; n < r.vertexCount; ++n)
-            {
-                const UIVertex& in = r.vertices[n];
-                const Vector3f p = m.MultiplyPoint3(in.position);
-                all.Encapsulate(p);
-                put(position, &p, sizeof(p));
-                const Vector3f nrm = m.MultiplyVector3(in.normal) * inverse;
-                put(normal, &nrm, sizeof(nrm));
-                ColorRGBA32 out;
-                if (linear)
-                    out = ColorRGBA32(ToByte(c.r * SRGBToLinear(in.color.r / 255.0f)),
-                                      ToByte(c.g * SRGBToLinear(in.color.g / 255.0f)),
-                                      ToByte(c.b * SRGBToLinear(in.color.b / 255.0f)), ToByte(scale[3] * in.color.a));
-                else
-                    out = ColorRGBA32(ToByte(scale[0] * in.color.r), ToByte(scale[1] * in.color.g),
-                                      ToByte(scale[2] * in.color.b), ToByte(scale[3] * in.color.a));
-                put(color, &out, sizeof(out));
-                put(uv0, &in.uv0, sizeof(in.uv0));
-                put(uv1, &in.uv1, sizeof(in.uv1));
-                const Vector3f t = m.MultiplyVector3(Vector3f(in.tangent.x, in.tangent.y, in.tangent.z)) * inverse;
-                const Vector4f t4(t.x, t.y, t.z, in.tangent.w);
-                put(tangent, &t4, sizeof(t4));
-            }
-        }
     }
+    Channel m_Position, m_Normal, m_Color, m_UV0, m_UV1, m_Tangent;
+};
+
+// One record's vertices in canvas space, their colours tinted by the record's and the canvas's.
+void WriteRecordVertices(const UIRenderRecord& r, float canvasAlpha, bool linear, ChannelWriter& writer, MinMaxAABB& all)
+{
+    ColorRGBAf c = r.color;
+    if (linear)
+        c = ColorRGBAf(SRGBToLinear(c.r), SRGBToLinear(c.g), SRGBToLinear(c.b), c.a);
+    const Matrix4x4f& m = r.matrix;
+    const float columnLength = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
+    const float inverse = columnLength > 0.000001f ? 1.0f / columnLength : 1.0f;
+    const float scale[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, AlphaScale(r, canvasAlpha)};
+    for (int n = 0; n < r.vertexCount; ++n)
+    {
+        const UIVertex& in = r.vertices[n];
+        const Vector3f p = m.MultiplyPoint3(in.position);
+        all.Encapsulate(p);
+        const Vector3f nrm = m.MultiplyVector3(in.normal) * inverse;
+        ColorRGBA32 out;
+        if (linear)
+            out = ColorRGBA32(ToByte(c.r * SRGBToLinear(in.color.r / 255.0f)), ToByte(c.g * SRGBToLinear(in.color.g / 255.0f)),
+                              ToByte(c.b * SRGBToLinear(in.color.b / 255.0f)), ToByte(scale[3] * in.color.a));
+        else
+            out = ColorRGBA32(ToByte(scale[0] * in.color.r), ToByte(scale[1] * in.color.g), ToByte(scale[2] * in.color.b),
+                              ToByte(scale[3] * in.color.a));
+        const Vector3f t = m.MultiplyVector3(Vector3f(in.tangent.x, in.tangent.y, in.tangent.z)) * inverse;
+        writer.Write(p, nrm, out, in, Vector4f(t.x, t.y, t.z, in.tangent.w));
+    }
+}
+
+// One submesh a run, of its whole quads.
+void WriteRunIndices(Mesh& mesh, const Run* runs, int runCount)
+{
     mesh.SetSubMeshCount(uint32_t(std::max(runCount, 1)), false);
     std::vector<uint16_t> indices;
     uint32_t base = 0;
@@ -369,6 +360,43 @@ void FillGroup(const std::vector<const UIRenderRecord*>& sorted, const Run* runs
         mesh.SetIndices(indices.data(), uint32_t(indices.size()), uint32_t(i), kMeshTopologyTriangles,
                         kMeshIndices16Bit | kMeshIndicesDontComputeBounds);
     }
+}
+
+void FillGroup(const std::vector<const UIRenderRecord*>& sorted, const Run* runs, int runCount, float canvasAlpha,
+               UIBatchGroup& group)
+{
+    if (group.mesh == nullptr)
+    {
+        group.mesh = NewMeshObject();
+        group.mesh->SetName("BatchedMesh");
+        group.mesh->SetHideFlags(13);
+    }
+    Mesh& mesh = *group.mesh;
+    int total = 0;
+    for (int i = 0; i < runCount; ++i)
+        total += runs[i].vertexCount;
+    AddRunMaterials(sorted, runs, runCount, group);
+    if (total > kMaxCanvasVertices)
+    {
+        ZANTH_LOG_ERROR("Canvas element contains more than %d vertices. This is not supported", kMaxCanvasVertices);
+        mesh.Clear(false);
+        return;
+    }
+
+    // All six channels laid out once.
+    mesh.Clear(false);
+    const uint32_t count = uint32_t(total);
+    mesh.ResizeVerticesWithCurrentLayouts(count, kVertexChannelsAll);
+    ChannelWriter writer(mesh.GetVertexData());
+    const bool linear = GetIColorSpace().GetActiveColorSpace() == 1;
+    MinMaxAABB all;
+    for (int i = 0; i < runCount && count > 0; ++i)
+    {
+        const Run& run = runs[i];
+        for (int k = 0; k < run.count && run.draw; ++k)
+            WriteRecordVertices(*sorted[size_t(run.first + k)], canvasAlpha, linear, writer, all);
+    }
+    WriteRunIndices(mesh, runs, runCount);
     mesh.SetChannelsDirty(kVertexChannelsAll, true);
     mesh.SetBounds(all.IsEmpty() ? AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)) : all.ToAABB());
 }

@@ -452,6 +452,7 @@ void GridLayoutGroup::SetCellsAlongAxis(int32_t axis)
     }
 }
 
+// One table: the layout groups' classes and their members, in registration order.
 void RegisterLayoutGroupClasses(Script::Image* image)
 {
     using Script::ClassBuilder;

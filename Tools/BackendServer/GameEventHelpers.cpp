@@ -99,10 +99,19 @@ double AverageRating(const ServerStore::Maze& maze)
 
 Value MazeObject(const ServerStore::Maze& maze)
 {
-    std::optional<Value> dict = BackendJson::Parse(maze.json);
-    Value out = dict && dict->IsObject() ? std::move(*dict) : Object();
-    if (const Value* title = out.Find("title"); title && title->IsString())
-        out.Set("title", Value(ServerTexts::Shown(title->AsString(), Corlith::MazeLimits::kMaxTitleLength)));
+    // The stored dictionary goes out member by member as its text stands (checked, not rebuilt):
+    // only the title is read, to be shown within its length.
+    Value out = Object();
+    if (std::optional<std::vector<BackendJson::TextMember>> members = BackendJson::ObjectMembers(maze.json))
+        for (BackendJson::TextMember& member : *members)
+        {
+            std::optional<Value> title = member.first == "title" ? BackendJson::Parse(member.second) : std::nullopt;
+            if (title && title->IsString())
+                out.AppendMember(std::move(member.first),
+                                 Value(ServerTexts::Shown(title->AsString(), Corlith::MazeLimits::kMaxTitleLength)));
+            else
+                out.AppendMember(std::move(member.first), Value::MakeWritten(std::string(member.second)));
+        }
     out.Set("plays", Value(maze.plays));
     out.Set("rating", Value(AverageRating(maze)));
     out.Set("ratingCount", Value(maze.ratingCount));

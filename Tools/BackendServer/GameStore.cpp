@@ -14,9 +14,13 @@ namespace
 constexpr const char* MazeColumns = "maze_id, author, json, title, published, plays, losses, rating_sum, rating_count, "
                                     "uncollected_coins, date, prize, thumb, COALESCE(players.user_id, ''), "
                                     "COALESCE(players.display_name, ''), charged FROM mazes LEFT JOIN players ON players.id = mazes.author";
-constexpr const char* MazeListColumns = "maze_id, author, '', title, published, plays, losses, rating_sum, rating_count, "
+constexpr const char* MazeListColumns = "maze_id, author, '', mazes.title, published, plays, losses, rating_sum, rating_count, "
                                         "uncollected_coins, date, prize, thumb, COALESCE(players.user_id, ''), "
-                                        "COALESCE(players.display_name, ''), charged FROM mazes LEFT JOIN players ON players.id = mazes.author";
+                                        "COALESCE(players.display_name, ''), charged";
+constexpr const char* MazeListFrom = " FROM mazes LEFT JOIN players ON players.id = mazes.author";
+// The title index's matches drive the join (SQLite keeps a CROSS JOIN's order), the few rows sorted.
+constexpr const char* MazeListFromMatches =
+    " FROM maze_titles CROSS JOIN mazes ON mazes.rowid = maze_titles.rowid LEFT JOIN players ON players.id = mazes.author";
 // Past this many solved mazes a list leaves out only the first ones.
 constexpr std::size_t MaxExcluded = 512;
 constexpr const char* PlayerColumnsOfGame =
@@ -235,9 +239,10 @@ std::int64_t ServerStore::NextCount(const char* name)
 
 // Each list filters and orders by the columns of one index: an author's mazes by (author, order),
 // everyone's by (published, order). Only the caller's own list shows drafts.
-std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded)
+std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded, MazeListPlan plan)
 {
-    std::string sql = std::string("SELECT ") + MazeListColumns + " WHERE ";
+    std::string sql = std::string("SELECT ") + MazeListColumns +
+                      (plan == MazeListPlan::FromMatches ? MazeListFromMatches : MazeListFrom) + " WHERE ";
     if (query.author != 0)
         sql += query.author == query.viewer && !query.publishedOnly ? "author = ? AND ? = ?" : "author = ? AND published = 1 AND ? = ?";
     else
@@ -247,8 +252,9 @@ std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded)
     if (!query.search.empty())
     {
         if (!IsPostgres())
-            sql += " AND mazes.rowid IN (SELECT rowid FROM maze_titles WHERE maze_titles MATCH ?)";
-        sql += " AND LOWER(title) LIKE LOWER(?) ESCAPE '\\'";
+            sql += plan == MazeListPlan::FromMatches ? " AND maze_titles MATCH ?"
+                                                     : " AND mazes.rowid IN (SELECT rowid FROM maze_titles WHERE maze_titles MATCH ?)";
+        sql += " AND LOWER(mazes.title) LIKE LOWER(?) ESCAPE '\\'";
     }
     if (excluded > 0)
     {
@@ -278,10 +284,34 @@ void ServerStore::BindMazes(Statement& q, const MazeQuery& query, const std::vec
     q.Bind(query.count).Bind(query.offset);
 }
 
+// SQLite only: PostgreSQL's trigram index serves the search's own statement.
+std::string ServerStore::TitleHitsSql() const
+{
+    return "SELECT COUNT(*) FROM (SELECT 1 FROM maze_titles WHERE maze_titles MATCH ? LIMIT ?)";
+}
+
+std::int64_t ServerStore::TitleHits(std::string_view search, std::int64_t limit)
+{
+    Statement q(*this, TitleHitsSql());
+    q.Bind(FtsPhrase(search)).Bind(limit);
+    return q.Step() ? q.Int(0) : 0;
+}
+
+// A search that matches nothing reads nothing more; one of few matches reads them and sorts them,
+// rather than walking the order index to its end for rows that are not there.
 std::vector<ServerStore::Maze> ServerStore::Mazes(const MazeQuery& query)
 {
+    MazeListPlan plan = MazeListPlan::Ordered;
+    if (!query.search.empty() && !IsPostgres())
+    {
+        const std::int64_t hits = TitleHits(query.search, SearchSortedUpTo + 1);
+        if (hits == 0)
+            return {};
+        if (hits <= SearchSortedUpTo)
+            plan = MazeListPlan::FromMatches;
+    }
     const std::vector<std::string> excluded = ExcludedIds(query.excludedJson);
-    Statement q(*this, MazesSql(query, excluded.size()));
+    Statement q(*this, MazesSql(query, excluded.size(), plan));
     BindMazes(q, query, excluded);
     std::vector<Maze> out;
     while (q.Step())
@@ -291,11 +321,25 @@ std::vector<ServerStore::Maze> ServerStore::Mazes(const MazeQuery& query)
 
 std::vector<std::string> ServerStore::MazesPlan(const MazeQuery& query)
 {
-    const std::vector<std::string> excluded = ExcludedIds(query.excludedJson);
     const bool pg = IsPostgres();
-    Statement q(*this, (pg ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + MazesSql(query, excluded.size()));
-    BindMazes(q, query, excluded);
+    const std::string explain = pg ? "EXPLAIN " : "EXPLAIN QUERY PLAN ";
     std::vector<std::string> steps;
+    MazeListPlan plan = MazeListPlan::Ordered;
+    if (!query.search.empty() && !pg)
+    {
+        Statement hits(*this, explain + TitleHitsSql());
+        hits.Bind(FtsPhrase(query.search)).Bind(SearchSortedUpTo + 1);
+        while (hits.Step())
+            steps.push_back(hits.Text(3));
+        const std::int64_t count = TitleHits(query.search, SearchSortedUpTo + 1);
+        if (count == 0)
+            return steps;
+        if (count <= SearchSortedUpTo)
+            plan = MazeListPlan::FromMatches;
+    }
+    const std::vector<std::string> excluded = ExcludedIds(query.excludedJson);
+    Statement q(*this, explain + MazesSql(query, excluded.size(), plan));
+    BindMazes(q, query, excluded);
     while (q.Step())
         steps.push_back(q.Text(pg ? 0 : 3));
     return steps;

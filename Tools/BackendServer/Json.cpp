@@ -78,7 +78,12 @@ constexpr std::size_t MembersLookedThrough = 16;
 class Reader
 {
 public:
-    explicit Reader(std::string_view text) : m_text(text) {}
+    // skip: check the text by the same rules without building values (each comes back null).
+    explicit Reader(std::string_view text, bool skip = false) : m_text(text), m_skip(skip)
+    {
+        if (skip)
+            m_keys.resize(std::size_t(MaxDepth) + 2); // never grown while an object holds its depth's keys
+    }
 
     std::optional<Value> ReadDocument()
     {
@@ -92,6 +97,57 @@ public:
         return value;
     }
 
+    // The members of the outer object, each value's text as it stands.
+    std::optional<std::vector<TextMember>> ReadMembers()
+    {
+        SkipWhite();
+        if (m_pos >= m_text.size() || m_text[m_pos] != '{')
+            return Fail("not an object");
+        ++m_pos;
+        std::vector<TextMember> members;
+        SkipWhite();
+        if (m_pos < m_text.size() && m_text[m_pos] == '}')
+            ++m_pos;
+        else
+            for (;;)
+            {
+                SkipWhite();
+                if (m_pos >= m_text.size() || m_text[m_pos] != '"')
+                    return Fail("expected a key");
+                std::optional<std::string> key = ReadString();
+                if (!key)
+                    return std::nullopt;
+                SkipWhite();
+                if (m_pos >= m_text.size() || m_text[m_pos] != ':')
+                    return Fail("expected a colon");
+                ++m_pos;
+                SkipWhite();
+                const std::size_t start = m_pos;
+                if (!ReadValue(1))
+                    return std::nullopt;
+                for (const TextMember& member : members)
+                    if (member.first == *key)
+                        return Fail("duplicate key");
+                members.emplace_back(std::move(*key), m_text.substr(start, m_pos - start));
+                SkipWhite();
+                if (m_pos < m_text.size() && m_text[m_pos] == ',')
+                {
+                    ++m_pos;
+                    continue;
+                }
+                if (m_pos < m_text.size() && m_text[m_pos] == '}')
+                {
+                    ++m_pos;
+                    break;
+                }
+                return Fail("expected a comma or a closing brace");
+            }
+        SkipWhite();
+        if (m_pos != m_text.size())
+            return Fail("trailing characters");
+        return members;
+    }
+
     std::string error;
 
 private:
@@ -100,6 +156,12 @@ private:
         if (error.empty())
             error = std::string(why) + " at offset " + std::to_string(m_pos);
         return std::nullopt;
+    }
+
+    bool Failed(const char* why)
+    {
+        Fail(why);
+        return false;
     }
 
     void SkipWhite()
@@ -131,13 +193,19 @@ private:
         case '[': return ReadArray(depth + 1);
         case '"':
         {
+            if (m_skip)
+            {
+                if (!ReadStringInto(m_scratch))
+                    return std::nullopt;
+                return Value();
+            }
             std::optional<std::string> text = ReadString();
             if (!text)
                 return std::nullopt;
             return Value(std::move(*text));
         }
-        case 't': if (Literal("true")) return Value(true); return Fail("bad literal");
-        case 'f': if (Literal("false")) return Value(false); return Fail("bad literal");
+        case 't': if (Literal("true")) return m_skip ? Value() : Value(true); return Fail("bad literal");
+        case 'f': if (Literal("false")) return m_skip ? Value() : Value(false); return Fail("bad literal");
         case 'n': if (Literal("null")) return Value(nullptr); return Fail("bad literal");
         default: return ReadNumber();
         }
@@ -150,20 +218,25 @@ private:
         ++m_pos;
         Value object = Value::MakeObject();
         // Repeated keys: a look through the few members most objects have, a set once they are many.
+        // Skipping, the keys of each depth are kept in strings reused from object to object.
         std::unordered_set<std::string> keys;
+        std::vector<std::string>* seen = nullptr;
+        std::size_t count = 0;
+        if (m_skip)
+            seen = &m_keys[std::size_t(depth)];
         SkipWhite();
         if (m_pos < m_text.size() && m_text[m_pos] == '}')
         {
             ++m_pos;
-            return object;
+            return m_skip ? Value() : object;
         }
         for (;;)
         {
             SkipWhite();
             if (m_pos >= m_text.size() || m_text[m_pos] != '"')
                 return Fail("expected a key");
-            std::optional<std::string> key = ReadString();
-            if (!key)
+            std::string key;
+            if (!ReadStringInto(seen && count < MembersLookedThrough ? NextKey(*seen, count) : key))
                 return std::nullopt;
             SkipWhite();
             if (m_pos >= m_text.size() || m_text[m_pos] != ':')
@@ -173,20 +246,40 @@ private:
             std::optional<Value> value = ReadValue(depth);
             if (!value)
                 return std::nullopt;
-            if (object.Members().size() < MembersLookedThrough)
+            if (seen)
             {
-                if (object.Find(*key) != nullptr)
+                // The nested values have used the deeper depths' strings only.
+                if (count < MembersLookedThrough)
+                {
+                    const std::string& added = (*seen)[count];
+                    for (std::size_t i = 0; i < count; ++i)
+                        if ((*seen)[i] == added)
+                            return Fail("duplicate key");
+                }
+                else
+                {
+                    if (keys.empty())
+                        keys.insert(seen->begin(), seen->begin() + std::ptrdiff_t(count));
+                    if (!keys.insert(std::move(key)).second)
+                        return Fail("duplicate key");
+                }
+                ++count;
+            }
+            else if (object.Members().size() < MembersLookedThrough)
+            {
+                if (object.Find(key) != nullptr)
                     return Fail("duplicate key");
+                object.AppendMember(std::move(key), std::move(*value));
             }
             else
             {
                 if (keys.empty())
                     for (const Value::Member& member : object.Members())
                         keys.insert(member.first);
-                if (!keys.insert(*key).second)
+                if (!keys.insert(key).second)
                     return Fail("duplicate key");
+                object.AppendMember(std::move(key), std::move(*value));
             }
-            object.AppendMember(std::move(*key), std::move(*value));
             SkipWhite();
             if (m_pos >= m_text.size())
                 return Fail("unexpected end");
@@ -198,10 +291,19 @@ private:
             if (m_text[m_pos] == '}')
             {
                 ++m_pos;
-                return object;
+                return m_skip ? Value() : object;
             }
             return Fail("expected a comma or a closing brace");
         }
+    }
+
+    // The string for the next key of an object being skipped, its old contents cleared.
+    static std::string& NextKey(std::vector<std::string>& seen, std::size_t count)
+    {
+        if (seen.size() <= count)
+            seen.resize(count + 1);
+        seen[count].clear();
+        return seen[count];
     }
 
     std::optional<Value> ReadArray(int depth)
@@ -214,7 +316,7 @@ private:
         if (m_pos < m_text.size() && m_text[m_pos] == ']')
         {
             ++m_pos;
-            return array;
+            return m_skip ? Value() : array;
         }
         for (;;)
         {
@@ -222,7 +324,8 @@ private:
             std::optional<Value> value = ReadValue(depth);
             if (!value)
                 return std::nullopt;
-            array.Append(std::move(*value));
+            if (!m_skip)
+                array.Append(std::move(*value));
             SkipWhite();
             if (m_pos >= m_text.size())
                 return Fail("unexpected end");
@@ -234,7 +337,7 @@ private:
             if (m_text[m_pos] == ']')
             {
                 ++m_pos;
-                return array;
+                return m_skip ? Value() : array;
             }
             return Fail("expected a comma or a closing bracket");
         }
@@ -259,8 +362,17 @@ private:
 
     std::optional<std::string> ReadString()
     {
-        ++m_pos; // opening quotation mark
         std::string out;
+        if (!ReadStringInto(out))
+            return std::nullopt;
+        return out;
+    }
+
+    // Reads a string into out (cleared first); false (with the reason) when it is none.
+    bool ReadStringInto(std::string& out)
+    {
+        ++m_pos; // opening quotation mark
+        out.clear();
         while (m_pos < m_text.size())
         {
             // The plain run up to the next quotation mark, escape or control character goes at once.
@@ -276,11 +388,11 @@ private:
             {
                 // Texts are UTF-8 both ways: a string of other bytes is no text of this protocol.
                 if (!Corlith::MazeLimits::IsValidUtf8(out))
-                    return Fail("invalid UTF-8 in a string");
-                return out;
+                    return Failed("invalid UTF-8 in a string");
+                return true;
             }
             if (static_cast<unsigned char>(c) < 0x20)
-                return Fail("control character in a string");
+                return Failed("control character in a string");
             if (c != '\\')
             {
                 out += c;
@@ -303,7 +415,7 @@ private:
             {
                 unsigned cp = 0;
                 if (!Hex4(cp))
-                    return Fail("bad unicode escape");
+                    return Failed("bad unicode escape");
                 if (cp >= 0xD800 && cp <= 0xDBFF)
                 {
                     unsigned low = 0;
@@ -311,21 +423,21 @@ private:
                     {
                         m_pos += 2;
                         if (!Hex4(low))
-                            return Fail("bad unicode escape");
+                            return Failed("bad unicode escape");
                     }
                     if (low < 0xDC00 || low > 0xDFFF)
-                        return Fail("unpaired surrogate");
+                        return Failed("unpaired surrogate");
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 }
                 else if (cp >= 0xDC00 && cp <= 0xDFFF)
-                    return Fail("unpaired surrogate");
+                    return Failed("unpaired surrogate");
                 AppendUTF8(out, cp);
                 break;
             }
-            default: return Fail("bad escape");
+            default: return Failed("bad escape");
             }
         }
-        return Fail("unterminated string");
+        return Failed("unterminated string");
     }
 
     std::optional<Value> ReadNumber()
@@ -366,11 +478,14 @@ private:
             return Fail("number out of range");
         if (result.ec != std::errc() || result.ptr != last)
             return Fail("bad number");
-        return Value(value);
+        return m_skip ? Value() : Value(value);
     }
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    bool m_skip = false;
+    std::string m_scratch;                   // skipping: each string value in turn
+    std::vector<std::vector<std::string>> m_keys; // skipping: the keys of the object open at each depth
 };
 
 void WriteString(std::string& out, const std::string& text)
@@ -433,6 +548,7 @@ void WriteValue(std::string& out, const Value& value)
     case Value::Kind::Boolean: out += value.AsBool() ? "true" : "false"; break;
     case Value::Kind::Number: WriteNumber(out, value.AsNumber()); break;
     case Value::Kind::String: WriteString(out, value.AsString()); break;
+    case Value::Kind::Written: out += value.WrittenText(); break;
     case Value::Kind::Array:
     {
         out += '[';
@@ -474,6 +590,104 @@ std::optional<Value> Parse(std::string_view text, std::string* error)
     if (!value && error)
         *error = reader.error;
     return value;
+}
+
+std::optional<std::vector<TextMember>> ObjectMembers(std::string_view text, std::string* error)
+{
+    Reader reader(text, true);
+    std::optional<std::vector<TextMember>> members = reader.ReadMembers();
+    if (!members && error)
+        *error = reader.error;
+    return members;
+}
+
+namespace
+{
+// The end of the value text[at] begins (brackets and strings matched, nothing else checked), or npos.
+std::size_t SkipLoosely(std::string_view text, std::size_t at)
+{
+    int depth = 0;
+    while (at < text.size())
+    {
+        const char c = text[at];
+        if (c == '"')
+        {
+            for (++at; at < text.size() && text[at] != '"'; ++at)
+                if (text[at] == '\\')
+                    ++at;
+            if (at >= text.size())
+                return std::string_view::npos;
+            ++at;
+            if (depth == 0)
+                return at;
+            continue;
+        }
+        if (c == '{' || c == '[')
+            ++depth;
+        else if (c == '}' || c == ']')
+        {
+            if (depth == 0)
+                return at; // the end of the enclosing object
+            if (--depth == 0)
+                return at + 1;
+        }
+        else if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r'))
+            return at;
+        ++at;
+    }
+    return depth == 0 ? at : std::string_view::npos;
+}
+} // namespace
+
+bool PeekStrings(std::string_view text, const std::vector<std::pair<std::string_view, std::string*>>& keys)
+{
+    for (const auto& [key, out] : keys)
+        out->clear();
+    std::vector<bool> found(keys.size(), false);
+    std::size_t at = text.find_first_not_of(" \t\n\r");
+    if (at == std::string_view::npos || text[at] != '{')
+        return false;
+    ++at;
+    for (;;)
+    {
+        at = text.find_first_not_of(" \t\n\r", at);
+        if (at == std::string_view::npos)
+            return false;
+        if (text[at] == '}')
+            return true;
+        if (text[at] != '"')
+            return false;
+        const std::size_t keyEnd = SkipLoosely(text, at);
+        if (keyEnd == std::string_view::npos)
+            return false;
+        std::optional<Value> key = Parse(text.substr(at, keyEnd - at));
+        if (!key || !key->IsString())
+            return false;
+        at = text.find_first_not_of(" \t\n\r", keyEnd);
+        if (at == std::string_view::npos || text[at] != ':')
+            return false;
+        at = text.find_first_not_of(" \t\n\r", at + 1);
+        if (at == std::string_view::npos)
+            return false;
+        const std::size_t valueEnd = SkipLoosely(text, at);
+        if (valueEnd == std::string_view::npos || valueEnd == at)
+            return false;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (!found[i] && keys[i].first == key->AsString())
+            {
+                found[i] = true;
+                if (text[at] == '"')
+                    if (std::optional<Value> value = Parse(text.substr(at, valueEnd - at)); value && value->IsString())
+                        *keys[i].second = value->AsString();
+            }
+        at = text.find_first_not_of(" \t\n\r", valueEnd);
+        if (at == std::string_view::npos)
+            return false;
+        if (text[at] == ',')
+            ++at;
+        else if (text[at] != '}')
+            return false;
+    }
 }
 
 std::string Write(const Value& value)

@@ -15,7 +15,8 @@ namespace Zanth::BackendJson
 class Value
 {
 public:
-    enum class Kind : std::uint8_t { Null, Boolean, Number, String, Array, Object };
+    // Written: JSON text another reader already accepted, written out as it stands.
+    enum class Kind : std::uint8_t { Null, Boolean, Number, String, Array, Object, Written };
     using Member = std::pair<std::string, Value>;
 
     Value() = default;
@@ -30,6 +31,10 @@ public:
 
     static Value MakeArray() { Value v; v.m_kind = Kind::Array; return v; }
     static Value MakeObject() { Value v; v.m_kind = Kind::Object; return v; }
+    // One JSON value's text, which the caller has read with Parse's rules, written as it stands.
+    static Value MakeWritten(std::string text) { Value v; v.m_kind = Kind::Written; v.m_string = std::move(text); return v; }
+    // The text of a written value.
+    const std::string& WrittenText() const { return m_string; }
 
     Kind GetKind() const { return m_kind; }
     bool IsNull() const { return m_kind == Kind::Null; }
@@ -81,6 +86,17 @@ inline constexpr int MaxDepth = 64;
 // refused. Absent on any error; the reason
 // goes to error when given.
 std::optional<Value> Parse(std::string_view text, std::string* error = nullptr);
+
+// The members of the one object text holds, each value as the text it stands in (views into text),
+// when Parse would accept text as an object; absent otherwise. Reads without building the values.
+using TextMember = std::pair<std::string, std::string_view>;
+std::optional<std::vector<TextMember>> ObjectMembers(std::string_view text, std::string* error = nullptr);
+
+// The string values of the top-level members named in keys (empty when absent or not a string), from
+// a look at the outer object only: the rest of text is skipped, not checked. False when text does
+// not begin as an object or its outer members cannot be told apart. For routing a frame before a
+// worker reads it with Parse.
+bool PeekStrings(std::string_view text, const std::vector<std::pair<std::string_view, std::string*>>& keys);
 
 // Compact text: no white space, non-ASCII kept as UTF-8, integral numbers below 2^53 as digits,
 // other finite numbers with 17 significant digits, non-finite numbers as null.

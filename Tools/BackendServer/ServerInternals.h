@@ -508,8 +508,13 @@ private:
     void HandleHandshake(const Value& reply);
     void FailHandshake(const std::string& reason);
     // The request is shared, not copied, by the work and its answer: a maze in it is a large tree.
-    void HandleRequest(const std::string& name, std::shared_ptr<const Value> request, const std::string& text);
-    void Finished(const std::string& name, const Value& request, AnswerMode mode, Value answer);
+    // Null when the network thread has not read it: the worker does, from text.
+    void HandleRequest(const std::string& name, std::shared_ptr<const Value> request,
+                       std::shared_ptr<const std::string> text, const std::string& userName);
+    std::shared_ptr<const Value> ReadHere(std::shared_ptr<const Value> request, const std::string& text);
+    // The answer's frame (any thread); then sent, or held, on the network thread.
+    static std::string Framed(const std::string& name, const Value& request, Value answer);
+    void Deliver(AnswerMode mode, std::string frame);
     // Worker threads: from a copy of the identity.
     Value Answer(const std::string& name, const Value& request, Identity& who);
     // The requests of a logged-in player.

@@ -164,6 +164,20 @@ void SessionBase::SetIdentity(Identity who)
 
 void SessionBase::Handle(std::string text, bool binary)
 {
+    // An established session's request is read by the worker that answers it: the network thread
+    // looks at its outer members only, to route it. (A recording server reads every frame here.)
+    if (m_handshakeDone && !binary && !m_impl.Recording())
+    {
+        std::string type, requestId, userName;
+        if (BackendJson::PeekStrings(text, {{P::Type, &type}, {P::RequestId, &requestId}, {P::UserName, &userName}}) &&
+            type.starts_with(P::TypePrefix) && type != P::HandshakeClass)
+        {
+            HandleRequest(type.substr(P::TypePrefix.size()), nullptr, std::make_shared<const std::string>(std::move(text)),
+                          userName);
+            m_impl.Notify();
+            return;
+        }
+    }
     std::string error;
     std::optional<Value> parsed = binary ? std::nullopt : BackendJson::Parse(text, &error);
     std::string type, requestId;
@@ -203,7 +217,11 @@ void SessionBase::Handle(std::string text, bool binary)
         return;
     }
     if (isRequest)
-        HandleRequest(type.substr(P::TypePrefix.size()), std::make_shared<const Value>(std::move(*parsed)), text);
+    {
+        const std::string userName = parsed->GetString(P::UserName);
+        HandleRequest(type.substr(P::TypePrefix.size()), std::make_shared<const Value>(std::move(*parsed)),
+                      std::make_shared<const std::string>(std::move(text)), userName);
+    }
     else
         AnswerUnreadable(text, binary ? "binary frame" : !parsed ? error : !isObject ? "not an object" : "not a request");
     m_impl.Notify();
@@ -308,7 +326,22 @@ static bool HashesPassword(std::string_view name)
     return name == "RegistrationRequest" || name == "AuthenticationRequest" || name == "ChangeUserDetailsRequest";
 }
 
-void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const Value> request, const std::string& text)
+// The request as a tree: the one given, else its text read now; null (the frame answered as
+// unreadable) when the text is no request.
+std::shared_ptr<const Value> SessionBase::ReadHere(std::shared_ptr<const Value> request, const std::string& text)
+{
+    if (request)
+        return request;
+    std::string error;
+    std::optional<Value> parsed = BackendJson::Parse(text, &error);
+    if (parsed && parsed->IsObject())
+        return std::make_shared<const Value>(std::move(*parsed));
+    AnswerUnreadable(text, !parsed ? error : "not an object");
+    return nullptr;
+}
+
+void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const Value> request,
+                                std::shared_ptr<const std::string> text, const std::string& userName)
 {
     const AnswerMode mode = m_impl.ModeFor(name);
     if (mode == AnswerMode::Ignore)
@@ -325,29 +358,62 @@ void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const V
         if (it != m_impl.responders.end())
             responder = it->second;
     }
+    if (responder || !m_established)
+    {
+        request = ReadHere(std::move(request), *text);
+        if (!request)
+            return;
+    }
     if (responder)
     {
-        BackendServer::Request view{m_id, name, request->GetString(P::RequestId), text, m_who.userId};
+        BackendServer::Request view{m_id, name, request->GetString(P::RequestId), *text, m_who.userId};
         std::optional<Value> custom = BackendJson::Parse(responder(view));
-        return Finished(name, *request, mode, custom && custom->IsObject() ? std::move(*custom) : Value::MakeObject());
+        return Deliver(mode, Framed(name, *request, custom && custom->IsObject() ? std::move(*custom) : Value::MakeObject()));
     }
     if (!m_established)
     {
         Value answer = Value::MakeObject();
         answer.Set(P::Error, ErrorObject("session", "not established"));
-        return Finished(name, *request, mode, std::move(answer));
+        return Deliver(mode, Framed(name, *request, std::move(answer)));
     }
     m_busy = true;
-    auto dispatch = [self = shared_from_this(), name, request, mode] {
-        auto work = [self, name, request, who = self->m_who]() mutable {
-            Value answer = self->Answer(name, *request, who);
-            return std::make_pair(std::move(answer), std::move(who));
+    // The worker reads the request (when the network thread has not), answers it and writes the
+    // answer's frame; the network thread only sends it.
+    struct Outcome
+    {
+        std::string frame;
+        std::optional<std::string> unreadable; // why the text is no request
+        Identity who;
+    };
+    auto dispatch = [self = shared_from_this(), name, request, text, mode] {
+        auto work = [self, name, request, text, who = self->m_who]() mutable {
+            Outcome outcome;
+            std::shared_ptr<const Value> tree = request;
+            if (!tree)
+            {
+                std::string error;
+                std::optional<Value> parsed = BackendJson::Parse(*text, &error);
+                if (!parsed || !parsed->IsObject())
+                {
+                    outcome.unreadable = !parsed ? error : "not an object";
+                    outcome.who = std::move(who);
+                    return outcome;
+                }
+                tree = std::make_shared<const Value>(std::move(*parsed));
+            }
+            Value answer = self->Answer(name, *tree, who);
+            outcome.frame = Framed(name, *tree, std::move(answer));
+            outcome.who = std::move(who);
+            return outcome;
         };
-        auto done = [self, name, request, mode](std::pair<Value, Identity> result) {
+        auto done = [self, text, mode](Outcome outcome) {
             if (self->m_closed)
                 return;
-            self->SetIdentity(std::move(result.second));
-            self->Finished(name, *request, mode, std::move(result.first));
+            self->SetIdentity(std::move(outcome.who));
+            if (outcome.unreadable)
+                self->AnswerUnreadable(*text, *outcome.unreadable);
+            else
+                self->Deliver(mode, std::move(outcome.frame));
             self->Next();
         };
         if (HashesPassword(name))
@@ -357,7 +423,7 @@ void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const V
     };
     // A slowed login waits on a timer of the network thread, holding no password thread.
     const std::chrono::milliseconds wait = name == "AuthenticationRequest"
-                                               ? m_impl.loginThrottle.Wait(m_address, request->GetString(P::UserName), m_impl.Now())
+                                               ? m_impl.loginThrottle.Wait(m_address, userName, m_impl.Now())
                                                : std::chrono::milliseconds(0);
     if (wait.count() <= 0)
         return dispatch();
@@ -370,7 +436,7 @@ void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const V
     });
 }
 
-void SessionBase::Finished(const std::string& name, const Value& request, AnswerMode mode, Value answer)
+std::string SessionBase::Framed(const std::string& name, const Value& request, Value answer)
 {
     // type first, as the server's own answers carry it; requestId last.
     if (!answer.Find(P::Type))
@@ -387,15 +453,19 @@ void SessionBase::Finished(const std::string& name, const Value& request, Answer
     }
     if (const Value* id = request.Find(P::RequestId))
         answer.Set(P::RequestId, *id);
-    std::string out = BackendJson::Write(answer);
+    return BackendJson::Write(answer);
+}
+
+void SessionBase::Deliver(AnswerMode mode, std::string frame)
+{
     if (mode == AnswerMode::Hold)
     {
-        m_impl.held.emplace_back(weak_from_this(), std::move(out));
+        m_impl.held.emplace_back(weak_from_this(), std::move(frame));
         std::lock_guard lock(m_impl.mutex);
         m_impl.heldCount = m_impl.held.size() + m_impl.heldFiles.size();
         return;
     }
-    Send(std::move(out));
+    Send(std::move(frame));
     if (m_who.failedLogins >= MaxLoginFailuresPerConnection)
     {
         m_impl.Log("connection " + std::to_string(m_id) + ": closed after " + std::to_string(m_who.failedLogins) +

@@ -228,8 +228,12 @@ public:
     bool AddToMaze(std::string_view mazeId, std::int64_t plays, std::int64_t losses, double ratingSum,
                    std::int64_t ratingCount, std::int64_t uncollectedCoins);
     std::vector<Maze> Mazes(const MazeQuery& query);
-    // The query planner's steps for the list statement of a query (EXPLAIN QUERY PLAN details).
+    // The query planner's steps for the statements a query runs (EXPLAIN QUERY PLAN details): a title
+    // search counts its matches first, and lists nothing more when there are none.
     std::vector<std::string> MazesPlan(const MazeQuery& query);
+    // Up to this many title matches a search reads its matches and orders them; past it a search
+    // walks the list's order index, where matches are at least this dense.
+    static constexpr std::int64_t SearchSortedUpTo = 2000;
     std::int64_t CountMazes(std::int64_t author, bool publishedOnly);
     std::int64_t CountDrafts(std::int64_t author);
     std::int64_t CountReplays(std::string_view mazeId, std::int64_t player);
@@ -308,7 +312,12 @@ private:
     bool Exec(const char* sql, std::string* error);
     // The next value of a named counter (the order of mazes and replays).
     std::int64_t NextCount(const char* name);
-    std::string MazesSql(const MazeQuery& query, std::size_t excluded);
+    // How a list reads its rows: a title search with few matches starts from the title index.
+    enum class MazeListPlan { Ordered, FromMatches };
+    std::string MazesSql(const MazeQuery& query, std::size_t excluded, MazeListPlan plan);
+    // The title index's matches of a search, counted up to limit.
+    std::string TitleHitsSql() const;
+    std::int64_t TitleHits(std::string_view search, std::int64_t limit);
     std::string FindPlayersSql() const;
     void BindFindPlayers(Statement& q, std::string_view search, std::int64_t exceptPlayer, std::int64_t count);
     void BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded);

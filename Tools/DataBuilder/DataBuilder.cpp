@@ -255,35 +255,31 @@ bool AddGameSkin(MadeObjects& scene, DataFile& resources, Font& font, const std:
     return true;
 }
 
-// The text kit's font at its resource path: DejaVu Sans at 48 pixels (ASCII, Latin-1, the ellipsis) as
-// FreeType's distance field with a spread of 5 in an Alpha8 atlas, its material on the kit's shader, and
-// the two line-breaking texts, all in the file at the kit's local ids, listed by the resource manager.
-bool AddGlyphKitFont(MadeObjects& scene, DataFile& file, ResourceManager& resources, bool asLabelFont)
+// The text kit's font's field: DejaVu Sans at 48 pixels (ASCII, Latin-1, the ellipsis), a spread of 5.
+bool BuildGlyphKitFontData(SdfFontData& data)
 {
-    const int kPixelSize = GlyphKit::defaultFontPointSize, kSpread = GlyphKit::defaultFontSpread;
     std::vector<uint32_t> codes;
     for (uint32_t c = 32; c < 127; ++c)
         codes.push_back(c);
     for (uint32_t c = 160; c < 256; ++c)
         codes.push_back(c);
     codes.push_back(0x2026);
-    SdfFontData data;
     const std::string path = FindFontFileOfFamily("DejaVu Sans");
-    if (path.empty() || !BuildSdfFont(path, kPixelSize, kSpread, codes, data))
+    if (path.empty() || !BuildSdfFont(path, GlyphKit::defaultFontPointSize, GlyphKit::defaultFontSpread, codes, data))
     {
         ZANTH_LOG_ERROR("The text kit's font needs the \"DejaVu Sans\" font file (%s)", path.empty() ? "not found" : path.c_str());
         return false;
     }
-    Texture2D* atlas = scene.Keep(NewTexture2DObject());
-    atlas->SetName(GlyphKit::defaultFontAtlasName);
-    atlas->InitTexture(data.atlasWidth, data.atlasHeight, Alpha8, 0, 1);
-    std::memcpy(atlas->GetRawImageData(), data.atlas.data(), data.atlas.size());
-    atlas->SetFilterMode(kTexFilterBilinear);
+    return true;
+}
 
+// The font's material on the kit's distance-field shader, over the atlas.
+Material* MakeGlyphKitFontMaterial(MadeObjects& scene, Texture2D* atlas, const SdfFontData& data, Shader*& shader)
+{
     EngineString shaderText;
     if (!ReadText(std::string(ZANTH_GLYPHKIT_SHADERS_DIR) + "/GlyphKit-DistanceField.shader", shaderText))
-        return false;
-    Shader* shader = scene.Keep(Make<Shader>());
+        return nullptr;
+    shader = scene.Keep(Make<Shader>());
     shader->SetText(shaderText);
     shader->SetName(GlyphKit::distanceFieldShaderName);
     Material* material = scene.Keep(Make<Material>());
@@ -296,15 +292,19 @@ bool AddGlyphKitFont(MadeObjects& scene, DataFile& file, ResourceManager& resour
         return id;
     };
     saved.m_TexEnvs[property("_MainTex")].m_Texture = PPtr<Texture>(atlas);
-    saved.m_Floats[property("_GradientScale")] = float(kSpread);
+    saved.m_Floats[property("_GradientScale")] = float(GlyphKit::defaultFontSpread);
     saved.m_Floats[property("_TextureWidth")] = float(data.atlasWidth);
     saved.m_Floats[property("_TextureHeight")] = float(data.atlasHeight);
     saved.m_Floats[property("_WeightNormal")] = 0;
     saved.m_Floats[property("_WeightBold")] = 0.5f;
     saved.m_Colors[property("_FaceColor")] = ColorRGBAf(1, 1, 1, 1);
     saved.m_Colors[property("_OutlineColor")] = ColorRGBAf(0, 0, 0, 1);
+    return material;
+}
 
-    // Characters that do not end a line, and characters that do not start one.
+// Characters that do not end a line, and characters that do not start one, at the kit's local ids.
+void AddLineBreakingTexts(MadeObjects& scene, DataFile& file, ResourceManager& resources)
+{
     const struct
     {
         const char* path;
@@ -320,6 +320,75 @@ bool AddGlyphKitFont(MadeObjects& scene, DataFile& file, ResourceManager& resour
         file.AddAt(textID++, *text);
         resources.m_Container.insert({ToLower(EngineString(entry.path)), PPtr<Object>(text)});
     }
+}
+
+// The font asset's face, glyphs and kerning from the field, over its atlas and material.
+void FillGlyphKitFont(GlyphKit::GlyphTextFont& asset, const SdfFontData& data, Texture2D* atlas, Material* material)
+{
+    using namespace GlyphKit;
+    FaceInfo* face = FaceInfo::New();
+    face->Name = Script::NewString(data.familyName.c_str());
+    face->PointSize = float(data.pixelSize);
+    face->Padding = float(data.spread);
+    face->LineHeight = data.lineHeight;
+    face->Ascender = data.ascender;
+    face->Descender = data.descender;
+    face->CenterLine = (data.ascender + data.descender) / 2;
+    face->SuperscriptOffset = data.ascender * 0.5f;
+    face->SubscriptOffset = data.descender * 0.5f;
+    face->SubSize = 0.5f;
+    face->Underline = data.underline;
+    face->UnderlineThickness = data.underlineThickness;
+    face->CharacterCount = int32_t(data.glyphs.size());
+    face->AtlasWidth = float(data.atlasWidth);
+    face->AtlasHeight = float(data.atlasHeight);
+    asset.AddFaceInfo(face);
+    System::Array* glyphs = Script::NewArray<GlyphInfo*>(int32_t(data.glyphs.size()));
+    for (size_t i = 0; i < data.glyphs.size(); ++i)
+    {
+        const SdfGlyph& g = data.glyphs[i];
+        GlyphInfo* info = GlyphInfo::New(int32_t(g.code));
+        info->x = float(g.x);
+        info->y = float(g.y);
+        info->width = float(g.width);
+        info->height = float(g.height);
+        info->xOffset = g.left;
+        info->yOffset = g.top - face->Padding; // AddGlyphInfo adds the padding back
+        info->xAdvance = g.advance;
+        glyphs->At<GlyphInfo*>(int32_t(i)) = info;
+    }
+    asset.AddGlyphInfo(glyphs);
+    KerningTable* kerning = KerningTable::New();
+    for (const SdfKerning& k : data.kerning)
+        kerning->AddKerningPair(int32_t(k.left), int32_t(k.right), k.offset);
+    asset.AddKerningInfo(kerning);
+    asset.atlas = reinterpret_cast<ZanthEngine::Texture2D*>(ObjectToScriptingObject(atlas));
+    asset.material = reinterpret_cast<ZanthEngine::Material*>(ObjectToScriptingObject(material));
+    asset.fontCreationSettings.fontSize = data.pixelSize;
+    asset.fontCreationSettings.fontPadding = data.spread;
+    asset.fontCreationSettings.fontAtlasWidth = data.atlasWidth;
+    asset.fontCreationSettings.fontAtlasHeight = data.atlasHeight;
+    asset.fontCreationSettings.fontKerning = true;
+}
+
+// The text kit's font at its resource path: FreeType's distance field in an Alpha8 atlas, its material
+// on the kit's shader, and the two line-breaking texts, all in the file at the kit's local ids, listed
+// by the resource manager.
+bool AddGlyphKitFont(MadeObjects& scene, DataFile& file, ResourceManager& resources, bool asLabelFont)
+{
+    SdfFontData data;
+    if (!BuildGlyphKitFontData(data))
+        return false;
+    Texture2D* atlas = scene.Keep(NewTexture2DObject());
+    atlas->SetName(GlyphKit::defaultFontAtlasName);
+    atlas->InitTexture(data.atlasWidth, data.atlasHeight, Alpha8, 0, 1);
+    std::memcpy(atlas->GetRawImageData(), data.atlas.data(), data.atlas.size());
+    atlas->SetFilterMode(kTexFilterBilinear);
+    Shader* shader = nullptr;
+    Material* material = MakeGlyphKitFontMaterial(scene, atlas, data, shader);
+    if (material == nullptr)
+        return false;
+    AddLineBreakingTexts(scene, file, resources);
     file.AddAt(GlyphKit::kDefaultFontAtlasLocalID, *atlas);
     file.AddAt(GlyphKit::kDefaultFontShaderLocalID, *shader);
     file.AddAt(GlyphKit::kDefaultFontMaterialLocalID, *material);
@@ -332,51 +401,7 @@ bool AddGlyphKitFont(MadeObjects& scene, DataFile& file, ResourceManager& resour
     file.Record(scriptID, *script);
     const int32_t fontID = GlyphKit::kDefaultFontLocalID;
     ScriptBehaviour* font = AddScriptableObject(file.Writer(), fontID, *script, "DejaVuSans SDF", [&](ScriptingObjectPtr instance) {
-        using namespace GlyphKit;
-        GlyphTextFont* asset = static_cast<GlyphTextFont*>(instance);
-        FaceInfo* face = FaceInfo::New();
-        face->Name = Script::NewString(data.familyName.c_str());
-        face->PointSize = float(data.pixelSize);
-        face->Padding = float(data.spread);
-        face->LineHeight = data.lineHeight;
-        face->Ascender = data.ascender;
-        face->Descender = data.descender;
-        face->CenterLine = (data.ascender + data.descender) / 2;
-        face->SuperscriptOffset = data.ascender * 0.5f;
-        face->SubscriptOffset = data.descender * 0.5f;
-        face->SubSize = 0.5f;
-        face->Underline = data.underline;
-        face->UnderlineThickness = data.underlineThickness;
-        face->CharacterCount = int32_t(data.glyphs.size());
-        face->AtlasWidth = float(data.atlasWidth);
-        face->AtlasHeight = float(data.atlasHeight);
-        asset->AddFaceInfo(face);
-        System::Array* glyphs = Script::NewArray<GlyphInfo*>(int32_t(data.glyphs.size()));
-        for (size_t i = 0; i < data.glyphs.size(); ++i)
-        {
-            const SdfGlyph& g = data.glyphs[i];
-            GlyphInfo* info = GlyphInfo::New(int32_t(g.code));
-            info->x = float(g.x);
-            info->y = float(g.y);
-            info->width = float(g.width);
-            info->height = float(g.height);
-            info->xOffset = g.left;
-            info->yOffset = g.top - face->Padding; // AddGlyphInfo adds the padding back
-            info->xAdvance = g.advance;
-            glyphs->At<GlyphInfo*>(int32_t(i)) = info;
-        }
-        asset->AddGlyphInfo(glyphs);
-        KerningTable* kerning = KerningTable::New();
-        for (const SdfKerning& k : data.kerning)
-            kerning->AddKerningPair(int32_t(k.left), int32_t(k.right), k.offset);
-        asset->AddKerningInfo(kerning);
-        asset->atlas = reinterpret_cast<ZanthEngine::Texture2D*>(ObjectToScriptingObject(atlas));
-        asset->material = reinterpret_cast<ZanthEngine::Material*>(ObjectToScriptingObject(material));
-        asset->fontCreationSettings.fontSize = data.pixelSize;
-        asset->fontCreationSettings.fontPadding = data.spread;
-        asset->fontCreationSettings.fontAtlasWidth = data.atlasWidth;
-        asset->fontCreationSettings.fontAtlasHeight = data.atlasHeight;
-        asset->fontCreationSettings.fontKerning = true;
+        FillGlyphKitFont(*static_cast<GlyphKit::GlyphTextFont*>(instance), data, atlas, material);
     });
     if (font == nullptr)
         return false;

@@ -55,6 +55,13 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
+
+// A state's own action lists and its type's base lists.
+struct ActionLists
+{
+    DictPtr own, base;
+    bool Has(std::string_view kind) const { return (own && own->Contains(kind)) || (base && base->Contains(kind)); }
+};
 } // namespace
 
 Item::Item()
@@ -139,7 +146,38 @@ void Item::SetState(const std::string& newState)
         return;
     state = newState;
     stateData = entry;
+    ApplyStateShape();
 
+    seeingEnabled = false;
+    // The lists of the state entered here: the arrival below may enter another.
+    const ActionLists lists{DictIn(stateData, "actions"), DictIn(data, "baseActions")};
+    const bool sees = lists.Has("seeLeft") || lists.Has("seeRight") || lists.Has("seeUp") || lists.Has("seeDown");
+    if (sees && !forceSeeingDisabled)
+    {
+        seeingEnabled = true;
+        maze->ItemReachedTile(*this);
+        if (destroyed)
+            return;
+    }
+    // After the seeing test: its arrival tests the neighbours by the state being left.
+    neighbourEnabled = lists.Has("neighbour");
+
+    sprites.clear();
+    ResetStateFacing();
+    CreateStateSprites();
+    StartStateInputs();
+
+    if (ratioToNewTile <= 0 && lists.Has("next"))
+    {
+        DoNextActions();
+        if (destroyed)
+            return;
+    }
+    maze->NeedsUpdate(*this);
+}
+
+void Item::ApplyStateShape()
+{
     const GSValue* size = StateValue("size");
     collisionSize = size != nullptr ? Useful::ObjectToFloat(*size) / 2 : 0.0f;
     if (maze != nullptr)
@@ -155,25 +193,10 @@ void Item::SetState(const std::string& newState)
                                          ReadPoint(pivot->AsList().list->front(), point)))
             position.SetPivot(point);
     }
+}
 
-    seeingEnabled = false;
-    const DictPtr ownLists = DictIn(stateData, "actions");
-    const DictPtr baseLists = DictIn(data, "baseActions");
-    auto hasLists = [&ownLists, &baseLists](std::string_view kind) {
-        return (ownLists && ownLists->Contains(kind)) || (baseLists && baseLists->Contains(kind));
-    };
-    const bool sees = hasLists("seeLeft") || hasLists("seeRight") || hasLists("seeUp") || hasLists("seeDown");
-    if (sees && !forceSeeingDisabled)
-    {
-        seeingEnabled = true;
-        maze->ItemReachedTile(*this);
-        if (destroyed)
-            return;
-    }
-    // After the seeing test: its arrival tests the neighbours by the state being left.
-    neighbourEnabled = hasLists("neighbour");
-
-    sprites.clear();
+void Item::ResetStateFacing()
+{
     if (isFacingRight && !Alive(carriedBy))
     {
         isFacingRight = false;
@@ -189,7 +212,10 @@ void Item::SetState(const std::string& newState)
     if (StateValue("facingRight") != nullptr)
         SetFacing(true);
     position.FlipVertical(StateValue("flipVertical") != nullptr);
+}
 
+void Item::CreateStateSprites()
+{
     const GSList* idle = ListIn(DictIn(stateData, "animations"), "idle");
     const std::size_t subSprites = idle == nullptr || idle->empty() || idle->front().IsString() ? 1 : idle->size();
     for (std::size_t i = 0; i < subSprites; ++i)
@@ -206,7 +232,10 @@ void Item::SetState(const std::string& newState)
     }
     hasSpriteList = true;
     SetAnimation("idle", false, true);
+}
 
+void Item::StartStateInputs()
+{
     textLabel.reset();
     if (DictPtr labelData = DictIn(stateData, "textLabel"))
     {
@@ -233,14 +262,6 @@ void Item::SetState(const std::string& newState)
             doodle->doodleTexture = (*userDoodleInputs)[std::size_t(i)];
         doodle->Start();
     }
-
-    if (ratioToNewTile <= 0 && hasLists("next"))
-    {
-        DoNextActions();
-        if (destroyed)
-            return;
-    }
-    maze->NeedsUpdate(*this);
 }
 
 std::vector<std::string> Item::GetAttributes() const

@@ -185,6 +185,12 @@ private:
     std::vector<Item*> m_collidedBy;
     std::vector<Item*> m_neighbouredBy;
     const GSValue* StateValue(std::string_view key) const;
+    // The parts of entering a state: collision size and placement, facing, the idle sub-sprites, and the
+    // label and drawing of the player's inputs.
+    void ApplyStateShape();
+    void ResetStateFacing();
+    void CreateStateSprites();
+    void StartStateInputs();
     // The carried item whose state changes this one's attributes, animations and offsets, or none.
     Item* InfluencingCarried() const;
     bool HasActionsOfType(std::string_view actionType) const;

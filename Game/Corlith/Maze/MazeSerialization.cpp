@@ -80,22 +80,29 @@ std::shared_ptr<DoodleTexture> ReadDrawing(const GSValue& entry)
     return texture;
 }
 
-void ReadTiles(Maze& maze, const GSList& tileMaps, bool noCoinsAndPrizes, int32_t& highestId)
+// Each type is resolved once a read: the items of a type share the (read-only) data, as the catalogue's
+// own entry is shared by every item of a type without parent. A folder or random entry resolves to a
+// member of another name, anew for every item.
+class ItemTypes
 {
-    IMazeHost& host = GetIMazeHost();
-    // Each type is resolved once a read: the items of a type share the (read-only) data, as the
-    // catalogue's own entry is shared by every item of a type without parent. A folder or random
-    // entry resolves to a member of another name, anew for every item.
-    std::unordered_map<std::string, DictPtr> resolved;
-    auto resolve = [&resolved](const std::string& type) {
-        if (auto hit = resolved.find(type); hit != resolved.end())
+public:
+    DictPtr Resolve(const std::string& type)
+    {
+        if (auto hit = m_resolved.find(type); hit != m_resolved.end())
             return hit->second;
         DictPtr data = Data::GetItemData(type);
         const GSValue* key = data ? data->Find("key") : nullptr;
         if (key != nullptr && key->IsString() && key->AsString() == type)
-            resolved.emplace(type, data);
+            m_resolved.emplace(type, data);
         return data;
-    };
+    }
+
+private:
+    std::unordered_map<std::string, DictPtr> m_resolved;
+};
+
+void CreateTiles(Maze& maze)
+{
     for (int32_t y = 0; y < maze.gridHeight; ++y)
         for (int32_t x = 0; x < maze.gridWidth; ++x)
         {
@@ -104,6 +111,82 @@ void ReadTiles(Maze& maze, const GSList& tileMaps, bool noCoinsAndPrizes, int32_
             tile.coord = Coord(x, y);
             tile.Init();
         }
+}
+
+void ReadItemTexts(Item& item, const GSValue& texts)
+{
+    item.userTextInputs = std::make_shared<std::vector<std::string>>();
+    const GSList& list = ListOf(texts, "texts");
+    if (list.size() > MazeLimits::kMaxInputsPerItem)
+    {
+        ZANTH_LOG_ERROR("An item of the maze has %zu texts; at most %zu are read.", list.size(), MazeLimits::kMaxInputsPerItem);
+        throw ReadError();
+    }
+    for (const GSValue& text : list)
+    {
+        if (!text.IsString())
+        {
+            ZANTH_LOG_ERROR("A text of the maze dictionary is no text.");
+            throw ReadError();
+        }
+        // No dialog lets a player write more; a longer text is cut, as the title is.
+        item.userTextInputs->push_back(MazeLimits::CutToUtf16Length(text.AsString(), MazeLimits::kMaxMessageLength));
+    }
+}
+
+void ReadItemDrawings(Item& item, const GSValue& doodles)
+{
+    item.userDoodleInputs = std::make_shared<std::vector<std::shared_ptr<DoodleTexture>>>();
+    const GSList& list = ListOf(doodles, "doodles");
+    if (list.size() > MazeLimits::kMaxInputsPerItem)
+    {
+        ZANTH_LOG_ERROR("An item of the maze has %zu drawings; at most %zu are read.", list.size(),
+                        MazeLimits::kMaxInputsPerItem);
+        throw ReadError();
+    }
+    for (const GSValue& drawing : list)
+        item.userDoodleInputs->push_back(ReadDrawing(drawing));
+}
+
+void ReadItem(Maze& maze, Tile& tile, const GSValue& entry, ItemTypes& types, bool noCoinsAndPrizes, int32_t& highestId)
+{
+    const GSDict& itemMap = DictOf(entry, "item");
+    Item& item = maze.CreateItem();
+    item.maze = &maze;
+    item.type = RequiredString(itemMap, "type", "in an item");
+    item.tile = &tile;
+    item.itemId = Useful::ObjectToInt(Required(itemMap, "id", "in an item"));
+    // The maze hands out ids above its highest: one at the top of the range would overflow.
+    if (item.itemId > MazeLimits::kMaxItemId)
+    {
+        ZANTH_LOG_ERROR("An item of the maze has the id %d; ids above %d are refused.", item.itemId, MazeLimits::kMaxItemId);
+        throw ReadError();
+    }
+    if (maze.mazeId == "tutorial" && item.type == "randomPrize")
+    {
+        IMazeHost& host = GetIMazeHost();
+        const std::vector<std::string> prizes = host.UnlockedPrizes();
+        if (prizes.empty())
+            ZANTH_LOG_ERROR("The tutorial maze's random prize needs an unlocked prize.");
+        else
+            item.type = prizes[std::size_t(host.RandomRange(0, int32_t(prizes.size())))];
+    }
+    highestId = std::max(highestId, item.itemId);
+    if (const GSValue* texts = itemMap.Find("texts"))
+        ReadItemTexts(item, *texts);
+    if (const GSValue* doodles = itemMap.Find("doodles"))
+        ReadItemDrawings(item, *doodles);
+    item.Init(types.Resolve(item.type));
+    if (noCoinsAndPrizes && !item.destroyed &&
+        ((item.data && item.data->Contains("sparkle")) || item.type == "coin" || item.type == "coinPile" ||
+         item.type == "coinChest"))
+        item.DestroyItem();
+}
+
+void ReadTiles(Maze& maze, const GSList& tileMaps, bool noCoinsAndPrizes, int32_t& highestId)
+{
+    ItemTypes types;
+    CreateTiles(maze);
     for (std::size_t i = 0; i < maze.tiles.size(); ++i)
     {
         const GSDict& tileMap = DictOf(tileMaps[i], "tile");
@@ -132,67 +215,7 @@ void ReadTiles(Maze& maze, const GSList& tileMaps, bool noCoinsAndPrizes, int32_
             throw ReadError();
         }
         for (const GSValue& entry : tileItems)
-        {
-            const GSDict& itemMap = DictOf(entry, "item");
-            Item& item = maze.CreateItem();
-            item.maze = &maze;
-            item.type = RequiredString(itemMap, "type", "in an item");
-            item.tile = &tile;
-            item.itemId = Useful::ObjectToInt(Required(itemMap, "id", "in an item"));
-            // The maze hands out ids above its highest: one at the top of the range would overflow.
-            if (item.itemId > MazeLimits::kMaxItemId)
-            {
-                ZANTH_LOG_ERROR("An item of the maze has the id %d; ids above %d are refused.", item.itemId, MazeLimits::kMaxItemId);
-                throw ReadError();
-            }
-            if (maze.mazeId == "tutorial" && item.type == "randomPrize")
-            {
-                const std::vector<std::string> prizes = host.UnlockedPrizes();
-                if (prizes.empty())
-                    ZANTH_LOG_ERROR("The tutorial maze's random prize needs an unlocked prize.");
-                else
-                    item.type = prizes[std::size_t(host.RandomRange(0, int32_t(prizes.size())))];
-            }
-            highestId = std::max(highestId, item.itemId);
-            if (const GSValue* texts = itemMap.Find("texts"))
-            {
-                item.userTextInputs = std::make_shared<std::vector<std::string>>();
-                const GSList& list = ListOf(*texts, "texts");
-                if (list.size() > MazeLimits::kMaxInputsPerItem)
-                {
-                    ZANTH_LOG_ERROR("An item of the maze has %zu texts; at most %zu are read.", list.size(), MazeLimits::kMaxInputsPerItem);
-                    throw ReadError();
-                }
-                for (const GSValue& text : list)
-                {
-                    if (!text.IsString())
-                    {
-                        ZANTH_LOG_ERROR("A text of the maze dictionary is no text.");
-                        throw ReadError();
-                    }
-                    // No dialog lets a player write more; a longer text is cut, as the title is.
-                    item.userTextInputs->push_back(MazeLimits::CutToUtf16Length(text.AsString(), MazeLimits::kMaxMessageLength));
-                }
-            }
-            if (const GSValue* doodles = itemMap.Find("doodles"))
-            {
-                item.userDoodleInputs = std::make_shared<std::vector<std::shared_ptr<DoodleTexture>>>();
-                const GSList& list = ListOf(*doodles, "doodles");
-                if (list.size() > MazeLimits::kMaxInputsPerItem)
-                {
-                    ZANTH_LOG_ERROR("An item of the maze has %zu drawings; at most %zu are read.", list.size(),
-                                    MazeLimits::kMaxInputsPerItem);
-                    throw ReadError();
-                }
-                for (const GSValue& drawing : list)
-                    item.userDoodleInputs->push_back(ReadDrawing(drawing));
-            }
-            item.Init(resolve(item.type));
-            if (noCoinsAndPrizes && !item.destroyed &&
-                ((item.data && item.data->Contains("sparkle")) || item.type == "coin" || item.type == "coinPile" ||
-                 item.type == "coinChest"))
-                item.DestroyItem();
-        }
+            ReadItem(maze, tile, entry, types, noCoinsAndPrizes, highestId);
     }
 }
 
@@ -342,6 +365,94 @@ std::unique_ptr<Maze> MazeSerialization::Deserialize(const GSDict& mazeDictionar
     return maze;
 }
 
+namespace
+{
+// A new maze's cells, column by column while building: each cell's items, at most one.
+class NewMazeCells
+{
+public:
+    NewMazeCells(int32_t width, int32_t height)
+        : width(width), height(height), m_cells(std::size_t(width), std::vector<GSList>(std::size_t(height)))
+    {
+    }
+    void Place(int32_t x, int32_t y, const std::string& type, int32_t id)
+    {
+        auto entry = std::make_shared<GSDict>();
+        entry->Set("type", GSValue(type));
+        entry->Set("id", GSValue(id));
+        m_cells[std::size_t(x)][std::size_t(y)] = GSList{NewDict(entry)};
+    }
+    void Clear(int32_t x, int32_t y) { m_cells[std::size_t(x)][std::size_t(y)].clear(); }
+    bool Inside(int32_t x, int32_t y) const { return x >= 0 && x < width && y >= 0 && y < height; }
+    bool Open(int32_t x, int32_t y) const { return Inside(x, y) && m_cells[std::size_t(x)][std::size_t(y)].empty(); }
+    // The tiles' dictionaries, row by row as the reader takes them.
+    GSList Tiles() const
+    {
+        GSList tiles;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+            {
+                auto tileMap = std::make_shared<GSDict>();
+                tileMap->Set("items", GSValue::MakeList(m_cells[std::size_t(x)][std::size_t(y)]));
+                tiles.push_back(NewDict(tileMap));
+            }
+        return tiles;
+    }
+
+    const int32_t width, height;
+
+private:
+    std::vector<std::vector<GSList>> m_cells;
+};
+
+// Opens passages out of the walls from the start: a wall cell opens while at most one of its
+// neighbours is open.
+void CarvePassages(NewMazeCells& cells, IMazeHost& host, int32_t sx, int32_t sy)
+{
+    cells.Clear(sx, sy);
+    std::vector<Coord> frontier = {Coord(sx - 1, sy), Coord(sx + 1, sy), Coord(sx, sy - 1), Coord(sx, sy + 1)};
+    while (!frontier.empty())
+    {
+        const std::size_t i = std::size_t(host.RandomRange(0, int32_t(frontier.size())));
+        const Coord c = frontier[i];
+        if (cells.Inside(c.x, c.y))
+        {
+            const int32_t openNeighbours = int32_t(cells.Open(c.x - 1, c.y)) + int32_t(cells.Open(c.x + 1, c.y)) +
+                                           int32_t(cells.Open(c.x, c.y - 1)) + int32_t(cells.Open(c.x, c.y + 1));
+            if (openNeighbours <= 1)
+            {
+                cells.Clear(c.x, c.y);
+                frontier.insert(frontier.end(), {Coord(c.x - 1, c.y), Coord(c.x + 1, c.y), Coord(c.x, c.y - 1), Coord(c.x, c.y + 1)});
+            }
+        }
+        frontier.erase(frontier.begin() + std::ptrdiff_t(i));
+    }
+}
+
+// Runs of the catalogue's coin patterns from random cells in random directions, none next to the start.
+void PlaceCoinRuns(NewMazeCells& cells, IMazeHost& host, const GSList& patterns, int32_t sx, int32_t sy, int32_t& nextId)
+{
+    const int32_t width = cells.width, height = cells.height;
+    const int32_t runs = width < 12 ? 2 : width < 15 ? 3 : 4;
+    for (int32_t run = 0; run < runs; ++run)
+    {
+        const GSValue& pattern = patterns[std::size_t(host.RandomRange(0, int32_t(patterns.size())))];
+        int32_t cx = host.RandomRange(0, width), cy = host.RandomRange(0, height);
+        const int32_t d = host.RandomRange(0, 4);
+        if (!pattern.IsList())
+            continue;
+        for (const GSValue& entry : *pattern.AsList().list)
+        {
+            if (!cells.Inside(cx, cy) || !(std::abs(cx - sx) >= 2 || std::abs(cy - sy) >= 2))
+                continue;
+            cells.Place(cx, cy, entry.IsString() ? entry.AsString() : std::string(), nextId++);
+            cx += d == 0 ? 1 : d == 1 ? -1 : 0;
+            cy += d == 2 ? 1 : d == 3 ? -1 : 0;
+        }
+    }
+}
+} // namespace
+
 DictPtr MazeSerialization::NewMazeDictionary(int32_t width, int32_t height, const std::string& theme,
                                              const std::string* title, const std::string* mazeId, bool algo)
 {
@@ -372,21 +483,10 @@ DictPtr MazeSerialization::NewMazeDictionary(int32_t width, int32_t height, cons
     dict->Set("width", GSValue(int64_t(width)));
     dict->Set("height", GSValue(int64_t(height)));
 
-    // Column by column while building: each cell's items, at most one.
-    const std::vector<GSList> column(static_cast<std::size_t>(height));
-    std::vector<std::vector<GSList>> cells(static_cast<std::size_t>(width), column);
-    auto item = [](const std::string& type, int32_t id) {
-        auto entry = std::make_shared<GSDict>();
-        entry->Set("type", GSValue(type));
-        entry->Set("id", GSValue(id));
-        return NewDict(entry);
-    };
-    auto place = [&](int32_t x, int32_t y, const std::string& type, int32_t id) { cells[std::size_t(x)][std::size_t(y)] = GSList{item(type, id)}; };
-    auto inside = [&](int32_t x, int32_t y) { return x >= 0 && x < width && y >= 0 && y < height; };
-    auto open = [&](int32_t x, int32_t y) { return inside(x, y) && cells[std::size_t(x)][std::size_t(y)].empty(); };
+    NewMazeCells cells(width, height);
     for (int32_t x = 0; x < width; ++x)
         for (int32_t y = 0; y < height; ++y)
-            place(x, y, "wall", x * height + y);
+            cells.Place(x, y, "wall", x * height + y);
     int32_t nextId = width * height;
 
     const int32_t sx = host.RandomRange(0, width), sy = host.RandomRange(0, height);
@@ -396,47 +496,9 @@ DictPtr MazeSerialization::NewMazeDictionary(int32_t width, int32_t height, cons
         fx = host.RandomRange(0, width);
         fy = host.RandomRange(0, height);
     } while (std::abs(fx - sx) <= 1 && std::abs(fy - sy) <= 1);
-
     if (algo)
-    {
-        cells[std::size_t(sx)][std::size_t(sy)].clear();
-        std::vector<Coord> frontier = {Coord(sx - 1, sy), Coord(sx + 1, sy), Coord(sx, sy - 1), Coord(sx, sy + 1)};
-        while (!frontier.empty())
-        {
-            const std::size_t i = std::size_t(host.RandomRange(0, int32_t(frontier.size())));
-            const Coord c = frontier[i];
-            if (inside(c.x, c.y))
-            {
-                const int32_t openNeighbours =
-                    int32_t(open(c.x - 1, c.y)) + int32_t(open(c.x + 1, c.y)) + int32_t(open(c.x, c.y - 1)) + int32_t(open(c.x, c.y + 1));
-                if (openNeighbours <= 1)
-                {
-                    cells[std::size_t(c.x)][std::size_t(c.y)].clear();
-                    frontier.insert(frontier.end(), {Coord(c.x - 1, c.y), Coord(c.x + 1, c.y), Coord(c.x, c.y - 1), Coord(c.x, c.y + 1)});
-                }
-            }
-            frontier.erase(frontier.begin() + std::ptrdiff_t(i));
-        }
-    }
-
-    const GSList& patterns = *coinRuns.AsList().list;
-    const int32_t runs = width < 12 ? 2 : width < 15 ? 3 : 4;
-    for (int32_t run = 0; run < runs; ++run)
-    {
-        const GSValue& pattern = patterns[std::size_t(host.RandomRange(0, int32_t(patterns.size())))];
-        int32_t cx = host.RandomRange(0, width), cy = host.RandomRange(0, height);
-        const int32_t d = host.RandomRange(0, 4);
-        if (!pattern.IsList())
-            continue;
-        for (const GSValue& entry : *pattern.AsList().list)
-        {
-            if (!inside(cx, cy) || !(std::abs(cx - sx) >= 2 || std::abs(cy - sy) >= 2))
-                continue;
-            place(cx, cy, entry.IsString() ? entry.AsString() : std::string(), nextId++);
-            cx += d == 0 ? 1 : d == 1 ? -1 : 0;
-            cy += d == 2 ? 1 : d == 3 ? -1 : 0;
-        }
-    }
+        CarvePassages(cells, host, sx, sy);
+    PlaceCoinRuns(cells, host, *coinRuns.AsList().list, sx, sy, nextId);
 
     int32_t px = 0, py = 0;
     do
@@ -446,19 +508,10 @@ DictPtr MazeSerialization::NewMazeDictionary(int32_t width, int32_t height, cons
     } while (!((std::abs(px - sx) >= 2 || std::abs(py - sy) >= 2) && (std::abs(px - fx) >= 2 || std::abs(py - fy) >= 2)));
     const std::string& prize = prizes[std::size_t(host.RandomRange(0, int32_t(prizes.size())))];
     dict->Set("prize", GSValue(prize));
-    place(px, py, prize, nextId++);
-    place(sx, sy, "start", nextId++);
-    place(fx, fy, "finish", nextId++);
-
-    GSList tiles;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-        {
-            auto tileMap = std::make_shared<GSDict>();
-            tileMap->Set("items", GSValue::MakeList(cells[std::size_t(x)][std::size_t(y)]));
-            tiles.push_back(NewDict(tileMap));
-        }
-    dict->Set("tiles", GSValue::MakeList(std::move(tiles)));
+    cells.Place(px, py, prize, nextId++);
+    cells.Place(sx, sy, "start", nextId++);
+    cells.Place(fx, fy, "finish", nextId++);
+    dict->Set("tiles", GSValue::MakeList(cells.Tiles()));
     return dict;
 }
 } // namespace Corlith

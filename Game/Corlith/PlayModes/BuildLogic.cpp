@@ -6,13 +6,13 @@
 #include "Game/Backend/BackendResponses.h"
 #include "Game/Backend/GSData.h"
 #include "Game/Corlith/Maze/Doodle.h"
-#include "Game/Corlith/Maze/Effects/Background.h"
 #include "Game/Corlith/Maze/Effects/BonusCreatures.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeScene.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/PlayModes/BuildUI.h"
+#include "Game/Corlith/PlayModes/SolveState.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -219,16 +219,11 @@ void BuildLogic::Start()
 void BuildLogic::ResourceLoadingFinished()
 {
     State& s = S();
-    ZE::GameObject::New("Background")->AddComponent<Background>();
-    std::unique_ptr<Maze> read;
-    if (PlayerRecord::currentMaze)
-        read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, false);
-    if (!read)
-        ZANTH_LOG_ERROR("The maze to build could not be read; the build screen stays empty.");
-    else
+    if (MazeBehaviour* behaviour =
+            PlayModes::LoadMazeScene(false, "The maze to build could not be read; the build screen stays empty.", nullptr))
     {
-        s.maze = read.get();
-        s.mazeBehaviour = MazeBehaviour::Attach(std::move(read));
+        s.maze = behaviour->GetMaze();
+        s.mazeBehaviour = behaviour;
     }
     if (ObjectAlive(reinterpret_cast<ZE::Object*>(ui)))
         ui->UpdateCostCoroutine(0.5f);

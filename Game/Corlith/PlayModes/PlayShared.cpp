@@ -1,8 +1,11 @@
 #include <algorithm>
 
 #include "Game/Backend/BackendResponses.h"
+#include "Game/Corlith/Maze/Effects/Background.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
+#include "Game/Corlith/Maze/MazeScene.h"
+#include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/PlayModes/SolveState.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Usage.h"
@@ -178,6 +181,31 @@ void RefuseUnreadableMaze(System::Object* screen, const char* closedMethod)
     SceneManager::Undim();
     Dialogs::Dialog(kUnreadableMazeTitle, kUnreadableMazeMessage, kUnreadableMazeButton,
                     MakeHandler<DialogHandler>(screen, closedMethod, 0));
+}
+
+MazeBehaviour* LoadMazeScene(bool noCoinsAndPrizes, const char* noMazeMessage, System::Object* screen)
+{
+    ZE::GameObject::New("Background")->AddComponent<Background>();
+    std::unique_ptr<Maze> read;
+    if (PlayerRecord::currentMaze)
+        read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, noCoinsAndPrizes);
+    if (read)
+        return MazeBehaviour::Attach(std::move(read));
+    if (PlayerRecord::currentMaze && screen != nullptr)
+        RefuseUnreadableMaze(screen, "UnreadableMazeClosed");
+    else
+        ZANTH_LOG_ERROR("%s", noMazeMessage);
+    return nullptr;
+}
+
+void CameraOverHero(const Item& hero)
+{
+    ZE::Camera* camera = MainCamera();
+    if (camera == nullptr || hero.tile == nullptr)
+        return;
+    ZE::Transform* transform = camera->get_transform();
+    const Vector3f start = hero.tile->WorldPosition();
+    transform->set_position(ZE::Vector3(start.x, start.y, transform->get_position().z));
 }
 } // namespace PlayModes
 } // namespace Corlith

@@ -1,11 +1,9 @@
 #include "Game/Corlith/PlayModes/ReplayLogic.h"
 
 #include "Game/Backend/BackendResponses.h"
-#include "Game/Corlith/Maze/Effects/Background.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeScene.h"
-#include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Maze/Replay.h"
 #include "Game/Corlith/PlayModes/SolveState.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -92,30 +90,14 @@ void ReplayLogic::OnDestroy()
 
 void ReplayLogic::ResourceLoadingFinished()
 {
-    ZE::GameObject::New("Background")->AddComponent<Background>();
-    if (!PlayerRecord::currentMaze)
-    {
-        ZANTH_LOG_ERROR("The replay screen opened without a maze.");
+    MazeBehaviour* behaviour = PlayModes::LoadMazeScene(noCoinsAndPrizes, "The replay screen opened without a maze.", this);
+    if (behaviour == nullptr)
         return;
-    }
-    // A fresh maze, so the recorded item ids meet the same items.
-    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, noCoinsAndPrizes);
-    if (!read)
-    {
-        PlayModes::RefuseUnreadableMaze(this, "UnreadableMazeClosed"); // the reason is logged by the reader
-        return;
-    }
-    maze = read.get();
-    MazeBehaviour::Attach(std::move(read));
+    maze = behaviour->GetMaze();
     replay->maze = maze;
     hero = &PlayModes::MakeHero(*maze, Look(replay));
     state->bubble = PlayModes::MakeBubble();
-    if (ZE::Camera* camera = PlayModes::MainCamera(); camera != nullptr && hero->tile != nullptr)
-    {
-        ZE::Transform* transform = camera->get_transform();
-        const Vector3f start = hero->tile->WorldPosition();
-        transform->set_position(ZE::Vector3(start.x, start.y, transform->get_position().z));
-    }
+    PlayModes::CameraOverHero(*hero);
     loaded = true;
     StartCoroutine(HideDimmerCoroutine());
 }

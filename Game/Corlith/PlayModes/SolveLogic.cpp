@@ -4,11 +4,9 @@
 #include <cmath>
 
 #include "Game/Backend/BackendResponses.h"
-#include "Game/Corlith/Maze/Effects/Background.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeScene.h"
-#include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/PlayModes/SolveState.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -127,21 +125,11 @@ void SolveLogic::LoadHeroAnimation(const GSValue& framesForAllSubSprites)
 
 void SolveLogic::ResourceLoadingFinished()
 {
-    ZE::GameObject::New("Background")->AddComponent<Background>();
-    if (!PlayerRecord::currentMaze)
-    {
-        ZANTH_LOG_ERROR("The solve screen opened without a maze.");
+    MazeBehaviour* behaviour = PlayModes::LoadMazeScene(noCoinsAndPrizes, "The solve screen opened without a maze.", this);
+    if (behaviour == nullptr)
         return;
-    }
-    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, noCoinsAndPrizes);
-    if (!read)
-    {
-        PlayModes::RefuseUnreadableMaze(this, "UnreadableMazeClosed"); // the reason is logged by the reader
-        return;
-    }
-    maze = read.get();
+    maze = behaviour->GetMaze();
     state->storedCost = maze->cost;
-    MazeBehaviour::Attach(std::move(read));
     if (CurrentMazeText("userId") != PlayerRecord::userId)
     {
         state->recorder = std::make_unique<ReplayRecorder>();
@@ -158,12 +146,7 @@ void SolveLogic::ResourceLoadingFinished()
     }
     hero = &PlayModes::MakeHero(*maze, {PlayerRecord::GetBodyPrefix(), PlayerRecord::GetHeadPrefix(), PlayerRecord::GetSkinPostfix()});
     state->bubble = PlayModes::MakeBubble();
-    if (ZE::Camera* camera = PlayModes::MainCamera(); camera != nullptr && hero->tile != nullptr)
-    {
-        ZE::Transform* transform = camera->get_transform();
-        const Vector3f start = hero->tile->WorldPosition();
-        transform->set_position(ZE::Vector3(start.x, start.y, transform->get_position().z));
-    }
+    PlayModes::CameraOverHero(*hero);
     loaded = true;
     StartCoroutine(HideDimmerCoroutine());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The solve and replay screens' native parts and the helpers they share.
+// The solve and replay screens' native parts and the helpers the play screens share.
 
 #include <memory>
 #include <string>
@@ -24,6 +24,7 @@ namespace Corlith
 class Maze;
 class Item;
 class Tile;
+struct MazeBehaviour;
 
 struct SolveState
 {
@@ -72,5 +73,12 @@ inline constexpr const char* kUnreadableMazeButton = "OK";
 // A maze the reader refused: the dimmer lifts and a dialog says the maze cannot be opened; its button
 // calls the screen's method of that name (no arguments), which goes back to the list.
 void RefuseUnreadableMaze(System::Object* screen, const char* closedMethod);
+// The play scene: its background, then the current maze read afresh (ids recorded against it meet the
+// same items) and attached to the scene. Null without a current maze, which logs `noMazeMessage`, or
+// when the reader refuses it (the reader logs why): a `screen` then gets the refusal dialog, closing
+// through its UnreadableMazeClosed; with no screen `noMazeMessage` is logged.
+MazeBehaviour* LoadMazeScene(bool noCoinsAndPrizes, const char* noMazeMessage, System::Object* screen);
+// Puts the main camera, at its own depth, over the hero's tile.
+void CameraOverHero(const Item& hero);
 } // namespace PlayModes
 } // namespace Corlith

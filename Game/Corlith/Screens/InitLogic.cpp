@@ -81,6 +81,96 @@ std::vector<std::string> StringList(const GSData& record, const char* key, bool&
     return list ? *list : std::vector<std::string>{};
 }
 
+int32_t RecordInt(const GSData& record, const char* key, int32_t fallback)
+{
+    const std::optional<int32_t> value = record ? record.GetInt(key) : std::nullopt;
+    return value ? *value : fallback;
+}
+
+// Which outside accounts the player has linked.
+void RestoreLinks(const AccountDetailsResponse& response)
+{
+    PlayerRecord::fbLinked = PlayerRecord::twitterLinked = false;
+    if (const GSData external = response.ExternalIds())
+        if (const std::shared_ptr<GSDict>& ids = external.BaseData())
+            for (const auto& [key, value] : *ids)
+            {
+                PlayerRecord::fbLinked = PlayerRecord::fbLinked || key == "facebook";
+                PlayerRecord::twitterLinked = PlayerRecord::twitterLinked || key == "twitter";
+            }
+}
+
+// The hero's head, body and skin; the first character where the record has none.
+void RestoreLook(const GSData& record)
+{
+    const std::string first = Data::GetFirstCharacter();
+    const std::string* head = record ? record.GetString("head") : nullptr;
+    const std::string* body = record ? record.GetString("body") : nullptr;
+    PlayerRecord::head = head ? *head : first;
+    PlayerRecord::body = body ? *body : first;
+    PlayerRecord::skin = RecordInt(record, "skin", PlayerRecord::kRecordSkin);
+}
+
+// The unlocked heads, bodies and themes; the free ones where the record has no list.
+void RestoreUnlocks(const GSData& record)
+{
+    bool present = false;
+    std::vector<std::string> heads = StringList(record, "unlockedHeads", present);
+    PlayerRecord::unlockedHeads = present ? heads : Data::GetFreeCharacterNames();
+    std::vector<std::string> bodies = StringList(record, "unlockedBodies", present);
+    PlayerRecord::unlockedBodies = present ? bodies : Data::GetFreeCharacterNames();
+    std::vector<std::string> themes = StringList(record, "unlockedThemes", present);
+    PlayerRecord::unlockedThemes = present ? themes : std::vector<std::string>{PlayerRecord::kRecordTheme};
+}
+
+// The level and its missions, merged with the device's copy.
+void MergeLevelAndMissions(const GSData& record, bool hasServerLevel, int32_t serverLevel)
+{
+    const std::vector<int32_t> localFlags = {Pref("missionCompleted0"), Pref("missionCompleted1"),
+                                             Pref("missionCompleted2")};
+    const std::optional<std::vector<int32_t>> recordFlags = record ? record.GetIntList("missionsCompleted") : std::nullopt;
+    if (!hasServerLevel)
+    {
+        PlayerRecord::lvl = 1;
+        SetPref("lvl", 1);
+        PlayerRecord::missionsCompleted = localFlags;
+        return;
+    }
+    const int32_t s = serverLevel;
+    const int32_t l = Pref("lvl");
+    if (s > l)
+    {
+        // The device's flags belong to an older level: the record's stand, and the device's are
+        // cleared so they cannot leak into this level's missions.
+        PlayerRecord::lvl = s;
+        SetPref("lvl", s);
+        PlayerRecord::missionsCompleted = {0, 0, 0};
+        for (std::size_t i = 0; recordFlags && i < 3 && i < recordFlags->size(); ++i)
+            PlayerRecord::missionsCompleted[i] = (*recordFlags)[i] == 1 ? 1 : 0;
+        for (int i = 0; i < 3; ++i)
+            SetPref(("missionCompleted" + std::to_string(i)).c_str(), PlayerRecord::missionsCompleted[std::size_t(i)]);
+    }
+    else if (s == l)
+    {
+        PlayerRecord::lvl = s;
+        if (recordFlags)
+        {
+            PlayerRecord::missionsCompleted = {0, 0, 0};
+            for (std::size_t i = 0; i < 3; ++i)
+                PlayerRecord::missionsCompleted[i] =
+                    ((i < recordFlags->size() && (*recordFlags)[i] == 1) || localFlags[i] == 1) ? 1 : 0;
+        }
+        else
+            PlayerRecord::missionsCompleted = localFlags;
+    }
+    else
+    {
+        PlayerRecord::userTitle = Utf8(ZE::PlayerPrefs::GetString(Script::NewString("userTitle")));
+        PlayerRecord::lvl = l;
+        PlayerRecord::missionsCompleted = localFlags;
+    }
+}
+
 // The pushed messages refresh the inbox bar when the scene has one.
 void RefreshInboxOnMessage(const GSMessage&)
 {
@@ -189,14 +279,7 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
     }
     const GSData record = response.ScriptData();
     PlayerRecord::userId = response.UserId() ? *response.UserId() : std::string();
-    PlayerRecord::fbLinked = PlayerRecord::twitterLinked = false;
-    if (const GSData external = response.ExternalIds())
-        if (const std::shared_ptr<GSDict>& ids = external.BaseData())
-            for (const auto& [key, value] : *ids)
-            {
-                PlayerRecord::fbLinked = PlayerRecord::fbLinked || key == "facebook";
-                PlayerRecord::twitterLinked = PlayerRecord::twitterLinked || key == "twitter";
-            }
+    RestoreLinks(response);
     bool present = false;
     PlayerRecord::completedMazes = StringList(record, "completedMazes", present);
 
@@ -217,16 +300,7 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
         MainAudio::SetMusicEnabled(true);
     }
 
-    auto number = [&record](const char* key, int32_t fallback) {
-        const std::optional<int32_t> value = record ? record.GetInt(key) : std::nullopt;
-        return value ? *value : fallback;
-    };
-    const std::string first = Data::GetFirstCharacter();
-    const std::string* head = record ? record.GetString("head") : nullptr;
-    const std::string* body = record ? record.GetString("body") : nullptr;
-    PlayerRecord::head = head ? *head : first;
-    PlayerRecord::body = body ? *body : first;
-    PlayerRecord::skin = number("skin", PlayerRecord::kRecordSkin);
+    RestoreLook(record);
     // a plain flag and value: GCC cannot follow an optional through the branches below
     bool hasServerLevel = false;
     int32_t serverLevel = PlayerRecord::kRecordLvl;
@@ -237,8 +311,8 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
             serverLevel = *level;
         }
     PlayerRecord::lvl = serverLevel;
-    PlayerRecord::money = number("money", PlayerRecord::kRecordMoney);
-    PlayerRecord::purseSize = number("purseSize", PlayerRecord::kRecordPurseSize);
+    PlayerRecord::money = RecordInt(record, "money", PlayerRecord::kRecordMoney);
+    PlayerRecord::purseSize = RecordInt(record, "purseSize", PlayerRecord::kRecordPurseSize);
     std::vector<std::string> prizes = StringList(record, "unlockedPrizes", present);
     if (present)
     {
@@ -248,60 +322,9 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
     }
     else
         ChoosePrize();
-    PlayerRecord::adReward = number("adReward", PlayerRecord::kRecordAdReward);
-    std::vector<std::string> heads = StringList(record, "unlockedHeads", present);
-    PlayerRecord::unlockedHeads = present ? heads : Data::GetFreeCharacterNames();
-    std::vector<std::string> bodies = StringList(record, "unlockedBodies", present);
-    PlayerRecord::unlockedBodies = present ? bodies : Data::GetFreeCharacterNames();
-    std::vector<std::string> themes = StringList(record, "unlockedThemes", present);
-    PlayerRecord::unlockedThemes = present ? themes : std::vector<std::string>{PlayerRecord::kRecordTheme};
-
-    // The level and its missions, merged with the device's copy.
-    const std::vector<int32_t> localFlags = {Pref("missionCompleted0"), Pref("missionCompleted1"),
-                                             Pref("missionCompleted2")};
-    const std::optional<std::vector<int32_t>> recordFlags = record ? record.GetIntList("missionsCompleted") : std::nullopt;
-    if (hasServerLevel)
-    {
-        const int32_t s = serverLevel;
-        const int32_t l = Pref("lvl");
-        if (s > l)
-        {
-            // The device's flags belong to an older level: the record's stand, and the device's are
-            // cleared so they cannot leak into this level's missions.
-            PlayerRecord::lvl = s;
-            SetPref("lvl", s);
-            PlayerRecord::missionsCompleted = {0, 0, 0};
-            for (std::size_t i = 0; recordFlags && i < 3 && i < recordFlags->size(); ++i)
-                PlayerRecord::missionsCompleted[i] = (*recordFlags)[i] == 1 ? 1 : 0;
-            for (int i = 0; i < 3; ++i)
-                SetPref(("missionCompleted" + std::to_string(i)).c_str(), PlayerRecord::missionsCompleted[std::size_t(i)]);
-        }
-        else if (s == l)
-        {
-            PlayerRecord::lvl = s;
-            if (recordFlags)
-            {
-                PlayerRecord::missionsCompleted = {0, 0, 0};
-                for (std::size_t i = 0; i < 3; ++i)
-                    PlayerRecord::missionsCompleted[i] =
-                        ((i < recordFlags->size() && (*recordFlags)[i] == 1) || localFlags[i] == 1) ? 1 : 0;
-            }
-            else
-                PlayerRecord::missionsCompleted = localFlags;
-        }
-        else
-        {
-            PlayerRecord::userTitle = Utf8(ZE::PlayerPrefs::GetString(Script::NewString("userTitle")));
-            PlayerRecord::lvl = l;
-            PlayerRecord::missionsCompleted = localFlags;
-        }
-    }
-    else
-    {
-        PlayerRecord::lvl = 1;
-        SetPref("lvl", 1);
-        PlayerRecord::missionsCompleted = localFlags;
-    }
+    PlayerRecord::adReward = RecordInt(record, "adReward", PlayerRecord::kRecordAdReward);
+    RestoreUnlocks(record);
+    MergeLevelAndMissions(record, hasServerLevel, serverLevel);
 
     const std::string* name = response.DisplayName();
     PlayerRecord::userDisplayName = record && name != nullptr ? *name : std::string();

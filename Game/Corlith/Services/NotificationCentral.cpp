@@ -268,6 +268,111 @@ void NotificationCentral::AddCells(const std::vector<DictPtr>& newMessages)
         badge->hidden = true;
 }
 
+namespace
+{
+// Asks for the reply to a message's sender; the answer reaches the bar's ReplyCompletion.
+void AskReply(NotificationCentral* bar, InboxState& state, const GSDict& message, const std::string& from)
+{
+    // the addressee is the message opened now: a reload while the player types replaces the list
+    state.replyTo = from;
+    static const Script::Method* completion = Script::FindMethod(Script::ClassOf<NotificationCentral>(), "ReplyCompletion", 1);
+    const std::string* title = TextOf(message, "title");
+    const std::string sender =
+        title != nullptr ? MazeLimits::CutToUtf16Length(*title, MazeLimits::kMaxDisplayNameLength) : std::string();
+    Dialogs::InputDialog(T::kReplyCaption, T::kReplyPrompt + sender, int32_t(MazeLimits::kMaxMessageLength),
+                         static_cast<TextDialogHandler*>(Script::CreateDelegate(Script::ClassOf<TextDialogHandler>(), bar, completion)),
+                         true);
+}
+
+void FollowBack(const std::string& userId)
+{
+    DialogActivity* busy = Dialogs::ActivityDialog("", "");
+    GameEventRequest(GameEvents::kFollowPlayer).Set(GameEvents::Keys::kUserId, userId).Send([busy](const LogEventResponse& response) {
+        if (ZE::Object::op_Implicit(busy))
+            busy->Kill();
+        if (response.HasErrors())
+        {
+            ErrorDialog();
+            return;
+        }
+        if (response.ScriptData().ContainsKey(GameEvents::Keys::kFollowNote))
+            Dialogs::Dialog(T::kFollowNoticeTitle, T::kFollowNoticeMessage, T::kErrorButton, nullptr);
+        else
+            Dialogs::Dialog(T::kFollowedTitle, T::kFollowedMessage, T::kFollowedButton, nullptr);
+        PrintConsole("Followed back.\n");
+        if (ZE::GameObject* select = ZE::GameObject::Find(Script::NewString("SelectMazeObject")))
+            select->SendMessage(Script::NewString("ReloadFriends"), nullptr, ZE::kDontRequireReceiver);
+    });
+}
+
+// The maze of an answer becomes the current maze; one that is missing or newer than the game gets its
+// dialog instead, and false.
+bool TakeAnsweredMaze(const LogEventResponse& answer, const char* missingMessage, const char* missingButton)
+{
+    DictPtr maze = MazeOf(answer);
+    if (maze == nullptr)
+    {
+        SceneManager::Undim();
+        Dialogs::Dialog(T::kMissingTitle, missingMessage, missingButton, nullptr);
+        return false;
+    }
+    if (NewerThanTheGame(*maze))
+    {
+        SceneManager::Undim();
+        Dialogs::Dialog(T::kUpdateTitle, T::kUpdateMessage, T::kErrorButton, nullptr);
+        return false;
+    }
+    PlayerRecord::currentMaze = maze;
+    return true;
+}
+
+// The replay, then its maze, then the replay screen.
+void WatchReplay(const std::string& replayId)
+{
+    GameEventRequest(GameEvents::kGetReplay).Set(GameEvents::Keys::kReplayId, replayId).Send([](const LogEventResponse& response) {
+        DictPtr replay = response.HasErrors() ? nullptr : response.ScriptData().GetObject(GameEvents::Keys::kReplay).BaseData();
+        if (replay == nullptr)
+        {
+            SceneManager::Undim();
+            ErrorDialog();
+            return;
+        }
+        PlayerRecord::currentReplay = replay;
+        const std::string* mazeId = TextOf(*replay, "mazeId");
+        GameEventRequest(GameEvents::kGetMaze).Set(GameEvents::Keys::kMazeId, mazeId != nullptr ? *mazeId : std::string())
+            .Send([](const LogEventResponse& answer) {
+                if (answer.HasErrors())
+                {
+                    SceneManager::Undim();
+                    ErrorDialog();
+                    return;
+                }
+                if (TakeAnsweredMaze(answer, T::kMissingReplayMessage, T::kErrorButton))
+                    SceneManager::Transition(T::kLoading, "Replay");
+            });
+    });
+}
+
+// The maze, then the solve screen.
+void PlayMaze(const std::string& mazeId)
+{
+    GameEventRequest(GameEvents::kGetMaze).Set(GameEvents::Keys::kMazeId, mazeId).Send([](const LogEventResponse& response) {
+        if (response.HasErrors())
+        {
+            SceneManager::Undim();
+            MainAudio::FadeInMenuMusic();
+            ErrorDialog();
+            return;
+        }
+        if (!TakeAnsweredMaze(response, T::kMissingMazeMessage, T::kMissingMazeButton))
+            return;
+        PlayerRecord::testing = false;
+        PlayerRecord::publishing = false;
+        SceneManager::Transition(T::kLoading, "Solve");
+    });
+}
+} // namespace
+
 void NotificationCentral::IndexedButton(System::String*, int32_t index)
 {
     InboxState* state = StateOf(this);
@@ -281,114 +386,18 @@ void NotificationCentral::IndexedButton(System::String*, int32_t index)
     if (action == nullptr)
         return;
     if (from != nullptr && *action == GameEvents::kActionReply)
-    {
-        // the addressee is the message opened now: a reload while the player types replaces the list
-        state->replyTo = *from;
-        static const Script::Method* completion = Script::FindMethod(Script::ClassOf<NotificationCentral>(), "ReplyCompletion", 1);
-        const std::string* title = TextOf(*m, "title");
-        const std::string sender =
-            title != nullptr ? MazeLimits::CutToUtf16Length(*title, MazeLimits::kMaxDisplayNameLength) : std::string();
-        Dialogs::InputDialog(T::kReplyCaption, T::kReplyPrompt + sender, int32_t(MazeLimits::kMaxMessageLength),
-                             static_cast<TextDialogHandler*>(Script::CreateDelegate(Script::ClassOf<TextDialogHandler>(), this, completion)),
-                             true);
-        return;
-    }
-    if (from != nullptr && *action == GameEvents::kActionFollowBack)
-    {
-        DialogActivity* busy = Dialogs::ActivityDialog("", "");
-        GameEventRequest(GameEvents::kFollowPlayer).Set(GameEvents::Keys::kUserId, *from).Send([busy](const LogEventResponse& response) {
-            if (ZE::Object::op_Implicit(busy))
-                busy->Kill();
-            if (response.HasErrors())
-            {
-                ErrorDialog();
-                return;
-            }
-            if (response.ScriptData().ContainsKey(GameEvents::Keys::kFollowNote))
-                Dialogs::Dialog(T::kFollowNoticeTitle, T::kFollowNoticeMessage, T::kErrorButton, nullptr);
-            else
-                Dialogs::Dialog(T::kFollowedTitle, T::kFollowedMessage, T::kFollowedButton, nullptr);
-            PrintConsole("Followed back.\n");
-            if (ZE::GameObject* select = ZE::GameObject::Find(Script::NewString("SelectMazeObject")))
-                select->SendMessage(Script::NewString("ReloadFriends"), nullptr, ZE::kDontRequireReceiver);
-        });
-        return;
-    }
-    if (regarding != nullptr && (*action == GameEvents::kActionWatchReplay || *action == GameEvents::kActionPlayMaze))
+        AskReply(this, *state, *m, *from);
+    else if (from != nullptr && *action == GameEvents::kActionFollowBack)
+        FollowBack(*from);
+    else if (regarding != nullptr && (*action == GameEvents::kActionWatchReplay || *action == GameEvents::kActionPlayMaze))
     {
         MainAudio::PlaySound(kStartPlaySound);
         MainAudio::FadeOutMenuMusic();
         SceneManager::Dim(T::kLoading);
-    }
-    if (regarding != nullptr && *action == GameEvents::kActionWatchReplay)
-    {
-        GameEventRequest(GameEvents::kGetReplay).Set(GameEvents::Keys::kReplayId, *regarding).Send([](const LogEventResponse& response) {
-            DictPtr replay = response.HasErrors() ? nullptr : response.ScriptData().GetObject(GameEvents::Keys::kReplay).BaseData();
-            if (replay == nullptr)
-            {
-                SceneManager::Undim();
-                ErrorDialog();
-                return;
-            }
-            PlayerRecord::currentReplay = replay;
-            const std::string* mazeId = TextOf(*replay, "mazeId");
-            GameEventRequest(GameEvents::kGetMaze).Set(GameEvents::Keys::kMazeId, mazeId != nullptr ? *mazeId : std::string())
-                .Send([](const LogEventResponse& answer) {
-                    if (answer.HasErrors())
-                    {
-                        SceneManager::Undim();
-                        ErrorDialog();
-                        return;
-                    }
-                    DictPtr maze = MazeOf(answer);
-                    if (maze == nullptr)
-                    {
-                        SceneManager::Undim();
-                        Dialogs::Dialog(T::kMissingTitle, T::kMissingReplayMessage, T::kErrorButton, nullptr);
-                    }
-                    else if (NewerThanTheGame(*maze))
-                    {
-                        SceneManager::Undim();
-                        Dialogs::Dialog(T::kUpdateTitle, T::kUpdateMessage, T::kErrorButton, nullptr);
-                    }
-                    else
-                    {
-                        PlayerRecord::currentMaze = maze;
-                        SceneManager::Transition(T::kLoading, "Replay");
-                    }
-                });
-        });
-        return;
-    }
-    if (regarding != nullptr && *action == GameEvents::kActionPlayMaze)
-    {
-        GameEventRequest(GameEvents::kGetMaze).Set(GameEvents::Keys::kMazeId, *regarding).Send([](const LogEventResponse& response) {
-            if (response.HasErrors())
-            {
-                SceneManager::Undim();
-                MainAudio::FadeInMenuMusic();
-                ErrorDialog();
-                return;
-            }
-            DictPtr maze = MazeOf(response);
-            if (maze == nullptr)
-            {
-                SceneManager::Undim();
-                Dialogs::Dialog(T::kMissingTitle, T::kMissingMazeMessage, T::kMissingMazeButton, nullptr);
-            }
-            else if (NewerThanTheGame(*maze))
-            {
-                SceneManager::Undim();
-                Dialogs::Dialog(T::kUpdateTitle, T::kUpdateMessage, T::kErrorButton, nullptr);
-            }
-            else
-            {
-                PlayerRecord::currentMaze = maze;
-                PlayerRecord::testing = false;
-                PlayerRecord::publishing = false;
-                SceneManager::Transition(T::kLoading, "Solve");
-            }
-        });
+        if (*action == GameEvents::kActionWatchReplay)
+            WatchReplay(*regarding);
+        else
+            PlayMaze(*regarding);
     }
 }
 

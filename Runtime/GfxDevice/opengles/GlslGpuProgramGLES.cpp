@@ -285,20 +285,74 @@ void CopyAttributeBindings(uint32_t toProgram, uint32_t fromProgram)
     }
 }
 
+namespace
+{
+// The vertex attributes' locations: the fogless variant's for a fog variant, else bound from the text.
+bool PrepareAttributes(uint32_t glProgram, int fogIndex, uint32_t foglessProgram, const EngineString& vertexText,
+                       ChannelBindings* channels)
+{
+    if (fogIndex != 0)
+    {
+        CopyAttributeBindings(glProgram, foglessProgram);
+        return true;
+    }
+    ChannelBindings scratch;
+    return BindVertexAttributes(vertexText, channels ? *channels : scratch, glProgram);
+}
+
+// Compiles the fragment shader; PowerVR drivers whose cube LOD extension is broken get it again with
+// the core names.
+bool CompileFragmentShader(uint32_t fragment, const EngineString& fragmentText)
+{
+    EngineString fragmentSource = InsertFragmentPrecision(fragmentText, gGraphicsCaps.gles.useHighpFragment);
+    if (CompileGLSLShader(fragment, 1, fragmentSource.c_str()))
+        return true;
+    const bool lod = fragmentSource.find("textureCubeLodEXT") != EngineString::npos ||
+                     fragmentSource.find("textureCubeGradEXT") != EngineString::npos;
+    if (!gGraphicsCaps.gles.buggyTextureCubeLod || !lod)
+        return false;
+    PrintConsole("textureCubeLodEXT or textureCubeGradEXT usage detected.\n");
+    PrintConsole("GL_EXT_shader_texture_lod extension is buggy on PowerVR drivers.\n");
+    PrintConsole("replacing textureCubeLodEXT->textureCubeLod and textureCubeGradEXT->textureCubeGradARB as a "
+                 "workaround.\n");
+    for (size_t at = fragmentSource.find("textureCube"); at != EngineString::npos;
+         at = fragmentSource.find("textureCube", at + 11))
+    {
+        if (fragmentSource.compare(at + 11, 6, "LodEXT") == 0)
+            fragmentSource.replace(at + 14, 3, "   ");
+        else if (fragmentSource.compare(at + 11, 7, "GradEXT") == 0)
+            fragmentSource.replace(at + 15, 3, "ARB");
+    }
+    return CompileGLSLShader(fragment, 1, fragmentSource.c_str());
+}
+
+// The linked program's binary into the cache: its format word, then the binary.
+void StoreProgramBinary(uint32_t glProgram, const EngineString& cachePath)
+{
+    GLint length = 0;
+    gGL.glGetProgramiv(glProgram, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0)
+        return;
+    std::vector<uint8_t> bytes(size_t(length) + 4);
+    GLenum format = 0;
+    GLsizei written = 0;
+    gGL.glGetProgramBinary(glProgram, length, &written, &format, bytes.data() + 4);
+    const uint32_t formatWord = format;
+    std::memcpy(bytes.data(), &formatWord, 4);
+    if (FILE* file = std::fopen(cachePath.c_str(), "wb"))
+    {
+        std::fwrite(bytes.data(), 1, size_t(written) + 4, file);
+        std::fclose(file);
+    }
+}
+} // namespace
+
 bool CompileGLSLProgram(GlslGpuProgramGLES& program, int fogIndex, const EngineString& vertexText,
                         const EngineString& fragmentText, ChannelBindings* channels)
 {
     FrameCostScope cost(FrameCost::kProgramBuild);
     uint32_t& glProgram = program.m_Programs[fogIndex];
-    auto prepareAttributes = [&]() {
-        if (fogIndex != 0)
-        {
-            CopyAttributeBindings(glProgram, program.m_Programs[0]);
-            return true;
-        }
-        ChannelBindings scratch;
-        return BindVertexAttributes(vertexText, channels ? *channels : scratch, glProgram);
-    };
+    auto prepareAttributes = [&]() { return PrepareAttributes(glProgram, fogIndex, program.m_Programs[0], vertexText, channels); };
 
     const bool cache = gGraphicsCaps.gles.hasProgramBinaryCache && *GetProgramBinaryCacheFolder();
     const EngineString cachePath =
@@ -333,28 +387,8 @@ bool CompileGLSLProgram(GlslGpuProgramGLES& program, int fogIndex, const EngineS
 
     uint32_t& fragment = program.m_FragmentShaders[fogIndex];
     fragment = gGL.glCreateShader(GL_FRAGMENT_SHADER);
-    EngineString fragmentSource = InsertFragmentPrecision(fragmentText, gGraphicsCaps.gles.useHighpFragment);
-    if (!CompileGLSLShader(fragment, 1, fragmentSource.c_str()))
-    {
-        const bool lod = fragmentSource.find("textureCubeLodEXT") != EngineString::npos ||
-                         fragmentSource.find("textureCubeGradEXT") != EngineString::npos;
-        if (!gGraphicsCaps.gles.buggyTextureCubeLod || !lod)
-            return false;
-        PrintConsole("textureCubeLodEXT or textureCubeGradEXT usage detected.\n");
-        PrintConsole("GL_EXT_shader_texture_lod extension is buggy on PowerVR drivers.\n");
-        PrintConsole("replacing textureCubeLodEXT->textureCubeLod and textureCubeGradEXT->textureCubeGradARB as a "
-                     "workaround.\n");
-        for (size_t at = fragmentSource.find("textureCube"); at != EngineString::npos;
-             at = fragmentSource.find("textureCube", at + 11))
-        {
-            if (fragmentSource.compare(at + 11, 6, "LodEXT") == 0)
-                fragmentSource.replace(at + 14, 3, "   ");
-            else if (fragmentSource.compare(at + 11, 7, "GradEXT") == 0)
-                fragmentSource.replace(at + 15, 3, "ARB");
-        }
-        if (!CompileGLSLShader(fragment, 1, fragmentSource.c_str()))
-            return false;
-    }
+    if (!CompileFragmentShader(fragment, fragmentText))
+        return false;
 
     gGL.glAttachShader(glProgram, vertex);
     gGL.glAttachShader(glProgram, fragment);
@@ -364,26 +398,8 @@ bool CompileGLSLProgram(GlslGpuProgramGLES& program, int fogIndex, const EngineS
         LogGLSLError(glProgram, 2, nullptr);
         return false;
     }
-
     if (cache)
-    {
-        GLint length = 0;
-        gGL.glGetProgramiv(glProgram, GL_PROGRAM_BINARY_LENGTH, &length);
-        if (length > 0)
-        {
-            std::vector<uint8_t> bytes(size_t(length) + 4);
-            GLenum format = 0;
-            GLsizei written = 0;
-            gGL.glGetProgramBinary(glProgram, length, &written, &format, bytes.data() + 4);
-            const uint32_t formatWord = format;
-            std::memcpy(bytes.data(), &formatWord, 4);
-            if (FILE* file = std::fopen(cachePath.c_str(), "wb"))
-            {
-                std::fwrite(bytes.data(), 1, size_t(written) + 4, file);
-                std::fclose(file);
-            }
-        }
-    }
+        StoreProgramBinary(glProgram, cachePath);
     return true;
 }
 

@@ -9,6 +9,18 @@
 
 namespace
 {
+// Item i of a packed stream read one bit at a time, as the format defines it.
+uint32_t ReferenceItem(const PackedBitVector& v, size_t i)
+{
+    uint32_t value = 0;
+    for (int b = 0; b < v.m_BitSize; ++b)
+    {
+        const size_t bit = i * v.m_BitSize + size_t(b);
+        if (v.m_Data[bit / 8] >> (bit % 8) & 1)
+            value |= 1u << b;
+    }
+    return value;
+}
 } // namespace
 
 TEST_F(MeshTest, CubeRoundTripsAtEveryCompressionLevel)
@@ -217,4 +229,46 @@ TEST_F(MeshTest, DamagedCompressedStreamsAreRefused)
         EXPECT_EQ(0u, copy.GetVertexCount()) << c.what;
         EXPECT_EQ(1u, log.CountContaining("Compressed mesh data is damaged")) << c.what;
     }
+}
+
+// Every width, at counts that reach the stream's last bytes, a table of few values and a partial block:
+// integers and floats come back exactly as the bit-by-bit reading gives them, from any first item.
+TEST_F(MeshTest, PackedStreamsUnpackLikeTheBitByBitReading)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int bits = 1; bits <= 32; ++bits)
+        for (uint32_t count : {1u, 5u, 9u, 300u, 4099u})
+        {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << count << " items");
+            std::vector<uint32_t> values(count);
+            for (uint32_t& value : values)
+                value = bits == 32 ? next() : next() & ((1u << bits) - 1);
+            values[0] = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1; // the widest value fixes the width
+            PackedBitVector packed;
+            packed.PackInts(values.data(), values.size());
+            ASSERT_EQ(bits, packed.m_BitSize);
+            std::vector<uint32_t> ints(count);
+            packed.UnpackInts(ints.data());
+            EXPECT_EQ(values, ints);
+
+            packed.m_Start = -3.25f;
+            packed.m_Range = 7.5f;
+            const double steps = double(bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1);
+            for (uint32_t first : {0u, count / 3, count - 1})
+            {
+                // Two values a chunk, written three floats apart.
+                const uint32_t chunks = (count - first + 1) / 2;
+                std::vector<float> out(size_t(chunks) * 3, 99.0f);
+                packed.UnpackFloats(out.data(), 2, 12, int(first), int(chunks));
+                for (uint32_t i = 0; first + i < count && i < chunks * 2; ++i)
+                {
+                    const float expected = float(double(packed.m_Start) +
+                                                 double(ReferenceItem(packed, first + i)) * double(packed.m_Range) / steps);
+                    ASSERT_EQ(expected, out[(i / 2) * 3 + i % 2]) << "item " << first + i;
+                }
+                for (uint32_t c = 0; c < chunks; ++c)
+                    ASSERT_EQ(99.0f, out[c * 3 + 2]) << "the gap between chunks is left alone";
+            }
+        }
 }

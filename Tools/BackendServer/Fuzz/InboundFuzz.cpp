@@ -4,6 +4,8 @@
 #include "Tools/BackendServer/Json.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 void ZanthFuzzInitialize() {}
 
@@ -13,6 +15,8 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
     seeds.Add("request", R"({"type":".AccountDetailsRequest","requestId":"638000000000000000_0","n":[1,2.5,-3e10,"\u00e9"],"o":{"a":null,"b":true}})");
     seeds.Add("nested", R"([[[[{"a":[1,{"b":"\ud83d\ude00"}]}]]]])");
     seeds.Add("duplicate", R"({"a":1,"a":2})");
+    seeds.Add("deep duplicate", R"({"type":".LogEventRequest","maze":{"tiles":[{"a":1},{"b":{"a":1,"a":1}}]}})");
+    seeds.Add("nested names", R"({"maze":{"requestId":"inner","s":"}\"{"},"requestId":"r\u0032","type":".A"})");
 }
 
 int ZanthFuzzOneInput(const uint8_t* data, size_t size)
@@ -20,6 +24,24 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
     using namespace Zanth;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::optional<BackendJson::Value> value = BackendJson::Parse(text);
+    // An object's members read as text: refused exactly when Parse refuses the object, and each
+    // member's text reads as the member Parse read.
+    const std::optional<std::vector<BackendJson::TextMember>> members = BackendJson::ObjectMembers(text);
+    if (members.has_value() != (value && value->IsObject()))
+        std::abort();
+    if (members)
+        for (const auto& [key, member] : *members)
+        {
+            const std::optional<BackendJson::Value> alone = BackendJson::Parse(member);
+            const BackendJson::Value* found = value->Find(key);
+            if (!alone || !found || BackendJson::Write(*alone) != BackendJson::Write(*found))
+                std::abort();
+        }
+    // A frame is routed by the outer strings Parse would find.
+    std::string type, requestId;
+    const bool peeked = BackendJson::PeekStrings(text, {{"type", &type}, {"requestId", &requestId}});
+    if (value && value->IsObject() && (!peeked || type != value->GetString("type") || requestId != value->GetString("requestId")))
+        std::abort();
     if (!value)
         return 0;
     // What the server writes it must read back the same.

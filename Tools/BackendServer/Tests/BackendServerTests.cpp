@@ -55,10 +55,12 @@ class BackendServerTest : public ::testing::Test
 protected:
     void SetUp() override { StartServer(); }
 
-    void StartServer(BackendServer::Options options = {})
+    // A server that records the frames it receives (a server that does not reads a request on the
+    // worker that answers it).
+    void StartServer(BackendServer::Options options = {}, bool record = true)
     {
         options.secret = Secret;
-        options.record = true;
+        options.record = record;
         options.log = [this](const std::string& line) { m_log.push_back(line); };
         m_server = std::make_unique<BackendServer>(std::move(options));
         std::string error;
@@ -407,46 +409,55 @@ TEST_F(BackendServerTest, RawFramesGoOutAsGiven)
 }
 
 // A frame the server cannot take as a request is answered with the protocol's error, under the
-// request id when it can be read, and the session goes on.
+// request id when it can be read, and the session goes on, whether the network thread reads the
+// frames (recording) or the workers do.
 TEST_F(BackendServerTest, EveryFrameAfterTheHandshakeGetsAnAnswer)
 {
-    auto client = Established();
-    const std::string deep = std::string(65, '[') + std::string(65, ']');
-    struct Case
+    for (const bool record : {true, false})
     {
-        std::string frame;
-        bool binary;
-        const char* requestId; // expected in the answer, empty when unreadable
-    };
-    const std::vector<Case> cases = {
-        {R"({"type":".LogEventRequest","requestId":"deep_1","x":)" + deep + "}", false, "deep_1"},
-        {R"({"type":".LogEventRequest","requestId":"lone_2","x":"\ud800"})", false, "lone_2"},
-        {R"({"type":".LogEventRequest","requestId":"huge_3","x":1e400})", false, "huge_3"},
-        {R"({"type":".LogEventRequest","requestId":"nan_4","x":NaN})", false, "nan_4"},
-        {R"({"type":".LogEventRequest","requestId":"twice_5","a":1,"a":2})", false, "twice_5"},
-        {"{", false, ""},
-        {"[1,2]", false, ""},
-        {"\"text\"", false, ""},
-        {R"({"type":"Nothing","requestId":"plain_6"})", false, "plain_6"},
-        {"{}", true, ""},
-    };
-    for (const Case& row : cases)
-    {
-        SCOPED_TRACE(row.frame);
-        ASSERT_TRUE(client->Send(row.frame, row.binary));
-        std::optional<Value> answer = client->ReadJson();
-        ASSERT_TRUE(answer) << client->ErrorMessage();
-        EXPECT_TRUE(answer->GetString(P::Type).ends_with("Response")) << BackendJson::Write(*answer);
-        EXPECT_TRUE(answer->Find(P::Error)) << BackendJson::Write(*answer);
-        EXPECT_EQ(answer->GetString(P::RequestId), row.requestId);
+        SCOPED_TRACE(record ? "recording" : "read by the workers");
+        m_server.reset();
+        StartServer({}, record);
+        auto client = Established();
+        const std::string deep = std::string(65, '[') + std::string(65, ']');
+        struct Case
+        {
+            std::string frame;
+            bool binary;
+            const char* requestId; // expected in the answer, empty when unreadable
+        };
+        const std::vector<Case> cases = {
+            {R"({"type":".LogEventRequest","requestId":"deep_1","x":)" + deep + "}", false, "deep_1"},
+            {R"({"type":".LogEventRequest","requestId":"lone_2","x":"\ud800"})", false, "lone_2"},
+            {R"({"type":".LogEventRequest","requestId":"huge_3","x":1e400})", false, "huge_3"},
+            {R"({"type":".LogEventRequest","requestId":"nan_4","x":NaN})", false, "nan_4"},
+            {R"({"type":".LogEventRequest","requestId":"twice_5","a":1,"a":2})", false, "twice_5"},
+            {"{", false, ""},
+            {"[1,2]", false, ""},
+            {"\"text\"", false, ""},
+            {R"({"type":"Nothing","requestId":"plain_6"})", false, "plain_6"},
+            {"{}", true, ""},
+        };
+        for (const Case& row : cases)
+        {
+            SCOPED_TRACE(row.frame);
+            ASSERT_TRUE(client->Send(row.frame, row.binary));
+            std::optional<Value> answer = client->ReadJson();
+            ASSERT_TRUE(answer) << client->ErrorMessage();
+            EXPECT_TRUE(answer->GetString(P::Type).ends_with("Response")) << BackendJson::Write(*answer);
+            EXPECT_TRUE(answer->Find(P::Error)) << BackendJson::Write(*answer);
+            EXPECT_EQ(answer->GetString(P::RequestId), row.requestId);
+        }
+        std::optional<Value> answer = client->Call("EndSessionRequest", "ok_1");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->GetString(P::RequestId), "ok_1");
+        if (!record)
+            continue;
+        const std::vector<BackendServer::Frame> frames = m_server->Received();
+        ASSERT_EQ(frames.size(), cases.size() + 2);
+        EXPECT_TRUE(frames[cases.size()].binary);
+        EXPECT_EQ(frames.back().type, ".EndSessionRequest");
     }
-    std::optional<Value> answer = client->Call("EndSessionRequest", "ok_1");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->GetString(P::RequestId), "ok_1");
-    const std::vector<BackendServer::Frame> frames = m_server->Received();
-    ASSERT_EQ(frames.size(), cases.size() + 2);
-    EXPECT_TRUE(frames[cases.size()].binary);
-    EXPECT_EQ(frames.back().type, ".EndSessionRequest");
 }
 
 TEST_F(BackendServerTest, RepeatedRequestIdsAreReported)

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -40,8 +42,6 @@ TEST(GameStorePlans, MazeListsReadAnIndexInTheirOrder)
         const Case cases[] = {
             {"latest", query(0, 8, true, false)},
             {"popular", query(0, 8, true, true)},
-            {"latest searched, solved hidden", query(0, 8, true, false, "abc", R"(["m1"])")},
-            {"popular searched", query(0, 8, true, true, "abc")},
             {"own drafts", query(7, 7, false, false)},
             {"own by popularity", query(7, 7, false, true)},
             {"another's published", query(7, 8, true, false)},
@@ -54,11 +54,6 @@ TEST(GameStorePlans, MazeListsReadAnIndexInTheirOrder)
             EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << row.name << ":\n" << plan;
             EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << row.name << ":\n" << plan;
             EXPECT_EQ(plan.find("SCAN mazes\n"), std::string::npos) << row.name << ":\n" << plan;
-            // A search reads the title index's pieces, never every title.
-            if (!row.query.search.empty())
-            {
-                EXPECT_NE(plan.find("SCAN maze_titles VIRTUAL TABLE INDEX"), std::string::npos) << row.name << ":\n" << plan;
-            }
         }
         // A name search reads the name index's pieces, never every player.
         std::string names;
@@ -75,6 +70,91 @@ TEST(GameStorePlans, MazeListsReadAnIndexInTheirOrder)
     ServerStore::MazeQuery own;
     own.author = own.viewer = 7;
     EXPECT_EQ(again.Mazes(own).front().mazeId, "m9") << "same date: the newer first";
+    std::filesystem::remove(file);
+    std::filesystem::remove(file + "-wal");
+    std::filesystem::remove(file + "-shm");
+}
+
+// A title search costs what it matches: one that matches nothing reads the title index and no list,
+// one of few matches reads those rows and sorts them, one of many walks the order index (where the
+// matches come soon); each answers the rows, in the order, that filtering the whole list gives.
+TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
+{
+    const std::string file = (std::filesystem::temp_directory_path() / ("store-search-" + std::to_string(getpid()) + ".sqlite")).string();
+    {
+        ServerStore store;
+        ASSERT_TRUE(store.Open(file, nullptr));
+        const std::int64_t many = ServerStore::SearchSortedUpTo + 100;
+        {
+            ServerStore::Transaction transaction(store);
+            for (std::int64_t i = 0; i < many; ++i)
+            {
+                const std::string id = "m" + std::to_string(i);
+                // A few rare titles, some of them drafts; plays out of the date's order.
+                const std::string title = i % 500 == 7 ? "Rare Gem " + std::to_string(i) : "Common maze " + std::to_string(i);
+                ASSERT_TRUE(store.SaveMaze(id, 7 + i % 3, "{}", title, 1000 + i));
+                ASSERT_TRUE(store.SetMazePublished(id, i % 1000 != 7));
+                ASSERT_TRUE(store.AddToMaze(id, (i * 7919) % 97, 0, 0, 0, 0));
+            }
+            ASSERT_TRUE(transaction.Commit());
+        }
+        auto ids = [](const std::vector<ServerStore::Maze>& mazes) {
+            std::vector<std::string> out;
+            for (const ServerStore::Maze& maze : mazes)
+                out.push_back(maze.mazeId);
+            return out;
+        };
+        auto lower = [](std::string text) {
+            for (char& c : text)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        struct Case
+        {
+            const char* search;
+            const char* mustRead;    // a step the plan has
+            const char* mustNotRead; // a step it has not
+        };
+        const Case cases[] = {
+            {"zzz", "SCAN maze_titles VIRTUAL TABLE INDEX", "mazes"},
+            {"rare gem", "SEARCH mazes USING INTEGER PRIMARY KEY", "SCAN mazes"},
+            {"gem 1507", "SEARCH mazes USING INTEGER PRIMARY KEY", "SCAN mazes"},
+            {"COMMON", "USING INDEX", "SCAN mazes"},
+        };
+        const std::int64_t offsets[] = {0, 3, 500};
+        // Each order, with and without the viewer's drafts, another viewer, and three pages.
+        for (const Case& row : cases)
+            for (int variant = 0; variant < 24; ++variant)
+            {
+                const bool byPopularity = (variant & 1) != 0;
+                const bool publishedOnly = (variant & 2) != 0;
+                const std::int64_t viewer = (variant & 4) != 0 ? 99 : 8;
+                const std::int64_t offset = offsets[variant / 8];
+                ServerStore::MazeQuery query;
+                query.viewer = viewer;
+                query.publishedOnly = publishedOnly;
+                query.byPopularity = byPopularity;
+                query.search = row.search;
+                query.offset = offset;
+                std::string plan;
+                for (const std::string& step : store.MazesPlan(query))
+                    plan += step + "\n";
+                EXPECT_NE(plan.find(row.mustRead), std::string::npos) << row.search << ":\n" << plan;
+                EXPECT_EQ(plan.find(row.mustNotRead), std::string::npos) << row.search << ":\n" << plan;
+                // The same rows as the whole list filtered by the title, in its order.
+                ServerStore::MazeQuery whole = query;
+                whole.search.clear();
+                whole.offset = 0;
+                whole.count = many;
+                std::vector<std::string> expected;
+                std::int64_t skipped = 0;
+                for (const ServerStore::Maze& maze : store.Mazes(whole))
+                    if (lower(maze.title).find(lower(row.search)) != std::string::npos && skipped++ >= offset &&
+                        std::int64_t(expected.size()) < query.count)
+                        expected.push_back(maze.mazeId);
+                EXPECT_EQ(ids(store.Mazes(query)), expected) << row.search << ", variant " << variant;
+            }
+    }
     std::filesystem::remove(file);
     std::filesystem::remove(file + "-wal");
     std::filesystem::remove(file + "-shm");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace Zanth::BackendJson
 {
 namespace
@@ -59,6 +62,89 @@ TEST(BackendJson, InvalidTextsAreRefusedWithAReason)
         EXPECT_FALSE(Parse(many(count, 0)));
         EXPECT_FALSE(Parse(many(count, count - 1)));
         EXPECT_TRUE(Parse(many(count, count)));
+    }
+}
+
+// Reading an object's members as text checks exactly what Parse checks, at every depth, and a
+// written value goes out as it stands.
+TEST(BackendJson, MembersAsTextAreCheckedAsParseChecksThem)
+{
+    auto many = [](int count, int repeatOf) {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i)
+            text += "\"k" + std::to_string(i) + "\":{\"x\":" + std::to_string(i) + "},";
+        return text + "\"k" + std::to_string(repeatOf) + "\":0}";
+    };
+    const std::string values[] = {
+        "1", "\"x\"", "[true,false,null]", "{\"a\":[1,{\"b\":\"\\ud83d\\ude00\"}]}", " -2.5e3 ", "{}", "[]",
+        // refused
+        "", "{", "[1,]", "01", "\"\\q\"", "\"\\ud800\"", "\"a\x01\"", "\"\x8D\x8D\"", "1e999", "{\"a\":1,\"a\":2}",
+        "[{\"a\":1},{\"b\":{\"a\":1,\"a\":1}}]", many(15, 0), many(16, 15), many(17, 16), many(40, 3), many(40, 40),
+        std::string(MaxDepth, '[') + std::string(MaxDepth, ']'), std::string(MaxDepth + 5, '[') + std::string(MaxDepth + 5, ']'),
+    };
+    for (const std::string& value : values)
+        for (const std::string& text : {"{\"v\":" + value + "}", "{\"a\":0, \"v\" :" + value + " ,\"z\":\"\"} ", value})
+        {
+            SCOPED_TRACE(text);
+            const std::optional<Value> parsed = Parse(text);
+            std::string error;
+            const std::optional<std::vector<TextMember>> members = ObjectMembers(text, &error);
+            ASSERT_EQ(members.has_value(), parsed && parsed->IsObject()) << error;
+            if (!members)
+            {
+                EXPECT_FALSE(error.empty());
+                continue;
+            }
+            Value rebuilt = Value::MakeObject();
+            for (const auto& [key, member] : *members)
+            {
+                const std::optional<Value> alone = Parse(member);
+                ASSERT_TRUE(alone) << member;
+                rebuilt.AppendMember(key, Value::MakeWritten(std::string(member)));
+                EXPECT_EQ(Write(*alone), Write(*parsed->Find(key)));
+            }
+            EXPECT_EQ(Write(*Parse(Write(rebuilt))), Write(*parsed));
+        }
+    Value out = Value::MakeObject();
+    out.Set("kept", Value::MakeWritten("[1, 2 ,{\"a\":\"\\u00e9\"}]"));
+    out.Set("n", Value(3));
+    EXPECT_EQ(Write(out), "{\"kept\":[1, 2 ,{\"a\":\"\\u00e9\"}],\"n\":3}");
+}
+
+// A frame is routed by its outer members before it is read whole: the strings found there are
+// those Parse finds, a nested member of the same name is not taken, and a text that is no object
+// is told apart.
+TEST(BackendJson, PeekingFindsTheOuterStringsOnly)
+{
+    struct Case
+    {
+        std::string text;
+        bool object;
+        const char* type;
+        const char* id;
+    };
+    const Case cases[] = {
+        {R"({"type":".LogEventRequest","requestId":"r1","maze":{"type":"inner","x":[1,"]"]}})", true, ".LogEventRequest", "r1"},
+        {R"({"maze":{"requestId":"inner","s":"}\"{"},"requestId":"r\u0032", "type" : ".A"})", true, ".A", "r2"},
+        {R"({"type":5,"requestId":["r"]})", true, "", ""},
+        {R"( { } )", true, "", ""},
+        {R"({"a":tru,"type":".B"})", true, ".B", ""}, // the rest is not checked here
+        {R"([{"type":".A"}])", false, "", ""},
+        {R"("type")", false, "", ""},
+        {R"({"type":".A")", false, ".A", ""},
+        {R"({"type" ".A"})", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string type = "stale", id = "stale";
+        EXPECT_EQ(PeekStrings(c.text, {{"type", &type}, {"requestId", &id}}), c.object);
+        if (c.object)
+        {
+            EXPECT_EQ(type, c.type);
+            EXPECT_EQ(id, c.id);
+        }
     }
 }
 

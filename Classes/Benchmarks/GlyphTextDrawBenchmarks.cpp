@@ -26,8 +26,11 @@
 #include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
@@ -35,6 +38,7 @@
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
+#include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/UIApi.h"
 
 namespace
@@ -54,6 +58,10 @@ struct GlyphDrawScene
     GfxDeviceGLES30* device = nullptr;
     RenderTexture* target = nullptr;
     GLuint program = 0, vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, atlas = 0;
+    // Kept for the process: the font's behaviour names its script and its material names its shader by
+    // id only, which the leak checker cannot follow once the engine's id map is gone at exit.
+    ScriptAsset* fontScript = nullptr;
+    Shader* fontShader = nullptr;
 
     static GlyphDrawScene& Get()
     {
@@ -109,6 +117,9 @@ struct GlyphDrawScene
         if (fontBehaviour == nullptr || atlasTexture == nullptr)
             return Fail("the built font did not load");
         auto* font = static_cast<GlyphKit::GlyphTextFont*>(fontBehaviour->GetInstance());
+        fontScript = fontBehaviour->GetScript();
+        if (auto* material = dynamic_cast<::Material*>(ScriptingObjectToObject(font->material)))
+            fontShader = material->GetShader();
 
         target = static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemTexture, kCreateObjectDefault));
         Object::AllocateAndAssignInstanceID(target);

@@ -605,6 +605,90 @@ TEST_F(GlyphKitLayout, EllipsisEndsTheTextWhereItOverflowsAndPagesSplitIt)
     EXPECT_EQ(Char(10).pageNumber, 2);
 }
 
+// Every position, line and page of a layout and the sizes it ends with, to 1/1024 of a unit.
+uint64_t LayoutFingerprint(const GlyphTextCore& core, int32_t handed)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](int64_t v) {
+        for (int i = 0; i < 8; ++i, v >>= 8)
+            h = (h ^ uint64_t(v & 0xFF)) * 1099511628211ull;
+    };
+    auto mixFloat = [&mix](float v) { mix(std::llround(double(v) * 1024)); };
+    const GT_TextInfo& info = core.m_textInfo;
+    for (int v : {info.characterCount, info.lineCount, info.pageCount, info.spaceCount, int(handed)})
+        mix(v);
+    for (int i = 0; i < info.characterCount; ++i)
+    {
+        const GT_CharacterInfo& c = info.characterInfo[size_t(i)];
+        for (int v : {int(c.character), int(c.lineNumber), int(c.pageNumber), int(c.isVisible), c.style})
+            mix(v);
+        for (const GT_Vertex* v : {&c.vertex_BL, &c.vertex_TL, &c.vertex_TR, &c.vertex_BR})
+            for (float f : {v->position.x, v->position.y, v->uv.x, v->uv.y, v->uv2.x, v->uv2.y})
+                mixFloat(f);
+        for (float f : {c.baseLine, c.topLine, c.bottomLine, c.xAdvance, c.scale})
+            mixFloat(f);
+    }
+    for (int i = 0; i < info.lineCount; ++i)
+    {
+        const GT_LineInfo& l = info.lineInfo[size_t(i)];
+        for (int v : {l.firstCharacterIndex, l.lastCharacterIndex, l.characterCount, l.spaceCount, int(l.alignment)})
+            mix(v);
+        for (float f : {l.lineLength, l.ascender, l.descender, l.maxAdvance, l.lineExtents.min.y, l.lineExtents.max.x})
+            mixFloat(f);
+    }
+    for (int i = 0; i <= info.pageCount && i < int(info.pageInfo.size()); ++i)
+        for (int v : {info.pageInfo[size_t(i)].firstCharacterIndex, info.pageInfo[size_t(i)].lastCharacterIndex})
+            mix(v);
+    for (float f : {core.m_fontSize, core.m_renderedWidth, core.m_renderedHeight, core.m_preferredWidth, core.m_preferredHeight})
+        mixFloat(f);
+    mix(core.m_isTextTruncated);
+    return h;
+}
+
+// Known layouts stay where they are: wrapping, breaking a word, the overflow modes, pages, auto-sizing,
+// styles, kerning, tabs and sizes, each against the fingerprint of its positions.
+TEST_F(GlyphKitLayout, KnownLayoutsKeepTheirPositions)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        TextOverflowModes mode;
+        bool wrap, autoSize, kerning;
+        float width, height;
+        uint64_t fingerprint;
+    } cases[] = {
+        {"wrapped words", "ab ab ab ab ab ab", TextOverflowModes::Overflow, true, false, false, 32, 100, 15437905380800813402ull},
+        {"a word broken between characters", "abababababababab", TextOverflowModes::Overflow, true, false, false, 16, 100,
+         5781241650206536671ull},
+        {"ellipsis", "abababab", TextOverflowModes::Ellipsis, false, false, false, 16, 100, 7027037319587518465ull},
+        {"truncated lines", "ab ab ab ab ab ab", TextOverflowModes::Truncate, true, false, false, 16, 12, 7565738097826833088ull},
+        {"pages", "ab\nab\nab\nab", TextOverflowModes::Page, false, false, false, 100, 30, 18441375515961558064ull},
+        {"auto-size", "ab ab ab ab ab ab ab ab", TextOverflowModes::Overflow, true, true, false, 40, 30, 662599442718768913ull},
+        {"styles, kerning and tabs", "AV <i>ab</i> <b>W</b> <smallcaps>ab</smallcaps> <mspace=3>ab</mspace>\tX",
+         TextOverflowModes::Overflow, false, false, true, 200, 100, 8869394513757676132ull},
+        {"sizes and line heights", "<size=20>ab</size> ab\n<line-height=20>ab ab\nab</line-height>",
+         TextOverflowModes::Overflow, true, false, false, 40, 100, 15004732746148152893ull},
+    };
+    for (const auto& c : cases)
+    {
+        delete core;
+        core = new GlyphTextCore(policy);
+        core->m_fontAsset = &font();
+        core->m_fontSize = 10;
+        core->m_fontSizeMin = 4;
+        core->m_fontSizeMax = 20;
+        core->m_overflowMode = c.mode;
+        core->m_enableWordWrapping = c.wrap;
+        core->m_enableAutoSizing = c.autoSize;
+        core->m_enableKerning = c.kerning;
+        policy.width = c.width;
+        policy.height = c.height;
+        Lay(c.text);
+        EXPECT_EQ(LayoutFingerprint(*core, policy.handed), c.fingerprint) << c.name;
+    }
+}
+
 TEST_F(GlyphKitLayout, AJustifiedLineSpreadsOverTheWidthAndTheLastLineDoesNot)
 {
     policy.width = 40;

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <functional>
 #include <string>
 #include <thread>
@@ -318,6 +319,8 @@ private:
 
     // The process's processor time in the last frame run (ms).
     double m_FrameProcessor = 0;
+    long m_FrameMajorFaults = 0;
+    long long m_FrameDiskReads = 0;
 
     // The answers of every request sent so far are in before the frame runs; the bound only turns a
     // lost answer into a failure instead of a hang.
@@ -364,6 +367,30 @@ private:
         return -1;
     }
 
+    // The process's page faults that read from the disk so far.
+    static long MajorFaults()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_majflt;
+    }
+
+    // The bytes the process has had read from the disk so far (its reads and page faults together, the
+    // page cache's hits not counted); -1 where the system does not say.
+    static long long DiskReadBytes()
+    {
+        FILE* io = std::fopen("/proc/self/io", "r");
+        if (io == nullptr)
+            return -1;
+        long long bytes = -1;
+        char line[128];
+        while (std::fgets(line, sizeof line, io) != nullptr)
+            if (std::sscanf(line, "read_bytes: %lld", &bytes) == 1)
+                break;
+        std::fclose(io);
+        return bytes;
+    }
+
     static double ProcessorMilliseconds()
     {
         timespec now{};
@@ -397,9 +424,11 @@ private:
         const auto ms = [](uint64_t ticks) { return double(AbsoluteTimeToNanoseconds(ticks)) / 1e6; };
         // the delayed calls hold the Start of new behaviours
         // the whole process's processor time in the frame, its threads together: far below the frame's
-        // length, the frame waited (or the machine ran something else)
-        std::printf(" start %.1f behaviours %.1f rendering %.1f present %.1f processor %.1f\n", ms(stats.delayedCalls),
-                    ms(stats.behaviours), ms(stats.rendering), ms(stats.presenting), m_FrameProcessor);
+        // length, the frame waited (or the machine ran something else); and the page faults that waited
+        // for the disk (code or mapped data the machine's memory pressure had evicted)
+        std::printf(" start %.1f behaviours %.1f rendering %.1f present %.1f processor %.1f faults %ld read %lld KiB\n",
+                    ms(stats.delayedCalls), ms(stats.behaviours), ms(stats.rendering), ms(stats.presenting),
+                    m_FrameProcessor, m_FrameMajorFaults, m_FrameDiskReads / 1024);
         std::fflush(stdout);
     }
 
@@ -435,9 +464,13 @@ private:
                 costs[i] = GetFrameCost(FrameCost(i));
         const auto start = std::chrono::steady_clock::now();
         const double processorBefore = ProcessorMilliseconds();
+        const long faultsBefore = MajorFaults();
+        const long long readBefore = m_LongBound > 0 ? DiskReadBytes() : -1;
         m_Controller.RunFrame(false);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         m_FrameProcessor = ProcessorMilliseconds() - processorBefore;
+        m_FrameMajorFaults = MajorFaults() - faultsBefore;
+        m_FrameDiskReads = readBefore >= 0 ? DiskReadBytes() - readBefore : 0;
         if (m_LongBound > 0)
             NoteWalkedFrame(seconds * 1000.0, costs, cover);
         if (!m_Timing && m_LongBound <= 0)

@@ -26,7 +26,13 @@ bool GemStackPlatform::Start()
     std::optional<std::string> stored;
     if (m_services.credentialRead)
         stored = m_services.credentialRead(PLAYER_PREF_KEY);
-    if (!stored)
+    if (stored)
+    {
+        std::lock_guard lock(m_tokenLock);
+        m_authToken = *stored;
+        m_tokenStored = true;
+    }
+    else
         stored = m_services.prefsGetString ? m_services.prefsGetString(PLAYER_PREF_KEY) : std::string();
     set_AuthToken(*stored);
     Platform = m_services.platformName;
@@ -123,11 +129,14 @@ std::string GemStackPlatform::get_AuthToken() const
 
 void GemStackPlatform::set_AuthToken(const std::string& value)
 {
+    bool unchanged = false;
     {
         std::lock_guard lock(m_tokenLock);
+        unchanged = m_tokenStored && m_authToken == value;
         m_authToken = value;
+        m_tokenStored = m_tokenStored || m_services.credentialWrite != nullptr;
     }
-    if (m_services.credentialWrite)
+    if (m_services.credentialWrite && !unchanged)
         m_services.credentialWrite(PLAYER_PREF_KEY, value);
     if (m_services.prefsGetString && m_services.prefsSetString && !m_services.prefsGetString(PLAYER_PREF_KEY).empty())
         m_services.prefsSetString(PLAYER_PREF_KEY, "");

@@ -90,6 +90,8 @@ private:
     GemStackPlatformServices m_services;
     mutable std::mutex m_tokenLock;
     std::string m_authToken;
+    // m_authToken is what the protected store holds: setting it again writes nothing.
+    bool m_tokenStored = false;
     std::mutex m_actionsLock;
     std::vector<std::function<void()>> m_actions;
     // Main thread only.

@@ -19,8 +19,14 @@
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/ScriptApiModule.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -80,39 +86,120 @@ const char* PlatformName(ZanthEngine::RuntimePlatform platform)
     return "";
 }
 
+// The store's files; the folder's name has a lock of its own, as a write holds the first for its fsync.
 std::mutex g_credentialMutex;
+std::mutex g_credentialFolderMutex;
 std::string g_credentialFolder;
 bool g_credentialFolderSet = false;
 
-GemStackCredentialStore CredentialStore()
+// The store's writes go to a thread of their own: each waits for the disk (the value's fsync), which
+// beside other processes' writes takes up to a second, and a new token arrives inside a frame. Until a
+// value is on the disk, a read of its name is answered from here.
+class CredentialWriter
 {
-    return GemStackCredentialStore(GemStackBinding::CredentialFolder());
-}
+public:
+    ~CredentialWriter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void Write(const std::string& folder, const std::string& name, const std::string& value)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            const Key key{folder, name};
+            m_latest[key] = value;
+            if (std::find(m_queue.begin(), m_queue.end(), key) == m_queue.end())
+                m_queue.push_back(key);
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { Run(); });
+        }
+        m_wake.notify_all();
+    }
+
+    // The value of that name not yet on the disk, if one is.
+    std::optional<std::string> Pending(const std::string& folder, const std::string& name)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_latest.find(Key{folder, name});
+        return it == m_latest.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+
+    void Flush()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_latest.empty(); });
+    }
+
+private:
+    using Key = std::pair<std::string, std::string>;
+
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;)
+        {
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            const Key key = m_queue.front();
+            m_queue.pop_front();
+            const std::string value = m_latest[key];
+            lock.unlock();
+            std::string failure;
+            {
+                std::lock_guard store(g_credentialMutex);
+                try
+                {
+                    GemStackCredentialStore(key.first).Write(key.second, value);
+                }
+                catch (const std::exception& e)
+                {
+                    failure = e.what();
+                }
+            }
+            // A full disk is no fault of the game: the credential stays for this run only, and the log says why.
+            if (!failure.empty())
+                ZANTH_LOG_ERROR("A credential is kept for this run only: %s", failure.c_str());
+            lock.lock();
+            // A newer value of the name waits in the queue and keeps its place here.
+            if (std::find(m_queue.begin(), m_queue.end(), key) == m_queue.end())
+                m_latest.erase(key);
+            if (m_latest.empty())
+                m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::map<Key, std::string> m_latest;
+    std::deque<Key> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+CredentialWriter g_credentialWriter;
 
 System::String* NativeCredentialRead(System::String* name)
 {
+    const std::string folder = GemStackBinding::CredentialFolder();
+    if (std::optional<std::string> pending = g_credentialWriter.Pending(folder, Text(name)))
+        return Managed(*pending);
     std::lock_guard lock(g_credentialMutex);
-    std::optional<std::string> value = CredentialStore().Read(Text(name));
+    std::optional<std::string> value = GemStackCredentialStore(folder).Read(Text(name));
     return value ? Managed(*value) : nullptr;
 }
 
 void NativeCredentialWrite(System::String* name, System::String* value)
 {
-    std::string failure;
-    {
-        std::lock_guard lock(g_credentialMutex);
-        try
-        {
-            CredentialStore().Write(Text(name), Text(value));
-        }
-        catch (const std::exception& e)
-        {
-            failure = e.what();
-        }
-    }
-    // A full disk is no fault of the game: the credential stays for this run only, and the log says why.
-    if (!failure.empty())
-        ZANTH_LOG_ERROR("A credential is kept for this run only: %s", failure.c_str());
+    g_credentialWriter.Write(GemStackBinding::CredentialFolder(), Text(name), Text(value));
 }
 } // namespace
 
@@ -229,6 +316,8 @@ void GemStackZanth::OnDestroy()
         platform->OnDestroy();
     m_Platform = nullptr;
     delete platform;
+    // The last token is on the disk before the player goes.
+    g_credentialWriter.Flush();
 }
 
 void GemStackZanth::Finalize()
@@ -316,17 +405,25 @@ GemStackSettingsObject* LoadSettingsResource(const std::string& name)
     return nullptr;
 }
 
+void FlushCredentials()
+{
+    g_credentialWriter.Flush();
+}
+
 void SetCredentialFolder(const std::string& folder)
 {
-    std::lock_guard lock(g_credentialMutex);
+    std::lock_guard lock(g_credentialFolderMutex);
     g_credentialFolder = folder;
     g_credentialFolderSet = true;
 }
 
 std::string CredentialFolder()
 {
-    if (g_credentialFolderSet)
-        return g_credentialFolder;
+    {
+        std::lock_guard lock(g_credentialFolderMutex);
+        if (g_credentialFolderSet)
+            return g_credentialFolder;
+    }
     EngineString library = GetSearchPathFolder(kSearchPathLibrary);
     return library.empty() ? std::string() : std::string(library.c_str()) + "/Credentials";
 }

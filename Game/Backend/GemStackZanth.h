@@ -86,4 +86,6 @@ GemStackSettingsObject* LoadSettingsResource(const std::string& name);
 // The folder of the credential store (the user's Library folder by default; tests set their own).
 void SetCredentialFolder(const std::string& folder);
 std::string CredentialFolder();
+// Waits until every credential written so far is on the disk (or its failure logged).
+void FlushCredentials();
 } // namespace GemStackBinding

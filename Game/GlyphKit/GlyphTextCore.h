@@ -275,6 +275,8 @@ private:
     // A visible element: wrapped, shrunk or cut where it runs past the width, then written.
     LayoutStep LayoutVisible(LayoutPass& pass, LayoutElement& e);
     LayoutStep OverflowLine(const LayoutPass& pass, LayoutElement& e);
+    // The policy's masking on or off, unless the material already has it so.
+    void SwitchMasking(bool on);
     LayoutStep WrapLine(LayoutPass& pass);
     void BreakWrappedLine(LayoutPass& pass);
     void WriteVertices(const LayoutElement& e);

@@ -551,6 +551,16 @@ GlyphTextCore::LayoutStep GlyphTextCore::LayoutVisible(LayoutPass& pass, LayoutE
     return LayoutStep::Go;
 }
 
+void GlyphTextCore::SwitchMasking(bool on)
+{
+    if (on == m_isMaskingEnabled)
+        return;
+    if (on)
+        m_policy.EnableMasking();
+    else
+        m_policy.DisableMasking();
+}
+
 GlyphTextCore::LayoutStep GlyphTextCore::OverflowLine(const LayoutPass& pass, LayoutElement& e)
 {
     if (m_enableAutoSizing && m_fontSize > m_fontSizeMin)
@@ -558,12 +568,10 @@ GlyphTextCore::LayoutStep GlyphTextCore::OverflowLine(const LayoutPass& pass, La
     switch (m_overflowMode)
     {
         case TextOverflowModes::Overflow:
-            if (m_isMaskingEnabled)
-                m_policy.DisableMasking();
+            SwitchMasking(false);
             break;
         case TextOverflowModes::Ellipsis:
-            if (m_isMaskingEnabled)
-                m_policy.DisableMasking();
+            SwitchMasking(false);
             m_isTextTruncated = true;
             if (m_characterCount > 0 && pass.index > 0)
             {
@@ -577,12 +585,10 @@ GlyphTextCore::LayoutStep GlyphTextCore::OverflowLine(const LayoutPass& pass, La
             break;
         case TextOverflowModes::Masking:
         case TextOverflowModes::ScrollRect:
-            if (!m_isMaskingEnabled)
-                m_policy.EnableMasking();
+            SwitchMasking(true);
             break;
         case TextOverflowModes::Truncate:
-            if (m_isMaskingEnabled)
-                m_policy.DisableMasking();
+            SwitchMasking(false);
             e.record->isVisible = false;
             break;
         case TextOverflowModes::Page: break;
@@ -694,13 +700,11 @@ GlyphTextCore::LayoutStep GlyphTextCore::CheckVerticalOverflow(LayoutPass& pass,
     switch (m_overflowMode)
     {
         case TextOverflowModes::Overflow:
-            if (m_isMaskingEnabled)
-                m_policy.DisableMasking();
+            SwitchMasking(false);
             break;
         case TextOverflowModes::Masking:
         case TextOverflowModes::ScrollRect:
-            if (!m_isMaskingEnabled)
-                m_policy.EnableMasking();
+            SwitchMasking(true);
             break;
         case TextOverflowModes::Ellipsis:
         case TextOverflowModes::Truncate: return TruncateLines(pass);
@@ -711,8 +715,7 @@ GlyphTextCore::LayoutStep GlyphTextCore::CheckVerticalOverflow(LayoutPass& pass,
 
 GlyphTextCore::LayoutStep GlyphTextCore::TruncateLines(const LayoutPass& pass)
 {
-    if (m_isMaskingEnabled)
-        m_policy.DisableMasking();
+    SwitchMasking(false);
     if (m_lineNumber > 0)
     {
         const int32_t j = m_textInfo.characterInfo[size_t(std::max(0, pass.lastCharacterIndex))].index;
@@ -729,8 +732,7 @@ GlyphTextCore::LayoutStep GlyphTextCore::TruncateLines(const LayoutPass& pass)
 
 GlyphTextCore::LayoutStep GlyphTextCore::StartPage(LayoutPass& pass, const LayoutElement& e)
 {
-    if (m_isMaskingEnabled)
-        m_policy.DisableMasking();
+    SwitchMasking(false);
     if (e.c == 10 || e.c == 13)
         return LayoutStep::Go;
     // A page's first line taller than the page would start page after page: it runs over.

@@ -448,6 +448,88 @@ int System::createChannelGroup(const char* name, ChannelGroup** group)
     return kOK;
 }
 
+namespace
+{
+// A user sound's format from the info: its channels, rate and sample format, and how much one read
+// fills.
+int TakeUserFormat(const CreateSoundExInfo& info, uint32_t mode, Sound::Data& data)
+{
+    if (info.numChannels < 1 || info.numChannels > kMaxDecodeChannels || info.defaultFrequency < 1 ||
+        info.defaultFrequency > kMaxDecodeFrequency || BytesPerSample(info.format) == 0)
+        return kErrInvalidParam;
+    data.channels = info.numChannels;
+    data.frequency = info.defaultFrequency;
+    data.format = data.userFormat = info.format;
+    data.bits = BytesPerSample(info.format) * 8;
+    data.type = kSoundTypeRaw;
+    data.pcmRead = info.pcmReadCallback;
+    data.decodeBytes = info.decodeBufferSize != 0 ? std::min<uint32_t>(info.decodeBufferSize, 1u << 20) : 4096;
+    if ((mode & kModeCreateStream) != 0 || info.length == 0)
+        data.userStream = true;
+    return kOK;
+}
+
+// The file's bytes from the info's offset, at most its length (0: to the end).
+int ReadSoundFile(const void* name, uint32_t mode, const CreateSoundExInfo& info, std::vector<uint8_t>& bytes)
+{
+    const std::string path = (mode & kModeUnicode) != 0 ? Utf16ToUtf8(static_cast<const uint16_t*>(name))
+                                                      : std::string(name != nullptr ? static_cast<const char*>(name) : "");
+    FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return kErrFileNotFound;
+    std::fseek(file, 0, SEEK_END);
+    const long fileSize = std::ftell(file);
+    size_t length = info.length;
+    if (fileSize < 0 || info.fileOffset > size_t(fileSize))
+        length = 0;
+    else if (length == 0 || length > size_t(fileSize) - info.fileOffset)
+        length = size_t(fileSize) - info.fileOffset;
+    bytes.resize(length);
+    std::fseek(file, long(info.fileOffset), SEEK_SET);
+    bytes.resize(std::fread(bytes.data(), 1, length, file));
+    std::fclose(file);
+    return kOK;
+}
+
+// The sound's bytes: in memory, through the user's file callbacks, or from the named file.
+int ReadSoundSource(const void* nameOrData, uint32_t mode, const CreateSoundExInfo& info, std::vector<uint8_t>& bytes,
+                    const uint8_t*& source, size_t& size)
+{
+    if ((mode & (kModeOpenMemory | kModeOpenMemoryPoint)) != 0)
+    {
+        if (nameOrData == nullptr && info.length != 0)
+            return kErrInvalidParam;
+        source = static_cast<const uint8_t*>(nameOrData);
+        size = info.length;
+        return kOK;
+    }
+    const int result = info.userOpen != nullptr ? ReadThroughCallbacks(nameOrData, info, &bytes)
+                                                : ReadSoundFile(nameOrData, mode, info, bytes);
+    if (result != kOK)
+        return result;
+    source = bytes.data();
+    size = bytes.size();
+    return kOK;
+}
+
+// Raw samples as the info describes them, or a container read by its header; MPEG and Vorbis are not
+// decoded here.
+int DecodeSound(const uint8_t* source, size_t size, uint32_t mode, const CreateSoundExInfo& info, Sound::Data& data)
+{
+    PCMLayout layout;
+    int result = kOK;
+    if ((mode & kModeOpenRaw) != 0)
+        result = ParseRaw(source, size, info.format, info.numChannels, info.defaultFrequency, &layout);
+    else if (info.suggestedSoundType == kSoundTypeMPEG || info.suggestedSoundType == kSoundTypeOggVorbis)
+        result = kErrFormat;
+    else
+        result = ParseAny(source, size, info.suggestedSoundType, &layout);
+    if (result == kOK)
+        result = FillSamples(data, layout);
+    return result;
+}
+} // namespace
+
 int System::createSound(const void* nameOrData, uint32_t mode, CreateSoundExInfo* exInfo, Sound** sound)
 {
     if (sound == nullptr)
@@ -459,22 +541,12 @@ int System::createSound(const void* nameOrData, uint32_t mode, CreateSoundExInfo
     data.userData = info.userData;
     std::vector<uint8_t> bytes;
     int result = kOK;
-    PCMLayout layout;
     if ((mode & kModeOpenUser) != 0)
     {
-        if (info.numChannels < 1 || info.numChannels > kMaxDecodeChannels || info.defaultFrequency < 1 ||
-            info.defaultFrequency > kMaxDecodeFrequency || BytesPerSample(info.format) == 0)
-            return kErrInvalidParam;
-        data.channels = info.numChannels;
-        data.frequency = info.defaultFrequency;
-        data.format = data.userFormat = info.format;
-        data.bits = BytesPerSample(info.format) * 8;
-        data.type = kSoundTypeRaw;
-        data.pcmRead = info.pcmReadCallback;
-        data.decodeBytes = info.decodeBufferSize != 0 ? std::min<uint32_t>(info.decodeBufferSize, 1u << 20) : 4096;
-        if ((mode & kModeCreateStream) != 0 || info.length == 0)
-            data.userStream = true;
-        else
+        result = TakeUserFormat(info, mode, data);
+        if (result != kOK)
+            return result;
+        if (!data.userStream)
         {
             // A sample fed once: the callback fills the whole length now.
             const uint32_t length = std::min<uint32_t>(info.length, 1u << 28);
@@ -487,6 +559,7 @@ int System::createSound(const void* nameOrData, uint32_t mode, CreateSoundExInfo
                     info.pcmReadCallback(&probe, bytes.data() + at, std::min(data.decodeBytes, length - at));
                 probe.m_Data = nullptr;
             }
+            PCMLayout layout;
             result = ParseRaw(bytes.data(), bytes.size(), info.format, info.numChannels, info.defaultFrequency, &layout);
             if (result == kOK)
                 result = FillSamples(data, layout);
@@ -498,50 +571,9 @@ int System::createSound(const void* nameOrData, uint32_t mode, CreateSoundExInfo
     {
         const uint8_t* source = nullptr;
         size_t size = 0;
-        if ((mode & (kModeOpenMemory | kModeOpenMemoryPoint)) != 0)
-        {
-            if (nameOrData == nullptr && info.length != 0)
-                return kErrInvalidParam;
-            source = static_cast<const uint8_t*>(nameOrData);
-            size = info.length;
-        }
-        else if (info.userOpen != nullptr)
-        {
-            result = ReadThroughCallbacks(nameOrData, info, &bytes);
-            if (result != kOK)
-                return result;
-            source = bytes.data();
-            size = bytes.size();
-        }
-        else
-        {
-            const std::string path = (mode & kModeUnicode) != 0 ? Utf16ToUtf8(static_cast<const uint16_t*>(nameOrData))
-                                                              : std::string(nameOrData != nullptr ? static_cast<const char*>(nameOrData) : "");
-            FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-            if (file == nullptr)
-                return kErrFileNotFound;
-            std::fseek(file, 0, SEEK_END);
-            const long fileSize = std::ftell(file);
-            size_t length = info.length;
-            if (fileSize < 0 || info.fileOffset > size_t(fileSize))
-                length = 0;
-            else if (length == 0 || length > size_t(fileSize) - info.fileOffset)
-                length = size_t(fileSize) - info.fileOffset;
-            bytes.resize(length);
-            std::fseek(file, long(info.fileOffset), SEEK_SET);
-            bytes.resize(std::fread(bytes.data(), 1, length, file));
-            std::fclose(file);
-            source = bytes.data();
-            size = bytes.size();
-        }
-        if ((mode & kModeOpenRaw) != 0)
-            result = ParseRaw(source, size, info.format, info.numChannels, info.defaultFrequency, &layout);
-        else if (info.suggestedSoundType == kSoundTypeMPEG || info.suggestedSoundType == kSoundTypeOggVorbis)
-            result = kErrFormat; // not decoded here
-        else
-            result = ParseAny(source, size, info.suggestedSoundType, &layout);
+        result = ReadSoundSource(nameOrData, mode, info, bytes, source, size);
         if (result == kOK)
-            result = FillSamples(data, layout);
+            result = DecodeSound(source, size, mode, info, data);
         if (result != kOK)
             return result;
     }

@@ -269,73 +269,92 @@ bool LightweightDatabaseServer::OnReceive(NetPeer& peer, const NetPacket& packet
         if (t.name == tableName)
             owned = &t;
     const SystemAddress& from = packet.systemAddress;
-    NetBitStream reply;
     if (id == kNetDatabaseQuery)
+        AnswerQuery(peer, owned, from);
+    else if (id == kNetDatabaseRemoveRow)
+        RemoveRow(in, owned, from);
+    else
+        UpdateRow(peer, packet, in, tableName, owned);
+    return true;
+}
+
+void LightweightDatabaseServer::AnswerQuery(NetPeer& peer, const Owned* owned, const SystemAddress& from) const
+{
+    NetBitStream reply;
+    if (!m_Password.empty())
+        reply.Write(uint8_t(kNetDatabaseIncorrectPassword));
+    else if (owned == nullptr)
+        reply.Write(uint8_t(kNetDatabaseUnknownTable));
+    else
     {
-        if (!m_Password.empty())
-            reply.Write(uint8_t(kNetDatabaseIncorrectPassword));
-        else if (owned == nullptr)
-            reply.Write(uint8_t(kNetDatabaseUnknownTable));
-        else
+        reply.Write(uint8_t(kNetDatabaseQueryReply));
+        owned->table.Serialize(reply);
+    }
+    peer.Send(reply, kNetHighPriority, kNetReliableOrdered, 0, from, false);
+}
+
+void LightweightDatabaseServer::RemoveRow(NetBitStream& in, Owned* owned, const SystemAddress& from)
+{
+    uint32_t rowId = 0;
+    if (owned == nullptr || !in.Read(rowId))
+        return;
+    for (size_t i = 0; i < owned->table.rows.size(); ++i)
+        if (owned->table.rows[i].id == rowId && owned->owners[i] == from)
         {
-            reply.Write(uint8_t(kNetDatabaseQueryReply));
-            owned->table.Serialize(reply);
+            owned->table.rows.erase(owned->table.rows.begin() + long(i));
+            owned->owners.erase(owned->owners.begin() + long(i));
+            break;
         }
-        peer.Send(reply, kNetHighPriority, kNetReliableOrdered, 0, from, false);
-        return true;
-    }
-    if (id == kNetDatabaseRemoveRow)
-    {
-        uint32_t rowId = 0;
-        if (owned == nullptr || !in.Read(rowId))
-            return true;
-        for (size_t i = 0; i < owned->table.rows.size(); ++i)
-            if (owned->table.rows[i].id == rowId && owned->owners[i] == from)
-            {
-                owned->table.rows.erase(owned->table.rows.begin() + long(i));
-                owned->owners.erase(owned->owners.begin() + long(i));
-                break;
-            }
-        return true;
-    }
+}
+
+LightweightDatabaseServer::Owned* LightweightDatabaseServer::AddTable(const std::string& name,
+                                                                      const std::vector<NetCell>& cells)
+{
+    if (m_Tables.size() >= kMaximumTables)
+        return nullptr;
+    m_Tables.push_back(Owned{name, {}, {}});
+    Owned* owned = &m_Tables.back();
+    owned->table.columns = {{"__SYSTEM_ADDRESS", 1}, {"__SYSTEM_ID", 0}, {"__LAST_UPDATE", 0}, {"__UPDATES", 0}};
+    for (const NetCell& c : cells)
+        owned->table.columns.push_back({c.columnName, c.type});
+    owned->table.columns.push_back({"__GUID", 1});
+    return owned;
+}
+
+void LightweightDatabaseServer::UpdateRow(NetPeer& peer, const NetPacket& packet, NetBitStream& in,
+                                          const std::string& tableName, Owned* owned)
+{
+    const SystemAddress& from = packet.systemAddress;
     uint8_t mode = 0, cellCount = 0;
     bool hasRowId = false;
     uint32_t rowId = 0;
     if (!in.Read(mode) || !in.ReadBit(hasRowId) || (hasRowId && !in.Read(rowId)) || !in.Read(cellCount) ||
         cellCount > kMaximumColumns)
-        return true;
+        return;
     std::vector<NetCell> cells(cellCount);
     for (NetCell& c : cells)
     {
         uint8_t type = 0;
         if (!ReadName(in, c.columnName) || !in.Read(type) || type > 2 || !ReadCell(in, c, type))
-            return true;
+            return;
     }
-    if (owned == nullptr)
-    {
-        if (m_Tables.size() >= kMaximumTables)
-            return true;
-        m_Tables.push_back(Owned{tableName, {}, {}});
-        owned = &m_Tables.back();
-        owned->table.columns = {{"__SYSTEM_ADDRESS", 1}, {"__SYSTEM_ID", 0}, {"__LAST_UPDATE", 0}, {"__UPDATES", 0}};
-        for (const NetCell& c : cells)
-            owned->table.columns.push_back({c.columnName, c.type});
-        owned->table.columns.push_back({"__GUID", 1});
-    }
+    if (owned == nullptr && (owned = AddTable(tableName, cells)) == nullptr)
+        return;
     NetTable& table = owned->table;
     NetTable::Row* row = nullptr;
     for (size_t i = 0; i < table.rows.size(); ++i)
         if (hasRowId && table.rows[i].id == rowId)
             row = owned->owners[i] == from ? &table.rows[i] : nullptr;
     if (hasRowId && row == nullptr)
-        return true; // another host's row, or one that is gone
+        return; // another host's row, or one that is gone
     if (row == nullptr)
     {
         if (table.rows.size() >= kMaximumRows)
-            return true;
+            return;
         table.rows.push_back({m_NextRowId++, std::vector<NetCell>(table.columns.size())});
         owned->owners.push_back(from);
         row = &table.rows.back();
+        NetBitStream reply;
         reply.Write(kNetDatabaseRowIdentifier);
         reply.Write(row->id);
         peer.Send(reply, kNetHighPriority, kNetReliableOrdered, 0, from, false);
@@ -351,5 +370,4 @@ bool LightweightDatabaseServer::OnReceive(NetPeer& peer, const NetPacket& packet
     row->cells[table.columns.size() - 1].Set(packet.guid.ToString());
     for (size_t i = 0; i < table.columns.size(); ++i)
         row->cells[i].columnName = table.columns[i].name;
-    return true;
 }

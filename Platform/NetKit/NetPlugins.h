@@ -113,6 +113,13 @@ private:
         NetTable table;
         std::vector<SystemAddress> owners;
     };
+    // The three requests: a table's rows, the removal of a row its host owns, and a row's update (a
+    // new table or row for an unknown one, within the limits).
+    void AnswerQuery(NetPeer& peer, const Owned* owned, const SystemAddress& from) const;
+    static void RemoveRow(NetBitStream& in, Owned* owned, const SystemAddress& from);
+    void UpdateRow(NetPeer& peer, const NetPacket& packet, NetBitStream& in, const std::string& tableName, Owned* owned);
+    Owned* AddTable(const std::string& name, const std::vector<NetCell>& cells);
+
     NetPeer* m_Peer = nullptr;
     std::string m_Password;
     std::vector<Owned> m_Tables;

@@ -70,6 +70,17 @@ struct Writer
     }
 };
 
+// Opens the encoder and adds its stream, with the encoder's parameters; false when it cannot open.
+bool OpenStream(Writer& w, AVCodecContext* codec, const AVCodec* encoder, AVStream*& stream)
+{
+    if (avcodec_open2(codec, encoder, nullptr) < 0)
+        return false;
+    stream = avformat_new_stream(w.format, nullptr);
+    avcodec_parameters_from_context(stream->codecpar, codec);
+    stream->time_base = codec->time_base;
+    return true;
+}
+
 // The motion JPEG encoder and its stream; every frame a key frame, so a decoder hands each one over as
 // soon as it has it. Returns what failed, or null.
 const char* OpenVideo(Writer& w, const MovieSpec& spec)
@@ -88,12 +99,7 @@ const char* OpenVideo(Writer& w, const MovieSpec& spec)
     w.video->max_b_frames = 0;
     w.video->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_GLOBAL_HEADER;
     w.video->global_quality = FF_QP2LAMBDA * 2;
-    if (avcodec_open2(w.video, videoCodec, nullptr) < 0)
-        return "cannot open the motion JPEG encoder";
-    w.videoStream = avformat_new_stream(w.format, nullptr);
-    avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
-    w.videoStream->time_base = w.video->time_base;
-    return nullptr;
+    return OpenStream(w, w.video, videoCodec, w.videoStream) ? nullptr : "cannot open the motion JPEG encoder";
 }
 
 // The AAC encoder and its stream, mono at 44.1 kHz. Returns what failed, or null.
@@ -109,12 +115,7 @@ const char* OpenAudio(Writer& w)
     w.audio->bit_rate = 64000;
     w.audio->time_base = AVRational{1, 44100};
     w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(w.audio, audioCodec, nullptr) < 0)
-        return "cannot open the AAC encoder";
-    w.audioStream = avformat_new_stream(w.format, nullptr);
-    avcodec_parameters_from_context(w.audioStream->codecpar, w.audio);
-    w.audioStream->time_base = w.audio->time_base;
-    return nullptr;
+    return OpenStream(w, w.audio, audioCodec, w.audioStream) ? nullptr : "cannot open the AAC encoder";
 }
 
 // Every frame in its colour (the lower half in its bottom colour where there is one), then the flush.

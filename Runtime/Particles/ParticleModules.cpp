@@ -631,6 +631,177 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
     }
 }
 
+// ----- One pass of a step -----------------------------------------------------------------------------
+
+namespace
+{
+// EvaluateModuleCurve without a call where the curve is a constant or its polynomials, and without the
+// particle's random factor or age where the form does not read them.
+inline float ModuleCurveAt(const MinMaxCurve& c, const ParticleBuffer& ps, size_t i, uint32_t salt)
+{
+    if (c.minMaxState == kMMCScalar)
+        return c.scalar;
+    const float t = NormalizedAge(ps, i);
+    if (c.isOptimizedCurve)
+    {
+        if (c.minMaxState == kMMCTwoCurves || c.minMaxState == kMMCTwoConstants)
+        {
+            const float f = RandomFromSeed(ps.randomSeed[i], salt);
+            return (1.0f - f) * c.polyMin.Evaluate(t) + f * c.polyMax.Evaluate(t);
+        }
+        return c.polyMax.Evaluate(t);
+    }
+    return EvaluateModuleCurve(c, t, RandomFromSeed(ps.randomSeed[i], salt));
+}
+} // namespace
+
+bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                              const ParticleStepModules& modules, ParticleBuffer& ps, size_t from, float dt,
+                              size_t& firstExpired)
+{
+    const ClampVelocityModule& clamp = modules.clamp;
+    if (clamp.enabled && clamp.separateAxis)
+        return false;
+    const size_t count = ps.GetParticleCount();
+    const bool spins = ps.GetUsesRotationalSpeed();
+
+    // Everything each module works out once per pass.
+    const Vector3f gravityStep = state.gravity * dt;
+    const bool gravity = SqrMagnitude(gravityStep) >= 1e-8f;
+    const bool rotation = modules.rotation.enabled && spins;
+    const MinMaxCurve& spin = modules.rotation.curve;
+
+    const VelocityModule& velocity = modules.velocity;
+    Matrix4x4f velocitySpace;
+    const bool velocityTransform =
+        velocity.enabled &&
+        ModuleSpaceTransform(!settings.moveWithTransform, velocity.inWorldSpace, state.localToWorld, velocitySpace);
+    const AxisKind velocityKind = velocity.enabled ? ChooseAxisKind(velocity.x, velocity.y, velocity.z) : kAxisConstant;
+
+    ForceModule& force = modules.force;
+    Matrix4x4f forceSpace;
+    const bool forceTransform =
+        force.enabled && ModuleSpaceTransform(!settings.moveWithTransform, force.inWorldSpace, state.localToWorld, forceSpace);
+    const AxisKind forceKind = force.enabled ? ChooseAxisKind(force.x, force.y, force.z) : kAxisConstant;
+    const MinMaxCurve& limit = clamp.magnitude;
+
+    // Constant vectors are the same for every particle: taken into the simulation's space once (the
+    // same product each particle's pass would make). Settings are read into locals, as the particles'
+    // stores could otherwise alias them.
+    const bool velocityEnabled = velocity.enabled, velocityConstant = velocityKind == kAxisConstant;
+    Vector3f velocityValue(velocity.x.scalar, velocity.y.scalar, velocity.z.scalar);
+    if (velocityTransform)
+        velocityValue = Rotate(velocitySpace, velocityValue);
+    const bool forceEnabled = force.enabled, forcePerFrame = force.randomizePerFrame;
+    const bool forceConstant = forceKind == kAxisConstant;
+    Vector3f forceValue(force.x.scalar, force.y.scalar, force.z.scalar);
+    if (forceTransform)
+        forceValue = Rotate(forceSpace, forceValue);
+    const bool clampEnabled = clamp.enabled, limitConstant = limit.minMaxState == kMMCScalar;
+    const float limitValue = limit.scalar, dampen = clamp.dampen;
+
+    Vector3f* const position = ps.position.data();
+    Vector3f* const speed = ps.velocity.data();
+    Vector3f* const animated = ps.animatedVelocity.data();
+    float* const lifetime = ps.lifetime.data();
+    float* const rotationalSpeed = ps.rotationalSpeed.data();
+    float* const angle = ps.rotation.data();
+    size_t expired = count;
+    for (size_t i = from; i < count; ++i)
+    {
+        // The initial module.
+        Vector3f v = speed[i];
+        if (gravity)
+            v += gravityStep;
+        Vector3f a(0, 0, 0);
+        float spinSpeed = 0.0f;
+        // Rotation over lifetime.
+        if (rotation)
+            spinSpeed += ModuleCurveAt(spin, ps, i, 0x6AED452Eu);
+        // Velocity over lifetime.
+        if (velocityEnabled)
+        {
+            if (velocityConstant)
+                a += velocityValue;
+            else
+            {
+                const float t = NormalizedAge(ps, i);
+                const Vector3f r = RandomFactors(ps.randomSeed[i] + 0xE0FBD834u);
+                Vector3f w(EvaluateAxis(velocity.x, velocityKind, t, r.x), EvaluateAxis(velocity.y, velocityKind, t, r.y),
+                           EvaluateAxis(velocity.z, velocityKind, t, r.z));
+                if (velocityTransform)
+                    w = Rotate(velocitySpace, w);
+                a += w;
+            }
+        }
+        // Force over lifetime.
+        if (forceEnabled)
+        {
+            Vector3f f = forceValue;
+            if (forcePerFrame)
+            {
+                const float t = NormalizedAge(ps, i);
+                const float rx = force.random.GetFloat(), ry = force.random.GetFloat(), rz = force.random.GetFloat();
+                f = Vector3f(force.x.Evaluate(t, rx), force.y.Evaluate(t, ry), force.z.Evaluate(t, rz));
+                if (forceTransform)
+                    f = Rotate(forceSpace, f);
+            }
+            else if (!forceConstant)
+            {
+                const float t = NormalizedAge(ps, i);
+                const Vector3f r = RandomFactors(ps.randomSeed[i] + 0x12460F3Bu);
+                f = Vector3f(EvaluateAxis(force.x, forceKind, t, r.x), EvaluateAxis(force.y, forceKind, t, r.y),
+                             EvaluateAxis(force.z, forceKind, t, r.z));
+                if (forceTransform)
+                    f = Rotate(forceSpace, f);
+            }
+            v += f * dt;
+        }
+        // The speed limit on the magnitude.
+        if (clampEnabled)
+        {
+            const Vector3f both = v + a;
+            float most = limitValue;
+            if (!limitConstant)
+            {
+                const float t = NormalizedAge(ps, i);
+                const float r = RandomFromSeed(ps.randomSeed[i], 0x13371337u);
+                if (!limit.isOptimizedCurve)
+                {
+                    most = limit.maxCurve.Evaluate(t) * limit.scalar;
+                    if (limit.minMaxState == kMMCTwoCurves)
+                        most = r * most + (1.0f - r) * (limit.minCurve.Evaluate(t) * limit.scalar);
+                }
+                else if (limit.minMaxState == kMMCTwoCurves || limit.minMaxState == kMMCTwoConstants)
+                    most = r * limit.polyMax.Evaluate(t) + (1.0f - r) * limit.polyMin.Evaluate(t);
+                else
+                    most = limit.polyMax.Evaluate(t);
+            }
+            float s = Magnitude(both);
+            const Vector3f u = s > 0.00001f ? both / s : Vector3f(0, 0, 0);
+            s = DampedLimit(s, most, dampen);
+            v = u * s - a;
+        }
+        speed[i] = v;
+        animated[i] = a;
+        if (spins)
+            rotationalSpeed[i] = spinSpeed;
+        // Ageing, and the move of a particle that lives on.
+        const float life = lifetime[i] - dt;
+        lifetime[i] = life;
+        if (life < 0.0f)
+        {
+            expired = std::min(expired, i);
+            continue;
+        }
+        position[i] += (v + a) * dt;
+        if (spins)
+            angle[i] += dt * spinSpeed;
+    }
+    firstExpired = expired;
+    return true;
+}
+
 // ----- Closed forms for seeking ----------------------------------------------------------------------
 
 void InitialModule::StartProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,

@@ -490,3 +490,22 @@ public:
 // The value of a size, rotation or sheet curve at t with the particle's random f: constant, then the
 // two polynomials (blended in the random modes), else the curves (blended in the two-curve mode only).
 float EvaluateModuleCurve(const MinMaxCurve& curve, float t, float f);
+
+// The modules a frame's step runs on every particle, in their order.
+struct ParticleStepModules
+{
+    const InitialModule& initial;
+    const RotationModule& rotation;
+    const VelocityModule& velocity;
+    ForceModule& force;
+    const ClampVelocityModule& clamp;
+};
+// The modules' per-particle work of a step (the initial module, rotation, velocity, force and the speed
+// limit), each particle's ageing and the move of those that live on, in one pass over [from, count): the
+// same arithmetic in the same order as the modules' own passes and the lifetimes'. Particles whose life
+// ran out are left unmoved, for the caller to remove; firstExpired is the first of them (the count when
+// none). False, having done nothing, where a module in use has a form only its own pass handles (a speed
+// limit per axis).
+bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                              const ParticleStepModules& modules, ParticleBuffer& ps, size_t from, float dt,
+                              size_t& firstExpired);

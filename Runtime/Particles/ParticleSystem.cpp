@@ -536,9 +536,36 @@ void ParticleSystem::UpdateSteps(float step, bool procedural)
 
 void ParticleSystem::UpdateParticles(ParticleBuffer& ps, size_t from, float dt)
 {
-    UpdateModules(ps, from, ps.GetParticleCount(), dt);
-    UpdateLifetimes(ps, from, dt);
+    size_t firstExpired = 0;
+    const ParticleStepModules modules{m_InitialModule, *m_RotationModule, *m_VelocityModule, *m_ForceModule,
+                                      *m_ClampVelocityModule};
+    if (!m_ExternalForcesModule->enabled && !m_RotationBySpeedModule->enabled &&
+        UpdateParticlesInOnePass(*m_Settings, *m_State, modules, ps, from, dt, firstExpired))
+    {
+        // Before the first expired particle the lifetimes' pass kills nothing and moves nothing.
+        if (firstExpired < ps.GetParticleCount())
+            RemoveExpiredParticles(ps, firstExpired);
+    }
+    else
+    {
+        UpdateModules(ps, from, ps.GetParticleCount(), dt);
+        UpdateLifetimes(ps, from, dt);
+    }
     UpdateBirthAndCollision(ps, from, dt);
+}
+
+void ParticleSystem::RemoveExpiredParticles(ParticleBuffer& ps, size_t from)
+{
+    // The order of the lifetimes' own pass: a particle taken from the end is tested in the slot it fills.
+    size_t i = from;
+    size_t count = ps.GetParticleCount();
+    while (i < count)
+    {
+        if (ps.lifetime[i] < 0.0f)
+            KillWithDeathSubEmitters(ps, i, count);
+        else
+            ++i;
+    }
 }
 
 void ParticleSystem::UpdateModules(ParticleBuffer& ps, size_t from, size_t to, float dt)

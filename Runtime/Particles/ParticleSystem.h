@@ -157,6 +157,8 @@ private:
     void UpdateParticles(ParticleBuffer& ps, size_t from, float dt);
     void UpdateModules(ParticleBuffer& ps, size_t from, size_t to, float dt);
     void UpdateLifetimes(ParticleBuffer& ps, size_t from, float dt);
+    // Kills the particles of [from, count) whose life ran out, as UpdateLifetimes does after ageing them.
+    void RemoveExpiredParticles(ParticleBuffer& ps, size_t from);
     void UpdateBirthAndCollision(ParticleBuffer& ps, size_t from, float dt);
     void EmitParticles(float t, float dt, int rateCount, int total, int remainingSteps);
     // New particles [first, count) of ps, born over the step dt ending at cycle time t.

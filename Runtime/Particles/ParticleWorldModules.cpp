@@ -351,20 +351,27 @@ void CollisionModule::Update(ParticleSystem& system, const ParticleSystemSetting
         // Detection and response in one pass: a plane test reads only the particle itself, so testing the
         // particle a kill moves into slot i when its turn comes finds what a test up front would have.
         const float r = particleRadius;
+        const Plane* const planes = state.collisionPlanes.data();
+        const size_t planeCount = state.collisionPlanes.size();
         for (size_t i = from; i < count;)
         {
+            // The run of particles that touch no plane, over plain arrays (a response may move particles,
+            // so the arrays are read again after each).
+            const Vector3f* const position = ps.position.data();
             const Plane* hit = nullptr;
-            for (const Plane& plane : state.collisionPlanes)
-                if (!(r < Dot(plane.normal, ps.position[i]) + plane.distance))
-                {
-                    hit = &plane;
-                    break;
-                }
-            if (hit == nullptr)
+            for (; i < count; ++i)
             {
-                ++i;
-                continue;
+                for (size_t k = 0; k < planeCount; ++k)
+                    if (!(r < Dot(planes[k].normal, position[i]) + planes[k].distance))
+                    {
+                        hit = &planes[k];
+                        break;
+                    }
+                if (hit != nullptr)
+                    break;
             }
+            if (hit == nullptr)
+                break;
             const Vector3f V = ps.velocity[i] + ps.animatedVelocity[i];
             const float s = Dot(hit->normal, ps.position[i]) + hit->distance;
             const float g = Dot(hit->normal, V);

@@ -174,6 +174,19 @@ Material* const* SplatMaterials::GetPassMaterials(Material* materialTemplate, in
         BindSplat(material, i - 4 * p, i, true);
     }
     passCount = currentPass + 1;
+    // The first pass of a terrain of fewer than four layers reads only those.
+    if (m_PassMaterials[0] != nullptr)
+    {
+        const char* const counts[3] = {"SPLAT_LAYERS_1", "SPLAT_LAYERS_2", "SPLAT_LAYERS_3"};
+        for (int layers = 1; layers <= 3; ++layers)
+        {
+            const EngineString keyword(counts[layers - 1]);
+            if (layers == n)
+                m_PassMaterials[0]->EnableKeyword(keyword);
+            else
+                m_PassMaterials[0]->DisableKeyword(keyword);
+        }
+    }
     return m_PassMaterials;
 }
 

@@ -553,6 +553,7 @@ void RegisterInputFieldClasses(Script::Image* image)
     Script::RegisterClass<InputField::OnValidateInput>(image, [](ClassBuilder<InputField::OnValidateInput>& c) {
         c.Name("ZanthEngine.UI", "InputField/OnValidateInput").Parent<System::MulticastDelegate>().Sealed();
     });
+    // One table: the input field's members, in registration order.
     Script::RegisterClass<InputField>(image, [](ClassBuilder<InputField>& c) {
         c.Name("ZanthEngine.UI", "InputField").Parent<Selectable>();
         c.Implements<IUpdateSelectedHandler>().Implements<IBeginDragHandler>().Implements<IDragHandler>();

@@ -231,30 +231,23 @@ bool BuildSecondLevel(MadeObjects& scene, DataFile& level, const SampleAssets& a
     return AddDirector(scene, level, assets);
 }
 
-} // namespace
-
-// The sample's two levels over their shared assets.
-bool WriteSampleLevels(MadeObjects& scene, const std::string& folder, DataFile& resources, DataFile& mainData, DataFile& shared0,
-                       PreloadData& preload0Ref, Material* spriteMaterial)
+// A short click for the sample, kept as the WAV bytes the player's clip decodes on load.
+void AddSampleClick(MadeObjects& scene, DataFile& shared0, PreloadData& preload0)
 {
-    PreloadData* preload0 = &preload0Ref;
-    DataFile level1("level0", "level0");
-    DataFile shared1("sharedassets1.assets", "sharedassets1.assets");
-    bool read = true;
-    // A short click for the sample, kept as the WAV bytes the player's clip decodes on load.
-    {
-        std::vector<float> click(2205, 0.0f);
-        for (size_t i = 0; i < click.size(); ++i)
-            click[i] = 0.5f * std::sin(float(i) * 0.0627f) * (1.0f - float(i) / float(click.size()));
-        std::vector<uint8_t> wav = AudioKit::EncodeWAV16(click.data(), click.size(), 1, 44100);
-        AudioClip* clip = scene.Keep(Make<AudioClip>());
-        clip->SetName("SampleClick");
-        clip->SetAudioData(wav.data(), wav.size(), AudioKit::kSoundTypeWAV, 0, false);
-        shared0.Add(*clip);
-        preload0->m_Assets.push_back(PPtr<Object>(clip));
-    }
-    SampleAssets assets;
-    assets.spriteMaterial = spriteMaterial;
+    std::vector<float> click(2205, 0.0f);
+    for (size_t i = 0; i < click.size(); ++i)
+        click[i] = 0.5f * std::sin(float(i) * 0.0627f) * (1.0f - float(i) / float(click.size()));
+    std::vector<uint8_t> wav = AudioKit::EncodeWAV16(click.data(), click.size(), 1, 44100);
+    AudioClip* clip = scene.Keep(Make<AudioClip>());
+    clip->SetName("SampleClick");
+    clip->SetAudioData(wav.data(), wav.size(), AudioKit::kSoundTypeWAV, 0, false);
+    shared0.Add(*clip);
+    preload0.m_Assets.push_back(PPtr<Object>(clip));
+}
+
+// The sprite images packed into one atlas and a sprite each over it; null (logged) when they do not fit.
+Texture2D* AddSampleSprites(MadeObjects& scene, DataFile& shared0, PreloadData& preload0, SampleAssets& assets)
+{
     std::vector<Texture2D*> images = MakeSpriteImages(scene);
     Texture2D* atlas = scene.Keep(NewTexture2DObject());
     atlas->SetName("SampleAtlas");
@@ -264,11 +257,11 @@ bool WriteSampleLevels(MadeObjects& scene, const std::string& folder, DataFile& 
         !StoreAtlasAsRGBA32(*atlas))
     {
         ZANTH_LOG_ERROR("The sample's sprite images do not fit an atlas");
-        return false;
+        return nullptr;
     }
     atlas->SetFilterMode(kTexFilterNearest);
     shared0.Add(*atlas);
-    preload0->m_Assets.push_back(PPtr<Object>(atlas));
+    preload0.m_Assets.push_back(PPtr<Object>(atlas));
     for (int i = 0; i < kSampleSpriteCount; ++i)
     {
         Sprite* sprite = scene.Keep(Make<Sprite>());
@@ -279,11 +272,17 @@ bool WriteSampleLevels(MadeObjects& scene, const std::string& folder, DataFile& 
         sprite->Initialize(atlas, pixels, Vector2f(0.5f, 0.5f), 32.0f, 0,
                            i == kCoinSprite ? kSpriteMeshTypeTight : kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
         shared0.Add(*sprite);
-        preload0->m_Assets.push_back(PPtr<Object>(sprite));
+        preload0.m_Assets.push_back(PPtr<Object>(sprite));
         assets.sprites[i] = sprite;
     }
+    return atlas;
+}
+
+// The gem's mesh and the three materials on the vertex-colour shader; false when its text cannot be read.
+bool AddSampleGemAssets(MadeObjects& scene, DataFile& shared0, PreloadData& preload0, SampleAssets& assets)
+{
     EngineString shaderText;
-    read &= ReadText(std::string(ZANTH_SAMPLE_SHADERS_DIR) + "/Sample-VertexColor.shader", shaderText);
+    const bool read = ReadText(std::string(ZANTH_SAMPLE_SHADERS_DIR) + "/Sample-VertexColor.shader", shaderText);
     Shader* gemShader = scene.Keep(Make<Shader>());
     // Parsed by the player, on its device.
     gemShader->SetText(shaderText);
@@ -307,8 +306,26 @@ bool WriteSampleLevels(MadeObjects& scene, const std::string& folder, DataFile& 
                                                         assets.sparkMaterial})
     {
         shared0.Add(*asset);
-        preload0->m_Assets.push_back(PPtr<Object>(asset));
+        preload0.m_Assets.push_back(PPtr<Object>(asset));
     }
+    return read;
+}
+} // namespace
+
+// The sample's two levels over their shared assets.
+bool WriteSampleLevels(MadeObjects& scene, const std::string& folder, DataFile& resources, DataFile& mainData, DataFile& shared0,
+                       PreloadData& preload0Ref, Material* spriteMaterial)
+{
+    PreloadData* preload0 = &preload0Ref;
+    DataFile level1("level0", "level0");
+    DataFile shared1("sharedassets1.assets", "sharedassets1.assets");
+    AddSampleClick(scene, shared0, *preload0);
+    SampleAssets assets;
+    assets.spriteMaterial = spriteMaterial;
+    Texture2D* atlas = AddSampleSprites(scene, shared0, *preload0, assets);
+    if (atlas == nullptr)
+        return false;
+    const bool read = AddSampleGemAssets(scene, shared0, *preload0, assets);
     const int32_t directorID = shared0.NextID();
     assets.director = AddScriptAsset(shared0.Writer(), directorID, Script::ClassOf<Sample::SampleDirector>());
     if (assets.director == nullptr)

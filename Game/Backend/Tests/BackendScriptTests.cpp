@@ -298,6 +298,7 @@ TEST_F(BackendScriptTest, ATokenThatCannotBeStoredIsLoggedAndKeptForTheRun)
     ASSERT_NE(native, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return native->Log().find("UserId: ") != std::string::npos; })) << native->Log();
     EXPECT_FALSE(platform->get_AuthToken().empty()) << "kept for the run";
+    GemStackBinding::FlushCredentials();
     EXPECT_TRUE(log.Contains("A credential is kept for this run only: the credential store's folder " +
                              credentials.string() + " cannot be made"));
     EXPECT_FALSE(log.Contains("InvalidOperationException"));
@@ -325,6 +326,7 @@ TEST_F(BackendScriptTest, TheSceneStartsASessionFromTheSettingsAssetAndTheConsol
     EXPECT_FALSE(platform->get_DeviceType().empty());
     EXPECT_FALSE(platform->get_DeviceId().empty());
     // The old token moved into the protected store and out of the preferences.
+    GemStackBinding::FlushCredentials();
     EXPECT_EQ(GemStackCredentialStore(credentials.string()).Read(GemStackPlatform::PLAYER_PREF_KEY), "old-token");
     EXPECT_EQ(Script::ToUTF8(ZanthEngine::PlayerPrefs::GetString(Script::NewString(GemStackPlatform::PLAYER_PREF_KEY))),
               EngineString(""));
@@ -348,6 +350,7 @@ TEST_F(BackendScriptTest, TheSceneStartsASessionFromTheSettingsAssetAndTheConsol
     EXPECT_NE(listed.find("\"authToken\""), std::string::npos) << listed;
     EXPECT_EQ(listed.find(token), std::string::npos) << "the token is masked";
     EXPECT_NE(listed.find("Errors: False"), std::string::npos);
+    GemStackBinding::FlushCredentials();
     EXPECT_EQ(GemStackCredentialStore(credentials.string()).Read(GemStackPlatform::PLAYER_PREF_KEY), token);
     EXPECT_EQ(ReadAll(credentials).find(token), std::string::npos) << "no token in the clear on disk";
     EXPECT_EQ(ReadAll(TestRoot() / "Library").find(token), std::string::npos);

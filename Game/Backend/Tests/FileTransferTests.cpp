@@ -33,6 +33,11 @@ protected:
     {
         FileTransfer::SetTimeoutMs(120000);
         GS::ShutDown();
+        if (platform)
+        {
+            GS::ForgetPlatform(platform.get());
+            platform->DropPosted();
+        }
     }
 
     void Authenticate()

@@ -27,6 +27,11 @@ protected:
     {
         GSMessageHandler::_AllMessages = nullptr;
         GS::ShutDown();
+        if (platform)
+        {
+            GS::ForgetPlatform(platform.get());
+            platform->DropPosted();
+        }
         EXPECT_TRUE(server->RepeatedRequestIds().empty());
     }
     void Start()

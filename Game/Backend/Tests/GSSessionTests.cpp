@@ -50,6 +50,11 @@ protected:
         SetIGemStackAvailability(nullptr);
         GSMessageHandler::_AllMessages = nullptr;
         GS::ShutDown();
+        if (platform)
+        {
+            GS::ForgetPlatform(platform.get());
+            platform->DropPosted();
+        }
         // No request id ever reached the server twice.
         for (auto* s : {server.get(), second.get()})
         {

@@ -33,6 +33,7 @@ struct FakeEngine
     std::vector<std::string> log;
     std::map<std::string, std::string> prefs;
     std::map<std::string, std::string> keychain;
+    int credentialWrites = 0;
 
     GemStackPlatformServices Services()
     {
@@ -48,7 +49,10 @@ struct FakeEngine
                 return std::nullopt;
             return keychain[k];
         };
-        s.credentialWrite = [this](const std::string& k, const std::string& v) { keychain[k] = v; };
+        s.credentialWrite = [this](const std::string& k, const std::string& v) {
+            keychain[k] = v;
+            ++credentialWrites;
+        };
         return s;
     }
 };
@@ -105,6 +109,24 @@ TEST_F(GemStackPlatformTest, StartTakesTheDeviceTheSettingsAndMovesAnOldTokenInt
     EXPECT_NE(GS::Instance(), nullptr);
     p.OnDestroy();
     EXPECT_EQ(GS::Instance(), nullptr);
+}
+
+// Each write of the store waits for the disk: the stored token read back at the start, and the same
+// token again from the handshake, write nothing; a new one is written once.
+TEST_F(GemStackPlatformTest, OnlyANewTokenIsWrittenToTheProtectedStore)
+{
+    WithSettings(false, "K");
+    engine.keychain[GemStackPlatform::PLAYER_PREF_KEY] = "stored-token";
+    GemStackPlatform p(engine.Services());
+    ASSERT_TRUE(p.Start());
+    EXPECT_EQ(p.get_AuthToken(), "stored-token");
+    p.set_AuthToken("stored-token");
+    EXPECT_EQ(engine.credentialWrites, 0);
+    p.set_AuthToken("new-token");
+    p.set_AuthToken("new-token");
+    EXPECT_EQ(engine.credentialWrites, 1);
+    EXPECT_EQ(engine.keychain[GemStackPlatform::PLAYER_PREF_KEY], "new-token");
+    p.OnDestroy();
 }
 
 TEST_F(GemStackPlatformTest, FirstStartHasTheEmptyTokenAndThePreviewAddress)

@@ -93,6 +93,15 @@ public:
             a();
     }
 
+    // Drops what is still posted once the session is shut down: a posted action may hold the platform
+    // itself, and that cycle would outlive the test.
+    void DropPosted()
+    {
+        std::deque<std::function<void()>> dropped;
+        std::lock_guard l(m_mutex);
+        dropped.swap(m_actions);
+    }
+
     int tokenWrites = 0;
 
 private:

@@ -43,6 +43,11 @@ protected:
         for (const auto& kind : typed_kinds_registry::MessageKinds())
             kind.listen(nullptr);
         GS::ShutDown();
+        if (platform)
+        {
+            GS::ForgetPlatform(platform.get());
+            platform->DropPosted();
+        }
     }
 
     void Start()

@@ -473,6 +473,8 @@ SceneHost::~SceneHost()
         AudioManager::SetOutputOverride(AudioKit::kOutputAuto);
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         SetManagerPtrInContext(slot, nullptr);
+    // The in-memory preferences hold engine strings: the last test's must not outlive the heaps at exit.
+    ZanthEngine::PlayerPrefs::DeleteAll();
     Data::set_data(nullptr);
     ResetGameStatics();
     ScriptingGCCollect();

@@ -892,6 +892,23 @@ TEST(SolveMode, AMazeTheReaderRefusesIsToldInADialogThatGoesBackToTheList)
     PlayerRecord::currentReplay = nullptr;
     PlayerRecord::currentMaze = nullptr;
 }
+TEST(SolveMode, APlayScreenOpenedWithoutAMazeSaysSoAndShowsNoMaze)
+{
+    for (const char* screen : {"Solve", "Replay"})
+    {
+        SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false);
+        PlayerRecord::currentMaze = nullptr;
+        PlayerRecord::currentReplay = Data::Parse(R"({"replayId": "r", "userName": "Cy", "userId": "cy-1", "mazeId": "m",
+          "headPrefix": "", "bodyPrefix": "", "skinPostfix": "", "result": 0, "actions": []})");
+        LogCapture log;
+        scene.host.LoadScene(screen);
+        scene.host.Frames(2);
+        EXPECT_EQ(log.CountContaining("screen opened without a maze"), 1u) << screen;
+        EXPECT_EQ(SceneHost::Find("Maze"), nullptr) << screen;
+        EXPECT_EQ(SceneHost::Find("MessageDialog(Clone)"), nullptr) << screen << ": nothing was refused";
+    }
+    PlayerRecord::currentReplay = nullptr;
+}
 TEST(SolveMode, ThePlayScenesHoldTheScreenShaker)
 {
     SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false);

@@ -197,8 +197,8 @@ void BM_TenThousandParticlesOneFrame(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
 }
 
-// The simulation step's arithmetic written as plain loops over the same arrays: the rotation curve (a
-// cubic in normalised age, here a line), the lifetimes, the moves, the turns and the bounds.
+// The least the step's arithmetic can cost: one fused loop over plain arrays of the same particles, the
+// rotation curve (a cubic in normalised age, here a line), the ageing, the move, the turn and the bounds.
 struct PlainParticles
 {
     std::vector<Vector3f> position, velocity, animatedVelocity;
@@ -229,22 +229,16 @@ void BM_TenThousandParticlesPlainLoop(benchmark::State& state)
     for (auto _ : state)
     {
         const float dt = kFrame;
+        Vector3f lo = p.position[0], hi = p.position[0];
         for (size_t i = 0; i < n; ++i)
         {
             p.animatedVelocity[i] = Vector3f(0, 0, 0);
             const float t = (p.startLifetime[i] - p.lifetime[i]) / p.startLifetime[i];
             p.rotationalSpeed[i] = c[0] + t * (c[1] + t * (c[2] + t * c[3]));
-        }
-        for (size_t i = 0; i < n; ++i)
             p.lifetime[i] -= dt;
-        for (size_t i = 0; i < n; ++i)
-            p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * dt;
-        for (size_t i = 0; i < n; ++i)
+            const Vector3f q = p.position[i] + (p.velocity[i] + p.animatedVelocity[i]) * dt;
+            p.position[i] = q;
             p.rotation[i] += dt * p.rotationalSpeed[i];
-        Vector3f lo = p.position[0], hi = p.position[0];
-        for (size_t i = 0; i < n; ++i)
-        {
-            const Vector3f& q = p.position[i];
             lo = Vector3f(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
             hi = Vector3f(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
         }
@@ -617,8 +611,8 @@ void BM_TenThousandMovingParticlesOneFrame(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
 }
 
-// The same arithmetic as plain loops: constant velocity and force, the damped magnitude limit, ageing,
-// the moves, one plane's test and the bounds.
+// The least the same arithmetic can cost: one fused loop over plain arrays with constant velocity and
+// force, the damped magnitude limit, the ageing, the move, one plane's test and the bounds.
 void BM_TenThousandMovingParticlesPlainLoop(benchmark::State& state)
 {
     FillDynamics();
@@ -631,32 +625,27 @@ void BM_TenThousandMovingParticlesPlainLoop(benchmark::State& state)
     for (auto _ : state)
     {
         const float dt = kFrame;
+        const Vector3f animated(limits[0], 0, 0), force = Vector3f(0, limits[1], 0) * dt;
+        size_t hits = 0;
+        Vector3f lo = p.position[0], hi = p.position[0];
         for (size_t i = 0; i < n; ++i)
         {
-            p.animatedVelocity[i] = Vector3f(limits[0], 0, 0);
-            p.velocity[i] += Vector3f(0, limits[1], 0) * dt;
-            const Vector3f v = p.velocity[i] + p.animatedVelocity[i];
+            p.animatedVelocity[i] = animated;
+            const Vector3f v = p.velocity[i] + force + animated;
             float speed = Magnitude(v);
             const Vector3f u = speed > 0.00001f ? v / speed : Vector3f(0, 0, 0);
             if (speed > limits[2])
                 speed = limits[2] * limits[3] + (1.0f - limits[3]) * speed;
-            p.velocity[i] = u * speed - p.animatedVelocity[i];
-        }
-        for (size_t i = 0; i < n; ++i)
+            const Vector3f w = u * speed;
+            p.velocity[i] = w - animated;
             p.lifetime[i] -= dt;
-        for (size_t i = 0; i < n; ++i)
-            p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * dt;
-        size_t hits = 0;
-        for (size_t i = 0; i < n; ++i)
-            hits += !(radius < Dot(normal, p.position[i]) + distance) ? 1 : 0;
-        benchmark::DoNotOptimize(hits);
-        Vector3f lo = p.position[0], hi = p.position[0];
-        for (size_t i = 0; i < n; ++i)
-        {
-            const Vector3f& q = p.position[i];
+            const Vector3f q = p.position[i] + w * dt;
+            p.position[i] = q;
+            hits += !(radius < Dot(normal, q) + distance) ? 1 : 0;
             lo = Vector3f(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
             hi = Vector3f(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
         }
+        benchmark::DoNotOptimize(hits);
         benchmark::DoNotOptimize(lo);
         benchmark::DoNotOptimize(hi);
         benchmark::DoNotOptimize(p.position.data());

@@ -432,3 +432,104 @@ TEST_F(ParticleSimulation, TheFramesBatchKeepsFallingParticlesAboveTheirPlane)
     }
     EXPECT_GT(bounced, 0) << "some particles came back up";
 }
+
+namespace
+{
+void SetCurve(MinMaxCurve& curve, int16_t state, float from, float to)
+{
+    curve.minMaxState = state;
+    curve.scalar = 1.5f;
+    curve.maxCurve = ParticleAnimationCurve();
+    curve.maxCurve.AddKey(KeyframeTpl<float>(0.0f, from, 0.3f, -0.2f));
+    curve.maxCurve.AddKey(KeyframeTpl<float>(0.6f, to, 0.0f, 0.0f));
+    curve.maxCurve.AddKey(KeyframeTpl<float>(1.0f, from * 0.5f, 0.1f, 0.1f));
+    curve.minCurve = ParticleAnimationCurve();
+    curve.minCurve.AddKey(KeyframeTpl<float>(0.0f, -to, 0.0f, 0.0f));
+    curve.minCurve.AddKey(KeyframeTpl<float>(1.0f, from, 0.0f, 0.0f));
+    curve.isOptimizedCurve = curve.BuildOptimized();
+}
+
+std::vector<uint32_t> Everything(ParticleSystem& system)
+{
+    const ParticleBuffer& ps = system.GetParticles();
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        for (const Vector3f* v : {&ps.position[i], &ps.velocity[i], &ps.animatedVelocity[i]})
+            for (float c : {v->x, v->y, v->z})
+                out.push_back(Bits(c));
+        out.push_back(Bits(ps.lifetime[i]));
+        out.push_back(Bits(ps.rotation[i]));
+        out.push_back(Bits(ps.rotationalSpeed[i]));
+        out.push_back(ps.randomSeed[i]);
+    }
+    return out;
+}
+} // namespace
+
+// A step's modules, ageing and moves taken in one pass end every particle bit for bit where the modules'
+// own passes do. The twin keeps an external-forces module without wind, which changes no particle but
+// takes the passes one by one.
+TEST_F(ParticleSimulation, OnePassEndsEveryParticleWhereTheModulesOwnPassesDo)
+{
+    struct Case
+    {
+        const char* name;
+        int16_t spin, velocity, force, limit;
+        bool worldSpace, perFrame, gravity;
+    };
+    const Case cases[] = {
+        {"constants", kMMCScalar, kMMCScalar, kMMCScalar, kMMCScalar, false, false, false},
+        {"curves", kMMCCurve, kMMCCurve, kMMCCurve, kMMCCurve, false, false, true},
+        {"random curves", kMMCTwoCurves, kMMCTwoCurves, kMMCTwoCurves, kMMCTwoCurves, true, false, true},
+        {"two constants", kMMCTwoConstants, kMMCTwoConstants, kMMCTwoConstants, kMMCTwoConstants, true, true, false},
+        {"fresh forces", kMMCCurve, kMMCScalar, kMMCTwoCurves, kMMCCurve, false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem* twins[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            ParticleSystem& system = MakeSystem("twin", 41, Vector3f(1, 2, 3));
+            system.GetGameObject().GetTransform().SetLocalEulerAngles(Vector3f(10, 30, 0));
+            system.m_EmissionModule.rate.scalar = 200.0f;
+            // Short lives: particles die every step.
+            system.m_InitialModule.startLifetime.scalar = 0.4f;
+            system.m_InitialModule.startLifetime.BuildOptimized();
+            system.m_InitialModule.gravityModifier = c.gravity ? 0.7f : 0.0f;
+            system.m_RotationModule->enabled = true;
+            SetCurve(system.m_RotationModule->curve, c.spin, 1.0f, 3.0f);
+            VelocityModule& velocity = *system.m_VelocityModule;
+            velocity.enabled = true;
+            velocity.inWorldSpace = c.worldSpace;
+            SetCurve(velocity.x, c.velocity, 0.5f, 1.0f);
+            SetCurve(velocity.y, c.velocity, -0.5f, 0.25f);
+            SetCurve(velocity.z, c.velocity, 0.1f, 0.2f);
+            ForceModule& force = *system.m_ForceModule;
+            force.enabled = true;
+            force.inWorldSpace = !c.worldSpace;
+            force.randomizePerFrame = c.perFrame;
+            SetCurve(force.x, c.force, 0.2f, -1.0f);
+            SetCurve(force.y, c.force, -2.0f, 1.0f);
+            SetCurve(force.z, c.force, 0.0f, 0.5f);
+            ClampVelocityModule& clamp = *system.m_ClampVelocityModule;
+            clamp.enabled = true;
+            SetCurve(clamp.magnitude, c.limit, 0.8f, 1.2f);
+            clamp.dampen = 0.3f;
+            system.m_ExternalForcesModule->enabled = k == 1;
+            twins[k] = &system;
+        }
+        size_t most = 0;
+        for (int frame = 0; frame < 30; ++frame)
+            for (ParticleSystem* system : twins)
+            {
+                system->PrepareUpdate(0.05f, false);
+                system->Update(system->GetParticles(), 0.05f, false, false, 0);
+                most = std::max(most, system->GetParticleCount());
+            }
+        ASSERT_GT(most, 50u) << c.name;
+        EXPECT_EQ(twins[0]->GetParticleCount(), twins[1]->GetParticleCount()) << c.name;
+        EXPECT_EQ(Everything(*twins[0]), Everything(*twins[1])) << c.name;
+    }
+}
+

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -10,9 +11,15 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/GfxDevice/GpuProgramFogVariants.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Pass.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/ShaderPrograms.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -20,7 +27,10 @@
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/Tests/TerrainTestEnvironment.h"
 #include "Runtime/Pixels/ImageReference.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Terrain/SplatDatabase.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -201,8 +211,9 @@ protected:
         texture.ApplyKeepMips();
         return texture;
     }
-    // A flat terrain of 32 x 32 units whose left half (x < 16) weighs layer 0 and right half layer 1.
-    TerrainData& TwoLayers()
+    // A flat terrain of 32 x 32 units whose left half (x < 16) weighs layer 0 and right half layer 1;
+    // the weights of the two layers it does not have are those given.
+    TerrainData& TwoLayers(uint8_t unusedWeights = 0)
     {
         TerrainData& data = MakeTerrainData();
         FillHeights(data, 33, Vector3f(1, 1, 1), [](int, int) { return 0; });
@@ -213,8 +224,8 @@ protected:
             layer.tileSize = Vector2f(8, 8);
         SplatDatabase& splats = data.GetSplatDatabase();
         splats.SetSplatPrototypes(layers, 2);
-        const PPtr<Texture2D> alpha[] = {&Uploaded(16, [](int x, int) {
-            return x < 8 ? ColorRGBA32(255, 0, 0, 0) : ColorRGBA32(0, 255, 0, 0);
+        const PPtr<Texture2D> alpha[] = {&Uploaded(16, [unusedWeights](int x, int) {
+            return x < 8 ? ColorRGBA32(255, 0, unusedWeights, unusedWeights) : ColorRGBA32(0, 255, unusedWeights, unusedWeights);
         })};
         splats.SetAlphaTextures(alpha, 1);
         splats.SetResolutions(16, 16);
@@ -241,5 +252,31 @@ TEST_F(TerrainShaderPixels, TheLayersBlendByTheAlphaMapAndTheBaseMapMatchesThemB
     EXPECT_EQ(ReadTestPixel(16, 32).b, 0);
     EXPECT_NEAR(ReadTestPixel(48, 32).b, 254, 1);
     EXPECT_EQ(ReadTestPixel(48, 32).r, 0);
+}
+// The first pass of a terrain of fewer than four layers draws with the variant that reads only those.
+TEST_F(TerrainShaderPixels, AFirstPassReadsOnlyTheLayersTheTerrainHas)
+{
+    TerrainData& data = TwoLayers();
+    SplatMaterials materials(&data);
+    int passes = 0;
+    Material* first = materials.GetPassMaterials(nullptr, passes)[0];
+    ASSERT_EQ(passes, 1);
+    ShaderKeywordMask wanted = GetGlobalShaderKeywordMask();
+    for (int keyword = 0; keyword < kMaxShaderKeywords; ++keyword)
+        if (first->GetKeywordMask().IsEnabled(keyword))
+            wanted.Enable(keyword);
+    // The GLSL program, vertex and fragment stages together, sits in the vertex slot.
+    Prismol::Program* program = first->GetShader()->GetFirstPass()->GetState().GetProgram(kShaderVertex);
+    ASSERT_NE(program, nullptr);
+    GpuProgramFogVariants* chosen = program->GetSubProgram(wanted);
+    ASSERT_NE(chosen, nullptr);
+    std::set<int> read;
+    for (const GpuProgramParameters::TextureParameter& texture : chosen->GetParameters(0)->GetTextureParams())
+        read.insert(texture.m_Name);
+    FastPropertyName name;
+    EXPECT_EQ(read.count(name.Init("_Splat0")), 1u);
+    EXPECT_EQ(read.count(name.Init("_Splat1")), 1u);
+    EXPECT_EQ(read.count(name.Init("_Splat2")), 0u);
+    EXPECT_EQ(read.count(name.Init("_Splat3")), 0u);
 }
 } // namespace terrain_pixel_tests

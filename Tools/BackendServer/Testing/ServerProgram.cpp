@@ -1,9 +1,12 @@
 #include "Tools/BackendServer/Testing/ServerProgram.h"
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,6 +39,8 @@ ServerProgram::ServerProgram(const std::string& executable, std::vector<std::str
     }
     close(toParent[1]);
     m_stream = fdopen(toParent[0], "r");
+    // Unbuffered, so that waiting on the pipe never misses lines already read into the stream.
+    std::setvbuf(m_stream, nullptr, _IONBF, 0);
     char line[512];
     while (std::fgets(line, sizeof line, m_stream))
     {
@@ -56,6 +61,30 @@ ServerProgram::ServerProgram(const std::string& executable, std::vector<std::str
 ServerProgram::~ServerProgram()
 {
     Stop();
+}
+
+bool ServerProgram::WaitForPrinted(const std::string& text, int limitMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (m_printed.find(text) == std::string::npos)
+    {
+        if (m_stream == nullptr)
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd readable{fileno(m_stream), POLLIN, 0};
+        const int ready = poll(&readable, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char line[512];
+        if (!std::fgets(line, sizeof line, m_stream))
+            return false;
+        m_printed += line;
+    }
+    return true;
 }
 
 void ServerProgram::ReadRest()

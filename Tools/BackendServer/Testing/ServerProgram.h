@@ -26,6 +26,9 @@ public:
     // Everything it printed so far (all of it once stopped).
     const std::string& Printed() const { return m_printed; }
 
+    // Reads its output until a line holding `text` is printed: false when it ends or `limitMs` passes first.
+    bool WaitForPrinted(const std::string& text, int limitMs = 20000);
+
     // SIGTERM, then its exit status (-1 when it was not running or did not exit normally).
     int Stop();
     // SIGKILL, then waits for it.

@@ -86,19 +86,6 @@ int IdleSocket(std::uint16_t port)
     return -1;
 }
 
-// Polls a condition of a child process until it holds or about 20 s pass.
-template <class Condition>
-bool Eventually(Condition condition)
-{
-    for (int i = 0; i < 2000; ++i)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
 bool Established(RawClient& client, std::uint16_t port)
 {
     if (!client.Connect(port))
@@ -142,14 +129,14 @@ TEST(BackendHostileProgram, RunningOutOfDescriptorsPausesAcceptingAndServingGoes
     for (int i = 0; i < 2 * kLimit; ++i)
         if (const int fd = IdleSocket(program->Port()); fd >= 0)
             attackers.push_back(fd);
-    ASSERT_TRUE(Eventually([&] { return program->OpenDescriptors() >= kLimit - 1; })) << "the limit is reached";
+    // The attackers stay connected until the server has met its limit, not merely come near it.
+    ASSERT_TRUE(program->WaitForPrinted("accepting paused")) << program->Printed();
     for (const int fd : attackers)
         close(fd);
     RawClient honest;
     EXPECT_TRUE(Established(honest, program->Port())) << honest.ErrorMessage();
     honest.Close();
     EXPECT_EQ(program->Stop(), 0);
-    EXPECT_NE(program->Printed().find("accepting paused"), std::string::npos) << program->Printed();
 }
 
 // The shipped server keeps nothing of what it was sent once it has answered.

@@ -293,7 +293,9 @@ void LoadScriptManagerOnce()
 {
     if (GetManagerPtrFromContext(ManagerContext::kScriptClassManager) != nullptr)
         return;
-    auto* manager =
+    // Kept here too: a later test of this process may empty the context, which alone held it.
+    static ScriptClassManager* manager = nullptr;
+    manager =
         static_cast<ScriptClassManager*>(Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
     manager->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
     SetManagerPtrInContext(ManagerContext::kScriptClassManager, manager);

@@ -14,6 +14,8 @@
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Player/LevelLoading.h"
 
 // The player's touch door is the platform layer's keyboard; a level coming in closes it.
@@ -26,10 +28,21 @@ TEST(PlatformLayerInThePlayer, ALevelLoadClosesTheOnScreenKeyboard)
     const bool ownManager = GetPersistentManagerPtr() == nullptr;
     if (ownManager)
         InitPersistentManager();
+    std::vector<int> emptySlots;
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        if (GetManagerPtrFromContext(slot) == nullptr)
+            emptySlots.push_back(slot);
     {
         AwakeFromLoadQueue loaded(kMemTempAlloc);
         IntegrateLoadedLevel(GetLoadedLevel(), "", loaded);
     }
+    // The level's managers the load made are the test's: gone with it, not left to the context alone.
+    for (const int slot : emptySlots)
+        if (Object* manager = GetManagerPtrFromContext(slot))
+        {
+            SetManagerPtrInContext(slot, nullptr);
+            Object::DestroyObject(manager);
+        }
     if (ownManager)
         CleanupPersistentManager();
     EXPECT_FALSE(keyboard.KeyboardIsActive());

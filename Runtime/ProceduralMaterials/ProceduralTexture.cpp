@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
@@ -36,7 +37,14 @@ int64_t ProceduralChainBytes(int width, int height, TextureFormat format, int mi
         return -1;
     int64_t bytes = 0;
     for (int level = 0; level < mipCount; ++level)
-        bytes += CalculateImageSize(std::max(1, width >> level), std::max(1, height >> level), format);
+    {
+        // A level's size saturates for sizes and formats no device takes: such a chain has no size.
+        const int64_t levelBytes = CalculateImageSize(std::max(1, width >> level), std::max(1, height >> level), format);
+        constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+        if (levelBytes < 0 || levelBytes == kMost || levelBytes > kMost - bytes)
+            return -1;
+        bytes += levelBytes;
+    }
     return bytes;
 }
 

@@ -128,7 +128,7 @@ private:
 // Output format code of a procedural texture to its texture format: 0 PVRTC_RGBA4, 2 PVRTC_RGB4, any
 // other RGBA32.
 TextureFormat GetProceduralTextureFormat(int32_t format);
-// Bytes of a mip chain of mipCount levels.
+// Bytes of a mip chain of mipCount levels; -1 when the chain has no size (bad values, or past int64_t).
 int64_t ProceduralChainBytes(int width, int height, TextureFormat format, int mipCount);
 // Levels of a full chain down to 1 × 1.
 int ProceduralFullChainCount(int width, int height);

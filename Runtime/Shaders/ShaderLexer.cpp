@@ -255,10 +255,33 @@ const Keyword* InTable(const IndexedWord* word, int table)
     return word != nullptr && table != kNoWordTable ? word->in[table] : nullptr;
 }
 
-inline bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool IsNameStart(unsigned char c) { return IsLetter(c) || c == '_' || c == '#'; }
-inline bool IsNameChar(unsigned char c) { return IsNameStart(c) || IsDigit(c); }
+constexpr bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Character classes by table: the word scan tests one byte a character.
+enum : uint8_t
+{
+    kCharNameStart = 1,
+    kCharDigit = 2,
+};
+struct CharClasses
+{
+    uint8_t of[256] = {};
+    constexpr CharClasses()
+    {
+        for (int c = 0; c < 256; ++c)
+        {
+            if (IsLetter((unsigned char)c) || c == '_' || c == '#')
+                of[c] |= kCharNameStart;
+            if (IsDigit((unsigned char)c))
+                of[c] |= kCharDigit;
+        }
+    }
+};
+constexpr CharClasses kCharClasses;
+
+inline bool IsNameStart(unsigned char c) { return (kCharClasses.of[c] & kCharNameStart) != 0; }
+inline bool IsNameChar(unsigned char c) { return (kCharClasses.of[c] & (kCharNameStart | kCharDigit)) != 0; }
 inline char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c); }
 inline bool IsMaskChar(unsigned char c)
 {
@@ -674,9 +697,10 @@ int ScanNext()
 
         if (IsNameStart(c))
         {
-            size_t wordLength = 1;
-            while (p + wordLength < end && IsNameChar((unsigned char)p[wordLength]))
-                ++wordLength;
+            const char* q = p + 1;
+            while (q < end && IsNameChar((unsigned char)*q))
+                ++q;
+            const size_t wordLength = size_t(q - p);
             int directive = 0;
             int token = ScanWord(wordLength, &directive);
             if (directive == 0)
@@ -730,9 +754,13 @@ int ScanNext()
         {
         case ' ':
         case '\t':
-            while (gScan.position < gScan.length && (gScan.buffer[gScan.position] == ' ' || gScan.buffer[gScan.position] == '\t'))
-                ++gScan.position;
+        {
+            const char* q = p + 1;
+            while (q < end && (*q == ' ' || *q == '\t'))
+                ++q;
+            gScan.position = size_t(q - gScan.buffer);
             continue;
+        }
         case '\r':
         case '\n':
             ++gScan.position;

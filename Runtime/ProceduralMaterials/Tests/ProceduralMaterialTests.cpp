@@ -444,3 +444,24 @@ TEST(ProceduralTables, BudgetsFormatsAndTheCoreTable)
     EXPECT_EQ(GetProceduralTextureFormat(3), TextureFormat(4));
     EXPECT_EQ(ProceduralFullChainCount(256, 256), 9);
 }
+
+// A chain's size is exact while it fits, and none at all for bad values or sizes past 64 bits.
+TEST(ProceduralTables, ChainBytesAreExactOrNone)
+{
+    const struct
+    {
+        int width, height, format, mips;
+        int64_t bytes;
+    } cases[] = {
+        {4, 4, 4, 3, 64 + 16 + 4},
+        {1 << 20, 1 << 20, 4, 2, (int64_t(4) << 40) + (int64_t(4) << 38)},
+        {0, 4, 4, 1, -1},
+        {4, 4, 4, 0, -1},
+        {4, 4, 4, 33, -1},
+        {INT32_MAX, INT32_MAX, 4, 1, -1},
+        {INT32_MAX, INT32_MAX, 4, 32, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProceduralChainBytes(c.width, c.height, TextureFormat(c.format), c.mips), c.bytes)
+            << c.width << " x " << c.height << ", format " << c.format << ", " << c.mips << " levels";
+}

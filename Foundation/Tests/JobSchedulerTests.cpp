@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
@@ -454,12 +455,13 @@ int CountDown(void* data)
 TEST(JobSchedulerTest, AGroupSubmittedInTheBackgroundRunsWholeBeforeItIsWaitedFor)
 {
     JobScheduler scheduler(2, 2);
-    // Sizes around the steps in which a stream of jobs reaches the workers.
-    for (const int jobs : {1, 16, 17, 31, 40, 100})
+    // Sizes around the steps in which a stream of jobs reaches the workers, the group full or begun for
+    // more than it gets.
+    for (const auto [jobs, begun] : {std::pair{1, 1}, {16, 16}, {17, 17}, {31, 31}, {40, 40}, {100, 100}, {20, 64}, {40, 64}})
     {
         Countdown countdown;
         countdown.left = jobs;
-        const int group = scheduler.BeginGroup(jobs);
+        const int group = scheduler.BeginGroup(begun);
         for (int i = 0; i < jobs; ++i)
             scheduler.SubmitJob(group, &CountDown, &countdown, nullptr);
         {

@@ -32,7 +32,7 @@ const int kUnfinishedBias = 1 << 30;
 // Jobs a thread claims at once at most: a handful amortises the cursor's cache line without leaving
 // other threads idle.
 const int kMostJobsPerClaim = 16;
-const uint32_t kFencedJobs = 16;
+const uint32_t kPublishStep = 16;
 // How long a worker out of jobs, or a waiter whose last jobs run elsewhere, spins before sleeping:
 // long enough to bridge the gap between a frame's consecutive groups, short next to a frame.
 const auto kSpinTime = std::chrono::microseconds(30);
@@ -64,8 +64,12 @@ public:
     uint32_t m_Submitted = 0;
     // Next job to claim (generation, index); advanced by compare-and-swap.
     alignas(64) std::atomic<uint64_t> m_Next{0};
-    // Jobs published (generation, count); only the submitting thread writes it.
+    // Jobs published (generation, count): by the submitting thread, or by a worker about to sleep that
+    // finds jobs written and not yet published.
     alignas(64) std::atomic<uint64_t> m_Added{0};
+    // Jobs written (generation, count); only the submitting thread writes it, workers read it before
+    // they sleep.
+    alignas(64) std::atomic<uint64_t> m_Written{0};
     alignas(64) std::atomic<int> m_Unfinished{kUnfinishedBias};
 };
 
@@ -127,6 +131,7 @@ int JobScheduler::BeginGroupInternal(int maxJobCount)
     JobGroup& group = m_Groups[index];
     const uint64_t start = uint64_t(++group.m_Generation) << 32;
     group.m_Next.store(start, std::memory_order_relaxed);
+    group.m_Written.store(start, std::memory_order_relaxed);
     group.m_Added.store(start, std::memory_order_release);
     group.m_Unfinished.store(kUnfinishedBias, std::memory_order_relaxed);
     group.m_Submitted = 0;
@@ -171,14 +176,39 @@ bool JobScheduler::SubmitJob(int groupID, JobFunction function, void* userData, 
         return true;
     }
     group.m_Jobs[slot] = JobInfo{function, userData, result};
-    group.m_Submitted = slot + 1;
-    // Every job is published at once: a group submitted in the background (waited for much later) must
-    // not keep its last jobs from the workers. A worker going to sleep just as a job is published is
-    // caught by a full fence on the group's first jobs, every 16th and its last; the ones between rely
-    // on the workers awake and on the waiter.
     const uint32_t submitted = slot + 1;
-    Publish(group, slot < kFencedJobs || submitted % kFencedJobs == 0 || submitted == group.m_Jobs.size());
+    group.m_Submitted = submitted;
+    group.m_Written.store((uint64_t(group.m_Generation) << 32) | submitted, std::memory_order_release);
+    // A group's first jobs are published one by one, so a few large jobs start at once; past them, in
+    // steps, so a stream of small jobs does not move the cursor's line to a worker and back for each one.
+    // The jobs between steps reach a worker that runs out (it publishes what was written before it
+    // sleeps), and any job is published at once while a worker sleeps; the waiter publishes the rest.
+    // A full fence on the first jobs, every step and the last catches a worker going to sleep just then.
+    if (slot < kPublishStep || submitted % kPublishStep == 0 || submitted == group.m_Jobs.size())
+        Publish(group, true);
+    else if (m_IdleCount.load(std::memory_order_relaxed) > 0)
+        Publish(group, false);
     return true;
+}
+
+bool JobScheduler::PublishWritten()
+{
+    bool published = false;
+    for (int i = 0; i < m_GroupCount; ++i)
+    {
+        JobGroup& group = m_Groups[i];
+        const uint64_t written = group.m_Written.load(std::memory_order_acquire);
+        uint64_t added = group.m_Added.load(std::memory_order_relaxed);
+        // Only forward within one use of the group; the submitter's own publishing never goes back either,
+        // as it publishes all it has written.
+        while (Generation(added) == Generation(written) && Index(added) < Index(written))
+            if (group.m_Added.compare_exchange_weak(added, written, std::memory_order_acq_rel, std::memory_order_relaxed))
+            {
+                published = true;
+                break;
+            }
+    }
+    return published;
 }
 
 void JobScheduler::Publish(JobGroup& group, bool fenced)
@@ -315,13 +345,15 @@ int JobScheduler::WorkLoop(void* argument)
         const bool found = SpinUntil([scheduler] { return scheduler->HasQueuedJobs(); });
         if (found || scheduler->m_Quit.load(std::memory_order_relaxed))
             continue;
+        if (scheduler->PublishWritten())
+            continue;
 
         scheduler->m_Searching.fetch_sub(1);
         scheduler->m_IdleCount.fetch_add(1);
         // A job published after the last look may have found this worker not yet counted as idle; look
         // once more, and stay up if the count is still this worker's to take back.
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if ((scheduler->HasQueuedJobs() || scheduler->m_Quit.load()) && scheduler->TakeIdleWorker())
+        if ((scheduler->HasQueuedJobs() || scheduler->PublishWritten() || scheduler->m_Quit.load()) && scheduler->TakeIdleWorker())
         {
             scheduler->m_Searching.fetch_add(1);
             continue;

@@ -50,6 +50,7 @@ private:
     bool HasQueuedJobs() const;
     void RunClaimed(JobGroup& group, int first, int count);
     void Publish(JobGroup& group, bool fenced);
+    bool PublishWritten();
     void WakeForUnclaimed(int unclaimed);
     bool TakeIdleWorker();
 

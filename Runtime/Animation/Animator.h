@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
+class AnimationClip;
 class Avatar;
 class Renderer;
 class RuntimeAnimatorController;
@@ -185,6 +186,8 @@ private:
     RuntimeSet* m_Set = nullptr;
     UserListNode m_ControllerUser;
     std::vector<Renderer*> m_Renderers;
+    // The controller's clips as last looked up for events, kept so a frame without events allocates nothing.
+    std::vector<PPtr<AnimationClip>> m_EventClipLookup;
     bool m_Visible = false;
     Vector3f m_DeltaPosition{0, 0, 0};
     int32_t m_RecorderMode = kRecorderNormal;

@@ -373,7 +373,20 @@ void Animator::FireEvents()
     RuntimeAnimatorController* controller = m_Controller;
     if (!m_FireEvents || controller == nullptr || m_Set->workspace->m_ClipInfoCount == 0)
         return;
-    const std::vector<PPtr<AnimationClip>> clips = controller->GetAnimationClips();
+    // Most clips carry no events: look first in the animator's kept list, and copy it, since a handler
+    // may change the controller or step this animator again, only when one will fire.
+    std::vector<PPtr<AnimationClip>>& lookup = m_EventClipLookup;
+    controller->GetAnimationClips(lookup);
+    bool any = false;
+    for (uint32_t i = 0; i < m_Set->workspace->m_ClipInfoCount && !any; ++i)
+    {
+        const int32_t index = m_Set->workspace->m_ClipInfos[i].m_ClipIndex;
+        AnimationClip* clip = index >= 0 && size_t(index) < lookup.size() ? static_cast<AnimationClip*>(lookup[size_t(index)]) : nullptr;
+        any = clip != nullptr && clip->HasEvents();
+    }
+    if (!any)
+        return;
+    const std::vector<PPtr<AnimationClip>> clips = lookup;
     for (uint32_t i = 0; m_Set != nullptr && i < m_Set->workspace->m_ClipInfoCount; ++i)
     {
         // A handler may clear the runtime set (and with it this list).

@@ -228,7 +228,9 @@ private:
         if (m_pos < m_text.size() && m_text[m_pos] == '}')
         {
             ++m_pos;
-            return m_skip ? Value() : object;
+            if (m_skip)
+                return Value();
+            return object; // moved, not copied, as a conditional would
         }
         for (;;)
         {
@@ -291,7 +293,9 @@ private:
             if (m_text[m_pos] == '}')
             {
                 ++m_pos;
-                return m_skip ? Value() : object;
+                if (m_skip)
+                return Value();
+            return object;
             }
             return Fail("expected a comma or a closing brace");
         }
@@ -316,7 +320,9 @@ private:
         if (m_pos < m_text.size() && m_text[m_pos] == ']')
         {
             ++m_pos;
-            return m_skip ? Value() : array;
+            if (m_skip)
+                return Value();
+            return array;
         }
         for (;;)
         {
@@ -337,7 +343,9 @@ private:
             if (m_text[m_pos] == ']')
             {
                 ++m_pos;
-                return m_skip ? Value() : array;
+                if (m_skip)
+                return Value();
+            return array;
             }
             return Fail("expected a comma or a closing bracket");
         }

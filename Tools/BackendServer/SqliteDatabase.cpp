@@ -3,9 +3,7 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <map>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -137,21 +135,6 @@ private:
 };
 } // namespace
 
-namespace
-{
-// Another connection writes: try again soon, for about 10 s in all. SQLite's own timeout sleeps up
-// to 100 ms between tries, many times longer than a write of this server holds the lock, so the
-// workers waiting on a busy writer would sit idle well after it is done.
-int WaitForWriter(void*, int tries)
-{
-    constexpr int ShortTries = 20; // 0.1 ms apart, then 1 ms apart
-    if (tries >= ShortTries + 10000)
-        return 0;
-    std::this_thread::sleep_for(tries < ShortTries ? std::chrono::microseconds(100) : std::chrono::microseconds(1000));
-    return 1;
-}
-} // namespace
-
 std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error)
 {
     // SQLite would create the file with the process's default mode; its journals follow the file's.
@@ -171,7 +154,7 @@ std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* err
         return nullptr;
     }
     // Several connections of one server, and several servers, wait for each other's writes.
-    sqlite3_busy_handler(db, WaitForWriter, nullptr);
+    sqlite3_busy_timeout(db, 10000);
     auto connection = std::make_unique<SqliteConnection>(db);
     // Readers do not wait for the writer, and a commit appends to the log instead of rewriting pages.
     if (file != ":memory:" && !connection->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", error))

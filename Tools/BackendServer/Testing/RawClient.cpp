@@ -35,6 +35,8 @@ struct RawClient::Impl
                 return Failed(ec);
             Run([&](auto done) { beast::get_lowest_layer(*m_plain).async_connect(endpoint, done); }, ec);
             if (!ec)
+                NoDelay(beast::get_lowest_layer(*m_plain).socket());
+            if (!ec)
                 Run([&](auto done) { m_plain->async_handshake("127.0.0.1", target, done); }, ec);
         }
         else
@@ -51,11 +53,21 @@ struct RawClient::Impl
                 return Failed(ec);
             Run([&](auto done) { beast::get_lowest_layer(*m_secure).async_connect(endpoint, done); }, ec);
             if (!ec)
+                NoDelay(beast::get_lowest_layer(*m_secure).socket());
+            if (!ec)
                 Run([&](auto done) { m_secure->next_layer().async_handshake(ssl::stream_base::client, done); }, ec);
             if (!ec)
                 Run([&](auto done) { m_secure->async_handshake("localhost", target, done); }, ec);
         }
         return ec ? Failed(ec) : true;
+    }
+
+    // As the game's client does: a frame written in two parts (its header, then its payload) would
+    // otherwise wait for the server's delayed acknowledgement of the first.
+    static void NoDelay(tcp::socket& socket)
+    {
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
     }
 
     // With a source address set, the socket is bound to it before connecting.

@@ -27,7 +27,8 @@ class CollectorHeapRoots
 public:
     void Update()
     {
-        if (&GC_is_heap_ptr == nullptr || &GC_least_plausible_heap_addr == nullptr || &GC_greatest_plausible_heap_addr == nullptr)
+        if (&GC_is_heap_ptr == nullptr || &GC_least_plausible_heap_addr == nullptr ||
+            &GC_greatest_plausible_heap_addr == nullptr)
             return;
         const uintptr_t low = uintptr_t(GC_least_plausible_heap_addr) & ~(kBlock - 1);
         const uintptr_t high = uintptr_t(GC_greatest_plausible_heap_addr);

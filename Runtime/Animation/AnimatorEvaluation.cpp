@@ -30,6 +30,47 @@ namespace
 {
 // How many transform bindings ahead the write asks for a transform's values.
 const uint32_t kPrefetchAhead = 4;
+
+// One transform's bound value; a careful write (rect transforms bound) goes through the setter that
+// compares, the others skip an equal value and leave the change pending.
+inline void WriteTransformValue(Transform& target, uint32_t attribute, const kinovel::ValueArray& output, uint32_t index,
+                                bool careful)
+{
+    switch (attribute)
+    {
+    case kinovel::CurveBinding::kPosition:
+    {
+        const kinovel::float4& p = output.m_PositionValues[index];
+        const Vector3f position(p.x, p.y, p.z);
+        if (careful)
+            target.SetLocalPositionIfChanged(position);
+        else if (position != target.GetLocalPosition())
+            target.SetLocalPositionPending(position);
+        break;
+    }
+    case kinovel::CurveBinding::kRotation:
+    {
+        const kinovel::float4 q = NormalizedRotation(output.m_QuaternionValues[index]);
+        const Quaternionf rotation(q.x, q.y, q.z, q.w);
+        if (careful)
+            target.SetLocalRotationIfChanged(rotation);
+        else if (rotation != target.GetLocalRotation())
+            target.SetLocalRotationPending(rotation);
+        break;
+    }
+    case kinovel::CurveBinding::kScale:
+    {
+        const kinovel::float4& s = output.m_ScaleValues[index];
+        const Vector3f scale(s.x, s.y, s.z);
+        if (careful)
+            target.SetLocalScaleIfChanged(scale);
+        else if (scale != target.GetLocalScale())
+            target.SetLocalScalePending(scale);
+        break;
+    }
+    default: break;
+    }
+}
 }
 
 void Animator::EvaluateStep(float deltaTime)
@@ -130,40 +171,7 @@ void Animator::WriteStep()
         if (target == nullptr)
             continue;
         const kinovel::ValueConstant& value = values.m_ValueArray[first + i];
-        switch (bindings.m_TransformBindings[i].attribute)
-        {
-        case kinovel::CurveBinding::kPosition:
-        {
-            const kinovel::float4& p = output.m_PositionValues[value.m_Index];
-            const Vector3f position(p.x, p.y, p.z);
-            if (careful)
-                target->SetLocalPositionIfChanged(position);
-            else if (position != target->GetLocalPosition())
-                target->SetLocalPositionPending(position);
-            break;
-        }
-        case kinovel::CurveBinding::kRotation:
-        {
-            const kinovel::float4 q = NormalizedRotation(output.m_QuaternionValues[value.m_Index]);
-            const Quaternionf rotation(q.x, q.y, q.z, q.w);
-            if (careful)
-                target->SetLocalRotationIfChanged(rotation);
-            else if (rotation != target->GetLocalRotation())
-                target->SetLocalRotationPending(rotation);
-            break;
-        }
-        case kinovel::CurveBinding::kScale:
-        {
-            const kinovel::float4& s = output.m_ScaleValues[value.m_Index];
-            const Vector3f scale(s.x, s.y, s.z);
-            if (careful)
-                target->SetLocalScaleIfChanged(scale);
-            else if (scale != target->GetLocalScale())
-                target->SetLocalScalePending(scale);
-            break;
-        }
-        default: break;
-        }
+        WriteTransformValue(*target, bindings.m_TransformBindings[i].attribute, output, value.m_Index, careful);
     }
 }
 

@@ -663,42 +663,103 @@ void CompressedMesh::Compress(Mesh& mesh, int level)
     }
 }
 
+namespace
+{
+// Every stream whole, and the per-vertex streams at most four items a vertex (two UV sets, four bone
+// indices).
+bool CompressedStreamsSound(const CompressedMesh& c)
+{
+    for (const PackedBitVector* v : {&c.m_Vertices, &c.m_UV, &c.m_BindPoses, &c.m_Normals, &c.m_Tangents, &c.m_Weights,
+                                     &c.m_NormalSigns, &c.m_TangentSigns, &c.m_BoneIndices, &c.m_Triangles, &c.m_Colors})
+        if (!v->IsConsistent())
+            return false;
+    const uint32_t n = c.m_Vertices.m_NumItems / 3;
+    bool sized = n <= kMaxVertices && c.m_BindPoses.m_NumItems <= 16 * kMaxVertices;
+    for (const PackedBitVector* v : {&c.m_UV, &c.m_Normals, &c.m_Tangents, &c.m_Weights, &c.m_NormalSigns,
+                                     &c.m_TangentSigns, &c.m_BoneIndices, &c.m_Colors})
+        sized = sized && v->m_NumItems <= 4 * n;
+    return sized;
+}
+
+// The channels the streams of n vertices fill.
+uint32_t DecompressedChannels(const CompressedMesh& c, uint32_t n)
+{
+    uint32_t channels = 0;
+    if (c.m_Vertices.m_NumItems > 0)
+        channels |= 1u << kVertexChannelPosition;
+    if (c.m_Normals.m_NumItems > 0)
+        channels |= 1u << kVertexChannelNormal;
+    if (c.m_Colors.m_NumItems > 0)
+        channels |= 1u << kVertexChannelColor;
+    if (c.m_UV.m_NumItems > 0)
+        channels |= 1u << kVertexChannelTexCoord0;
+    if (c.m_UV.m_NumItems == 4 * n)
+        channels |= 1u << kVertexChannelTexCoord1;
+    if (c.m_Tangents.m_NumItems > 0)
+        channels |= 1u << kVertexChannelTangent;
+    return channels;
+}
+
+// z of a unit vector from x and y and its sign; x and y are normalised when they reach past the circle.
+inline void RebuildZ(float& x, float& y, float& z, bool positive)
+{
+    const float zz = 1 - x * x - y * y;
+    if (zz >= 0)
+        z = std::sqrt(zz);
+    else
+    {
+        const float length = std::sqrt(x * x + y * y);
+        if (length > 0)
+            x /= length, y /= length;
+        z = 0;
+    }
+    if (!positive)
+        z = -z;
+}
+
+// Up to three weights a vertex in 31sts; a fourth takes what is left when the three fall short.
+void DecodeSkin(const CompressedMesh& c, uint32_t n, std::vector<BoneInfluence>& skin)
+{
+    std::vector<uint32_t> weights(c.m_Weights.m_NumItems), bones(c.m_BoneIndices.m_NumItems);
+    c.m_Weights.UnpackInts(weights.data());
+    c.m_BoneIndices.UnpackInts(bones.data());
+    skin.assign(n, BoneInfluence());
+    size_t w = 0, b = 0;
+    auto nextBone = [&]() { return b < bones.size() ? int32_t(bones[b++]) : 0; };
+    for (uint32_t v = 0; v < n && w < weights.size(); ++v)
+    {
+        BoneInfluence& influence = skin[v];
+        uint32_t sum = 0;
+        for (int k = 0; k < 3 && w < weights.size(); ++k)
+        {
+            const uint32_t q = weights[w++];
+            influence.weight[k] = float(q) / 31.0f;
+            influence.boneIndex[k] = nextBone();
+            sum += q;
+            if (sum >= 31)
+                break;
+            if (k == 2)
+            {
+                influence.weight[3] = float(31 - sum) / 31.0f;
+                influence.boneIndex[3] = nextBone();
+            }
+        }
+    }
+}
+} // namespace
+
 void CompressedMesh::Decompress(Mesh& mesh) const
 {
-    for (const PackedBitVector* v : {&m_Vertices, &m_UV, &m_BindPoses, &m_Normals, &m_Tangents, &m_Weights, &m_NormalSigns,
-                                     &m_TangentSigns, &m_BoneIndices, &m_Triangles, &m_Colors})
-        if (!v->IsConsistent())
-        {
-            ZANTH_LOG_ERROR("Compressed mesh data is damaged; the mesh is left empty");
-            return;
-        }
-    const uint32_t n = m_Vertices.m_NumItems / 3;
-    // Per-vertex streams hold at most four items a vertex (two UV sets, four bone indices).
-    bool sized = n <= kMaxVertices && m_BindPoses.m_NumItems <= 16 * kMaxVertices;
-    for (const PackedBitVector* v : {&m_UV, &m_Normals, &m_Tangents, &m_Weights, &m_NormalSigns, &m_TangentSigns,
-                                     &m_BoneIndices, &m_Colors})
-        sized = sized && v->m_NumItems <= 4 * n;
-    if (!sized)
+    if (!CompressedStreamsSound(*this))
     {
         ZANTH_LOG_ERROR("Compressed mesh data is damaged; the mesh is left empty");
         return;
     }
+    const uint32_t n = m_Vertices.m_NumItems / 3;
     mesh.m_IndexBuffer.assign(size_t(m_Triangles.m_NumItems) * 2, 0);
     m_Triangles.UnpackInts(reinterpret_cast<uint16_t*>(mesh.m_IndexBuffer.data()));
 
-    uint32_t channels = 0;
-    if (m_Vertices.m_NumItems > 0)
-        channels |= 1u << kVertexChannelPosition;
-    if (m_Normals.m_NumItems > 0)
-        channels |= 1u << kVertexChannelNormal;
-    if (m_Colors.m_NumItems > 0)
-        channels |= 1u << kVertexChannelColor;
-    if (m_UV.m_NumItems > 0)
-        channels |= 1u << kVertexChannelTexCoord0;
-    if (m_UV.m_NumItems == 4 * n)
-        channels |= 1u << kVertexChannelTexCoord1;
-    if (m_Tangents.m_NumItems > 0)
-        channels |= 1u << kVertexChannelTangent;
+    const uint32_t channels = DecompressedChannels(*this, n);
     // Decoded values are written in full precision; the load lays them out for the device afterwards.
     mesh.ResizeVertices(n, channels, mesh.GetStreamsLayout(), kVertexChannelsFullPrecision);
     VertexData& data = mesh.m_VertexData;
@@ -709,20 +770,6 @@ void CompressedMesh::Decompress(Mesh& mesh) const
         m_BindPoses.UnpackFloats(mesh.m_BindPose[0].m_Data, 16, sizeof(Matrix4x4f), 0, int(mesh.m_BindPose.size()));
     }
 
-    auto rebuildZ = [](float& x, float& y, float& z, bool positive) {
-        const float zz = 1 - x * x - y * y;
-        if (zz >= 0)
-            z = std::sqrt(zz);
-        else
-        {
-            const float length = std::sqrt(x * x + y * y);
-            if (length > 0)
-                x /= length, y /= length;
-            z = 0;
-        }
-        if (!positive)
-            z = -z;
-    };
     // The streams are decoded a block of vertices at a time, every channel of the block before the next,
     // so that the block's part of the vertex buffer stays in the cache while its channels are written.
     constexpr uint32_t kVertexBlock = 4096;
@@ -771,7 +818,7 @@ void CompressedMesh::Decompress(Mesh& mesh) const
             for (uint32_t v = 0; v < count; ++v)
             {
                 Vector3f& value = *reinterpret_cast<Vector3f*>(normal.base + size_t(v0 + v) * normal.stride);
-                rebuildZ(value.x, value.y, value.z, signs[v] != 0);
+                RebuildZ(value.x, value.y, value.z, signs[v] != 0);
             }
         }
         if (tangent.base != nullptr)
@@ -781,7 +828,7 @@ void CompressedMesh::Decompress(Mesh& mesh) const
             for (uint32_t v = 0; v < count; ++v)
             {
                 Vector4f& value = *reinterpret_cast<Vector4f*>(tangent.base + size_t(v0 + v) * tangent.stride);
-                rebuildZ(value.x, value.y, value.z, signs[v * 2] != 0);
+                RebuildZ(value.x, value.y, value.z, signs[v * 2] != 0);
                 value.w = signs[v * 2 + 1] != 0 ? 1.0f : -1.0f;
             }
         }
@@ -795,31 +842,7 @@ void CompressedMesh::Decompress(Mesh& mesh) const
     }
     if (m_Weights.m_NumItems > 0)
     {
-        std::vector<uint32_t> weights(m_Weights.m_NumItems), bones(m_BoneIndices.m_NumItems);
-        m_Weights.UnpackInts(weights.data());
-        m_BoneIndices.UnpackInts(bones.data());
-        mesh.m_Skin.assign(n, BoneInfluence());
-        size_t w = 0, b = 0;
-        auto nextBone = [&]() { return b < bones.size() ? int32_t(bones[b++]) : 0; };
-        for (uint32_t v = 0; v < n && w < weights.size(); ++v)
-        {
-            BoneInfluence& influence = mesh.m_Skin[v];
-            uint32_t sum = 0;
-            for (int k = 0; k < 3 && w < weights.size(); ++k)
-            {
-                const uint32_t q = weights[w++];
-                influence.weight[k] = float(q) / 31.0f;
-                influence.boneIndex[k] = nextBone();
-                sum += q;
-                if (sum >= 31)
-                    break;
-                if (k == 2)
-                {
-                    influence.weight[3] = float(31 - sum) / 31.0f;
-                    influence.boneIndex[3] = nextBone();
-                }
-            }
-        }
+        DecodeSkin(*this, n, mesh.m_Skin);
         // Later layouts put the skinned channels apart: re-lay out now that the skin is known.
         mesh.ResizeVertices(n, channels, mesh.GetStreamsLayout(), kVertexChannelsFullPrecision);
     }

@@ -126,6 +126,7 @@ void ShapeModule::PlaceParticle(const Matrix4x4f& m, const Vector3f& scale, Part
     }
 }
 
+// One table: a case for each emitter shape.
 void ShapeModule::Start(const ParticleSystemSettings&, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
                         const Matrix4x4f& m, size_t from, float)
 {

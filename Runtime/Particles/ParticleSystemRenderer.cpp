@@ -215,12 +215,11 @@ const uint8_t* Channel(const Mesh& mesh, int channel, uint32_t& stride, const vo
     return data;
 }
 
-void DrawMeshParticles(ParticleSystemRenderer& renderer, const ParticleBuffer& ps, const ParticleRenderData& data,
-                       const ChannelBindings& channels, const Matrix4x4f& viewMatrix, const Matrix4x4f& drawMatrix)
+// The renderer's meshes up to the first missing or empty one; how many there are.
+int CollectMeshSources(ParticleSystemRenderer& renderer, MeshSource* sources)
 {
     static const float kZero[4] = {0, 0, 0, 0};
     static const uint32_t kWhite = 0xFFFFFFFFu;
-    MeshSource sources[ParticleSystemRenderer::kMaxMeshes];
     int meshCount = 0;
     for (int k = 0; k < ParticleSystemRenderer::kMaxMeshes; ++k)
     {
@@ -238,6 +237,47 @@ void DrawMeshParticles(ParticleSystemRenderer& renderer, const ParticleBuffer& p
         s.indices = indices.data();
         s.indexCount = uint32_t(indices.size() / 3 * 3);
     }
+    return meshCount;
+}
+
+// Mesh vertex v placed by the particle's matrix P (its rotation Q for the normal and tangent), its colour
+// tinted by the particle's colour pc.
+inline void WriteMeshVertex(uint8_t* out, const MeshSource& s, uint32_t v, const Matrix4x4f& P, const Matrix4x4f& Q,
+                            uint32_t pc, uint32_t normalTangentMask)
+{
+    const Vector3f position = *reinterpret_cast<const Vector3f*>(s.position + v * s.positionStride);
+    *reinterpret_cast<Vector3f*>(out) = P.MultiplyPoint3(position);
+    uint8_t* cursor = out + 12;
+    if (normalTangentMask & 2u)
+    {
+        const Vector3f normal = *reinterpret_cast<const Vector3f*>(s.normal + v * s.normalStride);
+        *reinterpret_cast<Vector3f*>(cursor) = RotateBy(Q, normal);
+        cursor += 12;
+    }
+    uint32_t meshColor;
+    std::memcpy(&meshColor, s.color + v * s.colorStride, 4);
+    uint32_t color = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        color |= ((((pc >> shift) & 0xFFu) * (((meshColor >> shift) & 0xFFu) + 1u)) >> 8) << shift;
+    std::memcpy(cursor, &color, 4);
+    cursor += 4;
+    std::memcpy(cursor, s.uv + v * s.uvStride, 8);
+    cursor += 8;
+    if (normalTangentMask & 32u)
+    {
+        float tangent[4];
+        std::memcpy(tangent, s.tangent + v * s.tangentStride, 16);
+        const Vector3f t = RotateBy(Q, Vector3f(tangent[0], tangent[1], tangent[2]));
+        const float value[4] = {t.x, t.y, t.z, tangent[3]};
+        std::memcpy(cursor, value, 16);
+    }
+}
+
+void DrawMeshParticles(ParticleSystemRenderer& renderer, const ParticleBuffer& ps, const ParticleRenderData& data,
+                       const ChannelBindings& channels, const Matrix4x4f& viewMatrix, const Matrix4x4f& drawMatrix)
+{
+    MeshSource sources[ParticleSystemRenderer::kMaxMeshes];
+    const int meshCount = CollectMeshSources(renderer, sources);
     if (meshCount == 0)
         return;
     const uint32_t source = channels.GetSourceMask();
@@ -292,32 +332,7 @@ void DrawMeshParticles(ParticleSystemRenderer& renderer, const ParticleBuffer& p
             const uint32_t pc = data.colors[i].GetUInt32();
             for (uint32_t v = 0; v < s.vertexCount; ++v)
             {
-                const Vector3f position = *reinterpret_cast<const Vector3f*>(s.position + v * s.positionStride);
-                *reinterpret_cast<Vector3f*>(out) = P.MultiplyPoint3(position);
-                uint8_t* cursor = out + 12;
-                if (normalTangentMask & 2u)
-                {
-                    const Vector3f normal = *reinterpret_cast<const Vector3f*>(s.normal + v * s.normalStride);
-                    *reinterpret_cast<Vector3f*>(cursor) = RotateBy(Q, normal);
-                    cursor += 12;
-                }
-                uint32_t meshColor;
-                std::memcpy(&meshColor, s.color + v * s.colorStride, 4);
-                uint32_t color = 0;
-                for (int shift = 0; shift < 32; shift += 8)
-                    color |= ((((pc >> shift) & 0xFFu) * (((meshColor >> shift) & 0xFFu) + 1u)) >> 8) << shift;
-                std::memcpy(cursor, &color, 4);
-                cursor += 4;
-                std::memcpy(cursor, s.uv + v * s.uvStride, 8);
-                cursor += 8;
-                if (normalTangentMask & 32u)
-                {
-                    float tangent[4];
-                    std::memcpy(tangent, s.tangent + v * s.tangentStride, 16);
-                    const Vector3f t = RotateBy(Q, Vector3f(tangent[0], tangent[1], tangent[2]));
-                    const float value[4] = {t.x, t.y, t.z, tangent[3]};
-                    std::memcpy(cursor, value, 16);
-                }
+                WriteMeshVertex(out, s, v, P, Q, pc, normalTangentMask);
                 out += stride;
             }
             for (uint32_t k = 0; k < s.indexCount; ++k)
@@ -596,6 +611,77 @@ void CalculateRenderedBounds(ParticleSystem& root, MinMaxAABB& box, bool isRoot)
     });
 }
 
+namespace
+{
+// The quads' view-space setup: size limit, tiles, the billboard axes and the bent normals; fromView gets
+// the view's inverse.
+void FillQuadParams(QuadGenerationParams& params, const Matrix4x4f& view, Matrix4x4f& fromView, Camera& camera,
+                    const ParticleSystemRenderer& renderer, ParticleSystem& system, bool hasUVFrames)
+{
+    const int mode = renderer.m_RenderMode;
+    params.viewMatrix = view;
+    params.cameraVelocity = RotateBy(view, camera.GetVelocity());
+    params.renderer = &renderer;
+    system.GetNumTiles(params.tilesX, params.tilesY);
+    const float width = camera.CalculateFarPlaneWidth() * renderer.m_MaxParticleSize;
+    if (camera.GetOrthographic())
+    {
+        params.sizeSlope = 0.0f;
+        params.sizeOffset = width;
+    }
+    else
+    {
+        params.sizeSlope = -width / camera.GetFar();
+        params.sizeOffset = 0.0f;
+    }
+    params.tileCount = float(params.tilesX) * float(params.tilesY);
+    params.tileWidth = 1.0f / float(params.tilesX);
+    params.tileHeight = 1.0f / float(params.tilesY);
+    params.hasUVFrames = hasUVFrames;
+    if (mode == kParticleRenderVertical)
+    {
+        params.upAxis = RotateBy(view, Vector3f(0, 1, 0));
+        const Vector3f r = Cross(Vector3f(0, 1, 0), RotateBy(view, Vector3f(0, 0, 1)));
+        params.rightAxis = RotateBy(view, Magnitude(r) > 1e-5f ? r / Magnitude(r) : Vector3f(0, 0, 0));
+    }
+    else
+    {
+        params.rightAxis = RotateBy(view, Vector3f(-1, 0, 0));
+        params.upAxis = RotateBy(view, Vector3f(0, 0, 1));
+    }
+    Matrix4x4f::Invert_General3D(view, fromView);
+    const float theta = renderer.m_NormalDirection * 90.0f * 0.017453292f;
+    params.normalBend = (mode == kParticleRenderBillboard ? 0.70710677f : 1.0f) * std::cos(theta);
+    Vector3f facing(0, 0, 1);
+    if (mode == kParticleRenderHorizontal || mode == kParticleRenderVertical)
+        facing = RotateBy(view, NormalizedOrZero(Cross(params.rightAxis, params.upAxis)));
+    params.normalBase = RotateBy(fromView, facing * std::sin(theta));
+}
+
+// Quads in chunks of the dynamic buffer, each drawn with an identity view (the vertices are in view space).
+void DrawQuadChunks(const QuadGenerationParams& params, const ParticleBuffer& source, const ParticleRenderData& data,
+                    size_t count, const Matrix4x4f& toView, const Matrix4x4f& fromView, int mode,
+                    const ChannelBindings& channels, const Matrix4x4f& view)
+{
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f identity = Matrix4x4f().SetIdentity();
+    for (size_t first = 0; first < count; first += ParticleSystemRenderer::kMaxParticlesPerChunk)
+    {
+        const size_t chunk = std::min<size_t>(ParticleSystemRenderer::kMaxParticlesPerChunk, count - first);
+        DynamicVBO& vbo = device.GetDynamicVBO();
+        void* vb = nullptr;
+        void* ib = nullptr;
+        if (!vbo.GetChunk(47, uint32_t(4 * chunk), 0, DynamicVBO::kDrawQuads, &vb, &ib))
+            break;
+        GenerateParticleQuads(static_cast<uint8_t*>(vb), params, source, data, first, chunk, toView, fromView, mode);
+        vbo.ReleaseChunk(uint32_t(4 * chunk), 0);
+        device.SetViewMatrix(identity.GetPtr());
+        vbo.DrawChunk(channels);
+        device.SetViewMatrix(view.GetPtr());
+    }
+}
+} // namespace
+
 // ----- drawing ---------------------------------------------------------------------------------------
 
 void ParticleSystemRenderer::Render(int, const ChannelBindings& channels)
@@ -671,46 +757,10 @@ void ParticleSystemRenderer::RenderParticles(ParticleSystem& system, ParticleSys
     }
 
     QuadGenerationParams params;
-    params.viewMatrix = view;
-    params.cameraVelocity = RotateBy(view, camera->GetVelocity());
-    params.renderer = &renderer;
-    system.GetNumTiles(params.tilesX, params.tilesY);
-    const float width = camera->CalculateFarPlaneWidth() * renderer.m_MaxParticleSize;
-    if (camera->GetOrthographic())
-    {
-        params.sizeSlope = 0.0f;
-        params.sizeOffset = width;
-    }
-    else
-    {
-        params.sizeSlope = -width / camera->GetFar();
-        params.sizeOffset = 0.0f;
-    }
-    params.tileCount = float(params.tilesX) * float(params.tilesY);
-    params.tileWidth = 1.0f / float(params.tilesX);
-    params.tileHeight = 1.0f / float(params.tilesY);
-    params.hasUVFrames = data.uvFrames != nullptr;
-    if (mode == kParticleRenderVertical)
-    {
-        params.upAxis = RotateBy(view, Vector3f(0, 1, 0));
-        const Vector3f r = Cross(Vector3f(0, 1, 0), RotateBy(view, Vector3f(0, 0, 1)));
-        params.rightAxis = RotateBy(view, Magnitude(r) > 1e-5f ? r / Magnitude(r) : Vector3f(0, 0, 0));
-    }
-    else
-    {
-        params.rightAxis = RotateBy(view, Vector3f(-1, 0, 0));
-        params.upAxis = RotateBy(view, Vector3f(0, 0, 1));
-    }
     Matrix4x4f toView = view;
     toView *= drawMatrix;
     Matrix4x4f fromView;
-    Matrix4x4f::Invert_General3D(view, fromView);
-    const float theta = renderer.m_NormalDirection * 90.0f * 0.017453292f;
-    params.normalBend = (mode == kParticleRenderBillboard ? 0.70710677f : 1.0f) * std::cos(theta);
-    Vector3f facing(0, 0, 1);
-    if (mode == kParticleRenderHorizontal || mode == kParticleRenderVertical)
-        facing = RotateBy(view, NormalizedOrZero(Cross(params.rightAxis, params.upAxis)));
-    params.normalBase = RotateBy(fromView, facing * std::sin(theta));
+    FillQuadParams(params, view, fromView, *camera, renderer, system, data.uvFrames != nullptr);
 
     const size_t count = source->GetParticleCount();
     if (mode == kParticleRenderMesh)
@@ -720,24 +770,7 @@ void ParticleSystemRenderer::RenderParticles(ParticleSystem& system, ParticleSys
         if (vertexMemory != nullptr)
             GenerateParticleQuads(vertexMemory, params, *source, data, 0, count, toView, fromView, mode);
         else
-        {
-            const Matrix4x4f identity = Matrix4x4f().SetIdentity();
-            for (size_t first = 0; first < count; first += kMaxParticlesPerChunk)
-            {
-                const size_t chunk = std::min<size_t>(kMaxParticlesPerChunk, count - first);
-                DynamicVBO& vbo = device.GetDynamicVBO();
-                void* vb = nullptr;
-                void* ib = nullptr;
-                if (!vbo.GetChunk(47, uint32_t(4 * chunk), 0, DynamicVBO::kDrawQuads, &vb, &ib))
-                    break;
-                GenerateParticleQuads(static_cast<uint8_t*>(vb), params, *source, data, first, chunk, toView, fromView,
-                                      mode);
-                vbo.ReleaseChunk(uint32_t(4 * chunk), 0);
-                device.SetViewMatrix(identity.GetPtr());
-                vbo.DrawChunk(channels);
-                device.SetViewMatrix(view.GetPtr());
-            }
-        }
+            DrawQuadChunks(params, *source, data, count, toView, fromView, mode, channels, view);
     }
     // Other render modes draw nothing: nothing would be written to their chunks.
     if (data.ownsFrames)

@@ -70,6 +70,85 @@ void ForEachLayer(const DynamicArray<DetailPrototype>& prototypes, const DetailP
         visit(k, prototype);
     }
 }
+
+// The patch mesh's channels, every vertex written in place through their strides.
+struct PatchStreams
+{
+    uint8_t* positions;
+    uint8_t* normals;
+    uint8_t* colors;
+    uint8_t* uv0;
+    uint8_t* uv1;
+    uint8_t* tangents;
+    size_t positionStride, normalStride, colorStride, uv0Stride, uv1Stride, tangentStride = 0;
+
+    template<class T>
+    static T& At(uint8_t* base, size_t stride, uint32_t i)
+    {
+        return *reinterpret_cast<T*>(base + size_t(i) * stride);
+    }
+
+    // The uvs and tinted colours of one object's vertices from V on.
+    void WriteShared(uint32_t V, const DetailPrototype& P, const Vector2f& normalized, ColorRGBA32 tint) const
+    {
+        for (uint32_t i = 0; i < uint32_t(P.vertices.size()); ++i)
+        {
+            At<Vector2f>(uv1, uv1Stride, V + i) = normalized;
+            At<Vector2f>(uv0, uv0Stride, V + i) = P.uvs[i];
+            At<ColorRGBA32>(colors, colorStride, V + i) = Tint(P.colors[i], tint);
+        }
+    }
+
+    // A billboard's vertices all at its foot; its corners, h high and b either side, go in the tangents.
+    void WriteBillboard(uint32_t V, uint32_t vertexCount, const Vector3f& position, const Vector3f& normal, float h,
+                        float b) const
+    {
+        const Vector4f corners[4] = {{-b, 0, 0, 0}, {-b, h, 0, 0}, {b, h, 0, 0}, {b, 0, 0, 0}};
+        for (uint32_t i = 0; i < vertexCount; ++i)
+        {
+            At<Vector3f>(positions, positionStride, V + i) = position;
+            At<Vector3f>(normals, normalStride, V + i) = normal;
+            At<Vector4f>(tangents, tangentStride, V + i) = i < 4 ? corners[i] : Vector4f(0, 0, 0, 0);
+        }
+    }
+
+    // A mesh object's vertices placed by its matrix; lit ones keep their own normals turned, the others
+    // take the ground's.
+    void WriteMesh(uint32_t V, const DetailPrototype& P, const Matrix4x4f& matrix, const Quaternionf& rotation, bool lit,
+                   const Vector3f& groundNormal) const
+    {
+        for (uint32_t i = 0; i < uint32_t(P.vertices.size()); ++i)
+        {
+            At<Vector3f>(positions, positionStride, V + i) = matrix.MultiplyPoint3(P.vertices[i]);
+            At<Vector3f>(normals, normalStride, V + i) =
+                lit ? RotateVectorByQuat(rotation, i < P.normals.size() ? P.normals[i] : Vector3f(0, 1, 0)) : groundNormal;
+        }
+    }
+};
+
+PatchStreams OpenPatchStreams(Mesh& mesh, bool billboard)
+{
+    VertexData& data = mesh.GetVertexData();
+    PatchStreams s;
+    s.positions = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector3f>(kVertexChannelPosition, s.positionStride));
+    s.normals = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector3f>(kVertexChannelNormal, s.normalStride));
+    s.colors = reinterpret_cast<uint8_t*>(data.GetChannelAs<ColorRGBA32>(kVertexChannelColor, s.colorStride));
+    s.uv0 = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector2f>(kVertexChannelTexCoord0, s.uv0Stride));
+    s.uv1 = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector2f>(kVertexChannelTexCoord1, s.uv1Stride));
+    s.tangents =
+        billboard ? reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector4f>(kVertexChannelTangent, s.tangentStride)) : nullptr;
+    return s;
+}
+
+// Every vertex of a billboard sits at its foot: the bounds reach up and out to its size.
+void GrowBillboardBounds(Mesh& mesh, float W, float H)
+{
+    AABB bounds = mesh.GetBounds();
+    const float reach = std::max(W, H);
+    bounds.m_Center.y += 0.5f * H;
+    bounds.m_Extent += Vector3f(reach, 0.5f * H, reach);
+    mesh.SetBounds(bounds);
+}
 } // namespace
 
 // The count follows the fill's own rule texel by texel (the budget applied to each texel's byte before
@@ -126,17 +205,7 @@ void DetailDatabase::FillPatchMesh(Mesh& mesh, int px, int py, const Vector3f& s
         channels |= 1u << kVertexChannelTangent;
     mesh.Clear(true);
     mesh.ResizeVertices(totals.vertices, channels, mesh.GetStreamsLayout(), mesh.GetChannelsLayout());
-    // Every vertex is written in place through the channels' strides.
-    VertexData& data = mesh.GetVertexData();
-    size_t positionStride, normalStride, colorStride, uv0Stride, uv1Stride, tangentStride = 0;
-    uint8_t* positions = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector3f>(kVertexChannelPosition, positionStride));
-    uint8_t* normals = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector3f>(kVertexChannelNormal, normalStride));
-    uint8_t* colors = reinterpret_cast<uint8_t*>(data.GetChannelAs<ColorRGBA32>(kVertexChannelColor, colorStride));
-    uint8_t* uv0 = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector2f>(kVertexChannelTexCoord0, uv0Stride));
-    uint8_t* uv1 = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector2f>(kVertexChannelTexCoord1, uv1Stride));
-    uint8_t* tangents =
-        billboard ? reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector4f>(kVertexChannelTangent, tangentStride)) : nullptr;
-    auto at = [](uint8_t* base, size_t stride, uint32_t i) -> uint8_t* { return base + size_t(i) * stride; };
+    const PatchStreams streams = OpenPatchStreams(mesh, billboard);
 
     DynamicArray<uint16_t> indices(kMemTempAlloc);
     indices.resize_uninitialized(totals.indices);
@@ -167,12 +236,7 @@ void DetailDatabase::FillPatchMesh(Mesh& mesh, int px, int py, const Vector3f& s
                     const float s = (PerlinNoise(position.x * P.noiseSpread, position.z * P.noiseSpread) + 0.69f) / 1.483f;
                     const ColorRGBA32 tint = ToColor32(Mix(P.healthyColor, P.dryColor, s));
                     const Vector2f normalized(u, w);
-                    for (uint32_t i = 0; i < vertexCount; ++i)
-                    {
-                        *reinterpret_cast<Vector2f*>(at(uv1, uv1Stride, V + i)) = normalized;
-                        *reinterpret_cast<Vector2f*>(at(uv0, uv0Stride, V + i)) = P.uvs[i];
-                        *reinterpret_cast<ColorRGBA32*>(at(colors, colorStride, V + i)) = Tint(P.colors[i], tint);
-                    }
+                    streams.WriteShared(V, P, normalized, tint);
                     if (billboard)
                     {
                         const float h = P.minHeight + (P.maxHeight - P.minHeight) * s;
@@ -180,14 +244,7 @@ void DetailDatabase::FillPatchMesh(Mesh& mesh, int px, int py, const Vector3f& s
                         H = std::max(H, h);
                         W = std::max(W, b);
                         const Vector3f normal = heightmap.GetInterpolatedNormal(u, w);
-                        const Vector4f corners[4] = {{-b, 0, 0, 0}, {-b, h, 0, 0}, {b, h, 0, 0}, {b, 0, 0, 0}};
-                        for (uint32_t i = 0; i < vertexCount; ++i)
-                        {
-                            *reinterpret_cast<Vector3f*>(at(positions, positionStride, V + i)) = position;
-                            *reinterpret_cast<Vector3f*>(at(normals, normalStride, V + i)) = normal;
-                            *reinterpret_cast<Vector4f*>(at(tangents, tangentStride, V + i)) =
-                                i < 4 ? corners[i] : Vector4f(0, 0, 0, 0);
-                        }
+                        streams.WriteBillboard(V, vertexCount, position, normal, h, b);
                     }
                     else
                     {
@@ -199,14 +256,7 @@ void DetailDatabase::FillPatchMesh(Mesh& mesh, int px, int py, const Vector3f& s
                         matrix.SetTRS(position, rotation, scale);
                         const bool lit = renderMode == kDetailMeshLit;
                         const Vector3f groundNormal = lit ? Vector3f(0, 1, 0) : heightmap.GetInterpolatedNormal(u, w);
-                        for (uint32_t i = 0; i < vertexCount; ++i)
-                        {
-                            *reinterpret_cast<Vector3f*>(at(positions, positionStride, V + i)) =
-                                matrix.MultiplyPoint3(P.vertices[i]);
-                            *reinterpret_cast<Vector3f*>(at(normals, normalStride, V + i)) =
-                                lit ? RotateVectorByQuat(rotation, i < P.normals.size() ? P.normals[i] : Vector3f(0, 1, 0))
-                                    : groundNormal;
-                        }
+                        streams.WriteMesh(V, P, matrix, rotation, lit, groundNormal);
                     }
                     for (uint32_t i = 0; i < indexCount; ++i)
                         indices[I + i] = uint16_t(P.triangles[i] + V);
@@ -220,12 +270,5 @@ void DetailDatabase::FillPatchMesh(Mesh& mesh, int px, int py, const Vector3f& s
     mesh.SetChannelsDirty(mesh.GetAvailableChannels(), true);
     mesh.RecalculateBounds();
     if (billboard)
-    {
-        // Every vertex of a billboard sits at its foot: the bounds reach up and out to its size.
-        AABB bounds = mesh.GetBounds();
-        const float reach = std::max(W, H);
-        bounds.m_Center.y += 0.5f * H;
-        bounds.m_Extent += Vector3f(reach, 0.5f * H, reach);
-        mesh.SetBounds(bounds);
-    }
+        GrowBillboardBounds(mesh, W, H);
 }

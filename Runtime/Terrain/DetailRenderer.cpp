@@ -68,6 +68,59 @@ void DestroyCachedMesh(CachedDetailPatch& entry)
         Object::DestroyObject(entry.mesh);
     entry.mesh = nullptr;
 }
+
+// The grid window of patches within the distance of the camera's offset r, clamped to the n x n grid.
+// The bounds stay floats until they are clamped: a far camera, a huge distance or a terrain of no size
+// would not fit an int.
+void PatchWindow(const Vector3f& r, int n, const Vector3f& terrainSize, float detailDistance, int& minX, int& maxX,
+                 int& minY, int& maxY)
+{
+    const float cx = std::floor(r.x * float(n) / terrainSize.x + 0.5f);
+    const float cy = std::floor(r.z * float(n) / terrainSize.z + 0.5f);
+    const float ex = std::ceil(detailDistance * float(n) / terrainSize.x) + 1;
+    const float ey = std::ceil(detailDistance * float(n) / terrainSize.z) + 1;
+    auto clampBound = [n](float v) { return v >= 0.0f ? (v < float(n - 1) ? int(v) : n - 1) : 0; };
+    minX = clampBound(cx - ex);
+    maxX = clampBound(cx + ex);
+    minY = clampBound(cy - ey);
+    maxY = clampBound(cy + ey);
+}
+
+// The camera's right and up, with up kept in the plane the camera looks across.
+void CameraRightUp(Camera& camera, Vector3f& right, Vector3f& up)
+{
+    up = Vector3f(0, 1, 0);
+    Vector3f back(0, 0, -1);
+    if (Transform* transform = camera.GetGameObject().GetTransformComponent())
+    {
+        Vector3f local = transform->InverseTransformDirection(Vector3f(0, 1, 0));
+        local.z = 0;
+        up = NormalizeSafe(transform->TransformDirection(local));
+        back = transform->TransformDirection(Vector3f(0, 0, -1));
+    }
+    right = NormalizeSafe(Cross(back, up));
+}
+
+// One render mode's properties: the fade distance, the camera, the wave and the billboard axes.
+void FillDetailBlock(MaterialPropertyBlock& block, DetailDatabase& details, int mode, float distanceSqr,
+                     const Vector3f& r, float waveTime, const Vector3f& right, const Vector3f& up)
+{
+    const DetailPropertyIDs& ids = PropertyIDs();
+    block.Clear();
+    block.AddPropertyFloat(ids.maxDistanceSqr, distanceSqr);
+    const float cameraPosition[4] = {r.x, r.y, r.z, 1.0f / distanceSqr};
+    block.AddPropertyVector(ids.cameraPosition, cameraPosition);
+    const float wave[4] = {waveTime, details.GetWavingGrassSpeed() * 0.4f,
+                           mode == kDetailMeshLit ? 0.0f : details.GetWavingGrassAmount() * 6.0f, distanceSqr};
+    block.AddPropertyVector(ids.waveAndDistance, wave);
+    const ColorRGBAf& tint = details.GetWavingGrassTint();
+    const float tintValues[4] = {tint.r, tint.g, tint.b, tint.a};
+    block.AddPropertyColor(ids.wavingTint, tintValues);
+    const float rightValues[4] = {right.x, right.y, right.z, 0};
+    block.AddPropertyVector(ids.cameraRight, rightValues);
+    const float upValues[4] = {up.x, up.y, up.z, 0};
+    block.AddPropertyVector(ids.cameraUp, upValues);
+}
 } // namespace
 
 DetailRenderer::DetailRenderer(PPtr<TerrainData> terrainData, const Vector3f& position, int lightmapIndex)
@@ -187,15 +240,8 @@ void DetailRenderer::Render(Camera& camera, float detailDistance, int layer, flo
 
     const Vector3f r = camera.GetPosition() - m_Position;
     const float distanceSqr = detailDistance * detailDistance;
-    // The window's bounds stay floats until they are clamped to the grid: a far camera, a huge distance
-    // or a terrain of no size would not fit an int.
-    const float cx = std::floor(r.x * float(n) / m_TerrainSize.x + 0.5f);
-    const float cy = std::floor(r.z * float(n) / m_TerrainSize.z + 0.5f);
-    const float ex = std::ceil(detailDistance * float(n) / m_TerrainSize.x) + 1;
-    const float ey = std::ceil(detailDistance * float(n) / m_TerrainSize.z) + 1;
-    auto clampBound = [n](float v) { return v >= 0.0f ? (v < float(n - 1) ? int(v) : n - 1) : 0; };
-    const int minX = clampBound(cx - ex), maxX = clampBound(cx + ex);
-    const int minY = clampBound(cy - ey), maxY = clampBound(cy + ey);
+    int minX, maxX, minY, maxY;
+    PatchWindow(r, n, m_TerrainSize, detailDistance, minX, maxX, minY, maxY);
 
     Plane planes[6];
     ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), planes);
@@ -230,16 +276,8 @@ void DetailRenderer::Render(Camera& camera, float detailDistance, int layer, flo
             for (int x = 0; x < n; ++x)
                 visit(x, y, y > maxY || x > maxX);
 
-    // The camera's right and up, with up kept in the plane the camera looks across.
-    Vector3f up(0, 1, 0), back(0, 0, -1);
-    if (Transform* transform = camera.GetGameObject().GetTransformComponent())
-    {
-        Vector3f local = transform->InverseTransformDirection(Vector3f(0, 1, 0));
-        local.z = 0;
-        up = NormalizeSafe(transform->TransformDirection(local));
-        back = transform->TransformDirection(Vector3f(0, 0, -1));
-    }
-    const Vector3f right = NormalizeSafe(Cross(back, up));
+    Vector3f right, up;
+    CameraRightUp(camera, right, up);
     Matrix4x4f matrix;
     matrix.SetTranslate(m_Position);
 
@@ -249,20 +287,7 @@ void DetailRenderer::Render(Camera& camera, float detailDistance, int layer, flo
         Material* material = m_Materials[mode];
         if (material == nullptr)
             continue;
-        block.Clear();
-        block.AddPropertyFloat(ids.maxDistanceSqr, distanceSqr);
-        const float cameraPosition[4] = {r.x, r.y, r.z, 1.0f / distanceSqr};
-        block.AddPropertyVector(ids.cameraPosition, cameraPosition);
-        const float wave[4] = {m_WaveTime, details.GetWavingGrassSpeed() * 0.4f,
-                               mode == kDetailMeshLit ? 0.0f : details.GetWavingGrassAmount() * 6.0f, distanceSqr};
-        block.AddPropertyVector(ids.waveAndDistance, wave);
-        const ColorRGBAf& tint = details.GetWavingGrassTint();
-        const float tintValues[4] = {tint.r, tint.g, tint.b, tint.a};
-        block.AddPropertyColor(ids.wavingTint, tintValues);
-        const float rightValues[4] = {right.x, right.y, right.z, 0};
-        block.AddPropertyVector(ids.cameraRight, rightValues);
-        const float upValues[4] = {up.x, up.y, up.z, 0};
-        block.AddPropertyVector(ids.cameraUp, upValues);
+        FillDetailBlock(block, details, mode, distanceSqr, r, m_WaveTime, right, up);
         for (auto& [key, entry] : m_Caches[mode])
         {
             if (!entry.visible)

@@ -217,6 +217,75 @@ void SplatDatabase::ReadAlphamaps(DynamicArray<uint8_t>& weights)
     }
 }
 
+namespace
+{
+// The sampler of one splat at the mip level nearest the base map's footprint, stepping in 16.16 fixed
+// point across its tiles.
+void FillSplatSampler(SplatSampler& sampler, const SplatPrototype& layer, Texture2D& texture, const Vector3f& size, int R,
+                      InstanceID owner)
+{
+    const int W = texture.GetWidth(), H = texture.GetHeight();
+    const float tx = size.x / layer.tileSize.x, tz = size.z / layer.tileSize.y;
+    const int bx = std::max(1, FloatToInt(float(R) / tx)), bz = std::max(1, FloatToInt(float(R) / tz));
+    const int64_t ratio = (int64_t(W) * H) / (int64_t(bx) * bz);
+    int m = ratio > 0 ? int(0.5f * std::log2(float(ratio))) : 0;
+    m = std::clamp(m, 0, std::max(0, texture.GetMipCount() - 1));
+    const int minimum = GetMinimumTextureMipSize(texture.GetTextureFormat());
+    const int w = std::max(W >> m, minimum), h = std::max(H >> m, minimum);
+    sampler.pixels.resize(size_t(w) * size_t(h), 0u);
+    if (!texture.CopyLevelToRGBA32(m, reinterpret_cast<uint8_t*>(sampler.pixels.data())))
+    {
+        std::fill(sampler.pixels.begin(), sampler.pixels.end(), 0u);
+        LogMessage("Failed to get pixels of splat texture", 0, __FILE__, __LINE__, kLogModeError, owner);
+    }
+    sampler.width = w;
+    sampler.maskX = uint32_t(w) * 65536u - 1u;
+    sampler.maskY = uint32_t(h) * 65536u - 1u;
+    sampler.stepX = ToFixed(tx * float(w) / float(R));
+    sampler.stepY = ToFixed(tz * float(h) / float(R));
+    sampler.startX = ToFixed(layer.tileOffset.x / layer.tileSize.x * float(w));
+    sampler.positionY =
+        (ToFixed(layer.tileOffset.y / layer.tileSize.y * float(h)) + sampler.stepY / 2) & sampler.maskY;
+}
+
+// Each base-map pixel: the splats' texels weighted by the alpha maps, the weights' grid stretched to R.
+void BlendBaseMap(uint32_t* out, int R, int A, const DynamicArray<uint8_t>& weights, DynamicArray<SplatSampler>& samplers)
+{
+    const size_t n = samplers.size();
+    const uint32_t alphaStep = (uint32_t(A) << 16) / uint32_t(R);
+    uint32_t ay = 0;
+    for (int y = 0; y < R; ++y)
+    {
+        for (SplatSampler& sampler : samplers)
+        {
+            sampler.positionX = (sampler.startX + sampler.stepX / 2) & sampler.maskX;
+            sampler.rowOffset = uint32_t(sampler.width) * (sampler.positionY >> 16);
+        }
+        uint32_t ax = 0;
+        const size_t weightRow = size_t(A) * size_t(ay >> 16);
+        for (int x = 0; x < R; ++x)
+        {
+            uint32_t pixel = 0;
+            const uint8_t* texelWeights = weights.data() + (weightRow + (ax >> 16)) * n;
+            for (size_t i = 0; i < n; ++i)
+            {
+                SplatSampler& sampler = samplers[i];
+                const uint32_t c = sampler.pixels[sampler.rowOffset + (sampler.positionX >> 16)];
+                const uint32_t v = texelWeights[i];
+                pixel += ((c & 0xFF) * v) >> 8 | ((((c >> 8) & 0xFF) * v) >> 8) << 8 |
+                         ((((c >> 16) & 0xFF) * v) >> 8) << 16;
+                sampler.positionX = (sampler.positionX + sampler.stepX) & sampler.maskX;
+            }
+            out[size_t(y) * size_t(R) + size_t(x)] = pixel;
+            ax += alphaStep;
+        }
+        for (SplatSampler& sampler : samplers)
+            sampler.positionY = (sampler.positionY + sampler.stepY) & sampler.maskY;
+        ay += alphaStep;
+    }
+}
+} // namespace
+
 void SplatDatabase::RegenerateBaseMap(bool finish)
 {
     const int R = m_BaseMapResolution;
@@ -252,28 +321,7 @@ void SplatDatabase::RegenerateBaseMap(bool finish)
         }
         if (texture->GetColorSpace() != 0)
             colorSpace = 1;
-        const int W = texture->GetWidth(), H = texture->GetHeight();
-        const float tx = size.x / layer.tileSize.x, tz = size.z / layer.tileSize.y;
-        const int bx = std::max(1, FloatToInt(float(R) / tx)), bz = std::max(1, FloatToInt(float(R) / tz));
-        const int64_t ratio = (int64_t(W) * H) / (int64_t(bx) * bz);
-        int m = ratio > 0 ? int(0.5f * std::log2(float(ratio))) : 0;
-        m = std::clamp(m, 0, std::max(0, texture->GetMipCount() - 1));
-        const int minimum = GetMinimumTextureMipSize(texture->GetTextureFormat());
-        const int w = std::max(W >> m, minimum), h = std::max(H >> m, minimum);
-        sampler.pixels.resize(size_t(w) * size_t(h), 0u);
-        if (!texture->CopyLevelToRGBA32(m, reinterpret_cast<uint8_t*>(sampler.pixels.data())))
-        {
-            std::fill(sampler.pixels.begin(), sampler.pixels.end(), 0u);
-            LogMessage("Failed to get pixels of splat texture", 0, __FILE__, __LINE__, kLogModeError, owner);
-        }
-        sampler.width = w;
-        sampler.maskX = uint32_t(w) * 65536u - 1u;
-        sampler.maskY = uint32_t(h) * 65536u - 1u;
-        sampler.stepX = ToFixed(tx * float(w) / float(R));
-        sampler.stepY = ToFixed(tz * float(h) / float(R));
-        sampler.startX = ToFixed(layer.tileOffset.x / layer.tileSize.x * float(w));
-        sampler.positionY =
-            (ToFixed(layer.tileOffset.y / layer.tileSize.y * float(h)) + sampler.stepY / 2) & sampler.maskY;
+        FillSplatSampler(sampler, layer, *texture, size, R, owner);
     }
     m_BaseMap->SetStoredColorSpace(colorSpace);
 
@@ -286,37 +334,7 @@ void SplatDatabase::RegenerateBaseMap(bool finish)
         std::fill(out, out + size_t(R) * size_t(R), 0xFFFFFFFFu);
     else
     {
-        const uint32_t alphaStep = (uint32_t(A) << 16) / uint32_t(R);
-        uint32_t ay = 0;
-        for (int y = 0; y < R; ++y)
-        {
-            for (SplatSampler& sampler : samplers)
-            {
-                sampler.positionX = (sampler.startX + sampler.stepX / 2) & sampler.maskX;
-                sampler.rowOffset = uint32_t(sampler.width) * (sampler.positionY >> 16);
-            }
-            uint32_t ax = 0;
-            const size_t weightRow = size_t(A) * size_t(ay >> 16);
-            for (int x = 0; x < R; ++x)
-            {
-                uint32_t pixel = 0;
-                const uint8_t* texelWeights = weights.data() + (weightRow + (ax >> 16)) * n;
-                for (size_t i = 0; i < n; ++i)
-                {
-                    SplatSampler& sampler = samplers[i];
-                    const uint32_t c = sampler.pixels[sampler.rowOffset + (sampler.positionX >> 16)];
-                    const uint32_t v = texelWeights[i];
-                    pixel += ((c & 0xFF) * v) >> 8 | ((((c >> 8) & 0xFF) * v) >> 8) << 8 |
-                             ((((c >> 16) & 0xFF) * v) >> 8) << 16;
-                    sampler.positionX = (sampler.positionX + sampler.stepX) & sampler.maskX;
-                }
-                out[size_t(y) * size_t(R) + size_t(x)] = pixel;
-                ax += alphaStep;
-            }
-            for (SplatSampler& sampler : samplers)
-                sampler.positionY = (sampler.positionY + sampler.stepY) & sampler.maskY;
-            ay += alphaStep;
-        }
+        BlendBaseMap(out, R, A, weights, samplers);
     }
     m_BaseMap->RebuildMipMap();
     if (finish)

@@ -406,39 +406,42 @@ void MeshParticleEmitter::Transfer(TransferFunction& transfer)
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(MeshParticleEmitter)
 
 
-void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3f& velocityOffset, const Matrix3x3f& R,
-                                         int firstIndex)
+namespace
 {
-    Rand& M = LegacyMeshRand();
-    const float dt = FrameDeltaTime();
-    Mesh* mesh = m_Mesh;
-    Transform* transform = TransformOf(*this);
+// The scale and shear of the world matrix: its rotation and translation taken out.
+Matrix4x4f EmitterScaleShear(Transform* transform)
+{
     Matrix4x4f S;
     S.SetIdentity();
     if (transform != nullptr)
     {
-        // The scale and shear of the world matrix: its rotation and translation taken out.
         Matrix4x4f inverseTR;
         inverseTR.SetTRInverse(transform->GetPosition(), transform->GetRotation());
         S = inverseTR;
         S *= transform->GetLocalToWorldMatrix();
     }
+    return S;
+}
+
+// The normals' matrix of the rotation after the scale and shear; zero where that cannot be inverted.
+Matrix3x3f EmitterNormalMatrix(const Matrix3x3f& R, const Matrix4x4f& S)
+{
     Matrix3x3f RS;
-    {
-        const Matrix3x3f S3(S);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                RS.Get(r, c) = R.Get(r, 0) * S3.Get(0, c) + R.Get(r, 1) * S3.Get(1, c) + R.Get(r, 2) * S3.Get(2, c);
-    }
+    const Matrix3x3f S3(S);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            RS.Get(r, c) = R.Get(r, 0) * S3.Get(0, c) + R.Get(r, 1) * S3.Get(1, c) + R.Get(r, 2) * S3.Get(2, c);
     Matrix3x3f N = RS;
     if (!N.InvertTranspose())
         for (float& v : N.m_Data)
             v = 0.0f;
+    return N;
+}
 
-    std::vector<Vector3f> positions, normals;
-    const uint16_t* indices = nullptr;
-    uint32_t indexCount = 0;
-    int topology = -1;
+// The first submesh's vertices, normals and indices; nothing for a mesh without them.
+void ExtractEmitterMesh(Mesh* mesh, std::vector<Vector3f>& positions, std::vector<Vector3f>& normals,
+                        const uint16_t*& indices, uint32_t& indexCount, int& topology)
+{
     if (mesh != nullptr && mesh->GetSubMeshCount() > 0 && mesh->GetSubMesh(0).indexCount > 0 &&
         mesh->GetVertexCount() > 0)
     {
@@ -448,6 +451,78 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
         indexCount = mesh->GetSubMesh(0).indexCount;
         topology = mesh->GetSubMesh(0).topology;
     }
+}
+
+// A point uniformly inside the ellipsoid of the given radii.
+Vector3f RandomInEllipsoid(Rand& M, const Vector3f& radii)
+{
+    float r, theta, z;
+    UnitSphere(M, r, theta, z);
+    const float k2 = std::pow(M.GetFloat(), 0.33333334f);
+    return Vector3f(k2 * r * std::cos(theta) * radii.x, k2 * r * std::sin(theta) * radii.y, k2 * z * radii.z);
+}
+
+// Two draws folded into the triangle: weights a, b, c that sum to one.
+void FoldedBarycentric(Rand& M, float& a, float& b, float& c)
+{
+    a = M.GetFloat();
+    b = M.GetFloat();
+    if (a + b > 1.0f)
+    {
+        a = 1.0f - a;
+        b = 1.0f - b;
+    }
+    c = 1.0f - a - b;
+}
+
+bool IndicesBelow(const uint16_t* indices, uint32_t indexCount, size_t V)
+{
+    bool valid = indices != nullptr;
+    for (uint32_t k = 0; valid && k < indexCount; ++k)
+        valid = indices[k] < V;
+    return valid;
+}
+
+// The last index of a strip triangle that is not degenerate, by two draws and then a scan; 0 when the
+// strip has none.
+uint32_t PickStripTriangle(Rand& M, const uint16_t* indices, uint32_t indexCount)
+{
+    const auto degenerate = [&](uint32_t at) {
+        return indices[at - 2] == indices[at - 1] || indices[at - 1] == indices[at] || indices[at - 2] == indices[at];
+    };
+    uint32_t at = 2 + M.Get() % (indexCount - 2);
+    if (!degenerate(at))
+        return at;
+    at = 2 + M.Get() % (indexCount - 2);
+    if (!degenerate(at))
+        return at;
+    // Scan forward, then once around from the start: a strip of only degenerate triangles leaves the
+    // record empty instead of searching forever.
+    uint32_t scanned = 0;
+    while (degenerate(at) && scanned < indexCount)
+    {
+        at = at + 1 < indexCount ? at + 1 : 2;
+        ++scanned;
+    }
+    return degenerate(at) ? 0 : at;
+}
+} // namespace
+
+void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3f& velocityOffset, const Matrix3x3f& R,
+                                         int firstIndex)
+{
+    Rand& M = LegacyMeshRand();
+    const float dt = FrameDeltaTime();
+    Mesh* mesh = m_Mesh;
+    Transform* transform = TransformOf(*this);
+    const Matrix4x4f S = EmitterScaleShear(transform);
+    const Matrix3x3f N = EmitterNormalMatrix(R, S);
+
+    std::vector<Vector3f> positions, normals;
+    const uint16_t* indices = nullptr;
+    uint32_t indexCount = 0;
+    int topology = -1;
+    ExtractEmitterMesh(mesh, positions, normals, indices, indexCount, topology);
     const bool fallback = positions.empty();
     if (fallback)
         positions.assign(1, Vector3f(0, 0, 0));
@@ -469,11 +544,7 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
         P.m_Position += Mul(R, p);
         const float speed = RangedRandom(M, m_MinNormalVelocity, m_MaxNormalVelocity);
         P.m_Velocity = velocityOffset + n * speed;
-        float r, theta, z;
-        UnitSphere(M, r, theta, z);
-        const float k2 = std::pow(M.GetFloat(), 0.33333334f);
-        P.m_Velocity += Mul(R, Vector3f(k2 * r * std::cos(theta) * rndVelocity.x, k2 * r * std::sin(theta) * rndVelocity.y,
-                                        k2 * z * rndVelocity.z));
+        P.m_Velocity += Mul(R, RandomInEllipsoid(M, rndVelocity));
         P.m_Rotation = rndRotation ? RangedRandom(M, 0.0f, kTwoPi) : 0.0f;
         P.m_AngularVelocity =
             ((angularVelocity + RangedRandom(M, -rndAngularVelocity, rndAngularVelocity)) / 360.0f * 2.0f) * kPi;
@@ -483,13 +554,8 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
     };
     // A triangle's point by two folded draws; its normal likewise when the mesh has normals.
     const auto onTriangle = [&](Particle& P, uint16_t i0, uint16_t i1, uint16_t i2) {
-        float a = M.GetFloat(), b = M.GetFloat();
-        if (a + b > 1.0f)
-        {
-            a = 1.0f - a;
-            b = 1.0f - b;
-        }
-        const float c = 1.0f - a - b;
+        float a, b, c;
+        FoldedBarycentric(M, a, b, c);
         const Vector3f point = positions[i0] * a + positions[i1] * b + positions[i2] * c;
         Vector3f normal;
         if (hasNormals)
@@ -497,9 +563,7 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
         setup(P, point, hasNormals ? &normal : nullptr);
     };
     // The asset's indices are checked once: one past the vertices makes the whole list unusable.
-    bool indicesValid = indices != nullptr;
-    for (uint32_t k = 0; indicesValid && k < indexCount; ++k)
-        indicesValid = indices[k] < V;
+    const bool indicesValid = IndicesBelow(indices, indexCount, V);
 
     for (size_t i = size_t(firstIndex); i < particles.size(); ++i)
     {
@@ -523,42 +587,17 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
             // Fewer than three indices, or indices past the vertices: the records stay empty.
             if (!indicesValid || indexCount < 3)
                 continue;
-            if (topology == kMeshTopologyTriangles)
+            if (topology != kMeshTopologyTriangles && topology != kMeshTopologyTriangleStrip)
+                continue;
+            InitParticleEnergy(M, P, dt);
+            const uint32_t at = topology == kMeshTopologyTriangles ? 3 * (M.Get() % (indexCount / 3)) + 2
+                                                                   : PickStripTriangle(M, indices, indexCount);
+            if (at == 0)
             {
-                InitParticleEnergy(M, P, dt);
-                const uint32_t j = M.Get() % (indexCount / 3);
-                onTriangle(P, indices[3 * j], indices[3 * j + 1], indices[3 * j + 2]);
+                P = Particle{};
+                continue;
             }
-            else if (topology == kMeshTopologyTriangleStrip)
-            {
-                const auto degenerate = [&](uint32_t at) {
-                    return indices[at - 2] == indices[at - 1] || indices[at - 1] == indices[at] ||
-                           indices[at - 2] == indices[at];
-                };
-                InitParticleEnergy(M, P, dt);
-                uint32_t at = 2 + M.Get() % (indexCount - 2);
-                if (degenerate(at))
-                {
-                    at = 2 + M.Get() % (indexCount - 2);
-                    if (degenerate(at))
-                    {
-                        // Scan forward, then once around from the start: a strip of only degenerate
-                        // triangles leaves the record empty instead of searching forever.
-                        uint32_t scanned = 0;
-                        while (degenerate(at) && scanned < indexCount)
-                        {
-                            at = at + 1 < indexCount ? at + 1 : 2;
-                            ++scanned;
-                        }
-                        if (degenerate(at))
-                        {
-                            P = Particle{};
-                            continue;
-                        }
-                    }
-                }
-                onTriangle(P, indices[at - 2], indices[at - 1], indices[at]);
-            }
+            onTriangle(P, indices[at - 2], indices[at - 1], indices[at]);
         }
         else
         {

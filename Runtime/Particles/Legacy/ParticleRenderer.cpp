@@ -31,6 +31,118 @@ Vector3f NormalizeOrZero(const Vector3f& v)
     return len > 1e-5f ? v / len : Vector3f(0, 0, 0);
 }
 
+// The plane of the horizontal (4) and vertical (5) billboards.
+void PlaneAxes(int mode, Camera& camera, Vector3f& A, Vector3f& B)
+{
+    if (mode == 5)
+    {
+        const Vector3f f = RotateVectorByQuat(camera.GetGameObject().GetTransform().GetRotation(), Vector3f(0, 0, 1));
+        A = NormalizeOrZero(Cross(Vector3f(0, 1, 0), f));
+        B = Vector3f(0, 1, 0);
+    }
+    else if (mode == 4)
+    {
+        A = Vector3f(1, 0, 0);
+        B = Vector3f(0, 0, 1);
+    }
+}
+
+// Storage order follows the depth, farthest first; equal keys keep their order (a stable sort gives the
+// same sequence as the neighbour-swapping walk without its quadratic cost).
+void SortFarthestFirst(ParticleArray& particles, size_t n, const Matrix4x4f& M, DynamicArray<float>& keys)
+{
+    keys.resize_uninitialized(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Vector3f& p = particles[i].m_Position;
+        keys[i] = M[2] * p.x + M[6] * p.y + M[10] * p.z;
+    }
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = uint32_t(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<Particle> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = particles[order[i]];
+    std::copy(sorted.begin(), sorted.end(), particles.begin());
+}
+
+// A camera-facing quad of half size h about the view-space centre P, turned by a.
+inline void BillboardCorners(const Vector3f& P, float h, float a, Vector3f corner[4])
+{
+    if (a == 0.0f)
+    {
+        corner[0] = Vector3f(P.x - h, P.y + h, P.z);
+        corner[1] = Vector3f(P.x + h, P.y + h, P.z);
+        corner[2] = Vector3f(P.x + h, P.y - h, P.z);
+        corner[3] = Vector3f(P.x - h, P.y - h, P.z);
+    }
+    else
+    {
+        const float co = std::cos(a), sn = std::sin(a);
+        const Vector3f d0(sn - co, sn + co, 0), d1(sn + co, co - sn, 0);
+        corner[0] = P + d0 * h;
+        corner[1] = P + d1 * h;
+        corner[2] = P - d0 * h;
+        corner[3] = P - d1 * h;
+    }
+}
+
+// A quad stretched from P to T in view space, h wide either side: across the screen-space line (1) or
+// across the plane through the eye (3).
+inline void StretchedCorners(int mode, const Vector3f& P, const Vector3f& T, float h, Vector3f corner[4])
+{
+    if (mode == 1)
+    {
+        float dx = T.x - P.x, dy = T.y - P.y;
+        float len2 = dx * dx + dy * dy;
+        if (len2 < 1e-5f)
+        {
+            dx = 1.0f;
+            dy = 0.0f;
+            len2 = 1.0f;
+        }
+        const float e = h / std::sqrt(len2);
+        const Vector3f side(-dy * e, dx * e, 0);
+        corner[0] = P + side;
+        corner[1] = T + side;
+        corner[2] = T - side;
+        corner[3] = P - side;
+    }
+    else
+    {
+        const Vector3f x = Cross(T, P);
+        const float len = std::sqrt(x.x * x.x + x.y * x.y);
+        const Vector3f side = len > 0.0f ? Vector3f(x.x / len, x.y / len, 0) * h : Vector3f(0, 0, 0);
+        corner[0] = P + side;
+        corner[1] = T + side;
+        corner[2] = T - side;
+        corner[3] = P - side;
+    }
+}
+
+// A quad in the plane of A and B about p, turned by a, into view space through M.
+inline void PlaneCorners(const Matrix4x4f& M, const Vector3f& p, const Vector3f& A, const Vector3f& B, float h, float a,
+                         Vector3f corner[4])
+{
+    if (a == 0.0f)
+    {
+        corner[0] = M.MultiplyPoint3(p - A * h + B * h);
+        corner[1] = M.MultiplyPoint3(p + A * h + B * h);
+        corner[2] = M.MultiplyPoint3(p + A * h - B * h);
+        corner[3] = M.MultiplyPoint3(p - A * h - B * h);
+    }
+    else
+    {
+        const float co = std::cos(a), sn = std::sin(a);
+        const Vector3f R0 = A * co + B * sn, R1 = B * co - A * sn;
+        corner[0] = M.MultiplyPoint3(p + R0 * h);
+        corner[1] = M.MultiplyPoint3(p + R1 * h);
+        corner[2] = M.MultiplyPoint3(p - R0 * h);
+        corner[3] = M.MultiplyPoint3(p - R1 * h);
+    }
+}
+
 struct UVAnimation
 {
     int32_t& x;
@@ -204,17 +316,7 @@ void ParticleRenderer::Render(int, const ChannelBindings& channels)
     const size_t n = std::min(particles.size(), kMaxLegacyParticles);
     const int mode = m_StretchParticles;
     Vector3f A(0, 0, 0), B(0, 0, 0);
-    if (mode == 5)
-    {
-        const Vector3f f = RotateVectorByQuat(camera->GetGameObject().GetTransform().GetRotation(), Vector3f(0, 0, 1));
-        A = NormalizeOrZero(Cross(Vector3f(0, 1, 0), f));
-        B = Vector3f(0, 1, 0);
-    }
-    else if (mode == 4)
-    {
-        A = Vector3f(1, 0, 0);
-        B = Vector3f(0, 0, 1);
-    }
+    PlaneAxes(mode, *camera, A, B);
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f view(device.GetViewMatrix());
     Matrix4x4f M = view;
@@ -231,24 +333,7 @@ void ParticleRenderer::Render(int, const ChannelBindings& channels)
     const auto limit = [&](float depth) { return ortho ? w : slope * depth; };
 
     if (mode == 2)
-    {
-        // Storage order follows the depth, farthest first; equal keys keep their order (a stable sort gives
-        // the same sequence as the neighbour-swapping walk without its quadratic cost).
-        m_SortKeys.resize_uninitialized(n);
-        for (size_t i = 0; i < n; ++i)
-        {
-            const Vector3f& p = particles[i].m_Position;
-            m_SortKeys[i] = M[2] * p.x + M[6] * p.y + M[10] * p.z;
-        }
-        std::vector<uint32_t> order(n);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = uint32_t(i);
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return m_SortKeys[a] < m_SortKeys[b]; });
-        std::vector<Particle> sorted(n);
-        for (size_t i = 0; i < n; ++i)
-            sorted[i] = particles[order[i]];
-        std::copy(sorted.begin(), sorted.end(), particles.begin());
-    }
+        SortFarthestFirst(particles, n, M, m_SortKeys);
 
     DynamicVBO& vbo = device.GetDynamicVBO();
     void* vb = nullptr;
@@ -270,23 +355,7 @@ void ParticleRenderer::Render(int, const ChannelBindings& channels)
         case 0:
         case 2:
         {
-            const float h = std::min(s, limit(P.z)) * 0.5f;
-            if (a == 0.0f)
-            {
-                corner[0] = Vector3f(P.x - h, P.y + h, P.z);
-                corner[1] = Vector3f(P.x + h, P.y + h, P.z);
-                corner[2] = Vector3f(P.x + h, P.y - h, P.z);
-                corner[3] = Vector3f(P.x - h, P.y - h, P.z);
-            }
-            else
-            {
-                const float co = std::cos(a), sn = std::sin(a);
-                const Vector3f d0(sn - co, sn + co, 0), d1(sn + co, co - sn, 0);
-                corner[0] = P + d0 * h;
-                corner[1] = P + d1 * h;
-                corner[2] = P - d0 * h;
-                corner[3] = P - d1 * h;
-            }
+            BillboardCorners(P, std::min(s, limit(P.z)) * 0.5f, a, corner);
             break;
         }
         case 1:
@@ -297,57 +366,13 @@ void ParticleRenderer::Render(int, const ChannelBindings& channels)
             const float k = sq > 1e-5f ? m_VelocityScale + m_LengthScale * s / std::sqrt(sq) : 0.0f;
             const Vector3f t = mode == 1 ? p + v * k : p - v * k;
             const Vector3f T = M.MultiplyPoint3(t);
-            const float h = std::min(s, limit(T.z)) * 0.5f;
-            if (mode == 1)
-            {
-                float dx = T.x - P.x, dy = T.y - P.y;
-                float len2 = dx * dx + dy * dy;
-                if (len2 < 1e-5f)
-                {
-                    dx = 1.0f;
-                    dy = 0.0f;
-                    len2 = 1.0f;
-                }
-                const float e = h / std::sqrt(len2);
-                const Vector3f side(-dy * e, dx * e, 0);
-                corner[0] = P + side;
-                corner[1] = T + side;
-                corner[2] = T - side;
-                corner[3] = P - side;
-            }
-            else
-            {
-                const Vector3f x = Cross(T, P);
-                const float len = std::sqrt(x.x * x.x + x.y * x.y);
-                const Vector3f side = len > 0.0f ? Vector3f(x.x / len, x.y / len, 0) * h : Vector3f(0, 0, 0);
-                corner[0] = P + side;
-                corner[1] = T + side;
-                corner[2] = T - side;
-                corner[3] = P - side;
-            }
+            StretchedCorners(mode, P, T, std::min(s, limit(T.z)) * 0.5f, corner);
             break;
         }
         case 4:
         case 5:
         {
-            if (a == 0.0f)
-            {
-                const float h = std::min(s, limit(P.z + s * 0.70710677f)) * 0.5f;
-                corner[0] = M.MultiplyPoint3(p - A * h + B * h);
-                corner[1] = M.MultiplyPoint3(p + A * h + B * h);
-                corner[2] = M.MultiplyPoint3(p + A * h - B * h);
-                corner[3] = M.MultiplyPoint3(p - A * h - B * h);
-            }
-            else
-            {
-                const float h = std::min(s, limit(P.z)) * 0.5f;
-                const float co = std::cos(a), sn = std::sin(a);
-                const Vector3f R0 = A * co + B * sn, R1 = B * co - A * sn;
-                corner[0] = M.MultiplyPoint3(p + R0 * h);
-                corner[1] = M.MultiplyPoint3(p + R1 * h);
-                corner[2] = M.MultiplyPoint3(p - R0 * h);
-                corner[3] = M.MultiplyPoint3(p - R1 * h);
-            }
+            PlaneCorners(M, p, A, B, std::min(s, limit(a == 0.0f ? P.z + s * 0.70710677f : P.z)) * 0.5f, a, corner);
             break;
         }
         default: break;

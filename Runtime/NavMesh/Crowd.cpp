@@ -120,7 +120,8 @@ void KeepDebugRecord(Crowd& crowd, int index, PathDebugRecord* record)
     crowd.debugRecords[index] = record;
 }
 
-void ProcessMoveRequests(Crowd& crowd)
+// Targets moved since their request: the corridor's end follows, or the path still to come is slid on.
+void AdjustMoveRequests(Crowd& crowd)
 {
     dtNavMeshQuery& query = *crowd.query;
     for (int i = 0; i < crowd.nmoveRequests; ++i)
@@ -153,7 +154,12 @@ void ProcessMoveRequests(Crowd& crowd)
         }
         r.aref = 0;
     }
+}
 
+// Requests that want a path join the path queue, the corridor shrunk to its first polygon meanwhile.
+void QueuePathRequests(Crowd& crowd)
+{
+    dtNavMeshQuery& query = *crowd.query;
     for (int i = 0; i < crowd.nmoveRequests; ++i)
     {
         MoveRequest& r = crowd.moveRequests[i];
@@ -170,9 +176,12 @@ void ProcessMoveRequests(Crowd& crowd)
             r.state = kMoveRequestWaitingForQueue;
         }
     }
+}
 
-    UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
-
+// Finished paths from the queue become the agents' corridors, joined to what the corridor already holds.
+void TakeQueuedPaths(Crowd& crowd)
+{
+    dtNavMeshQuery& query = *crowd.query;
     for (int i = 0; i < crowd.nmoveRequests; ++i)
     {
         MoveRequest& r = crowd.moveRequests[i];
@@ -236,7 +245,11 @@ void ProcessMoveRequests(Crowd& crowd)
         if (record)
             KeepDebugRecord(crowd, r.idx, record);
     }
+}
 
+// Requests that ended (valid or not) leave the list; the others keep their order.
+void DropFinishedRequests(Crowd& crowd)
+{
     int kept = 0;
     for (int i = 0; i < crowd.nmoveRequests; ++i)
     {
@@ -251,6 +264,15 @@ void ProcessMoveRequests(Crowd& crowd)
         ++kept;
     }
     crowd.nmoveRequests = kept;
+}
+
+void ProcessMoveRequests(Crowd& crowd)
+{
+    AdjustMoveRequests(crowd);
+    QueuePathRequests(crowd);
+    UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
+    TakeQueuedPaths(crowd);
+    DropFinishedRequests(crowd);
 }
 
 void OptimizeTopology(Crowd& crowd, float dt)

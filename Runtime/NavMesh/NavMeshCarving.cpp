@@ -454,25 +454,15 @@ void CarveMesh::Compact()
         }
 }
 
-uint8_t* BuildCarvedTileData(const CarveMesh& mesh, const dtMeshTile* baked, const Vector3f& center, int landings,
-                             int* outSize)
+namespace
 {
-    const int n = int(mesh.polygons.size());
-    if (n > kCarveMaxPolygons)
-    {
-        ZANTH_LOG_ERROR("NavMesh carving failed. Too many polygons created (%i where maximum is %i)", n, kCarveMaxPolygons);
-        return nullptr;
-    }
-    const NavTileHeader& bh = *baked->header;
-    const bool heightMesh = (bh.flags[0] & 1) != 0;
-    const int t = bh.offMeshConCount;
-    const int nverts = int(mesh.vertices.size()) + 2 * t;
-
-    // Border edges, found first: each may take up to 4 links across the tile side.
-    std::vector<uint16_t> neis(size_t(n) * kNavMaxPolyVerts, 0);
-    const Vector3f bmin = bh.bmin - center, bmax = bh.bmax - center;
-    int links = 4 * t + landings;
+// Open edges that lie on the tile's sides become external links (each may take up to 4 links across the
+// side); links counts the links every edge may take.
+void FindBorderEdges(const CarveMesh& mesh, const Vector3f& bmin, const Vector3f& bmax, std::vector<uint16_t>& neis,
+                     int& links)
+{
     auto near = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+    const int n = int(mesh.polygons.size());
     for (int i = 0; i < n; ++i)
     {
         const CarvePoly& poly = mesh.polygons[size_t(i)];
@@ -496,16 +486,22 @@ uint8_t* BuildCarvedTileData(const CarveMesh& mesh, const dtMeshTile* baked, con
             links += (nei & kNavExternalLink) ? 4 : 1;
         }
     }
+}
 
-    // Detail sizes.
-    int detailVerts = 0, detailTris = 0;
-    auto bakedDetail = [&](int polyIndex) -> const NavPolyDetail* {
-        return bh.detailMeshCount > polyIndex ? &baked->detailMeshes[polyIndex] : nullptr;
-    };
+const NavPolyDetail* BakedDetail(const dtMeshTile* baked, int polyIndex)
+{
+    return baked->header->detailMeshCount > polyIndex ? &baked->detailMeshes[polyIndex] : nullptr;
+}
+
+// The detail vertices and triangles the carved polygons take: the baked polygon's where it is kept (or
+// the tile has a height mesh), else a fan.
+void CountDetail(const CarveMesh& mesh, const dtMeshTile* baked, bool heightMesh, int& detailVerts, int& detailTris)
+{
+    const int n = int(mesh.polygons.size());
     for (int i = 0; i < n; ++i)
     {
         const CarvePoly& poly = mesh.polygons[size_t(i)];
-        const NavPolyDetail* detail = bakedDetail(mesh.polygonData[size_t(i)]);
+        const NavPolyDetail* detail = BakedDetail(baked, mesh.polygonData[size_t(i)]);
         if ((heightMesh || !poly.created) && detail)
         {
             detailVerts += detail->vertCount;
@@ -514,6 +510,87 @@ uint8_t* BuildCarvedTileData(const CarveMesh& mesh, const dtMeshTile* baked, con
         else if (!heightMesh)
             detailTris += poly.vertCount - 2;
     }
+}
+
+// The baked polygon's detail; with a height mesh its triangles' polygon-vertex indices move by the
+// carved polygon's extra vertices (shift).
+void CopyBakedDetail(const dtMeshTile& baked, const NavPolyDetail& source, bool heightMesh, int shift, Vector3f* dverts,
+                     uint16_t* dt, NavPolyDetail& detail)
+{
+    std::memcpy(dverts, baked.detailVerts + source.vertBase, size_t(source.vertCount) * 12);
+    const uint16_t* st = reinterpret_cast<const uint16_t*>(baked.detailTris) + size_t(source.triBase) * 4;
+    std::memcpy(dt, st, size_t(source.triCount) * 8);
+    if (heightMesh)
+        for (int k = 0; k < source.triCount; ++k)
+        {
+            for (int c = 0; c < 3; ++c)
+                dt[k * 4 + c] = uint16_t(dt[k * 4 + c] + shift);
+            dt[k * 4 + 3] = 0;
+        }
+    detail.vertCount = source.vertCount;
+    detail.triCount = source.triCount;
+}
+
+// A fan over the polygon's v vertices, its outer edges flagged.
+void FanDetail(int v, uint16_t* dt, NavPolyDetail& detail)
+{
+    for (int j = 0; j <= v - 3; ++j)
+    {
+        dt[j * 4 + 0] = 0;
+        dt[j * 4 + 1] = uint16_t(j + 1);
+        dt[j * 4 + 2] = uint16_t(j + 2);
+        dt[j * 4 + 3] = uint16_t((j == 0 ? 1 : 0) + 4 + (j == v - 3 ? 16 : 0));
+    }
+    detail.vertCount = 0;
+    detail.triCount = uint16_t(std::max(0, v - 2));
+}
+
+// The baked tile's off-mesh connections after the n carved polygons, their two vertices each appended
+// from firstVertex on.
+void CopyOffMeshConnections(const dtMeshTile& baked, int n, int t, int firstVertex, Vector3f* verts, NavPoly* polys,
+                            NavOffMeshConnection* cons)
+{
+    int vnext = firstVertex;
+    for (int c = 0; c < t; ++c)
+    {
+        NavOffMeshConnection con = baked.offMeshCons[c];
+        const NavPoly& bakedPoly = baked.polys[con.poly];
+        NavPoly& poly = polys[n + c];
+        poly = bakedPoly;
+        poly.firstLink = kNavNullLink;
+        for (int k = 0; k < 2; ++k)
+        {
+            verts[vnext] = baked.verts[bakedPoly.verts[k]];
+            poly.verts[k] = uint16_t(vnext++);
+        }
+        con.poly = uint16_t(n + c);
+        cons[c] = con;
+    }
+}
+} // namespace
+
+uint8_t* BuildCarvedTileData(const CarveMesh& mesh, const dtMeshTile* baked, const Vector3f& center, int landings,
+                             int* outSize)
+{
+    const int n = int(mesh.polygons.size());
+    if (n > kCarveMaxPolygons)
+    {
+        ZANTH_LOG_ERROR("NavMesh carving failed. Too many polygons created (%i where maximum is %i)", n, kCarveMaxPolygons);
+        return nullptr;
+    }
+    const NavTileHeader& bh = *baked->header;
+    const bool heightMesh = (bh.flags[0] & 1) != 0;
+    const int t = bh.offMeshConCount;
+    const int nverts = int(mesh.vertices.size()) + 2 * t;
+
+    // Border edges, found first: each may take up to 4 links across the tile side.
+    std::vector<uint16_t> neis(size_t(n) * kNavMaxPolyVerts, 0);
+    const Vector3f bmin = bh.bmin - center, bmax = bh.bmax - center;
+    int links = 4 * t + landings;
+    FindBorderEdges(mesh, bmin, bmax, neis, links);
+
+    int detailVerts = 0, detailTris = 0;
+    CountDetail(mesh, baked, heightMesh, detailVerts, detailTris);
 
     NavTileHeader header = bh;
     header.polyCount = n + t;
@@ -569,57 +646,17 @@ uint8_t* BuildCarvedTileData(const CarveMesh& mesh, const dtMeshTile* baked, con
         NavPolyDetail& detail = details[i];
         detail.vertBase = uint32_t(vbase);
         detail.triBase = uint32_t(tbase);
-        const NavPolyDetail* source = bakedDetail(from);
+        const NavPolyDetail* source = BakedDetail(baked, from);
         if ((heightMesh || !cp.created) && source)
-        {
-            std::memcpy(dverts + vbase, baked->detailVerts + source->vertBase, size_t(source->vertCount) * 12);
-            const uint16_t* st = reinterpret_cast<const uint16_t*>(baked->detailTris) + size_t(source->triBase) * 4;
-            uint16_t* dt = dtris + size_t(tbase) * 4;
-            std::memcpy(dt, st, size_t(source->triCount) * 8);
-            if (heightMesh)
-                for (int k = 0; k < source->triCount; ++k)
-                {
-                    for (int c = 0; c < 3; ++c)
-                        dt[k * 4 + c] = uint16_t(dt[k * 4 + c] + cp.vertCount - bakedPoly.vertCount);
-                    dt[k * 4 + 3] = 0;
-                }
-            detail.vertCount = source->vertCount;
-            detail.triCount = source->triCount;
-        }
+            CopyBakedDetail(*baked, *source, heightMesh, cp.vertCount - bakedPoly.vertCount, dverts + vbase,
+                            dtris + size_t(tbase) * 4, detail);
         else if (!heightMesh)
-        {
-            const int v = cp.vertCount;
-            uint16_t* dt = dtris + size_t(tbase) * 4;
-            for (int j = 0; j <= v - 3; ++j)
-            {
-                dt[j * 4 + 0] = 0;
-                dt[j * 4 + 1] = uint16_t(j + 1);
-                dt[j * 4 + 2] = uint16_t(j + 2);
-                dt[j * 4 + 3] = uint16_t((j == 0 ? 1 : 0) + 4 + (j == v - 3 ? 16 : 0));
-            }
-            detail.vertCount = 0;
-            detail.triCount = uint16_t(std::max(0, v - 2));
-        }
+            FanDetail(cp.vertCount, dtris + size_t(tbase) * 4, detail);
         vbase += detail.vertCount;
         tbase += detail.triCount;
     }
 
-    int vnext = int(mesh.vertices.size());
-    for (int c = 0; c < t; ++c)
-    {
-        NavOffMeshConnection con = baked->offMeshCons[c];
-        const NavPoly& bakedPoly = baked->polys[con.poly];
-        NavPoly& poly = polys[n + c];
-        poly = bakedPoly;
-        poly.firstLink = kNavNullLink;
-        for (int k = 0; k < 2; ++k)
-        {
-            verts[vnext] = baked->verts[bakedPoly.verts[k]];
-            poly.verts[k] = uint16_t(vnext++);
-        }
-        con.poly = uint16_t(n + c);
-        cons[c] = con;
-    }
+    CopyOffMeshConnections(*baked, n, t, int(mesh.vertices.size()), verts, polys, cons);
     *outSize = int(size);
     return data;
 }

@@ -58,6 +58,48 @@ struct StraightPathWriter
     }
 };
 
+// One side of the string-pulling funnel: its point, the polygon beyond it and that polygon's type, and
+// the path index it was set at.
+struct FunnelSide
+{
+    Vector3f point;
+    dtPolyRef ref;
+    uint8_t type;
+    int index;
+};
+
+enum class FunnelStep
+{
+    kKept,    // the side narrowed or stayed
+    kRestart, // a corner was written and the funnel starts again at it
+    kDone     // a corner was written and the path ended or filled up (status)
+};
+
+// The portal's point p on the near side (the right one when isRight): the side narrows to p, or, where p
+// crosses the far side, the far side's point becomes the next corner and the apex.
+FunnelStep NarrowSide(bool isRight, Vector3f& apex, int& apexIndex, FunnelSide& near, FunnelSide& far, const Vector3f& p,
+                      dtPolyRef nextRef, uint8_t toType, int i, StraightPathWriter& writer, dtStatus& status)
+{
+    const float nearArea = NavTriArea2D(apex, near.point, p);
+    if (!(isRight ? nearArea <= 0.0f : nearArea >= 0.0f))
+        return FunnelStep::kKept;
+    if (NearlyEqual(apex, near.point) ||
+        (isRight ? NavTriArea2D(apex, far.point, p) > 0.0f : NavTriArea2D(apex, far.point, p) < 0.0f))
+    {
+        near = FunnelSide{p, nextRef, toType, i};
+        return FunnelStep::kKept;
+    }
+    apex = far.point;
+    apexIndex = far.index;
+    const uint8_t flag = far.ref == 0 ? kStraightPathEnd : (far.type == kNavPolyOffMesh ? kStraightPathOffMesh : 0);
+    status = writer.Append(apex, flag, far.ref);
+    if (status)
+        return FunnelStep::kDone;
+    near.point = far.point = apex;
+    near.index = far.index = apexIndex;
+    return FunnelStep::kRestart;
+}
+
 struct NodeQueue
 {
     dtNode* items[kLocalQueueSize];
@@ -89,6 +131,134 @@ void InsertInterval(EdgeInterval* ints, int& count, int maxCount, int16_t tmin, 
     ints[idx] = {ref, tmin, tmax};
     ++count;
 }
+// The polygons beyond edge j of poly that the filter lets in (at most 8 across a tile side).
+int EdgeNeighbours(const dtNavMesh* mesh, const dtMeshTile* tile, const NavPoly* poly, dtPolyRef base, int j,
+                   const dtQueryFilter& filter, dtPolyRef* neis)
+{
+    int nneis = 0;
+    if (poly->neis[j] & kNavExternalLink)
+    {
+        for (uint32_t k = poly->firstLink; k != kNavNullLink; k = tile->links[k].next)
+        {
+            const NavLink& link = tile->links[k];
+            if (link.edge != j || !link.ref)
+                continue;
+            const dtMeshTile* neiTile;
+            const NavPoly* neiPoly;
+            if (NavFailed(TileAndPolygonOfRef(mesh, link.ref, &neiTile, &neiPoly)))
+                continue;
+            if ((neiPoly->flags & filter.includeFlags) && nneis < 8)
+                neis[nneis++] = link.ref;
+        }
+    }
+    else if (poly->neis[j])
+    {
+        const uint32_t idx = poly->neis[j] - 1u;
+        if (tile->polys[idx].flags & filter.includeFlags)
+            neis[nneis++] = base | idx;
+    }
+    return nneis;
+}
+
+// The walk from the start to bestNode, its parents turned round so the visited list reads forward.
+dtStatus WriteVisitedPath(dtNodePool& pool, dtNode* bestNode, dtPolyRef* visited, int maxVisited, int& n)
+{
+    dtStatus status = kNavSuccess;
+    dtNode* previous = nullptr;
+    dtNode* node = bestNode;
+    do
+    {
+        dtNode* next = NodeAtIndex(pool, node->Parent());
+        node->SetParent(NodeIndexOf(pool, previous));
+        previous = node;
+        node = next;
+    } while (node);
+    node = previous;
+    do
+    {
+        visited[n++] = node->id;
+        if (n >= maxVisited)
+        {
+            status |= kNavBufferTooSmall;
+            break;
+        }
+        node = NodeAtIndex(pool, node->Parent());
+    } while (node);
+    return status;
+}
+
+// The polygon the ray enters across edge segMax: through a link of that edge the filter lets in, and for a
+// link that covers only part of the edge, where the ray crosses that part.
+dtPolyRef RayNextRef(const dtNavMesh* mesh, const dtMeshTile* tile, const NavPoly* poly, const Vector3f* verts, int nv,
+                     int segMax, float tmax, const Vector3f& startPos, const Vector3f& endPos, const dtQueryFilter& filter)
+{
+    dtPolyRef nextRef = 0;
+    for (uint32_t i = poly->firstLink; i != kNavNullLink; i = tile->links[i].next)
+    {
+        const NavLink& link = tile->links[i];
+        if (link.edge != segMax)
+            continue;
+        const dtMeshTile* nextTile;
+        const NavPoly* nextPoly;
+        if (NavFailed(TileAndPolygonOfRef(mesh, link.ref, &nextTile, &nextPoly)))
+            continue;
+        if (nextPoly->Type() == kNavPolyOffMesh || !(nextPoly->flags & filter.includeFlags))
+            continue;
+        if (link.side == kNavNoSide || (link.bmin == 0 && link.bmax == 255))
+        {
+            nextRef = link.ref;
+            break;
+        }
+        const Vector3f& v0 = verts[link.edge];
+        const Vector3f& v1 = verts[(link.edge + 1) % nv];
+        const float s = 1.0f / 255.0f;
+        if (link.side == 0 || link.side == 4)
+        {
+            float lmin = v0.z + (v1.z - v0.z) * (link.bmin * s), lmax = v0.z + (v1.z - v0.z) * (link.bmax * s);
+            if (lmin > lmax)
+                std::swap(lmin, lmax);
+            const float z = startPos.z + (endPos.z - startPos.z) * tmax;
+            if (z >= lmin && z <= lmax)
+            {
+                nextRef = link.ref;
+                break;
+            }
+        }
+        else if (link.side == 2 || link.side == 6)
+        {
+            float lmin = v0.x + (v1.x - v0.x) * (link.bmin * s), lmax = v0.x + (v1.x - v0.x) * (link.bmax * s);
+            if (lmin > lmax)
+                std::swap(lmin, lmax);
+            const float x = startPos.x + (endPos.x - startPos.x) * tmax;
+            if (x >= lmin && x <= lmax)
+            {
+                nextRef = link.ref;
+                break;
+            }
+        }
+    }
+    return nextRef;
+}
+
+// The wall the ray stops at: its normal, and the hit point at t lifted onto the edge.
+void RayHitWall(const Vector3f* verts, int nv, int segMax, const Vector3f& startPos, const Vector3f& endPos, float t,
+                Vector3f* hitPos, Vector3f* hitNormal)
+{
+    const Vector3f& va = verts[segMax];
+    const Vector3f& vb = verts[segMax + 1 < nv ? segMax + 1 : 0];
+    const float dx = vb.x - va.x, dz = vb.z - va.z;
+    const float len = std::sqrt(dx * dx + dz * dz);
+    if (hitNormal && len > 0.0f)
+        *hitNormal = Vector3f(dz / len, 0.0f, -dx / len);
+    if (hitPos)
+    {
+        Vector3f hit = startPos + (endPos - startPos) * t;
+        float te;
+        PointSegmentDistanceSquared2D(hit, va, vb, te);
+        hit.y = va.y + (vb.y - va.y) * te;
+        *hitPos = hit;
+    }
+}
 } // namespace
 
 dtStatus dtNavMeshQuery::StraightPath(const Vector3f& startPos, const Vector3f& endPos, const dtPolyRef* path,
@@ -107,10 +277,9 @@ dtStatus dtNavMeshQuery::StraightPath(const Vector3f& startPos, const Vector3f& 
     }
     if (pathSize > 1)
     {
-        Vector3f apex = startPos, portalLeft = startPos, portalRight = startPos;
-        int apexIndex = 0, leftIndex = 0, rightIndex = 0;
-        uint8_t leftType = 0, rightType = 0;
-        dtPolyRef leftRef = path[0], rightRef = path[0];
+        Vector3f apex = startPos;
+        int apexIndex = 0;
+        FunnelSide leftSide{startPos, path[0], 0, 0}, rightSide{startPos, path[0], 0, 0};
         // Each restart of the funnel adds a corner, so a sound path takes at most this many steps; portals
         // of non-finite points can restart it where it was, and then it ends as a partial path.
         int64_t steps = int64_t(pathSize) * (int64_t(maxPoints) + 2);
@@ -144,58 +313,17 @@ dtStatus dtNavMeshQuery::StraightPath(const Vector3f& startPos, const Vector3f& 
                 left = right = endPos;
                 toType = 0;
             }
-            if (NavTriArea2D(apex, portalRight, right) <= 0.0f)
+            const dtPolyRef nextRef = i + 1 < pathSize ? path[i + 1] : 0;
+            FunnelStep step = NarrowSide(true, apex, apexIndex, rightSide, leftSide, right, nextRef, toType, i, writer, status);
+            if (step == FunnelStep::kKept)
+                step = NarrowSide(false, apex, apexIndex, leftSide, rightSide, left, nextRef, toType, i, writer, status);
+            if (step == FunnelStep::kDone)
             {
-                if (NearlyEqual(apex, portalRight) || NavTriArea2D(apex, portalLeft, right) > 0.0f)
-                {
-                    portalRight = right;
-                    rightRef = i + 1 < pathSize ? path[i + 1] : 0;
-                    rightType = toType;
-                    rightIndex = i;
-                }
-                else
-                {
-                    apex = portalLeft;
-                    apexIndex = leftIndex;
-                    const uint8_t flag = leftRef == 0 ? kStraightPathEnd : (leftType == kNavPolyOffMesh ? kStraightPathOffMesh : 0);
-                    status = writer.Append(apex, flag, leftRef);
-                    if (status)
-                    {
-                        *outCount = writer.count;
-                        return status;
-                    }
-                    portalLeft = portalRight = apex;
-                    leftIndex = rightIndex = apexIndex;
-                    i = apexIndex;
-                    continue;
-                }
+                *outCount = writer.count;
+                return status;
             }
-            if (NavTriArea2D(apex, portalLeft, left) >= 0.0f)
-            {
-                if (NearlyEqual(apex, portalLeft) || NavTriArea2D(apex, portalRight, left) < 0.0f)
-                {
-                    portalLeft = left;
-                    leftRef = i + 1 < pathSize ? path[i + 1] : 0;
-                    leftType = toType;
-                    leftIndex = i;
-                }
-                else
-                {
-                    apex = portalRight;
-                    apexIndex = rightIndex;
-                    const uint8_t flag = rightRef == 0 ? kStraightPathEnd : (rightType == kNavPolyOffMesh ? kStraightPathOffMesh : 0);
-                    status = writer.Append(apex, flag, rightRef);
-                    if (status)
-                    {
-                        *outCount = writer.count;
-                        return status;
-                    }
-                    portalLeft = portalRight = apex;
-                    leftIndex = rightIndex = apexIndex;
-                    i = apexIndex;
-                    continue;
-                }
-            }
+            if (step == FunnelStep::kRestart)
+                i = apexIndex;
         }
     }
     writer.Append(endPos, kStraightPathEnd, 0);
@@ -246,28 +374,7 @@ dtStatus dtNavMeshQuery::SlideAlongSurface(dtPolyRef startRef, const Vector3f& s
         for (int i = 0, j = nv - 1; i < nv; j = i++)
         {
             dtPolyRef neis[8];
-            int nneis = 0;
-            if (poly->neis[j] & kNavExternalLink)
-            {
-                for (uint32_t k = poly->firstLink; k != kNavNullLink; k = tile->links[k].next)
-                {
-                    const NavLink& link = tile->links[k];
-                    if (link.edge != j || !link.ref)
-                        continue;
-                    const dtMeshTile* neiTile;
-                    const NavPoly* neiPoly;
-                    if (NavFailed(TileAndPolygonOfRef(mesh, link.ref, &neiTile, &neiPoly)))
-                        continue;
-                    if ((neiPoly->flags & filter.includeFlags) && nneis < 8)
-                        neis[nneis++] = link.ref;
-                }
-            }
-            else if (poly->neis[j])
-            {
-                const uint32_t idx = poly->neis[j] - 1u;
-                if (tile->polys[idx].flags & filter.includeFlags)
-                    neis[nneis++] = base | idx;
-            }
+            const int nneis = EdgeNeighbours(mesh, tile, poly, base, j, filter, neis);
             float tseg;
             const float d = PointSegmentDistanceSquared2D(endPos, verts[j], verts[i], tseg);
             if (d < bestDist)
@@ -293,31 +400,9 @@ dtStatus dtNavMeshQuery::SlideAlongSurface(dtPolyRef startRef, const Vector3f& s
         }
     }
 
-    dtStatus status = kNavSuccess;
     int n = 0;
-    if (bestNode && maxVisited > 0)
-    {
-        dtNode* previous = nullptr;
-        dtNode* node = bestNode;
-        do
-        {
-            dtNode* next = NodeAtIndex(tinyPool, node->Parent());
-            node->SetParent(NodeIndexOf(tinyPool, previous));
-            previous = node;
-            node = next;
-        } while (node);
-        node = previous;
-        do
-        {
-            visited[n++] = node->id;
-            if (n >= maxVisited)
-            {
-                status |= kNavBufferTooSmall;
-                break;
-            }
-            node = NodeAtIndex(tinyPool, node->Parent());
-        } while (node);
-    }
+    const dtStatus status = bestNode && maxVisited > 0 ? WriteVisitedPath(tinyPool, bestNode, visited, maxVisited, n)
+                                                       : dtStatus(kNavSuccess);
     *outPos = bestPos;
     *visitedCount = n;
     return status;
@@ -359,67 +444,10 @@ dtStatus dtNavMeshQuery::CastRay(dtPolyRef startRef, const Vector3f& startPos, c
             *t = kNavFloatMax;
             break;
         }
-        dtPolyRef nextRef = 0;
-        for (uint32_t i = poly->firstLink; i != kNavNullLink; i = tile->links[i].next)
-        {
-            const NavLink& link = tile->links[i];
-            if (link.edge != segMax)
-                continue;
-            const dtMeshTile* nextTile;
-            const NavPoly* nextPoly;
-            if (NavFailed(TileAndPolygonOfRef(mesh, link.ref, &nextTile, &nextPoly)))
-                continue;
-            if (nextPoly->Type() == kNavPolyOffMesh || !(nextPoly->flags & filter.includeFlags))
-                continue;
-            if (link.side == kNavNoSide || (link.bmin == 0 && link.bmax == 255))
-            {
-                nextRef = link.ref;
-                break;
-            }
-            const Vector3f& v0 = verts[link.edge];
-            const Vector3f& v1 = verts[(link.edge + 1) % nv];
-            const float s = 1.0f / 255.0f;
-            if (link.side == 0 || link.side == 4)
-            {
-                float lmin = v0.z + (v1.z - v0.z) * (link.bmin * s), lmax = v0.z + (v1.z - v0.z) * (link.bmax * s);
-                if (lmin > lmax)
-                    std::swap(lmin, lmax);
-                const float z = startPos.z + (endPos.z - startPos.z) * tmax;
-                if (z >= lmin && z <= lmax)
-                {
-                    nextRef = link.ref;
-                    break;
-                }
-            }
-            else if (link.side == 2 || link.side == 6)
-            {
-                float lmin = v0.x + (v1.x - v0.x) * (link.bmin * s), lmax = v0.x + (v1.x - v0.x) * (link.bmax * s);
-                if (lmin > lmax)
-                    std::swap(lmin, lmax);
-                const float x = startPos.x + (endPos.x - startPos.x) * tmax;
-                if (x >= lmin && x <= lmax)
-                {
-                    nextRef = link.ref;
-                    break;
-                }
-            }
-        }
+        const dtPolyRef nextRef = RayNextRef(mesh, tile, poly, verts, nv, segMax, tmax, startPos, endPos, filter);
         if (!nextRef)
         {
-            const Vector3f& va = verts[segMax];
-            const Vector3f& vb = verts[segMax + 1 < nv ? segMax + 1 : 0];
-            const float dx = vb.x - va.x, dz = vb.z - va.z;
-            const float len = std::sqrt(dx * dx + dz * dz);
-            if (hitNormal && len > 0.0f)
-                *hitNormal = Vector3f(dz / len, 0.0f, -dx / len);
-            if (hitPos)
-            {
-                Vector3f hit = startPos + (endPos - startPos) * *t;
-                float te;
-                PointSegmentDistanceSquared2D(hit, va, vb, te);
-                hit.y = va.y + (vb.y - va.y) * te;
-                *hitPos = hit;
-            }
+            RayHitWall(verts, nv, segMax, startPos, endPos, *t, hitPos, hitNormal);
             break;
         }
         curRef = nextRef;

@@ -96,6 +96,90 @@ bool DetailHeight(const dtMeshTile* tile, const NavPoly* poly, const Vector3f& p
     }
     return false;
 }
+// The polygon of best's parent (none for the start); false when it has gone.
+inline bool ResolveParent(const dtNavMesh* mesh, const dtNodePool& pool, const dtNode& best, dtPolyRef& parentRef)
+{
+    if (!best.Parent())
+        return true;
+    parentRef = NodeAtIndex(pool, best.Parent())->id;
+    const dtMeshTile* parentTile;
+    const NavPoly* parentPoly;
+    uint8_t parentType;
+    return ResolveRef(mesh, parentRef, &parentTile, &parentPoly, &parentType);
+}
+
+// A new node sits on its portal nearest the node it came from, kept off the portal's ends.
+inline void PlaceOnPortal(dtNode& node, const Vector3f& from, const Vector3f& left, const Vector3f& right)
+{
+    const Vector3f e = right - left;
+    const float ee = SqrMagnitude(e);
+    if (ee > 0.0001f)
+    {
+        float t = Dot(from - left, e) / ee;
+        t = t < 0.05f ? 0.05f : (t > 0.95f ? 0.95f : t);
+        node.pos = left + e * t;
+    }
+    else
+        node.pos = left;
+}
+
+// A new node reached by a polygon's link: at the off-mesh end it leaves or enters by, or on the edge
+// (or the part of it the link covers). False when an off-mesh polygon has no link back.
+inline bool PlaceOnLinkPortal(dtNode& node, const dtNode& best, const dtMeshTile* bestTile, const NavPoly* bestPoly,
+                              uint8_t bestType, const dtMeshTile* tile, const NavPoly* poly, const NavLink& link)
+{
+    if (bestType == kNavPolyOffMesh)
+        node.pos = bestTile->verts[bestPoly->verts[link.edge & 1]];
+    else if (poly->Type() == kNavPolyOffMesh)
+    {
+        const NavLink* back = FindLink(tile, poly, best.id);
+        if (!back)
+            return false;
+        node.pos = tile->verts[poly->verts[back->edge & 1]];
+    }
+    else
+    {
+        const int edge = link.edge < bestPoly->vertCount ? link.edge : 0;
+        const Vector3f& v0 = bestTile->verts[bestPoly->verts[edge]];
+        const Vector3f& v1 = bestTile->verts[bestPoly->verts[(edge + 1) % bestPoly->vertCount]];
+        if (link.side != kNavNoSide && (link.bmin != 0 || link.bmax != 255))
+            PlaceOnPortal(node, best.pos, NavLerp(v0, v1, std::max(link.bmin / 255.0f, 0.0f)),
+                          NavLerp(v0, v1, std::min(link.bmax / 255.0f, 1.0f)));
+        else
+            PlaceOnPortal(node, best.pos, v0, v1);
+    }
+    return true;
+}
+
+// Reaching node from best: opened, or reopened with best as its parent when this way is cheaper. The
+// heuristic is the straight distance from the node's own point, consistent with the costs (distances
+// between those points), so no node is reopened on a tie and no polygon geometry is read.
+inline void RelaxNode(dtNodePool& pool, dtNodeQueue& openList, dtNode& best, float bestCost, dtNode* node,
+                      dtPolyRef neighbourRef, dtPolyRef endRef, const Vector3f& endPos, float endCost)
+{
+    float cost = best.cost + Dist(best.pos, node->pos) * bestCost;
+    float heuristic = 0.0f;
+    if (neighbourRef == endRef)
+        cost += Dist(node->pos, endPos) * endCost;
+    else
+        heuristic = Dist(node->pos, endPos) * 0.999f;
+    const float total = cost + heuristic;
+    const uint32_t state = node->parentAndFlags & (kNavNodeOpen | kNavNodeClosed);
+    if (state != 0 && total >= node->total)
+        return;
+    node->parentAndFlags = (node->parentAndFlags & ~(kNavNodeClosed | kNavNodeParentMask)) |
+                           (NodeIndexOf(pool, &best) & kNavNodeParentMask);
+    node->id = neighbourRef;
+    node->cost = cost;
+    node->total = total;
+    if (state & kNavNodeOpen)
+        UpdateOpen(openList, node);
+    else
+    {
+        node->parentAndFlags |= kNavNodeOpen;
+        PushOpen(openList, node);
+    }
+}
 } // namespace
 
 dtStatus dtHeightQuery::GetHeight(const dtMeshTile* tile, const NavPoly* poly, const Vector3f& position, float* height) const
@@ -395,68 +479,16 @@ dtStatus dtNavMeshQuery::StepPathSearch(int maxIterations, int* doneIterations)
         const dtMeshTile* bestTile;
         const NavPoly* bestPoly;
         uint8_t bestType;
-        if (!ResolveRef(mesh, best->id, &bestTile, &bestPoly, &bestType))
+        dtPolyRef parentRef = 0;
+        if (!ResolveRef(mesh, best->id, &bestTile, &bestPoly, &bestType) || !ResolveParent(mesh, mainPool, *best, parentRef))
         {
             search.status = kNavFailure;
             if (doneIterations)
                 *doneIterations = iterations;
             return search.status;
         }
-        dtPolyRef parentRef = 0;
-        if (best->Parent())
-        {
-            parentRef = NodeAtIndex(mainPool, best->Parent())->id;
-            const dtMeshTile* parentTile;
-            const NavPoly* parentPoly;
-            uint8_t parentType;
-            if (!ResolveRef(mesh, parentRef, &parentTile, &parentPoly, &parentType))
-            {
-                search.status = kNavFailure;
-                if (doneIterations)
-                    *doneIterations = iterations;
-                return search.status;
-            }
-        }
         const float bestCost = bestPoly && bestType == kNavPolyGround ? search.filter.areaCost[bestPoly->Area() & 31]
                                                                       : AreaCostOf(mesh, search.filter, best->id);
-        // The heuristic is the straight distance from the node's own point, consistent with the costs
-        // (distances between those points), so no node is reopened on a tie and no polygon geometry is read.
-        auto update = [&](dtNode* node, dtPolyRef neighbourRef) {
-            float cost = best->cost + Dist(best->pos, node->pos) * bestCost;
-            float heuristic = 0.0f;
-            if (neighbourRef == search.endRef)
-                cost += Dist(node->pos, search.endPos) * endCost;
-            else
-                heuristic = Dist(node->pos, search.endPos) * 0.999f;
-            const float total = cost + heuristic;
-            const uint32_t state = node->parentAndFlags & (kNavNodeOpen | kNavNodeClosed);
-            if (state != 0 && total >= node->total)
-                return;
-            node->parentAndFlags = (node->parentAndFlags & ~(kNavNodeClosed | kNavNodeParentMask)) |
-                                   (NodeIndexOf(mainPool, best) & kNavNodeParentMask);
-            node->id = neighbourRef;
-            node->cost = cost;
-            node->total = total;
-            if (state & kNavNodeOpen)
-                UpdateOpen(openList, node);
-            else
-            {
-                node->parentAndFlags |= kNavNodeOpen;
-                PushOpen(openList, node);
-            }
-        };
-        auto placeOnPortal = [&](dtNode* node, const Vector3f& left, const Vector3f& right) {
-            const Vector3f e = right - left;
-            const float ee = SqrMagnitude(e);
-            if (ee > 0.0001f)
-            {
-                float t = Dot(best->pos - left, e) / ee;
-                t = t < 0.05f ? 0.05f : (t > 0.95f ? 0.95f : t);
-                node->pos = left + e * t;
-            }
-            else
-                node->pos = left;
-        };
         // Runtime connections and anything that is not a plain polygon take the general portal lookup.
         auto expandAny = [&](dtPolyRef neighbourRef) {
             if (!neighbourRef || neighbourRef == parentRef || !PassesFilter(neighbourRef, search.filter))
@@ -473,9 +505,9 @@ dtStatus dtNavMeshQuery::StepPathSearch(int maxIterations, int* doneIterations)
                 uint8_t fromType, toType;
                 if (NavFailed(PortalPoints(best->id, neighbourRef, left, right, fromType, toType)))
                     return;
-                placeOnPortal(node, left, right);
+                PlaceOnPortal(*node, best->pos, left, right);
             }
-            update(node, neighbourRef);
+            RelaxNode(mainPool, openList, *best, bestCost, node, neighbourRef, search.endRef, search.endPos, endCost);
         };
         for (const NavRuntimeLink* link = FirstRuntimeLinkOf(mesh, bestTile, best->id); link;
              link = NextRuntimeLinkOf(mesh, bestTile, link))
@@ -504,30 +536,10 @@ dtStatus dtNavMeshQuery::StepPathSearch(int maxIterations, int* doneIterations)
                 search.status |= kNavOutOfNodes;
                 continue;
             }
-            if ((node->parentAndFlags & (kNavNodeOpen | kNavNodeClosed)) == 0)
-            {
-                if (bestType == kNavPolyOffMesh)
-                    node->pos = bestTile->verts[bestPoly->verts[link.edge & 1]];
-                else if (poly->Type() == kNavPolyOffMesh)
-                {
-                    const NavLink* back = FindLink(tile, poly, best->id);
-                    if (!back)
-                        continue;
-                    node->pos = tile->verts[poly->verts[back->edge & 1]];
-                }
-                else
-                {
-                    const int edge = link.edge < bestPoly->vertCount ? link.edge : 0;
-                    const Vector3f& v0 = bestTile->verts[bestPoly->verts[edge]];
-                    const Vector3f& v1 = bestTile->verts[bestPoly->verts[(edge + 1) % bestPoly->vertCount]];
-                    if (link.side != kNavNoSide && (link.bmin != 0 || link.bmax != 255))
-                        placeOnPortal(node, NavLerp(v0, v1, std::max(link.bmin / 255.0f, 0.0f)),
-                                      NavLerp(v0, v1, std::min(link.bmax / 255.0f, 1.0f)));
-                    else
-                        placeOnPortal(node, v0, v1);
-                }
-            }
-            update(node, neighbourRef);
+            if ((node->parentAndFlags & (kNavNodeOpen | kNavNodeClosed)) == 0 &&
+                !PlaceOnLinkPortal(*node, *best, bestTile, bestPoly, bestType, tile, poly, link))
+                continue;
+            RelaxNode(mainPool, openList, *best, bestCost, node, neighbourRef, search.endRef, search.endPos, endCost);
         }
     }
     if (openList.count == 0)

@@ -88,6 +88,125 @@ int TileOfPoint(const NavGridDesc& desc, float v, float origin)
 {
     return int(std::floor((v - origin) / (float(desc.cellsPerTile) * desc.cellSize)));
 }
+
+// The links of a ground cell's four edges: to the tile's side (four links kept free for the neighbour
+// tile) or to a walkable neighbour within the climb.
+void LinkCellEdges(const NavGridDesc& desc, const std::vector<int>& cellPoly, int x0, int z0, int x, int z, float h,
+                   NavPoly& poly, int& linkCount)
+{
+    const int cpt = desc.cellsPerTile;
+    // Edge 0 faces -x, 1 +z, 2 +x, 3 -z.
+    static const int kDx[4] = {-1, 0, 1, 0}, kDz[4] = {0, 1, 0, -1}, kSide[4] = {4, 2, 0, 6};
+    for (int e = 0; e < 4; ++e)
+    {
+        const int nx = x + kDx[e], nz = z + kDz[e];
+        if (nx < 0 || nz < 0 || nx >= cpt || nz >= cpt)
+        {
+            poly.neis[e] = uint16_t(kNavExternalLink | kSide[e]);
+            linkCount += 4;
+            continue;
+        }
+        const int neighbour = cellPoly[size_t(nz) * cpt + nx];
+        if (neighbour >= 0 && std::fabs(desc.HeightAt(x0 + nx, z0 + nz) - h) <= desc.walkableClimb)
+        {
+            poly.neis[e] = uint16_t(neighbour + 1);
+            ++linkCount;
+        }
+    }
+}
+
+// A two-vertex polygon and a connection for each off-mesh link that starts in the tile; a link that
+// lands here from another tile keeps one link free for its way back.
+void AppendOffMeshLinks(const NavGridDesc& desc, int tx, int tz, const Vector3f& bmin, const Vector3f& bmax,
+                        std::vector<Vector3f>& verts, std::vector<NavPoly>& polys, std::vector<NavOffMeshConnection>& cons,
+                        int& linkCount)
+{
+    for (const NavGridOffMeshLink& link : desc.offMeshLinks)
+    {
+        const int ltx = TileOfPoint(desc, link.start.x, desc.origin.x), ltz = TileOfPoint(desc, link.start.z, desc.origin.z);
+        const int etx = TileOfPoint(desc, link.end.x, desc.origin.x), etz = TileOfPoint(desc, link.end.z, desc.origin.z);
+        if (etx == tx && etz == tz && !(ltx == tx && ltz == tz))
+            linkCount += 1; // the landing's link back into its connection
+        if (ltx != tx || ltz != tz)
+            continue;
+        NavOffMeshConnection con{};
+        con.start = link.start;
+        con.end = link.end;
+        con.radius = link.radius;
+        con.costOverride = -1.0f;
+        con.poly = uint16_t(polys.size());
+        con.flags = link.bothWays ? 1 : 0;
+        con.side = SideOfPointOutsideBox(link.end, bmin, bmax);
+        con.userId = link.userId;
+        NavPoly poly{};
+        poly.firstLink = kNavNullLink;
+        poly.verts[0] = uint16_t(verts.size());
+        verts.push_back(link.start);
+        poly.verts[1] = uint16_t(verts.size());
+        verts.push_back(link.end);
+        poly.vertCount = 2;
+        poly.areaAndType = uint8_t((link.area & 0x3F) | (kNavPolyOffMesh << 6));
+        poly.flags = 1u << (link.area & 31);
+        polys.push_back(poly);
+        cons.push_back(con);
+        linkCount += 4;
+    }
+}
+
+// The bounding-volume tree over the ground polygons, their boxes quantised from the tile's corner.
+void BuildGroundTree(const std::vector<NavPoly>& polys, const std::vector<Vector3f>& verts, int groundCount,
+                     const Vector3f& bmin, float quant, std::vector<NavBVNode>& nodes)
+{
+    std::vector<BoxItem> items(static_cast<size_t>(groundCount));
+    for (int i = 0; i < groundCount; ++i)
+    {
+        const NavPoly& poly = polys[size_t(i)];
+        Vector3f lo = verts[poly.verts[0]], hi = lo;
+        for (int k = 1; k < poly.vertCount; ++k)
+        {
+            const Vector3f& v = verts[poly.verts[k]];
+            lo = Vector3f(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+            hi = Vector3f(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+        }
+        BoxItem& item = items[size_t(i)];
+        item.index = i;
+        for (int k = 0; k < 3; ++k)
+        {
+            item.bmin[k] = Quantise((lo[k] - bmin[k]) * quant);
+            item.bmax[k] = Quantise((hi[k] - bmin[k]) * quant);
+        }
+    }
+    Subdivide(items, 0, groundCount, nodes);
+}
+
+// The tile's header: its counts, box and the agent it was built for.
+NavTileHeader TileHeader(const NavGridDesc& desc, int tx, int tz, int32_t polyCount, int32_t vertCount, int linkCount,
+                         int groundCount, int32_t nodeCount, int32_t conCount, const Vector3f& bmin, const Vector3f& bmax,
+                         float quant)
+{
+    NavTileHeader header{};
+    header.magic = kNavTileMagic;
+    header.version = kNavTileVersion;
+    header.x = tx;
+    header.y = tz;
+    header.layer = 0;
+    header.polyCount = polyCount;
+    header.vertCount = vertCount;
+    header.maxLinkCount = linkCount;
+    header.detailMeshCount = groundCount;
+    header.detailVertCount = 0;
+    header.detailTriCount = groundCount * 2;
+    header.bvNodeCount = nodeCount;
+    header.offMeshConCount = conCount;
+    header.offMeshBase = groundCount;
+    header.walkableHeight = desc.walkableHeight;
+    header.walkableRadius = desc.walkableRadius;
+    header.walkableClimb = desc.walkableClimb;
+    header.bmin = bmin;
+    header.bmax = bmax;
+    header.bvQuantFactor = quant;
+    return header;
+}
 } // namespace
 
 std::vector<uint8_t> BuildNavTile(const NavGridDesc& desc, int tx, int tz)
@@ -144,24 +263,7 @@ std::vector<uint8_t> BuildNavTile(const NavGridDesc& desc, int tx, int tz)
             const uint8_t area = uint8_t((desc.CellAt(gx, gz) - 1) & 0x3F);
             poly.areaAndType = area;
             poly.flags = 1u << (area & 31);
-            // Edge 0 faces -x, 1 +z, 2 +x, 3 -z.
-            static const int kDx[4] = {-1, 0, 1, 0}, kDz[4] = {0, 1, 0, -1}, kSide[4] = {4, 2, 0, 6};
-            for (int e = 0; e < 4; ++e)
-            {
-                const int nx = x + kDx[e], nz = z + kDz[e];
-                if (nx < 0 || nz < 0 || nx >= cpt || nz >= cpt)
-                {
-                    poly.neis[e] = uint16_t(kNavExternalLink | kSide[e]);
-                    linkCount += 4;
-                    continue;
-                }
-                const int neighbour = cellPoly[size_t(nz) * cpt + nx];
-                if (neighbour >= 0 && std::fabs(desc.HeightAt(x0 + nx, z0 + nz) - h) <= desc.walkableClimb)
-                {
-                    poly.neis[e] = uint16_t(neighbour + 1);
-                    ++linkCount;
-                }
-            }
+            LinkCellEdges(desc, cellPoly, x0, z0, x, z, h, poly, linkCount);
         }
     if (minY > maxY)
         minY = maxY = 0.0f;
@@ -171,36 +273,7 @@ std::vector<uint8_t> BuildNavTile(const NavGridDesc& desc, int tx, int tz)
     const Vector3f bmax(bmin.x + tileSize, desc.origin.y + maxY + desc.walkableClimb, bmin.z + tileSize);
 
     std::vector<NavOffMeshConnection> cons;
-    for (const NavGridOffMeshLink& link : desc.offMeshLinks)
-    {
-        const int ltx = TileOfPoint(desc, link.start.x, desc.origin.x), ltz = TileOfPoint(desc, link.start.z, desc.origin.z);
-        const int etx = TileOfPoint(desc, link.end.x, desc.origin.x), etz = TileOfPoint(desc, link.end.z, desc.origin.z);
-        if (etx == tx && etz == tz && !(ltx == tx && ltz == tz))
-            linkCount += 1; // the landing's link back into its connection
-        if (ltx != tx || ltz != tz)
-            continue;
-        NavOffMeshConnection con{};
-        con.start = link.start;
-        con.end = link.end;
-        con.radius = link.radius;
-        con.costOverride = -1.0f;
-        con.poly = uint16_t(polys.size());
-        con.flags = link.bothWays ? 1 : 0;
-        con.side = SideOfPointOutsideBox(link.end, bmin, bmax);
-        con.userId = link.userId;
-        NavPoly poly{};
-        poly.firstLink = kNavNullLink;
-        poly.verts[0] = uint16_t(verts.size());
-        verts.push_back(link.start);
-        poly.verts[1] = uint16_t(verts.size());
-        verts.push_back(link.end);
-        poly.vertCount = 2;
-        poly.areaAndType = uint8_t((link.area & 0x3F) | (kNavPolyOffMesh << 6));
-        poly.flags = 1u << (link.area & 31);
-        polys.push_back(poly);
-        cons.push_back(con);
-        linkCount += 4;
-    }
+    AppendOffMeshLinks(desc, tx, tz, bmin, bmax, verts, polys, cons, linkCount);
 
     std::vector<NavPolyDetail> details(static_cast<size_t>(groundCount));
     std::vector<uint16_t> tris;
@@ -214,50 +287,10 @@ std::vector<uint8_t> BuildNavTile(const NavGridDesc& desc, int tx, int tz)
     std::vector<NavBVNode> nodes;
     const float quant = 16.0f / cs;
     if (desc.boundingTree && groundCount > 0)
-    {
-        std::vector<BoxItem> items(static_cast<size_t>(groundCount));
-        for (int i = 0; i < groundCount; ++i)
-        {
-            const NavPoly& poly = polys[size_t(i)];
-            Vector3f lo = verts[poly.verts[0]], hi = lo;
-            for (int k = 1; k < poly.vertCount; ++k)
-            {
-                const Vector3f& v = verts[poly.verts[k]];
-                lo = Vector3f(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
-                hi = Vector3f(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
-            }
-            BoxItem& item = items[size_t(i)];
-            item.index = i;
-            for (int k = 0; k < 3; ++k)
-            {
-                item.bmin[k] = Quantise((lo[k] - bmin[k]) * quant);
-                item.bmax[k] = Quantise((hi[k] - bmin[k]) * quant);
-            }
-        }
-        Subdivide(items, 0, groundCount, nodes);
-    }
+        BuildGroundTree(polys, verts, groundCount, bmin, quant, nodes);
 
-    NavTileHeader header{};
-    header.magic = kNavTileMagic;
-    header.version = kNavTileVersion;
-    header.x = tx;
-    header.y = tz;
-    header.layer = 0;
-    header.polyCount = int32_t(polys.size());
-    header.vertCount = int32_t(verts.size());
-    header.maxLinkCount = linkCount;
-    header.detailMeshCount = groundCount;
-    header.detailVertCount = 0;
-    header.detailTriCount = groundCount * 2;
-    header.bvNodeCount = int32_t(nodes.size());
-    header.offMeshConCount = int32_t(cons.size());
-    header.offMeshBase = groundCount;
-    header.walkableHeight = desc.walkableHeight;
-    header.walkableRadius = desc.walkableRadius;
-    header.walkableClimb = desc.walkableClimb;
-    header.bmin = bmin;
-    header.bmax = bmax;
-    header.bvQuantFactor = quant;
+    const NavTileHeader header = TileHeader(desc, tx, tz, int32_t(polys.size()), int32_t(verts.size()), linkCount, groundCount,
+                                            int32_t(nodes.size()), int32_t(cons.size()), bmin, bmax, quant);
 
     std::vector<uint8_t> out;
     out.reserve(size_t(NavTileDataSize(header)));

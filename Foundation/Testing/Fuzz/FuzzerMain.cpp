@@ -13,33 +13,25 @@
 
 // The script runtime's collector, in the targets that link it (weak: the driver links into every target).
 extern "C" __attribute__((weak)) int GC_is_heap_ptr(const void*);
-extern "C" __attribute__((weak)) size_t GC_get_heap_size();
 extern "C" __attribute__((weak)) void* GC_least_plausible_heap_addr;
 extern "C" __attribute__((weak)) void* GC_greatest_plausible_heap_addr;
 
 namespace
 {
 // The leak checker does not scan the collector's heap, where managed objects hold the only references to
-// their native records: the heap's blocks are handed to it as root regions, again whenever the heap changes.
+// their native records: the heap's blocks are handed to it as root regions after every input. The blocks
+// are looked at each time, not only when the heap's size changes: the blocks after the first of a free
+// stretch read as outside the heap, and an object allocated there later leaves the size as it was.
 class CollectorHeapRoots
 {
 public:
     void Update()
     {
-        if (&GC_is_heap_ptr == nullptr || &GC_get_heap_size == nullptr || &GC_least_plausible_heap_addr == nullptr ||
-            &GC_greatest_plausible_heap_addr == nullptr)
+        if (&GC_is_heap_ptr == nullptr || &GC_least_plausible_heap_addr == nullptr || &GC_greatest_plausible_heap_addr == nullptr)
             return;
-        const size_t heapSize = GC_get_heap_size();
         const uintptr_t low = uintptr_t(GC_least_plausible_heap_addr) & ~(kBlock - 1);
         const uintptr_t high = uintptr_t(GC_greatest_plausible_heap_addr);
-        if (heapSize == m_HeapSize && low == m_Low && high == m_High)
-            return;
-        m_HeapSize = heapSize;
-        m_Low = low;
-        m_High = high;
-        for (const auto& [begin, size] : m_Regions)
-            __lsan_unregister_root_region(reinterpret_cast<const void*>(begin), size);
-        m_Regions.clear();
+        m_Found.clear();
         uintptr_t runStart = 0;
         for (uintptr_t block = low; block < high; block += kBlock)
         {
@@ -48,12 +40,17 @@ public:
                 runStart = block;
             else if (!inHeap && runStart != 0)
             {
-                m_Regions.emplace_back(runStart, block - runStart);
+                m_Found.emplace_back(runStart, block - runStart);
                 runStart = 0;
             }
         }
         if (runStart != 0)
-            m_Regions.emplace_back(runStart, high - runStart);
+            m_Found.emplace_back(runStart, high - runStart);
+        if (m_Found == m_Regions)
+            return;
+        for (const auto& [begin, size] : m_Regions)
+            __lsan_unregister_root_region(reinterpret_cast<const void*>(begin), size);
+        m_Regions.swap(m_Found);
         for (const auto& [begin, size] : m_Regions)
             __lsan_register_root_region(reinterpret_cast<const void*>(begin), size);
     }
@@ -61,10 +58,8 @@ public:
 private:
     // The collector's heap block.
     static constexpr uintptr_t kBlock = 4096;
-    size_t m_HeapSize = 0;
-    uintptr_t m_Low = 0;
-    uintptr_t m_High = 0;
     std::vector<std::pair<uintptr_t, size_t>> m_Regions;
+    std::vector<std::pair<uintptr_t, size_t>> m_Found;
 };
 
 CollectorHeapRoots s_CollectorHeapRoots;

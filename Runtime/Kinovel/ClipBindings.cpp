@@ -81,6 +81,122 @@ bool IsClipUsable(const ClipBindingSource& source)
     }
     return true;
 }
+void CopyPPtrMapping(AnimationSet::Clip& entry, const ClipBindingSource& source, memory::Allocator& allocator)
+{
+    entry.m_PPtrMapping = static_cast<int32_t*>(allocator.Allocate(sizeof(int32_t) * source.pptrMappingCount, alignof(int32_t)));
+    if (entry.m_PPtrMapping != nullptr)
+    {
+        std::memcpy(entry.m_PPtrMapping, source.pptrMapping, sizeof(int32_t) * source.pptrMappingCount);
+        entry.m_PPtrMappingCount = source.pptrMappingCount;
+    }
+}
+
+// The clip's bindings into the merged table: a binding stays constant (2) while every clip that has it holds
+// the same constant transform values, else it is animated (3).
+void MergeClipCurves(const ClipBindingSource& source, std::map<CurveBinding, MergeEntry, BindingOrder>& merged)
+{
+    const Clip& curves = *source.clip->m_Clip;
+    const uint32_t firstConstant = curves.m_StreamedClip.curveCount + curves.m_DenseClip.m_CurveCount;
+    uint32_t c = 0;
+    for (uint32_t b = 0; b < source.bindingCount; ++b)
+    {
+        const CurveBinding& binding = source.bindings[b];
+        const int k = binding.ComponentCount();
+        MergeEntry& entry = merged[binding];
+        if (c < firstConstant || binding.classID != CurveBinding::kTransformClass)
+            entry.state = 3;
+        else if (entry.state != 3)
+        {
+            // a constant transform curve: its values, checked against the constant part's length
+            const float* values = curves.m_ConstantClip.data.begin() + (c - firstConstant);
+            if (entry.state == 0)
+            {
+                std::memcpy(entry.constant, values, sizeof(float) * size_t(k));
+                entry.state = 2;
+            }
+            else if (std::memcmp(entry.constant, values, sizeof(float) * size_t(k)) != 0)
+                entry.state = 3;
+        }
+        c += uint32_t(k);
+    }
+}
+
+int BindingTableOf(uint32_t kind)
+{
+    switch (kind)
+    {
+    case kPositionType: return int(AnimationSet::kPositionBindings);
+    case kQuaternionType: return int(AnimationSet::kQuaternionBindings);
+    case kScaleType: return int(AnimationSet::kScaleBindings);
+    case kFloatType: return int(AnimationSet::kFloatBindings);
+    case kIntType: return int(AnimationSet::kIntBindings);
+    default: return -1;
+    }
+}
+
+// Where each of the clip's animated curves goes in each kind's values, -1 where it has none; its curve count
+// reaches past its last animated curve and every curve its index array names.
+void MapClipCurves(AnimationSet::Clip& clip, const ClipBindingSource& source,
+                   std::map<CurveBinding, MergeEntry, BindingOrder>& merged, const uint32_t* next,
+                   memory::Allocator& allocator)
+{
+    const uint32_t kindOfTable[AnimationSet::kBindingKindCount] = {kPositionType, kQuaternionType, kScaleType, kFloatType, kIntType};
+    for (int t = 0; t < AnimationSet::kBindingKindCount; ++t)
+    {
+        const uint32_t count = next[kindOfTable[t]];
+        if (count == 0)
+            continue;
+        clip.m_Bindings[t] = static_cast<int16_t*>(allocator.Allocate(sizeof(int16_t) * count, alignof(int16_t)));
+        if (clip.m_Bindings[t] != nullptr)
+            std::fill_n(clip.m_Bindings[t], count, int16_t(-1));
+    }
+    uint32_t c = 0, last = 0;
+    for (uint32_t b = 0; b < source.bindingCount; ++b)
+    {
+        const CurveBinding& binding = source.bindings[b];
+        const MergeEntry& entry = merged[binding];
+        const int t = BindingTableOf(entry.kind);
+        if (t >= 0 && entry.index >= 0 && clip.m_Bindings[t] != nullptr && !(entry.state == 2))
+            clip.m_Bindings[t][entry.index] = int16_t(c);
+        c += uint32_t(binding.ComponentCount());
+        if (entry.state == 3)
+            last = c;
+    }
+    clip.m_CurveCount = last;
+    for (int32_t index : clip.m_Clip->m_IndexArray)
+        clip.m_CurveCount = std::max(clip.m_CurveCount, uint32_t(index + 1));
+}
+
+// The animated values: floats, object references, then transforms; float curves of the animator drive the
+// parameter of their id.
+void FillAnimatedValues(ValueArrayConstant& values, AnimationSet& set, const ControllerConstant& controller,
+                        const std::vector<CurveBinding>& floats, const std::vector<CurveBinding>& pptrs,
+                        const std::vector<ControllerClipBindings::TransformBinding>& transforms,
+                        memory::Allocator& allocator)
+{
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < floats.size(); ++i)
+        values.m_ValueArray[v++] = {floats[i].attribute, 0, kFloatType, i};
+    for (uint32_t i = 0; i < pptrs.size(); ++i)
+        values.m_ValueArray[v++] = {pptrs[i].attribute, 0, kIntType, i};
+    uint32_t kindIndex[kLastType + 1] = {};
+    for (const auto& transform : transforms)
+    {
+        const uint32_t kind = transform.attribute == CurveBinding::kScale      ? kScaleType
+                              : transform.attribute == CurveBinding::kRotation ? kQuaternionType
+                                                                               : kPositionType;
+        values.m_ValueArray[v++] = {transform.path, 0, kind, kindIndex[kind]++};
+    }
+    SetAnimationSetValues(set, controller, &values, allocator);
+    for (uint32_t i = 0; i < floats.size(); ++i)
+    {
+        if (floats[i].classID != CurveBinding::kAnimatorClass)
+            continue;
+        const int32_t parameter = FindValueIndex(controller.m_Values.Get(), floats[i].attribute);
+        if (parameter >= 0 && uint32_t(parameter) < set.m_ParameterCount)
+            set.m_ParameterMap[parameter] = int32_t(i);
+    }
+}
 } // namespace
 
 ControllerClipBindings* BuildControllerClipBindings(const ControllerConstant* controller, const ClipBindingSource* clips,
@@ -110,39 +226,8 @@ ControllerClipBindings* BuildControllerClipBindings(const ControllerConstant* co
         usable[i] = true;
         set->m_ClipConstant[i].m_Clip = source.clip;
         if (source.pptrMappingCount > 0 && source.pptrMapping != nullptr)
-        {
-            AnimationSet::Clip& entry = set->m_ClipConstant[i];
-            entry.m_PPtrMapping = static_cast<int32_t*>(allocator.Allocate(sizeof(int32_t) * source.pptrMappingCount, alignof(int32_t)));
-            if (entry.m_PPtrMapping != nullptr)
-            {
-                std::memcpy(entry.m_PPtrMapping, source.pptrMapping, sizeof(int32_t) * source.pptrMappingCount);
-                entry.m_PPtrMappingCount = source.pptrMappingCount;
-            }
-        }
-        const Clip& curves = *source.clip->m_Clip;
-        const uint32_t firstConstant = curves.m_StreamedClip.curveCount + curves.m_DenseClip.m_CurveCount;
-        uint32_t c = 0;
-        for (uint32_t b = 0; b < source.bindingCount; ++b)
-        {
-            const CurveBinding& binding = source.bindings[b];
-            const int k = binding.ComponentCount();
-            MergeEntry& entry = merged[binding];
-            if (c < firstConstant || binding.classID != CurveBinding::kTransformClass)
-                entry.state = 3;
-            else if (entry.state != 3)
-            {
-                // a constant transform curve: its values, checked against the constant part's length
-                const float* values = curves.m_ConstantClip.data.begin() + (c - firstConstant);
-                if (entry.state == 0)
-                {
-                    std::memcpy(entry.constant, values, sizeof(float) * size_t(k));
-                    entry.state = 2;
-                }
-                else if (std::memcmp(entry.constant, values, sizeof(float) * size_t(k)) != 0)
-                    entry.state = 3;
-            }
-            c += uint32_t(k);
-        }
+            CopyPPtrMapping(set->m_ClipConstant[i], source, allocator);
+        MergeClipCurves(source, merged);
     }
 
     std::vector<std::pair<const CurveBinding*, MergeEntry*>> order;
@@ -185,77 +270,17 @@ ControllerClipBindings* BuildControllerClipBindings(const ControllerConstant* co
     }
 
     // Per clip where each of its curves goes.
-    auto table = [](uint32_t kind) {
-        switch (kind)
-        {
-        case kPositionType: return int(AnimationSet::kPositionBindings);
-        case kQuaternionType: return int(AnimationSet::kQuaternionBindings);
-        case kScaleType: return int(AnimationSet::kScaleBindings);
-        case kFloatType: return int(AnimationSet::kFloatBindings);
-        case kIntType: return int(AnimationSet::kIntBindings);
-        default: return -1;
-        }
-    };
-    const uint32_t kindOfTable[AnimationSet::kBindingKindCount] = {kPositionType, kQuaternionType, kScaleType, kFloatType, kIntType};
     for (uint32_t i = 0; i < clipCount && i < set->m_ClipCount; ++i)
     {
         if (!usable[i])
             continue;
-        AnimationSet::Clip& clip = set->m_ClipConstant[i];
-        for (int t = 0; t < AnimationSet::kBindingKindCount; ++t)
-        {
-            const uint32_t count = next[kindOfTable[t]];
-            if (count == 0)
-                continue;
-            clip.m_Bindings[t] = static_cast<int16_t*>(allocator.Allocate(sizeof(int16_t) * count, alignof(int16_t)));
-            if (clip.m_Bindings[t] != nullptr)
-                std::fill_n(clip.m_Bindings[t], count, int16_t(-1));
-        }
-        uint32_t c = 0, last = 0;
-        for (uint32_t b = 0; b < clips[i].bindingCount; ++b)
-        {
-            const CurveBinding& binding = clips[i].bindings[b];
-            const MergeEntry& entry = merged[binding];
-            const int t = table(entry.kind);
-            if (t >= 0 && entry.index >= 0 && clip.m_Bindings[t] != nullptr && !(entry.state == 2))
-                clip.m_Bindings[t][entry.index] = int16_t(c);
-            c += uint32_t(binding.ComponentCount());
-            if (entry.state == 3)
-                last = c;
-        }
-        clip.m_CurveCount = last;
-        for (int32_t index : clip.m_Clip->m_IndexArray)
-            clip.m_CurveCount = std::max(clip.m_CurveCount, uint32_t(index + 1));
+        MapClipCurves(set->m_ClipConstant[i], clips[i], merged, next, allocator);
     }
 
     // The animated values: floats, object references, then transforms.
     ValueArrayConstant* values = CreateValueArrayConstant(kFloatType, uint32_t(floats.size() + pptrs.size() + transforms.size()), allocator);
     if (values != nullptr && values->m_ValueArray.count == floats.size() + pptrs.size() + transforms.size())
-    {
-        uint32_t v = 0;
-        for (uint32_t i = 0; i < floats.size(); ++i)
-            values->m_ValueArray[v++] = {floats[i].attribute, 0, kFloatType, i};
-        for (uint32_t i = 0; i < pptrs.size(); ++i)
-            values->m_ValueArray[v++] = {pptrs[i].attribute, 0, kIntType, i};
-        uint32_t kindIndex[kLastType + 1] = {};
-        for (const auto& transform : transforms)
-        {
-            const uint32_t kind = transform.attribute == CurveBinding::kScale      ? kScaleType
-                                  : transform.attribute == CurveBinding::kRotation ? kQuaternionType
-                                                                                   : kPositionType;
-            values->m_ValueArray[v++] = {transform.path, 0, kind, kindIndex[kind]++};
-        }
-        SetAnimationSetValues(*set, *controller, values, allocator);
-        // Float curves of the animator drive the parameter of their id.
-        for (uint32_t i = 0; i < floats.size(); ++i)
-        {
-            if (floats[i].classID != CurveBinding::kAnimatorClass)
-                continue;
-            const int32_t parameter = FindValueIndex(controller->m_Values.Get(), floats[i].attribute);
-            if (parameter >= 0 && uint32_t(parameter) < set->m_ParameterCount)
-                set->m_ParameterMap[parameter] = int32_t(i);
-        }
-    }
+        FillAnimatedValues(*values, *set, *controller, floats, pptrs, transforms, allocator);
 
     result->m_FloatBindingCount = uint32_t(floats.size());
     result->m_FloatBindings = CopyOut(floats, allocator);

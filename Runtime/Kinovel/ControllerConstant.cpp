@@ -260,26 +260,17 @@ void TransferControllerConstant(TypeTreeGenerateTransfer& transfer, ControllerCo
     WalkController(transfer, controller, allocator);
 }
 
-bool ValidateControllerConstant(const ControllerConstant& controller, std::string& error)
+namespace
 {
-    for (const auto& pointer : controller.m_LayerArray)
-        if (pointer.IsNull())
-            return Fail(error, "a layer is missing");
-    for (const auto& pointer : controller.m_StateMachineArray)
-        if (pointer.IsNull())
-            return Fail(error, "a state machine is missing");
-    const ValueArrayConstant* values = controller.m_Values.Get();
-    const ValueArray* defaults = controller.m_DefaultValues.Get();
-    if (values == nullptr || defaults == nullptr)
-        return Fail(error, "the parameter table is missing");
-
-    // Every parameter's slot exists in the defaults, so a copy of them is a parameter array of its layout.
-    const ValueCounts counts = CountValues(*values);
-    if (defaults->m_BoolValues.count < counts.boolCount || defaults->m_IntValues.count < counts.intCount ||
-        defaults->m_FloatValues.count < counts.floatCount || defaults->m_PositionValues.count < counts.positionCount ||
-        defaults->m_QuaternionValues.count < counts.quaternionCount || defaults->m_ScaleValues.count < counts.scaleCount)
+// Every parameter's slot exists in the defaults, so a copy of them is a parameter array of its layout.
+bool ValidateParameters(const ValueArrayConstant& values, const ValueArray& defaults, std::string& error)
+{
+    const ValueCounts counts = CountValues(values);
+    if (defaults.m_BoolValues.count < counts.boolCount || defaults.m_IntValues.count < counts.intCount ||
+        defaults.m_FloatValues.count < counts.floatCount || defaults.m_PositionValues.count < counts.positionCount ||
+        defaults.m_QuaternionValues.count < counts.quaternionCount || defaults.m_ScaleValues.count < counts.scaleCount)
         return Fail(error, "the default values do not cover the parameters");
-    for (const ValueConstant& value : values->m_ValueArray)
+    for (const ValueConstant& value : values.m_ValueArray)
     {
         uint32_t bound = 0;
         switch (value.m_Type)
@@ -296,6 +287,74 @@ bool ValidateControllerConstant(const ControllerConstant& controller, std::strin
         if (value.m_Index >= bound)
             return Fail(error, "a parameter's value index is out of range");
     }
+    return true;
+}
+
+// A tree of sound nodes: no node is the child of two parents (shared children would make the walks
+// exponential).
+bool ValidateBlendTree(const BlendTreeConstant& tree, std::string& error)
+{
+    for (const auto& node : tree.m_NodeArray)
+        if (node.IsNull())
+            return Fail(error, "a blend tree node is missing");
+    for (uint32_t i = 0; i < tree.m_NodeArray.count; ++i)
+        if (!ValidateBlendNode(tree, i, error))
+            return false;
+    std::vector<bool> seen(tree.m_NodeArray.count, false);
+    for (const auto& node : tree.m_NodeArray)
+        for (uint32_t child : node->m_ChildIndices)
+        {
+            if (seen[child])
+                return Fail(error, "a blend tree node has two parents");
+            seen[child] = true;
+        }
+    return true;
+}
+
+// A state's transitions, its per-motion-set arrays and its leaf and blend tree indices.
+bool ValidateState(const StateConstant& state, const StateMachineConstant& sm, uint64_t leafTotal, std::string& error)
+{
+    const uint32_t states = sm.m_StateConstantArray.count;
+    if (state.m_TransitionConstantArray.count >= 20000)
+        return Fail(error, "a state has too many transitions");
+    for (const auto& t : state.m_TransitionConstantArray)
+        if (t.IsNull() || !ValidateTransition(*t, states, error))
+            return error.empty() ? Fail(error, "a transition is missing") : false;
+    if (state.m_BlendTreeConstantIndexArray.count != sm.m_MotionSetCount ||
+        state.m_LeafInfoArray.count != sm.m_MotionSetCount)
+        return Fail(error, "a state's blend tree index and leaf info counts differ from its motion sets");
+    for (const LeafInfoConstant& leaf : state.m_LeafInfoArray)
+        if (uint64_t(leaf.m_IndexOffset) + leaf.m_IDArray.count > leafTotal)
+            return Fail(error, "a state's leaf index offset is out of range");
+    for (int32_t index : state.m_BlendTreeConstantIndexArray)
+        if (index < -1 || (index >= 0 && uint32_t(index) >= state.m_BlendTreeConstantArray.count))
+            return Fail(error, "a state's blend tree index is out of range");
+    for (const auto& treePointer : state.m_BlendTreeConstantArray)
+    {
+        if (treePointer.IsNull())
+            return Fail(error, "a blend tree is missing");
+        if (!ValidateBlendTree(*treePointer, error))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool ValidateControllerConstant(const ControllerConstant& controller, std::string& error)
+{
+    for (const auto& pointer : controller.m_LayerArray)
+        if (pointer.IsNull())
+            return Fail(error, "a layer is missing");
+    for (const auto& pointer : controller.m_StateMachineArray)
+        if (pointer.IsNull())
+            return Fail(error, "a state machine is missing");
+    const ValueArrayConstant* values = controller.m_Values.Get();
+    const ValueArray* defaults = controller.m_DefaultValues.Get();
+    if (values == nullptr || defaults == nullptr)
+        return Fail(error, "the parameter table is missing");
+
+    if (!ValidateParameters(*values, *defaults, error))
+        return false;
 
     for (const auto& pointer : controller.m_LayerArray)
     {
@@ -333,42 +392,8 @@ bool ValidateControllerConstant(const ControllerConstant& controller, std::strin
         {
             if (statePointer.IsNull())
                 return Fail(error, "a state is missing");
-            const StateConstant& state = *statePointer;
-            if (state.m_TransitionConstantArray.count >= 20000)
-                return Fail(error, "a state has too many transitions");
-            for (const auto& t : state.m_TransitionConstantArray)
-                if (t.IsNull() || !ValidateTransition(*t, states, error))
-                    return error.empty() ? Fail(error, "a transition is missing") : false;
-            if (state.m_BlendTreeConstantIndexArray.count != sm.m_MotionSetCount ||
-                state.m_LeafInfoArray.count != sm.m_MotionSetCount)
-                return Fail(error, "a state's blend tree index and leaf info counts differ from its motion sets");
-            for (const LeafInfoConstant& leaf : state.m_LeafInfoArray)
-                if (uint64_t(leaf.m_IndexOffset) + leaf.m_IDArray.count > leafTotal)
-                    return Fail(error, "a state's leaf index offset is out of range");
-            for (int32_t index : state.m_BlendTreeConstantIndexArray)
-                if (index < -1 || (index >= 0 && uint32_t(index) >= state.m_BlendTreeConstantArray.count))
-                    return Fail(error, "a state's blend tree index is out of range");
-            for (const auto& treePointer : state.m_BlendTreeConstantArray)
-            {
-                if (treePointer.IsNull())
-                    return Fail(error, "a blend tree is missing");
-                const BlendTreeConstant& tree = *treePointer;
-                for (const auto& node : tree.m_NodeArray)
-                    if (node.IsNull())
-                        return Fail(error, "a blend tree node is missing");
-                for (uint32_t i = 0; i < tree.m_NodeArray.count; ++i)
-                    if (!ValidateBlendNode(tree, i, error))
-                        return false;
-                // A tree: no node is the child of two parents (shared children would make the walks exponential).
-                std::vector<bool> seen(tree.m_NodeArray.count, false);
-                for (const auto& node : tree.m_NodeArray)
-                    for (uint32_t child : node->m_ChildIndices)
-                    {
-                        if (seen[child])
-                            return Fail(error, "a blend tree node has two parents");
-                        seen[child] = true;
-                    }
-            }
+            if (!ValidateState(*statePointer, sm, leafTotal, error))
+                return false;
         }
     }
     return true;

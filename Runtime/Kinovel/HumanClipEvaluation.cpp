@@ -242,6 +242,90 @@ void EvaluateGenericRootMotion(const ClipMuscleConstant& clip, const ClipInput& 
     motion.m_MotionStopX = E;
 }
 
+namespace
+{
+// The motion to the match target k (0 the motion, 1 the body, 2.. a goal) at the input's target time, or
+// at the clip's end when that is 1, as seen from the current motion C.
+inline xform MatchTarget(const ClipMuscleConstant& clip, const ClipInput& input, ClipMemory& memory, const HumanMotion& m,
+                         int32_t k, bool motionCurves, const ClipTime& now, const xform& S, const xform& E, const xform& C,
+                         const xform& bodyAtEnd)
+{
+    if (input.m_TargetTime != 1.0f)
+    {
+        const ClipTime target = TimeOf(clip, input, input.m_TargetTime);
+        xform body, left, right, MT;
+        GetRootX(body, clip, memory, target.time);
+        if (motionCurves)
+            GetMotionX(MT, clip, memory, target.time);
+        else
+        {
+            GetGoalX(left, clip, memory, target.time, human::kLeftFootGoal);
+            GetGoalX(right, clip, memory, target.time, human::kRightFootGoal);
+            MT = m.FromBody(body, left, right, false);
+        }
+        const float cycles = m.loopBlend ? target.cycles - now.cycles : 0;
+        xform MTc = MT;
+        for (float c = 0; c < cycles; ++c)
+            MTc = XformMul(MTc, Relative(S, E));
+        xform result = Relative(C, MTc);
+        if (k >= 1)
+            result = XformMul(XformMul(result, Inverse(MT)), m.Body(body, target.normalized));
+        if (k >= 2)
+        {
+            xform goal;
+            GetGoalX(goal, clip, memory, target.time, k - 2);
+            result = XformMul(result, m.Goal(goal, k - 2, target.normalized));
+        }
+        return result;
+    }
+    else
+    {
+        xform end;
+        if (k == 0)
+        {
+            if (motionCurves)
+                end = E;
+            else
+            {
+                xform left, right;
+                GetGoalX(left, clip, memory, clip.m_StopTime, human::kLeftFootGoal);
+                GetGoalX(right, clip, memory, clip.m_StopTime, human::kRightFootGoal);
+                end = m.FromBody(bodyAtEnd, left, right, false);
+            }
+        }
+        else
+        {
+            end = m.Body(bodyAtEnd, 1);
+            if (k >= 2)
+            {
+                xform goal;
+                GetGoalX(goal, clip, memory, clip.m_StopTime, k - 2);
+                end = XformMul(end, m.Goal(goal, k - 2, 1));
+            }
+        }
+        return Relative(C, end);
+    }
+}
+
+// The motion mirrored; the feet swap sides and the feet and hands keep their offsets.
+inline void MirrorMotion(MotionOutput& motion, int32_t k)
+{
+    motion.m_DX = MirrorX(motion.m_DX);
+    const float4 kFootOffset{0, 1, 0, 0}, kHandOffset{0, 0, 1, 0};
+    auto mirrorFoot = [&](const xform& x) {
+        xform f = MirrorX(x);
+        f.q = QuatNormalize(QuatMul(f.q, kFootOffset));
+        return f;
+    };
+    const xform left = motion.m_PrevLeftFootX;
+    motion.m_PrevLeftFootX = mirrorFoot(motion.m_PrevRightFootX);
+    motion.m_PrevRightFootX = mirrorFoot(left);
+    motion.m_TargetX = MirrorX(motion.m_TargetX);
+    if (k >= 2)
+        motion.m_TargetX.q = QuatNormalize(QuatMul(motion.m_TargetX.q, k < 4 ? kFootOffset : kHandOffset));
+}
+} // namespace
+
 void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
                        HumanPose& pose, ClipMemory& memory)
 {
@@ -300,61 +384,7 @@ void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, c
     int32_t k = std::clamp(input.m_TargetIndex, 0, 5);
     if (mirror && k >= 2)
         k = k % 2 == 0 ? k + 1 : k - 1;
-    if (input.m_TargetTime != 1.0f)
-    {
-        const ClipTime target = TimeOf(clip, input, input.m_TargetTime);
-        xform body, left, right, MT;
-        GetRootX(body, clip, memory, target.time);
-        if (motionCurves)
-            GetMotionX(MT, clip, memory, target.time);
-        else
-        {
-            GetGoalX(left, clip, memory, target.time, human::kLeftFootGoal);
-            GetGoalX(right, clip, memory, target.time, human::kRightFootGoal);
-            MT = m.FromBody(body, left, right, false);
-        }
-        const float cycles = m.loopBlend ? target.cycles - now.cycles : 0;
-        xform MTc = MT;
-        for (float c = 0; c < cycles; ++c)
-            MTc = XformMul(MTc, Relative(S, E));
-        xform result = Relative(C, MTc);
-        if (k >= 1)
-            result = XformMul(XformMul(result, Inverse(MT)), m.Body(body, target.normalized));
-        if (k >= 2)
-        {
-            xform goal;
-            GetGoalX(goal, clip, memory, target.time, k - 2);
-            result = XformMul(result, m.Goal(goal, k - 2, target.normalized));
-        }
-        motion.m_TargetX = result;
-    }
-    else
-    {
-        xform end;
-        if (k == 0)
-        {
-            if (motionCurves)
-                end = E;
-            else
-            {
-                xform left, right;
-                GetGoalX(left, clip, memory, clip.m_StopTime, human::kLeftFootGoal);
-                GetGoalX(right, clip, memory, clip.m_StopTime, human::kRightFootGoal);
-                end = m.FromBody(bodyAtEnd, left, right, false);
-            }
-        }
-        else
-        {
-            end = m.Body(bodyAtEnd, 1);
-            if (k >= 2)
-            {
-                xform goal;
-                GetGoalX(goal, clip, memory, clip.m_StopTime, k - 2);
-                end = XformMul(end, m.Goal(goal, k - 2, 1));
-            }
-        }
-        motion.m_TargetX = Relative(C, end);
-    }
+    motion.m_TargetX = MatchTarget(clip, input, memory, m, k, motionCurves, now, S, E, C, bodyAtEnd);
 
     const xform body = m.Body(bodyNow, now.normalized);
     pose.m_RootX = Relative(C, body);
@@ -363,19 +393,7 @@ void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, c
 
     if (!mirror)
         return;
-    motion.m_DX = MirrorX(motion.m_DX);
-    const float4 kFootOffset{0, 1, 0, 0}, kHandOffset{0, 0, 1, 0};
-    auto mirrorFoot = [&](const xform& x) {
-        xform f = MirrorX(x);
-        f.q = QuatNormalize(QuatMul(f.q, kFootOffset));
-        return f;
-    };
-    const xform left = motion.m_PrevLeftFootX;
-    motion.m_PrevLeftFootX = mirrorFoot(motion.m_PrevRightFootX);
-    motion.m_PrevRightFootX = mirrorFoot(left);
-    motion.m_TargetX = MirrorX(motion.m_TargetX);
-    if (k >= 2)
-        motion.m_TargetX.q = QuatNormalize(QuatMul(motion.m_TargetX.q, k < 4 ? kFootOffset : kHandOffset));
+    MirrorMotion(motion, k);
     HumanPoseMirror(pose, pose);
 }
 } // namespace kinovel

@@ -314,6 +314,79 @@ void HumanSetGoalRotation(const Human& human, const float4& q, int32_t goal, Ske
     HumanTransferTwist(human, localPose, kGoalBones[goal][2], kGoalBones[goal][3]);
 }
 
+namespace
+{
+float Clamp01(float w) { return std::clamp(w, 0.0f, 1.0f); }
+
+// The look target pulled in to (1 - clamp) of a half turn from where the head faces.
+float4 ClampLookTarget(const Human& human, const SkeletonPose& globalPose, int32_t head, float4 target, float clampWeight)
+{
+    const float4 qh = HumanBoneToAxesRotation(human, head, globalPose.m_X[uint32_t(head)].q);
+    const float4 eye = EyeCenter(human, globalPose);
+    const float4 v = target - eye;
+    const float4 f = QuatRotate(qh, {0, -Length3(v), 0, 0});
+    float4 r = QuatFromTo(f, v);
+    if (r.w < 0)
+        r = r * -1.0f;
+    const float c = std::cos((1 - clampWeight) * 180 * 0.017453292f * 0.5f);
+    if (c > r.w)
+    {
+        const float t = (c - r.w) / c;
+        r = {r.x * (1 - t), r.y * (1 - t), r.z * (1 - t), c + (1 - c) * t};
+    }
+    const float4 axis{r.x, r.y, r.z, 0};
+    target = eye + (f * (r.w * r.w) + axis * Dot3(axis, f) + Cross(axis, f) * r.w) * 2.0f - f;
+    target.w = 0;
+    return target;
+}
+
+// Each limb stretched towards, then solved to, its goal's position by the goal's position weight.
+void SolveGoalPositions(const Human& human, const HumanPose& pose, int32_t hips, SkeletonPose& localPose,
+                        SkeletonPose& globalPose)
+{
+    const Skeleton& skeleton = *human.m_Skeleton;
+    auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
+    for (int32_t k = 0; k < kLastGoal; ++k)
+    {
+        const HumanGoal& goal = pose.m_GoalArray[k];
+        const float w = Clamp01(goal.m_WeightT);
+        const int32_t top = node(kGoalBones[k][1]), mid = node(kGoalBones[k][2]), end = node(kGoalBones[k][3]);
+        if (!(w > 0) || top < 0 || mid < 0 || end < 0)
+            continue;
+        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, hips);
+        const float4& endPosition = globalPose.m_X[uint32_t(end)].t;
+        const float4 goalPosition{goal.m_X.t.x, goal.m_X.t.y, goal.m_X.t.z, 0};
+        float4 stretchTarget = endPosition + (goalPosition - endPosition) * w;
+        stretchTarget.w = 0;
+        const float stretch = k < kLeftHandGoal ? human.m_LegStretch : human.m_ArmStretch;
+        LimbSoftStretch(skeleton, top, mid, end, stretchTarget, stretch * w, localPose, globalPose);
+        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, top);
+        LimbSolveIK(skeleton, top, mid, end, goalPosition, w, localPose, globalPose);
+    }
+}
+
+// Each limb's end turned towards its goal's rotation by the goal's rotation weight.
+void SolveGoalRotations(const Human& human, const HumanPose& pose, int32_t hips, SkeletonPose& localPose,
+                        SkeletonPose& globalPose)
+{
+    const Skeleton& skeleton = *human.m_Skeleton;
+    auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
+    for (int32_t k = 0; k < kLastGoal; ++k)
+    {
+        const HumanGoal& goal = pose.m_GoalArray[k];
+        const float w = Clamp01(goal.m_WeightR);
+        const int32_t mid = node(kGoalBones[k][2]), end = node(kGoalBones[k][3]);
+        if (!(w > 0) || mid < 0 || end < 0)
+            continue;
+        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, hips);
+        const float4 qe = HumanBoneToAxesRotation(human, end, globalPose.m_X[uint32_t(end)].q);
+        const float4 g = Dot4(qe, goal.m_X.q) < 0 ? goal.m_X.q * -1.0f : goal.m_X.q;
+        const float4 q = HumanAxesToBoneRotation(human, end, QuatNormalize(qe + (g - qe) * w));
+        HumanSetGoalRotation(human, q, k, localPose, globalPose);
+    }
+}
+} // namespace
+
 void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose)
 {
     const Skeleton& skeleton = *human.m_Skeleton;
@@ -325,25 +398,7 @@ void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& local
     const int32_t head = node(kHead);
 
     if (clampWeight > 0 && head >= 0)
-    {
-        // Limit the look to (1 - clamp) of a half turn from where the head faces.
-        const float4 qh = HumanBoneToAxesRotation(human, head, globalPose.m_X[uint32_t(head)].q);
-        const float4 eye = EyeCenter(human, globalPose);
-        const float4 v = target - eye;
-        const float4 f = QuatRotate(qh, {0, -Length3(v), 0, 0});
-        float4 r = QuatFromTo(f, v);
-        if (r.w < 0)
-            r = r * -1.0f;
-        const float c = std::cos((1 - clampWeight) * 180 * 0.017453292f * 0.5f);
-        if (c > r.w)
-        {
-            const float t = (c - r.w) / c;
-            r = {r.x * (1 - t), r.y * (1 - t), r.z * (1 - t), c + (1 - c) * t};
-        }
-        const float4 axis{r.x, r.y, r.z, 0};
-        target = eye + (f * (r.w * r.w) + axis * Dot3(axis, f) + Cross(axis, f) * r.w) * 2.0f - f;
-        target.w = 0;
-    }
+        target = ClampLookTarget(human, globalPose, head, target, clampWeight);
     if (bodyWeight > 0 && head >= 0)
     {
         const bool chest = node(kChest) >= 0;
@@ -387,35 +442,7 @@ void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& local
         }
 
     const int32_t hips = node(kHips);
-    for (int32_t k = 0; k < kLastGoal; ++k)
-    {
-        const HumanGoal& goal = pose.m_GoalArray[k];
-        const float w = clamp01(goal.m_WeightT);
-        const int32_t top = node(kGoalBones[k][1]), mid = node(kGoalBones[k][2]), end = node(kGoalBones[k][3]);
-        if (!(w > 0) || top < 0 || mid < 0 || end < 0)
-            continue;
-        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, hips);
-        const float4& endPosition = globalPose.m_X[uint32_t(end)].t;
-        const float4 goalPosition{goal.m_X.t.x, goal.m_X.t.y, goal.m_X.t.z, 0};
-        float4 stretchTarget = endPosition + (goalPosition - endPosition) * w;
-        stretchTarget.w = 0;
-        const float stretch = k < kLeftHandGoal ? human.m_LegStretch : human.m_ArmStretch;
-        LimbSoftStretch(skeleton, top, mid, end, stretchTarget, stretch * w, localPose, globalPose);
-        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, top);
-        LimbSolveIK(skeleton, top, mid, end, goalPosition, w, localPose, globalPose);
-    }
-    for (int32_t k = 0; k < kLastGoal; ++k)
-    {
-        const HumanGoal& goal = pose.m_GoalArray[k];
-        const float w = clamp01(goal.m_WeightR);
-        const int32_t mid = node(kGoalBones[k][2]), end = node(kGoalBones[k][3]);
-        if (!(w > 0) || mid < 0 || end < 0)
-            continue;
-        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, hips);
-        const float4 qe = HumanBoneToAxesRotation(human, end, globalPose.m_X[uint32_t(end)].q);
-        const float4 g = Dot4(qe, goal.m_X.q) < 0 ? goal.m_X.q * -1.0f : goal.m_X.q;
-        const float4 q = HumanAxesToBoneRotation(human, end, QuatNormalize(qe + (g - qe) * w));
-        HumanSetGoalRotation(human, q, k, localPose, globalPose);
-    }
+    SolveGoalPositions(human, pose, hips, localPose, globalPose);
+    SolveGoalRotations(human, pose, hips, localPose, globalPose);
 }
 } // namespace kinovel

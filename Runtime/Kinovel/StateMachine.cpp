@@ -350,6 +350,7 @@ void EvaluateTransition(const TransitionConstant& transition, const ConditionInp
     }
 }
 
+// One state machine: a frame of the layer's states, from the current one through a transition to the next.
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                           StateMachineMemory& memory, StateMachineWorkspace& workspace, const AnimationSet& animationSet)
 {

@@ -99,7 +99,8 @@ void SetCameraPosition(const ZE::Vector3& at)
 
 // A drawing dialog's texture as the maze's drawing (at most the drawings' size; larger ones are cut).
 // The zoom the build view opens at: the smallest that takes in the whole maze from where the camera
-// stands, within the range a pinch keeps to; where even the widest does not, the rest is a drag away.
+// stands, and never closer than a pinch may come. It may open further out than a pinch may go, so
+// that nothing a new maze was given lies out of sight; the first pinch brings it into a pinch's range.
 // Without a screen the scene's own zoom stays.
 float OpeningZoom(const Maze& maze, ZE::Vector3 camera, float current)
 {
@@ -111,7 +112,7 @@ float OpeningZoom(const Maze& maze, ZE::Vector3 camera, float current)
     const float bottom = -0.5f * maze.tileHeight, top = (float(maze.gridHeight) - 0.5f) * maze.tileHeight;
     const float across = std::max(camera.x - left, right - camera.x);
     const float up = std::max(camera.y - bottom, top - camera.y);
-    return std::clamp(std::max(up, across * float(height) / float(width)), 2.0f, 10.0f);
+    return std::max({up, across * float(height) / float(width), 2.0f});
 }
 
 std::shared_ptr<DoodleTexture> DoodleOf(ZE::Texture2D* texture)

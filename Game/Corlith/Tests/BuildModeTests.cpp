@@ -9,6 +9,8 @@
 #include "Game/Corlith/Services/ScreenShake.h"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -131,10 +133,10 @@ DictPtr OpenMaze(int size, int sx, int sy)
 struct BuildScene
 {
     // The tutorial preferences at the scene's start: build, item, pause (the host starts with none).
-    // With a screen size, the host has a screen of that size.
+    // With a screen size, the host has a screen of that size. Without a maze the scene makes a new one.
     explicit BuildScene(DictPtr maze, bool graphics = false, std::array<int, 3> tutorials = {1, 1, 1},
-                        std::array<int, 2> screen = {0, 0})
-        : host({.graphics = graphics, .backend = true, .screenWidth = screen[0], .screenHeight = screen[1]})
+                        std::array<int, 2> screen = {0, 0}, std::uint32_t seed = 1)
+        : host({.seed = seed, .graphics = graphics, .backend = true, .screenWidth = screen[0], .screenHeight = screen[1]})
     {
         host.LoadCatalogue(kBuildCatalogue);
         ZE::GameObject* root = Content::NewPrefabRoot("starterTheme");
@@ -347,7 +349,16 @@ TEST(BuildMode, PinchAndDragKeepTheCameraInItsBounds)
     }
 }
 
-TEST(BuildMode, TheViewOpensOnTheStartZoomedOutToTakeInTheWholeMazeOrAsMuchAsAPinchAllows)
+// Whether the tile at (x, y) lies whole inside the main camera's view.
+bool TileInView(ZE::Camera* camera, int screenWidth, int screenHeight, int x, int y)
+{
+    const ZE::Vector3 at = camera->get_transform()->get_position();
+    const float halfHeight = camera->get_orthographicSize() + 1e-4f;
+    const float halfWidth = halfHeight * float(screenWidth) / float(screenHeight);
+    return std::abs(float(x) - at.x) + 0.5f <= halfWidth && std::abs(float(y) - at.y) + 0.5f <= halfHeight;
+}
+
+TEST(BuildMode, TheViewOpensOnTheStartZoomedOutToTakeInTheWholeMaze)
 {
     struct Case
     {
@@ -355,12 +366,11 @@ TEST(BuildMode, TheViewOpensOnTheStartZoomedOutToTakeInTheWholeMazeOrAsMuchAsAPi
         int width, height; // the screen
         int size, sx, sy;  // the maze and its start
         float zoom;
-        int seenColumns; // from the left, of the first view
     } cases[] = {
-        {"a portrait screen, the start in the middle", 480, 720, 10, 5, 5, 8.25f, 10},
-        {"a wide screen, the start in a corner", 1280, 720, 10, 0, 0, 9.5f, 10},
-        {"a portrait screen, the start in a corner: the widest view", 480, 720, 10, 0, 0, 10, 7},
-        {"a small maze is not seen from further than the closest pinch", 1280, 720, 3, 1, 1, 2, 3},
+        {"a portrait screen, the start in the middle", 480, 720, 10, 5, 5, 8.25f},
+        {"a wide screen, the start in a corner", 1280, 720, 10, 0, 0, 9.5f},
+        {"a portrait screen, the start in a corner: further out than a pinch goes", 480, 720, 10, 0, 0, 14.25f},
+        {"a small maze is not seen from further than the closest pinch", 1280, 720, 3, 1, 1, 2},
     };
     for (const Case& c : cases)
     {
@@ -371,22 +381,43 @@ TEST(BuildMode, TheViewOpensOnTheStartZoomedOutToTakeInTheWholeMazeOrAsMuchAsAPi
         EXPECT_FLOAT_EQ(at.x, float(c.sx)) << "on the start marker";
         EXPECT_FLOAT_EQ(at.y, float(c.sy));
         EXPECT_FLOAT_EQ(camera->get_orthographicSize(), c.zoom);
-        // every row, and the columns whose tiles lie whole in the view
-        const float halfWidth = camera->get_orthographicSize() * float(c.width) / float(c.height);
-        int seen = 0;
-        while (seen < c.size && float(seen) + 0.5f <= at.x + halfWidth + 1e-4f)
-            ++seen;
-        EXPECT_EQ(seen, c.seenColumns);
-        EXPECT_GE(camera->get_orthographicSize() + 1e-4f, std::min(10.0f, at.y + 0.5f)) << "the rows below";
-        EXPECT_GE(camera->get_orthographicSize() + 1e-4f, std::min(10.0f, float(c.size) - 0.5f - at.y)) << "the rows above";
-        if (seen == c.size)
-            continue;
-        // the rest of the maze is a drag away: the finger moves it to the left
-        const float pixelsAUnit = float(c.height) / (2 * camera->get_orthographicSize());
-        scene.logic->Drag(ZE::Vector2(0, 0), ZE::Vector2(-pixelsAUnit * float(c.size - c.seenColumns), 0));
-        const float right = camera->get_transform()->get_position().x + halfWidth;
-        EXPECT_GE(right, float(c.size) - 0.5f) << "the last column comes into view";
+        for (int x = 0; x < c.size; ++x)
+            for (int y = 0; y < c.size; ++y)
+                EXPECT_TRUE(TileInView(camera, c.width, c.height, x, y)) << x << ", " << y;
+        // a pinch either way keeps to its range, however far out the view opened
+        for (float amount : {-1.0f, 1.0f})
+        {
+            camera->set_orthographicSize(c.zoom);
+            scene.logic->Pinch(amount);
+            EXPECT_GE(camera->get_orthographicSize(), 2.0f);
+            EXPECT_LE(camera->get_orthographicSize(), 10.0f);
+        }
     }
+}
+
+TEST(BuildMode, EveryItemOfAFreshNewMazeLiesInsideTheFirstView)
+{
+    const std::array<int, 2> screens[] = {{480, 720}, {1280, 720}};
+    int farFromTheMiddle = 0;
+    for (const std::array<int, 2>& screen : screens)
+        for (std::uint32_t seed = 1; seed <= 12; ++seed)
+        {
+            SCOPED_TRACE(std::to_string(screen[0]) + " x " + std::to_string(screen[1]) + ", seed " + std::to_string(seed));
+            BuildScene scene(nullptr, false, {1, 1, 1}, screen, seed);
+            const Maze* maze = scene.logic->GetMaze();
+            ASSERT_NE(maze, nullptr);
+            ASSERT_EQ(maze->gridWidth, 10);
+            ZE::Camera* camera = scene.Camera();
+            for (const Item* item : maze->items)
+            {
+                ASSERT_NE(item->tile, nullptr);
+                EXPECT_TRUE(TileInView(camera, screen[0], screen[1], item->tile->coord.x, item->tile->coord.y))
+                    << item->type << " at " << item->tile->coord.x << ", " << item->tile->coord.y;
+                if (item->type == "start" && (item->tile->coord.x < 3 || item->tile->coord.x > 6))
+                    ++farFromTheMiddle;
+            }
+        }
+    EXPECT_GT(farFromTheMiddle, 0) << "some start lies where the widest pinch would leave columns out";
 }
 
 TEST(BuildMode, TheSeventhBuildOfAVisitShowsTheSecondTutorialOnce)

@@ -571,37 +571,46 @@ void ClampVelocityModule::CheckConsistency()
     }
 }
 
+namespace
+{
+// The magnitude limit of a particle; a constant limit needs neither the age nor the particle's random factor.
+inline float SpeedLimitAt(const MinMaxCurve& magnitude, const ParticleBuffer& ps, size_t i)
+{
+    if (magnitude.minMaxState == kMMCScalar)
+        return magnitude.scalar;
+    const float t = NormalizedAge(ps, i);
+    const float r = RandomFromSeed(ps.randomSeed[i], 0x13371337u);
+    if (!magnitude.isOptimizedCurve)
+    {
+        const float limit = magnitude.maxCurve.Evaluate(t) * magnitude.scalar;
+        if (magnitude.minMaxState == kMMCTwoCurves)
+            return r * limit + (1.0f - r) * (magnitude.minCurve.Evaluate(t) * magnitude.scalar);
+        return limit;
+    }
+    if (magnitude.minMaxState == kMMCTwoCurves || magnitude.minMaxState == kMMCTwoConstants)
+        return r * magnitude.polyMax.Evaluate(t) + (1.0f - r) * magnitude.polyMin.Evaluate(t);
+    return magnitude.polyMax.Evaluate(t);
+}
+
+// The speed v beside the animated velocity a, held with it to the magnitude limit.
+inline Vector3f LimitedSpeed(const Vector3f& v, const Vector3f& a, float most, float dampen)
+{
+    const Vector3f both = v + a;
+    float s = Magnitude(both);
+    const Vector3f u = s > 0.00001f ? both / s : Vector3f(0, 0, 0);
+    s = DampedLimit(s, most, dampen);
+    return u * s - a;
+}
+} // namespace
+
 void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
                                  ParticleBuffer& ps, size_t from, size_t to) const
 {
     if (!separateAxis)
     {
-        // A constant limit needs neither the age nor the particle's random factor.
-        const auto limitAt = [&](size_t i) -> float {
-            if (magnitude.minMaxState == kMMCScalar)
-                return magnitude.scalar;
-            const float t = NormalizedAge(ps, i);
-            const float r = RandomFromSeed(ps.randomSeed[i], 0x13371337u);
-            if (!magnitude.isOptimizedCurve)
-            {
-                const float limit = magnitude.maxCurve.Evaluate(t) * magnitude.scalar;
-                if (magnitude.minMaxState == kMMCTwoCurves)
-                    return r * limit + (1.0f - r) * (magnitude.minCurve.Evaluate(t) * magnitude.scalar);
-                return limit;
-            }
-            if (magnitude.minMaxState == kMMCTwoCurves || magnitude.minMaxState == kMMCTwoConstants)
-                return r * magnitude.polyMax.Evaluate(t) + (1.0f - r) * magnitude.polyMin.Evaluate(t);
-            return magnitude.polyMax.Evaluate(t);
-        };
         for (size_t i = from; i < to; ++i)
-        {
-            const Vector3f v = ps.velocity[i] + ps.animatedVelocity[i];
-            const float limit = limitAt(i);
-            float s = Magnitude(v);
-            const Vector3f u = s > 0.00001f ? v / s : Vector3f(0, 0, 0);
-            s = DampedLimit(s, limit, dampen);
-            ps.velocity[i] = u * s - ps.animatedVelocity[i];
-        }
+            ps.velocity[i] =
+                LimitedSpeed(ps.velocity[i], ps.animatedVelocity[i], SpeedLimitAt(magnitude, ps, i), dampen);
         return;
     }
     // Into the module's space before the limits, back after them.
@@ -653,6 +662,38 @@ inline float ModuleCurveAt(const MinMaxCurve& c, const ParticleBuffer& ps, size_
     }
     return EvaluateModuleCurve(c, t, RandomFromSeed(ps.randomSeed[i], salt));
 }
+
+// Velocity over lifetime where its curves are not constants, taken into the simulation's space if one is given.
+inline Vector3f VelocityCurvesAt(const VelocityModule& velocity, AxisKind kind, const Matrix4x4f* space,
+                                 const ParticleBuffer& ps, size_t i)
+{
+    const float t = NormalizedAge(ps, i);
+    const Vector3f r = RandomFactors(ps.randomSeed[i] + 0xE0FBD834u);
+    const Vector3f w(EvaluateAxis(velocity.x, kind, t, r.x), EvaluateAxis(velocity.y, kind, t, r.y),
+                     EvaluateAxis(velocity.z, kind, t, r.z));
+    return space ? Rotate(*space, w) : w;
+}
+
+// Force over lifetime where it is drawn again each frame or its curves are not constants, taken into the
+// simulation's space if one is given.
+inline Vector3f ForceCurvesAt(ForceModule& force, AxisKind kind, bool perFrame, const Matrix4x4f* space,
+                              const ParticleBuffer& ps, size_t i)
+{
+    const float t = NormalizedAge(ps, i);
+    Vector3f f;
+    if (perFrame)
+    {
+        const float rx = force.random.GetFloat(), ry = force.random.GetFloat(), rz = force.random.GetFloat();
+        f = Vector3f(force.x.Evaluate(t, rx), force.y.Evaluate(t, ry), force.z.Evaluate(t, rz));
+    }
+    else
+    {
+        const Vector3f r = RandomFactors(ps.randomSeed[i] + 0x12460F3Bu);
+        f = Vector3f(EvaluateAxis(force.x, kind, t, r.x), EvaluateAxis(force.y, kind, t, r.y),
+                     EvaluateAxis(force.z, kind, t, r.z));
+    }
+    return space ? Rotate(*space, f) : f;
+}
 } // namespace
 
 bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
@@ -697,6 +738,8 @@ bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const Part
     Vector3f forceValue(force.x.scalar, force.y.scalar, force.z.scalar);
     if (forceTransform)
         forceValue = Rotate(forceSpace, forceValue);
+    const Matrix4x4f* const velocityCurveSpace = velocityTransform ? &velocitySpace : nullptr;
+    const Matrix4x4f* const forceCurveSpace = forceTransform ? &forceSpace : nullptr;
     const bool clampEnabled = clamp.enabled, limitConstant = limit.minMaxState == kMMCScalar;
     const float limitValue = limit.scalar, dampen = clamp.dampen;
 
@@ -720,68 +763,16 @@ bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const Part
             spinSpeed += ModuleCurveAt(spin, ps, i, 0x6AED452Eu);
         // Velocity over lifetime.
         if (velocityEnabled)
-        {
-            if (velocityConstant)
-                a += velocityValue;
-            else
-            {
-                const float t = NormalizedAge(ps, i);
-                const Vector3f r = RandomFactors(ps.randomSeed[i] + 0xE0FBD834u);
-                Vector3f w(EvaluateAxis(velocity.x, velocityKind, t, r.x), EvaluateAxis(velocity.y, velocityKind, t, r.y),
-                           EvaluateAxis(velocity.z, velocityKind, t, r.z));
-                if (velocityTransform)
-                    w = Rotate(velocitySpace, w);
-                a += w;
-            }
-        }
+            a += velocityConstant ? velocityValue : VelocityCurvesAt(velocity, velocityKind, velocityCurveSpace, ps, i);
         // Force over lifetime.
         if (forceEnabled)
         {
-            Vector3f f = forceValue;
-            if (forcePerFrame)
-            {
-                const float t = NormalizedAge(ps, i);
-                const float rx = force.random.GetFloat(), ry = force.random.GetFloat(), rz = force.random.GetFloat();
-                f = Vector3f(force.x.Evaluate(t, rx), force.y.Evaluate(t, ry), force.z.Evaluate(t, rz));
-                if (forceTransform)
-                    f = Rotate(forceSpace, f);
-            }
-            else if (!forceConstant)
-            {
-                const float t = NormalizedAge(ps, i);
-                const Vector3f r = RandomFactors(ps.randomSeed[i] + 0x12460F3Bu);
-                f = Vector3f(EvaluateAxis(force.x, forceKind, t, r.x), EvaluateAxis(force.y, forceKind, t, r.y),
-                             EvaluateAxis(force.z, forceKind, t, r.z));
-                if (forceTransform)
-                    f = Rotate(forceSpace, f);
-            }
-            v += f * dt;
+            const bool drawn = forcePerFrame || !forceConstant;
+            v += (drawn ? ForceCurvesAt(force, forceKind, forcePerFrame, forceCurveSpace, ps, i) : forceValue) * dt;
         }
         // The speed limit on the magnitude.
         if (clampEnabled)
-        {
-            const Vector3f both = v + a;
-            float most = limitValue;
-            if (!limitConstant)
-            {
-                const float t = NormalizedAge(ps, i);
-                const float r = RandomFromSeed(ps.randomSeed[i], 0x13371337u);
-                if (!limit.isOptimizedCurve)
-                {
-                    most = limit.maxCurve.Evaluate(t) * limit.scalar;
-                    if (limit.minMaxState == kMMCTwoCurves)
-                        most = r * most + (1.0f - r) * (limit.minCurve.Evaluate(t) * limit.scalar);
-                }
-                else if (limit.minMaxState == kMMCTwoCurves || limit.minMaxState == kMMCTwoConstants)
-                    most = r * limit.polyMax.Evaluate(t) + (1.0f - r) * limit.polyMin.Evaluate(t);
-                else
-                    most = limit.polyMax.Evaluate(t);
-            }
-            float s = Magnitude(both);
-            const Vector3f u = s > 0.00001f ? both / s : Vector3f(0, 0, 0);
-            s = DampedLimit(s, most, dampen);
-            v = u * s - a;
-        }
+            v = LimitedSpeed(v, a, limitConstant ? limitValue : SpeedLimitAt(limit, ps, i), dampen);
         speed[i] = v;
         animated[i] = a;
         if (spins)

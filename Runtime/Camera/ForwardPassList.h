@@ -106,9 +106,6 @@ struct ForwardPassList
     DynamicArray<ShadowedLightEntry>& shadowedLights;
 };
 
-// The lightmap scale and offset an object draws with: a statically batched one has them in its vertices.
-Vector4f ObjectLightmapST(const RenderObjectData& ro);
-
 // The items are sorted by their packed keys; the sorters themselves decide only for lists the keys
 // cannot stand for. Frames of a still scene cull into the order they draw in: the sort is spared then.
 void PrepareAndSort(ForwardPassList& list, RenderObjectDataList& objects, const CameraCullRecord& record,

@@ -58,12 +58,6 @@ ForwardLoopScratch& GetScratch(RenderLoop& loop)
         loop.forwardScratch = ZANTH_NEW(ForwardLoopScratch, kMemRenderer)();
     return *loop.forwardScratch;
 }
-
-// The lightmap scale and offset an object draws with: a statically batched one has them in its vertices.
-Vector4f ObjectLightmapST(const RenderObjectData& ro)
-{
-    return ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : ro.node->lightmapST;
-}
 } // namespace ForwardLoop
 
 using namespace ForwardLoop;

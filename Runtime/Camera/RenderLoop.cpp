@@ -18,6 +18,11 @@
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
+Vector4f ObjectLightmapST(const RenderObjectData& ro)
+{
+    return ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : ro.node->lightmapST;
+}
+
 RenderLoop* CreateRenderLoop(Camera& camera)
 {
     RenderLoop* loop = ZANTH_NEW(RenderLoop, kMemRenderer)();

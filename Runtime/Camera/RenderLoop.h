@@ -8,6 +8,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 
 class Camera;
 class Material;
@@ -71,6 +72,9 @@ struct RenderObjectData
 };
 
 typedef DynamicArray<RenderObjectData> RenderObjectDataList;
+
+// The lightmap scale and offset an object draws with: a statically batched one has them in its vertices.
+Vector4f ObjectLightmapST(const RenderObjectData& ro);
 
 // One usable pass of a render object in the forward loop's draw order.
 struct ForwardPassItem

@@ -305,8 +305,7 @@ void DrawFinalPass(const RenderLoop& loop, RenderObjectDataList& objects)
         ambient = GammaToLinearColor(ambient);
     auto before = [&](const RenderObjectData& ro) {
         if (lightmaps != nullptr)
-            SetupObjectLightmaps(*lightmaps, ro.lightmapIndex,
-                                 ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : ro.node->lightmapST, 0);
+            SetupObjectLightmaps(*lightmaps, ro.lightmapIndex, ObjectLightmapST(ro), 0);
         // The ambient in the constant band of the spherical harmonics (2 sqrt(pi)).
         float sh[27] = {};
         sh[0] = ambient.r * 3.5449078f;

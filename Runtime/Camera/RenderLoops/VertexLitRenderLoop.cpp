@@ -236,7 +236,7 @@ VertexBatchKey MakeVertexBatchKey(const VertexPassItem& item, const RenderObject
     key.passIndex = item.GetPassIndex();
     key.lightBlock = &GetLightBlock<VertexLightBlock>(blocks, size_t(rec.lightBlockOffset));
     key.lightmapIndex = ro.lightmapIndex;
-    key.lightmapST = ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : node.lightmapST;
+    key.lightmapST = ObjectLightmapST(ro);
     key.customPropertiesHash = node.customPropertiesHash;
     return key;
 }

@@ -117,8 +117,20 @@ void HumanSetBoneFromMuscles(const Human& human, const HumanPose& pose, Skeleton
 
 void HumanSetSkeletonFromMuscles(const Human& human, const HumanPose& pose, SkeletonPose& skeletonPose)
 {
+    float4 values[kLastBone];
+    int32_t nodes[kLastBone];
+    uint32_t count = 0;
     for (int32_t bone = 1; bone < kLastBone; ++bone)
-        HumanSetBoneFromMuscles(human, pose, skeletonPose, bone);
+    {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        if (node < 0)
+            continue;
+        const int32_t* muscles = kBoneMuscles[bone]; // Z, Y, X
+        auto value = [&](int32_t muscle) { return muscle < 0 ? 0.0f : pose.m_DoFArray[muscle]; };
+        values[count] = {value(muscles[2]), value(muscles[1]), value(muscles[0]), 0};
+        nodes[count++] = node;
+    }
+    SkeletonSetAxesValuesMany(*human.m_Skeleton, skeletonPose, values, nodes, count);
     if (human.m_HasLeftHand && !human.m_LeftHand.IsNull())
         HandPoseToSkeletonPose(*human.m_LeftHand, *human.m_Skeleton, pose.m_LeftHandPose, skeletonPose);
     if (human.m_HasRightHand && !human.m_RightHand.IsNull())

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <emmintrin.h>
+#include "Runtime/Kinovel/AxesLanes.h"
 
 namespace kinovel
 {
@@ -128,35 +128,34 @@ void SkeletonSetAxesValues(const Skeleton& skeleton, SkeletonPose& pose, const f
     pose.m_X[uint32_t(node)].q = SkeletonAxesValuesToRotation(skeleton, values, node);
 }
 
+namespace lanes
+{
 namespace
 {
-// Four nodes' conversion, one node a lane: each lane does the scalar path's operations in its order
-// (a - b as a + (-b), exact), so the bits are the scalar path's.
-struct Lanes
-{
-    alignas(16) float vx[4], vy[4], vz[4];
-    alignas(16) float minX[4], minY[4], minZ[4], maxX[4], maxY[4], maxZ[4];
-    alignas(16) float sgnX[4], sgnY[4], sgnZ[4];
-    alignas(16) float preX[4], preY[4], preZ[4], preW[4];
-    alignas(16) float postX[4], postY[4], postZ[4], postW[4];
-    alignas(16) int32_t type[4];
-};
-
-inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-
 // LimitToAngle: v < 0 ? (min < 0 ? v (-min) : min > 0 ? v : 0) : (max > 0 ? v max : max < 0 ? v : 0).
-inline __m128 LanesLimitToAngle(__m128 v, __m128 min, __m128 max)
+inline __m128 LimitToAngle(__m128 v, __m128 min, __m128 max)
 {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), signBit = _mm_set1_ps(-0.0f);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m128 minNegative = _mm_cmplt_ps(min, zero), minPositive = _mm_cmpgt_ps(min, zero);
     const __m128 maxNegative = _mm_cmplt_ps(max, zero), maxPositive = _mm_cmpgt_ps(max, zero);
-    const __m128 below = _mm_and_ps(_mm_mul_ps(v, Select(minNegative, _mm_xor_ps(min, signBit), one)), _mm_or_ps(minNegative, minPositive));
+    const __m128 below = _mm_and_ps(_mm_mul_ps(v, Select(minNegative, Neg(min), one)), _mm_or_ps(minNegative, minPositive));
     const __m128 above = _mm_and_ps(_mm_mul_ps(v, Select(maxPositive, max, one)), _mm_or_ps(maxNegative, maxPositive));
     return Select(_mm_cmplt_ps(v, zero), below, above);
 }
 
+// AngleToLimit: a < 0 ? (min < 0 ? a / -min : min > 0 ? a : 0) : (max > 0 ? a / max : max < 0 ? a : 0).
+inline __m128 AngleToLimit(__m128 a, __m128 min, __m128 max)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 minNegative = _mm_cmplt_ps(min, zero), minPositive = _mm_cmpgt_ps(min, zero);
+    const __m128 maxNegative = _mm_cmplt_ps(max, zero), maxPositive = _mm_cmpgt_ps(max, zero);
+    const __m128 below = _mm_and_ps(_mm_div_ps(a, Select(minNegative, Neg(min), one)), _mm_or_ps(minNegative, minPositive));
+    const __m128 above = _mm_and_ps(_mm_div_ps(a, Select(maxPositive, max, one)), _mm_or_ps(maxNegative, maxPositive));
+    return Select(_mm_cmplt_ps(a, zero), below, above);
+}
+
 // HalfTan: h = clamp(a / 2); h (1 - c1 h2) / ((1 - c2 h2) + (c3 h2) h2).
-inline __m128 LanesHalfTan(__m128 a)
+inline __m128 HalfTan(__m128 a)
 {
     const __m128 lo = _mm_set1_ps(-1.5707954f), hi = _mm_set1_ps(1.5707973f), one = _mm_set1_ps(1.0f);
     __m128 h = _mm_mul_ps(a, _mm_set1_ps(0.5f));
@@ -168,110 +167,96 @@ inline __m128 LanesHalfTan(__m128 a)
     return _mm_div_ps(num, den);
 }
 
-inline __m128 LanesNegated(__m128 v, __m128 sign) { return _mm_xor_ps(v, _mm_and_ps(sign, _mm_set1_ps(-0.0f))); }
+inline __m128 Negated(__m128 v, __m128 sign) { return _mm_xor_ps(v, _mm_and_ps(sign, _mm_set1_ps(-0.0f))); }
 
-inline __m128 LanesRSqrt(__m128 x)
+// 2 atan(v) a lane at a time: the library's own function, as the one-node path calls it.
+inline __m128 TwiceAtan(__m128 v)
 {
-    const __m128 half = _mm_set1_ps(0.5f), threeHalves = _mm_set1_ps(1.5f);
-    __m128 y = _mm_rsqrt_ps(x);
-    y = _mm_mul_ps(y, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(half, x), y), y)));
-    return _mm_mul_ps(y, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(half, x), y), y)));
-}
-
-struct Quat4
-{
-    __m128 x, y, z, w;
-};
-
-// ((x x + y y) + z z) + w w, then each part times its 1/sqrt.
-inline Quat4 LanesNormalize(const Quat4& q)
-{
-    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(q.x, q.x), _mm_mul_ps(q.y, q.y)), _mm_mul_ps(q.z, q.z)),
-                                _mm_mul_ps(q.w, q.w));
-    const __m128 r = LanesRSqrt(d);
-    return {_mm_mul_ps(q.x, r), _mm_mul_ps(q.y, r), _mm_mul_ps(q.z, r), _mm_mul_ps(q.w, r)};
-}
-
-// QuatMul's four sums, term by term in its order.
-inline Quat4 LanesQuatMul(const Quat4& a, const Quat4& b)
-{
-    auto m = [](__m128 p, __m128 q) { return _mm_mul_ps(p, q); };
-    return {_mm_sub_ps(_mm_add_ps(_mm_add_ps(m(a.w, b.x), m(a.x, b.w)), m(a.y, b.z)), m(a.z, b.y)),
-            _mm_add_ps(_mm_add_ps(_mm_sub_ps(m(a.w, b.y), m(a.x, b.z)), m(a.y, b.w)), m(a.z, b.x)),
-            _mm_add_ps(_mm_sub_ps(_mm_add_ps(m(a.w, b.z), m(a.x, b.y)), m(a.y, b.x)), m(a.z, b.w)),
-            _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(m(a.w, b.w), m(a.x, b.x)), m(a.y, b.y)), m(a.z, b.z))};
-}
-
-// AxesValuesToRotation of types 0 to 2 for four lanes.
-void LanesValuesToRotation(const Lanes& in, float4* out)
-{
-    auto load = [](const float* p) { return _mm_load_ps(p); };
-    const __m128 tx = LanesNegated(LanesHalfTan(LanesLimitToAngle(load(in.vx), load(in.minX), load(in.maxX))), load(in.sgnX));
-    const __m128 ty = LanesNegated(LanesHalfTan(LanesLimitToAngle(load(in.vy), load(in.minY), load(in.maxY))), load(in.sgnY));
-    const __m128 tz = LanesNegated(LanesHalfTan(LanesLimitToAngle(load(in.vz), load(in.minZ), load(in.maxZ))), load(in.sgnZ));
-    const __m128i type = _mm_load_si128(reinterpret_cast<const __m128i*>(in.type));
-    const __m128 twistFirst = _mm_castsi128_ps(_mm_cmpeq_epi32(type, _mm_set1_epi32(1)));
-    const __m128 swingFirst = _mm_castsi128_ps(_mm_cmpeq_epi32(type, _mm_set1_epi32(2)));
-    const __m128 xz = _mm_mul_ps(tx, tz), xy = _mm_mul_ps(tx, ty);
-    const __m128 y = Select(twistFirst, _mm_add_ps(ty, xz), Select(swingFirst, _mm_sub_ps(ty, xz), ty));
-    const __m128 z = Select(twistFirst, _mm_sub_ps(tz, xy), Select(swingFirst, _mm_add_ps(tz, xy), tz));
-    const Quat4 t = LanesNormalize({tx, y, z, _mm_set1_ps(1.0f)});
-    const Quat4 pre{load(in.preX), load(in.preY), load(in.preZ), load(in.preW)};
-    const __m128 signBit = _mm_set1_ps(-0.0f);
-    const Quat4 postConj{_mm_xor_ps(load(in.postX), signBit), _mm_xor_ps(load(in.postY), signBit), _mm_xor_ps(load(in.postZ), signBit),
-                         load(in.postW)};
-    Quat4 q = LanesNormalize(LanesQuatMul(LanesQuatMul(pre, t), postConj));
-    _MM_TRANSPOSE4_PS(q.x, q.y, q.z, q.w);
-    _mm_storeu_ps(&out[0].x, q.x);
-    _mm_storeu_ps(&out[1].x, q.y);
-    _mm_storeu_ps(&out[2].x, q.z);
-    _mm_storeu_ps(&out[3].x, q.w);
-}
-
-void FillLane(Lanes& lanes, int i, const Axes& axes, const float4& values)
-{
-    lanes.vx[i] = values.x;
-    lanes.vy[i] = values.y;
-    lanes.vz[i] = values.z;
-    lanes.minX[i] = axes.m_Limit.m_Min.x;
-    lanes.minY[i] = axes.m_Limit.m_Min.y;
-    lanes.minZ[i] = axes.m_Limit.m_Min.z;
-    lanes.maxX[i] = axes.m_Limit.m_Max.x;
-    lanes.maxY[i] = axes.m_Limit.m_Max.y;
-    lanes.maxZ[i] = axes.m_Limit.m_Max.z;
-    lanes.sgnX[i] = axes.m_Sgn.x;
-    lanes.sgnY[i] = axes.m_Sgn.y;
-    lanes.sgnZ[i] = axes.m_Sgn.z;
-    lanes.preX[i] = axes.m_PreQ.x;
-    lanes.preY[i] = axes.m_PreQ.y;
-    lanes.preZ[i] = axes.m_PreQ.z;
-    lanes.preW[i] = axes.m_PreQ.w;
-    lanes.postX[i] = axes.m_PostQ.x;
-    lanes.postY[i] = axes.m_PostQ.y;
-    lanes.postZ[i] = axes.m_PostQ.z;
-    lanes.postW[i] = axes.m_PostQ.w;
-    lanes.type[i] = int32_t(axes.m_Type);
+    alignas(16) float a[4];
+    _mm_store_ps(a, v);
+    for (float& x : a)
+        x = 2 * std::atan(x);
+    return _mm_load_ps(a);
 }
 } // namespace
 
+AxesLanes LoadAxes(const Axes& a, const Axes& b, const Axes& c, const Axes& d)
+{
+    AxesLanes lanes;
+    const Vec4 min = Gather(a.m_Limit.m_Min, b.m_Limit.m_Min, c.m_Limit.m_Min, d.m_Limit.m_Min);
+    const Vec4 max = Gather(a.m_Limit.m_Max, b.m_Limit.m_Max, c.m_Limit.m_Max, d.m_Limit.m_Max);
+    const Vec4 sgn = Gather(a.m_Sgn, b.m_Sgn, c.m_Sgn, d.m_Sgn);
+    lanes.minX = min.x;
+    lanes.minY = min.y;
+    lanes.minZ = min.z;
+    lanes.maxX = max.x;
+    lanes.maxY = max.y;
+    lanes.maxZ = max.z;
+    lanes.sgnX = sgn.x;
+    lanes.sgnY = sgn.y;
+    lanes.sgnZ = sgn.z;
+    lanes.pre = Gather(a.m_PreQ, b.m_PreQ, c.m_PreQ, d.m_PreQ);
+    lanes.post = Gather(a.m_PostQ, b.m_PostQ, c.m_PostQ, d.m_PostQ);
+    const __m128i type = _mm_set_epi32(int32_t(d.m_Type), int32_t(c.m_Type), int32_t(b.m_Type), int32_t(a.m_Type));
+    lanes.twistFirst = _mm_castsi128_ps(_mm_cmpeq_epi32(type, _mm_set1_epi32(1)));
+    lanes.swingFirst = _mm_castsi128_ps(_mm_cmpeq_epi32(type, _mm_set1_epi32(2)));
+    return lanes;
+}
+
+Vec4 ValuesToRotation(const AxesLanes& axes, __m128 x, __m128 y, __m128 z)
+{
+    const __m128 tx = Negated(HalfTan(LimitToAngle(x, axes.minX, axes.maxX)), axes.sgnX);
+    const __m128 ty = Negated(HalfTan(LimitToAngle(y, axes.minY, axes.maxY)), axes.sgnY);
+    const __m128 tz = Negated(HalfTan(LimitToAngle(z, axes.minZ, axes.maxZ)), axes.sgnZ);
+    const __m128 xz = _mm_mul_ps(tx, tz), xy = _mm_mul_ps(tx, ty);
+    const __m128 sy = Select(axes.twistFirst, _mm_add_ps(ty, xz), Select(axes.swingFirst, _mm_sub_ps(ty, xz), ty));
+    const __m128 sz = Select(axes.twistFirst, _mm_sub_ps(tz, xy), Select(axes.swingFirst, _mm_add_ps(tz, xy), tz));
+    const Vec4 t = Normalize({tx, sy, sz, _mm_set1_ps(1.0f)});
+    return Normalize(QuatMul(QuatMul(axes.pre, t), Conj(axes.post)));
+}
+
+Vec4 RotationToValues(const AxesLanes& axes, const Vec4& rotation)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const Vec4 t = Normalize(QuatMul(QuatMul(Conj(axes.pre), rotation), axes.post));
+    const __m128 w = Select(_mm_cmpeq_ps(t.w, zero), _mm_set1_ps(1e-6f), t.w);
+    const __m128 tx = _mm_div_ps(t.x, w), py = _mm_div_ps(t.y, w), pz = _mm_div_ps(t.z, w);
+    const __m128 d = _mm_add_ps(one, _mm_mul_ps(tx, tx));
+    const __m128 xz = _mm_mul_ps(tx, pz), xy = _mm_mul_ps(tx, py);
+    const __m128 ty = Select(axes.twistFirst, _mm_div_ps(_mm_sub_ps(py, xz), d),
+                             Select(axes.swingFirst, _mm_div_ps(_mm_add_ps(py, xz), d), py));
+    const __m128 tz = Select(axes.twistFirst, _mm_div_ps(_mm_add_ps(pz, xy), d),
+                             Select(axes.swingFirst, _mm_div_ps(_mm_sub_ps(pz, xy), d), pz));
+    return {AngleToLimit(TwiceAtan(Negated(tx, axes.sgnX)), axes.minX, axes.maxX),
+            AngleToLimit(TwiceAtan(Negated(ty, axes.sgnY)), axes.minY, axes.maxY),
+            AngleToLimit(TwiceAtan(Negated(tz, axes.sgnZ)), axes.minZ, axes.maxZ), zero};
+}
+} // namespace lanes
+
 void SkeletonSetAxesValuesMany(const Skeleton& skeleton, SkeletonPose& pose, const float4* values, const int32_t* nodes, uint32_t count)
 {
-    static const Axes kIdle{};
+    static const Axes kIdle = [] {
+        Axes axes;
+        axes.m_Type = 0;
+        return axes;
+    }();
     for (uint32_t first = 0; first < count; first += 4)
     {
         const uint32_t n = std::min(count - first, 4u);
-        Lanes lanes;
-        bool lane[4] = {false, false, false, false};
+        const Axes* axes[4];
+        float4 v[4];
+        bool lane[4];
         for (uint32_t i = 0; i < 4; ++i)
         {
-            const Axes* axes = i < n ? NodeAxes(skeleton, nodes[first + i]) : nullptr;
-            lane[i] = axes != nullptr && axes->m_Type != 3;
-            FillLane(lanes, int(i), lane[i] ? *axes : kIdle, lane[i] ? values[first + i] : float4{});
-            if (!lane[i])
-                lanes.type[i] = 0;
+            const Axes* a = i < n ? NodeAxes(skeleton, nodes[first + i]) : nullptr;
+            lane[i] = a != nullptr && a->m_Type != 3;
+            axes[i] = lane[i] ? a : &kIdle;
+            v[i] = lane[i] ? values[first + i] : float4{};
         }
+        const lanes::Vec4 in = lanes::Gather(v[0], v[1], v[2], v[3]);
         alignas(16) float4 rotations[4];
-        LanesValuesToRotation(lanes, rotations);
+        lanes::Scatter(lanes::ValuesToRotation(lanes::LoadAxes(*axes[0], *axes[1], *axes[2], *axes[3]), in.x, in.y, in.z),
+                       rotations[0], rotations[1], rotations[2], rotations[3]);
         for (uint32_t i = 0; i < n; ++i)
         {
             const int32_t node = nodes[first + i];

@@ -98,7 +98,7 @@ void VaryAxes(AvatarConstant& avatar)
 struct Case
 {
     const char* name;
-    bool missingBones;
+    int missing; // 0 none, 1 chest, neck and left shoulder, 2 a lower arm, a foot and the jaw
     bool twoPoses;
     bool stabilize;
     bool vary;
@@ -108,8 +108,9 @@ struct Case
 Fingerprint RunCase(const Case& c)
 {
     memory::ChainedAllocator allocator{1 << 18};
-    AvatarConstant* avatar =
-        c.missingBones ? BuildHumanoid(allocator, {human::kChest, human::kNeck, human::kLeftShoulder}) : BuildHumanoid(allocator);
+    AvatarConstant* avatar = c.missing == 1   ? BuildHumanoid(allocator, {human::kChest, human::kNeck, human::kLeftShoulder})
+                             : c.missing == 2 ? BuildHumanoid(allocator, {human::kLeftLowerArm, human::kRightFoot, human::kJaw})
+                                              : BuildHumanoid(allocator);
     if (c.vary)
         VaryAxes(*avatar);
     ControllerConstant* controller = BuildTestController(allocator);
@@ -165,10 +166,11 @@ Fingerprint RunCase(const Case& c)
 TEST(HumanStepsExact, TheStepsGiveTheSameBitsForVariedJointFrames)
 {
     const Case cases[] = {
-        {"the plain test humanoid", false, false, true, false, 0x279b48cb584acf97},
-        {"all bones, one pose", false, false, false, true, 0xe3463066cc373027},
-        {"all bones, muscles apart, feet kept", false, true, true, true, 0x8805db88a4999f9c},
-        {"missing chest, neck and shoulder", true, true, false, true, 0x7fc536c7f35a3acb},
+        {"the plain test humanoid", 0, false, true, false, 0x279b48cb584acf97},
+        {"all bones, one pose", 0, false, false, true, 0xe3463066cc373027},
+        {"all bones, muscles apart, feet kept", 0, true, true, true, 0x8805db88a4999f9c},
+        {"missing chest, neck and shoulder", 1, true, false, true, 0x7fc536c7f35a3acb},
+        {"missing lower arm, foot and jaw", 2, false, true, true, 0x8e50f5f6f8acb510},
     };
     for (const Case& c : cases)
     {

@@ -90,7 +90,7 @@ struct GlyphDrawScene
         // and a canvas must hear that its transform moved.
         GameObject::InitializeMessageHandlers();
         folder = std::make_unique<TemporaryFolder>();
-        const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder->Path());
+        const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder->Path("Data"));
         if (built.exitCode != 0)
             return Fail("the data builder failed");
         if (GetPersistentManagerPtr() == nullptr)
@@ -108,7 +108,7 @@ struct GlyphDrawScene
             LogCapture quiet;
             manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
         }
-        const std::string path = folder->Path("sharedassets0.assets");
+        const std::string path = folder->Path("Data/sharedassets0.assets");
         auto load = [&](int32_t localID) {
             return static_cast<Object*>(PPtr<Object>(GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID)));
         };

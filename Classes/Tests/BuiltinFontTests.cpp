@@ -27,12 +27,12 @@ TEST(BuiltinFont, TheBuiltArialLoadsAsTheDejaVuSansFamilyAndCachesGlyphs)
 {
     StartPlayerEngineOnce();
     TemporaryFolder folder;
-    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path());
+    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path("Data"));
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const bool ownManager = GetPersistentManagerPtr() == nullptr;
     if (ownManager)
         InitPersistentManager();
-    const std::string resources = folder.Path("zanth default resources");
+    const std::string resources = folder.Path("Data/zanth default resources");
     Font* font = LoadBuiltFontObject<Font>(resources, 10102);
     ASSERT_NE(font, nullptr);
     EXPECT_STREQ(font->GetName(), "Arial.ttf");

@@ -77,7 +77,7 @@ protected:
     void SetUp() override
     {
         StartPlayerEngineOnce();
-        const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path());
+        const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path("Data"));
         ASSERT_EQ(built.exitCode, 0) << built.output;
         ownManager = GetPersistentManagerPtr() == nullptr;
         if (ownManager)
@@ -103,7 +103,7 @@ TEST_F(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheir
         LogCapture quiet;
         scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     }
-    CheckBuiltGUIResources(folder.Path("zanth default resources"));
+    CheckBuiltGUIResources(folder.Path("Data/zanth default resources"));
     Object::DestroyObject(scripts);
 }
 
@@ -113,7 +113,7 @@ TEST_F(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheir
 TEST_F(BuiltinGUIResources, TheTerrainSplatPassesAndBaseMapShaderAreWrittenWithTheirDependencies)
 {
     {
-        const std::string resources = folder.Path("zanth default resources");
+        const std::string resources = folder.Path("Data/zanth default resources");
         BuiltFileObjects objects(resources.substr(0, resources.rfind('/')));
         Shader* diffuse = ObjectCast<Shader>(objects.Load(resources, 10500));
         Shader* add = ObjectCast<Shader>(objects.Load(resources, 10501));

@@ -37,15 +37,15 @@ TEST(CanvasShaders, TheScriptMapperFindsTheBuiltUIShaders)
 {
     StartPlayerEngineOnce();
     TemporaryFolder folder;
-    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path());
+    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path("Data"));
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const bool ownManager = GetPersistentManagerPtr() == nullptr;
     if (ownManager)
         InitPersistentManager();
     // Other files name the built-in resources by their library path.
     const char* const kLibraryPath = "Library/zanth default resources";
-    GetPersistentManager().SetPathRemap("library/zanth default resources", folder.Path("zanth default resources").c_str());
-    CheckCanvasShadersFound(kLibraryPath, folder.Path("mainData"));
+    GetPersistentManager().SetPathRemap("library/zanth default resources", folder.Path("Data/zanth default resources").c_str());
+    CheckCanvasShadersFound(kLibraryPath, folder.Path("Data/mainData"));
     GetPersistentManager().SetPathRemap("library/zanth default resources", nullptr);
     if (ownManager)
         CleanupPersistentManager();

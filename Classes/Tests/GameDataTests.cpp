@@ -38,14 +38,14 @@ TEST(GameData, TheBuiltGameContentReadsBackByName)
     StartPlayerEngineOnce();
     TemporaryFolder folder;
     const ChildRun built =
-        RunCommand("ZANTH_BACKEND_API_KEY=key-of-the-test " + std::string(ZANTH_DATABUILDER) + " " + folder.Path());
+        RunCommand("ZANTH_BACKEND_API_KEY=key-of-the-test " + std::string(ZANTH_DATABUILDER) + " " + folder.Path("Data"));
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const bool ownManager = GetPersistentManagerPtr() == nullptr;
     if (ownManager)
         InitPersistentManager();
     // Files name each other by their data folder names.
-    GetPersistentManager().SetPathRemap("resources.assets", folder.Path("resources.assets").c_str());
-    GetPersistentManager().SetPathRemap("sharedassets0.assets", folder.Path("sharedassets0.assets").c_str());
+    GetPersistentManager().SetPathRemap("resources.assets", folder.Path("Data/resources.assets").c_str());
+    GetPersistentManager().SetPathRemap("sharedassets0.assets", folder.Path("Data/sharedassets0.assets").c_str());
     // The settings asset's class lives in the backend's image.
     auto* scripts = static_cast<ScriptClassManager*>(
         Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
@@ -53,10 +53,10 @@ TEST(GameData, TheBuiltGameContentReadsBackByName)
     scripts->GetAssemblyNames().push_back(EngineString(GemStackBinding::kImageName));
     scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     {
-        BuiltFileObjects objects(folder.Path());
+        BuiltFileObjects objects(folder.Path("Data"));
         ResourceManager* resources = nullptr;
         for (int32_t local = 1; local < 64 && resources == nullptr; ++local)
-            resources = ObjectCast<ResourceManager>(objects.Load(folder.Path("mainData"), local));
+            resources = ObjectCast<ResourceManager>(objects.Load(folder.Path("Data/mainData"), local));
         ASSERT_NE(resources, nullptr);
 
         auto* catalogue = ObjectCast<TextAsset>(GameDataResourceNamed(*resources, "data"));
@@ -104,8 +104,8 @@ TEST(GameData, TheBuiltGameContentReadsBackByName)
     GetPersistentManager().SetPathRemap("sharedassets0.assets", nullptr);
 
     TemporaryFolder sample;
-    ASSERT_EQ(RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + sample.Path()).exitCode, 0);
-    EXPECT_NE(RunCommand("test -e " + sample.Path("resources.assets")).exitCode, 0);
+    ASSERT_EQ(RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + sample.Path("Data")).exitCode, 0);
+    EXPECT_NE(RunCommand("test -e " + sample.Path("Data/resources.assets")).exitCode, 0);
     if (ownManager)
         CleanupPersistentManager();
 }

@@ -47,7 +47,7 @@ void BuiltFontTest::SetUpTestSuite()
     // The render loop's will-render message must reach a world text.
     BuildMessageTablesOnce();
     s_folder = std::make_unique<TemporaryFolder>();
-    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + s_folder->Path());
+    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + s_folder->Path("Data"));
     s_built = built.exitCode == 0;
     s_output = s_built ? std::string() : built.output;
     s_ownManager = GetPersistentManagerPtr() == nullptr;
@@ -209,7 +209,7 @@ Object* BuiltFontTest::NewUIMaterial()
 
 std::string BuiltFontTest::DataPath(const char* name)
 {
-    return s_folder->Path(name);
+    return s_folder->Path("Data") + "/" + name;
 }
 
 Object* BuiltFontTest::LoadObject(int32_t localID)

@@ -67,22 +67,22 @@ TEST(NavigationData, TheSampleMazeCarriesItsNavigationMeshAndMainDataTheLayers)
 {
     StartPlayerEngineOnce();
     TemporaryFolder folder;
-    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path());
+    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path("Data"));
     ASSERT_EQ(built.exitCode, 0) << built.output;
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
-    BuiltFileObjects objects(folder.Path());
+    BuiltFileObjects objects(folder.Path("Data"));
 
-    const std::vector<int32_t> layerIDs = LocalIDsOfClass(folder.Path("mainData"), ClassID(NavMeshLayers));
+    const std::vector<int32_t> layerIDs = LocalIDsOfClass(folder.Path("Data/mainData"), ClassID(NavMeshLayers));
     ASSERT_EQ(layerIDs.size(), 1u);
-    auto* layers = ObjectCast<NavMeshLayers>(objects.Load(folder.Path("mainData"), layerIDs[0]));
+    auto* layers = ObjectCast<NavMeshLayers>(objects.Load(folder.Path("Data/mainData"), layerIDs[0]));
     ASSERT_NE(layers, nullptr);
     EXPECT_EQ(layers->GetLayer(2).name, "Jump");
     EXPECT_EQ(layers->GetLayerCost(2), 2.0f);
 
-    const std::vector<int32_t> settingsIDs = LocalIDsOfClass(folder.Path("level0"), ClassID(NavMeshSettings));
+    const std::vector<int32_t> settingsIDs = LocalIDsOfClass(folder.Path("Data/level0"), ClassID(NavMeshSettings));
     ASSERT_EQ(settingsIDs.size(), 1u);
-    auto* settings = ObjectCast<NavMeshSettings>(objects.Load(folder.Path("level0"), settingsIDs[0]));
+    auto* settings = ObjectCast<NavMeshSettings>(objects.Load(folder.Path("Data/level0"), settingsIDs[0]));
     ASSERT_NE(settings, nullptr);
     NavMesh* asset = settings->GetNavMeshAsset();
     ASSERT_NE(asset, nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include "Foundation/Memory/LowLevelAllocator.h"
 
@@ -186,8 +187,47 @@ void SmallBlockCache::Release(bool stop)
     }
 }
 
+SizeClassPool::~SizeClassPool()
+{
+    if (m_Reserved != 0 && m_Live == 0)
+        munmap(reinterpret_cast<void*>(m_Base), m_Reserved);
+}
+
+void* SizeClassPool::Carve(size_t sizeClass)
+{
+    const size_t blockSize = (sizeClass + 1) * 16;
+    if (size_t(m_Limit[sizeClass] - m_Cursor[sizeClass]) < blockSize)
+    {
+        if (m_Reserved == 0)
+        {
+            if (m_Unavailable)
+                return nullptr;
+            void* range = mmap(nullptr, kRangeSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (range == MAP_FAILED)
+            {
+                m_Unavailable = true;
+                return nullptr;
+            }
+            __atomic_store_n(&m_Base, reinterpret_cast<uintptr_t>(range), __ATOMIC_RELAXED);
+            __atomic_store_n(&m_Reserved, kRangeSize, __ATOMIC_RELEASE);
+        }
+        if (m_Used + kChunkSize > m_Reserved)
+            return nullptr;
+        char* chunk = reinterpret_cast<char*>(m_Base + m_Used);
+        m_Used += kChunkSize;
+        *reinterpret_cast<uint32_t*>(chunk) = uint32_t(sizeClass);
+        m_Cursor[sizeClass] = chunk + kChunkHeader;
+        m_Limit[sizeClass] = chunk + kChunkSize;
+    }
+    void* block = m_Cursor[sizeClass];
+    m_Cursor[sizeClass] += blockSize;
+    ++m_Live;
+    return block;
+}
+
 template<class LLAlloc>
-ZanthDefaultAllocator<LLAlloc>::ZanthDefaultAllocator(const char* name) : BaseAllocator(name)
+ZanthDefaultAllocator<LLAlloc>::ZanthDefaultAllocator(const char* name, bool pooled)
+    : BaseAllocator(name), m_Pooled(pooled && SizeClassPool::kEnabled)
 {
 }
 
@@ -202,6 +242,12 @@ void* ZanthDefaultAllocator<LLAlloc>::RecordSlow(void* raw, void* p, size_t size
     m_OverheadBytes += tableBytes;
     if (recorded)
         RegisterBlock(size);
+    if (!recorded && m_Pool.Owns(raw))
+    {
+        m_Pool.Give(raw);
+        m_Lock.Unlock(taken);
+        return nullptr;
+    }
     m_Lock.Unlock(taken);
     if (!recorded)
     {
@@ -221,8 +267,7 @@ bool ZanthDefaultAllocator<LLAlloc>::TryDeallocateSlow(void* p, bool taken)
         return false;
     }
     UnregisterBlock(HeapBlockHeader::Size(p), tableBytes);
-    m_Lock.Unlock(taken);
-    GiveRaw(HeapBlockHeader::Raw(p));
+    ReleaseRaw(HeapBlockHeader::Raw(p), taken);
     return true;
 }
 
@@ -231,14 +276,11 @@ void ZanthDefaultAllocator<LLAlloc>::Deallocate(void* p)
 {
     if (p == nullptr)
         return;
-    {
-        HeapLockGuard lock(m_Lock);
-        size_t tableBytes = 0;
-        m_Table.Remove(p, tableBytes);
-        UnregisterBlock(HeapBlockHeader::Size(p), tableBytes);
-    }
-    // The bit is gone before the system can hand the address out again.
-    GiveRaw(HeapBlockHeader::Raw(p));
+    bool taken = m_Lock.Lock();
+    size_t tableBytes = 0;
+    m_Table.Remove(p, tableBytes);
+    UnregisterBlock(HeapBlockHeader::Size(p), tableBytes);
+    ReleaseRaw(HeapBlockHeader::Raw(p), taken);
 }
 
 template<class LLAlloc>
@@ -252,6 +294,17 @@ void* ZanthDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
     size_t oldSize = HeapBlockHeader::Size(p);
     size_t oldGap = HeapBlockHeader::GapOf(p);
     void* oldRaw = HeapBlockHeader::Raw(p);
+
+    // A pool block cannot be resized where it lies: it moves to a new block.
+    if (m_Pool.Owns(oldRaw))
+    {
+        void* moved = AllocateBlock(size, alignment);
+        if (moved == nullptr)
+            return nullptr;
+        memcpy(moved, p, oldSize < size ? oldSize : size);
+        Deallocate(p);
+        return moved;
+    }
 
     // The system realloc runs outside the lock. Once it releases the old address another heap may get
     // it, so the old bit is cleared first; its leaf is kept until the outcome is known, so that a

@@ -231,6 +231,76 @@ private:
     static __thread State t_State;
 };
 
+// Small raw blocks of one heap carved from an address range it reserves on first use, a free list per
+// 16-byte size class: a block freed goes back to its class's list and serves the next request of that
+// class, so many small blocks taken and freed in a row never reach the system allocator. Each 64 KB
+// chunk of the range holds blocks of one class, recorded in its first 16 bytes. Memory taken stays with
+// the pool. Not locked: the owning heap holds its lock. Builds that check memory use keep no pool.
+class SizeClassPool
+{
+public:
+    // Largest raw size served: a 512-byte block at the default alignment.
+    static constexpr size_t kMaxRaw = 512 + 16 + 3;
+    static constexpr size_t kClasses = (kMaxRaw - 1) / 16 + 1;
+    static constexpr size_t kChunkSize = 64 * 1024;
+    static constexpr size_t kChunkHeader = 16;
+    // Address space reserved; pages are taken from the system as blocks are first carved from them.
+    static constexpr size_t kRangeSize = size_t(512) << 20;
+    static constexpr bool kEnabled = SmallBlockCache::kEnabled;
+
+    SizeClassPool() = default;
+    SizeClassPool(const SizeClassPool&) = delete;
+    SizeClassPool& operator=(const SizeClassPool&) = delete;
+    // Gives the range back when no block of it is live; otherwise leaves it to its holders.
+    ~SizeClassPool();
+
+    static bool Serves(size_t n) { return kEnabled && n - 1 < kMaxRaw; }
+    // A block of at least n raw bytes (n served), or null when the range is used up or cannot be had.
+    void* Take(size_t n)
+    {
+        size_t sizeClass = (n - 1) >> 4;
+        void* block = m_Heads[sizeClass];
+        if (__builtin_expect(block == nullptr, 0))
+            return Carve(sizeClass);
+        m_Heads[sizeClass] = *static_cast<void**>(block);
+        ++m_Live;
+        return block;
+    }
+    // Whether a raw block lies in the range; safe without the lock (a block of the range was handed
+    // out after the range was published).
+    bool Owns(const void* raw) const
+    {
+        size_t reserved = __atomic_load_n(&m_Reserved, __ATOMIC_ACQUIRE);
+        return uintptr_t(raw) - __atomic_load_n(&m_Base, __ATOMIC_RELAXED) < reserved;
+    }
+    // Puts an owned block back on its class's list.
+    void Give(void* raw)
+    {
+        uintptr_t offset = uintptr_t(raw) - m_Base;
+        size_t sizeClass = *reinterpret_cast<const uint32_t*>(m_Base + (offset & ~(kChunkSize - 1)));
+        *static_cast<void**>(raw) = m_Heads[sizeClass];
+        m_Heads[sizeClass] = raw;
+        --m_Live;
+    }
+    // Blocks handed out and not given back.
+    size_t LiveBlocks() const { return m_Live; }
+
+private:
+    // Takes a block from the class's chunk, starting a new chunk (and reserving the range) when needed.
+    __attribute__((noinline)) void* Carve(size_t sizeClass);
+
+    void* m_Heads[kClasses] = {};
+    // The free part of each class's newest chunk.
+    char* m_Cursor[kClasses] = {};
+    char* m_Limit[kClasses] = {};
+    uintptr_t m_Base = 0;
+    // Bytes of the range reserved (0 until then), and handed to chunks.
+    size_t m_Reserved = 0;
+    size_t m_Used = 0;
+    size_t m_Live = 0;
+    bool m_Unavailable = false;
+};
+
 // General heap: every block comes from LLAlloc with the heap block header in front; a pointer table
 // makes Contains a few lookups. Every operation takes the heap's lock for its bookkeeping; the system
 // allocator is called outside it. Small blocks go through the freeing thread's SmallBlockCache.
@@ -238,7 +308,8 @@ template<class LLAlloc>
 class ZanthDefaultAllocator final : public BaseAllocator
 {
 public:
-    explicit ZanthDefaultAllocator(const char* name);
+    // A pooled heap serves its small blocks from its own SizeClassPool.
+    explicit ZanthDefaultAllocator(const char* name, bool pooled = false);
     ~ZanthDefaultAllocator() override;
 
     void* Allocate(size_t size, int alignment) override { return AllocateBlock(size, alignment); }
@@ -262,6 +333,20 @@ public:
         if (size > HeapBlockHeader::kMaxSize)
             return nullptr;
         size_t rawSize = HeapBlockHeader::RawSize(size, alignment);
+        if (m_Pooled && SizeClassPool::Serves(rawSize))
+        {
+            bool taken = m_Lock.Lock();
+            if (void* raw = m_Pool.Take(rawSize); __builtin_expect(raw != nullptr, 1))
+            {
+                void* p = HeapBlockHeader::Place(raw, size, alignment);
+                if (__builtin_expect(!m_Table.InsertCached(p), 0))
+                    return RecordSlow(raw, p, size, taken);
+                RegisterBlock(size);
+                m_Lock.Unlock(taken);
+                return p;
+            }
+            m_Lock.Unlock(taken);
+        }
         void* raw = TakeRaw(rawSize);
         if (__builtin_expect(raw == nullptr, 0))
             return nullptr;
@@ -285,9 +370,7 @@ public:
             return false;
         }
         UnregisterBlock(HeapBlockHeader::Size(p), 0);
-        m_Lock.Unlock(taken);
-        // The bit is gone before the system can hand the address out again.
-        GiveRaw(HeapBlockHeader::Raw(p));
+        ReleaseRaw(HeapBlockHeader::Raw(p), taken);
         return true;
     }
 
@@ -308,6 +391,20 @@ private:
         else
             LLAlloc::Free(raw);
     }
+    // Gives a raw block back and releases the lock (held as taken says): a pool block goes back to its
+    // list under the lock, any other after it, once its bit is gone and the system may hand the address
+    // out again.
+    void ReleaseRaw(void* raw, bool taken)
+    {
+        if (m_Pool.Owns(raw))
+        {
+            m_Pool.Give(raw);
+            m_Lock.Unlock(taken);
+            return;
+        }
+        m_Lock.Unlock(taken);
+        GiveRaw(raw);
+    }
     void RegisterBlock(size_t size)
     {
         m_AllocatedBytes += size;
@@ -327,6 +424,8 @@ private:
 
     AllocationPointerTable m_Table;
     HeapLock m_Lock;
+    bool m_Pooled;
+    SizeClassPool m_Pool;
 };
 
 extern template class ZanthDefaultAllocator<LowLevelAllocator>;

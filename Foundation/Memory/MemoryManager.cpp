@@ -130,7 +130,9 @@ void MemoryManager::InitializeDefaultAllocators()
     RegisterAllocator(newDelete);
     m_AllocatorMap[kMemNewDelete] = newDelete;
 
-    DefaultHeap* gameObject = ArenaNew<DefaultHeap>("ALLOC_GAMEOBJECT");
+    // Objects come and go in the tens of thousands as files load and unload: their small blocks are
+    // pooled by size.
+    DefaultHeap* gameObject = ArenaNew<DefaultHeap>("ALLOC_GAMEOBJECT", true);
     RegisterAllocator(gameObject);
     DefaultHeap* gfx = ArenaNew<DefaultHeap>("ALLOC_GFX");
     RegisterAllocator(gfx);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -190,7 +191,10 @@ TEST(DefaultHeap, ReallocateKeepsContentsAcrossSizesAndAlignments)
 
 TEST(DefaultHeap, ConcurrentUseKeepsBlocksAndReturnsStatisticsToZero)
 {
-    DefaultHeap heap("TEST_DEFAULT");
+  for (bool pooled : {false, true})
+  {
+    SCOPED_TRACE(pooled ? "pooled" : "unpooled");
+    DefaultHeap heap("TEST_DEFAULT", pooled);
     constexpr int kThreads = 8;
     constexpr int kRounds = 3000;
     // Blocks handed from one thread to another, so that frees also come from threads that did not
@@ -284,6 +288,79 @@ TEST(DefaultHeap, ConcurrentUseKeepsBlocksAndReturnsStatisticsToZero)
     EXPECT_NE(AllocationPointerTable::LeafBytes() % AllocationPointerTable::LowBytes(), 0u);
     EXPECT_GE(heap.GetOverheadSize(), AllocationPointerTable::RootBytes());
     EXPECT_EQ(heap.GetOverheadSize() % AllocationPointerTable::LowBytes(), 0u);
+  }
+}
+
+TEST(DefaultHeap, PooledSmallBlocksAreReusedByClassAndFreedInAnyOrder)
+{
+    if (!SizeClassPool::kEnabled)
+        GTEST_SKIP() << "this build keeps no pool";
+    DefaultHeap heap("TEST_POOLED", true);
+    DefaultHeap other("TEST_OTHER");
+    std::mt19937 random(17);
+    struct Live
+    {
+        void* p;
+        size_t size;
+        unsigned char seed;
+    };
+    std::vector<Live> live;
+    size_t bytes = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        size_t size = 1 + random() % 700; // past the largest pooled size too
+        int alignment = 16 << (random() % 3);
+        void* p = heap.Allocate(size, alignment);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % uintptr_t(alignment), 0u);
+        ASSERT_EQ(heap.GetPtrSize(p), size);
+        FillWithPattern(p, size, static_cast<unsigned char>(i));
+        live.push_back({p, size, static_cast<unsigned char>(i)});
+        bytes += size;
+    }
+    EXPECT_EQ(heap.GetNumberOfAllocations(), live.size());
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), bytes);
+    EXPECT_EQ(heap.GetReservedMemorySize(), bytes + live.size() * 19);
+    std::shuffle(live.begin(), live.end(), random);
+    // Every block kept its bytes, belongs to this heap alone, and leaves it when freed.
+    for (size_t i = 0; i < live.size(); ++i)
+    {
+        const Live& block = live[i];
+        ASSERT_TRUE(HoldsPattern(block.p, block.size, block.seed)) << i;
+        ASSERT_TRUE(heap.Contains(block.p));
+        ASSERT_FALSE(other.Contains(block.p));
+        if (i % 2 == 0)
+        {
+            ASSERT_TRUE(heap.TryDeallocate(block.p));
+            ASSERT_FALSE(heap.Contains(block.p));
+            ASSERT_FALSE(heap.TryDeallocate(block.p)) << "a freed block is no longer the heap's";
+        }
+    }
+    // A freed small block serves the next request of its size class.
+    void* p = heap.Allocate(40, 16);
+    heap.Deallocate(p);
+    EXPECT_EQ(heap.Allocate(44, 16), p);
+    heap.Deallocate(p);
+    // A pooled block resized keeps its bytes, within the pool and beyond it.
+    Live& resized = live[1];
+    size_t kept = resized.size;
+    for (size_t to : {size_t(300), size_t(5000), size_t(60), size_t(8)})
+    {
+        void* moved = heap.Reallocate(resized.p, to, 16);
+        ASSERT_NE(moved, nullptr);
+        kept = std::min(kept, to);
+        EXPECT_TRUE(HoldsPattern(moved, kept, resized.seed)) << to;
+        EXPECT_EQ(heap.GetPtrSize(moved), to);
+        resized = {moved, to, resized.seed};
+    }
+    for (size_t i = 1; i < live.size(); i += 2)
+    {
+        ASSERT_TRUE(HoldsPattern(live[i].p, live[i].size, live[i].seed)) << i;
+        heap.Deallocate(live[i].p);
+    }
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
 }
 
 TEST(PoolHeap, RequestsAreRoundedBeforeThePoolSearch)

@@ -86,4 +86,36 @@ TEST(ConstantString, CopiesOnSeveralThreads)
         t.join();
     EXPECT_EQ(HeaderWord(shared) & 0xFFFF, 1u);
 }
+
+TEST(ConstantString, AssignOfCountedCharactersMatchesAssignOfText)
+{
+    // Characters with no end of their own, as they lie in a file's bytes.
+    const char bytes[] = {'T', 'e', 'x', 't', 'M', 'e', 's', 'h', 'X', 'C', 'u', 'b', 'e', '\0', 'Z'};
+    struct Case
+    {
+        const char* text;
+        size_t length;
+        const char* expected;
+        bool shared;
+    };
+    const Case cases[] = {
+        {bytes, 8, "TextMesh", true},      {bytes, 9, "TextMeshX", false}, {bytes, 4, "Text", false},
+        {bytes, 0, "", true},              {bytes + 9, 4, "Cube", false},  {bytes + 9, 6, "Cube", false},
+        {bytes + 13, 2, "", true},         {nullptr, 3, "", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        ConstantString counted;
+        counted.Assign(c.text, c.length, kMemBaseObject);
+        ConstantString text(c.expected, kMemBaseObject);
+        EXPECT_STREQ(counted.c_str(), c.expected);
+        EXPECT_EQ(counted.IsShared(), c.shared);
+        EXPECT_EQ(text.IsShared(), c.shared);
+        if (c.shared)
+            EXPECT_EQ(counted.GetWord(), text.GetWord());
+        else
+            EXPECT_EQ(HeaderWord(counted), 1u | uint32_t(kMemBaseObject) << 16);
+    }
+}
 }

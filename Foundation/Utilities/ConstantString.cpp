@@ -21,15 +21,16 @@ uint32_t AtomicAdd(uint32_t* header, int32_t delta)
     return value.fetch_add(uint32_t(delta), std::memory_order_seq_cst) + uint32_t(delta);
 }
 
-// A fresh block with one holder; returns the tagged word.
-uintptr_t MakeBlock(const char* text, MemoryLabel label)
+// A fresh block with one holder of the length characters of text; returns the tagged word.
+uintptr_t MakeBlock(const char* text, size_t length, MemoryLabel label)
 {
-    size_t length = std::strlen(text);
     char* block = static_cast<char*>(AllocateWithLabel(length + kHeaderSize + 1, 16, label, 0, __FILE__, __LINE__));
     *reinterpret_cast<uint32_t*>(block) = 1u | (uint32_t(label) & 0xFFFF) << 16;
-    std::memcpy(block + kHeaderSize, text, length + 1);
+    std::memcpy(block + kHeaderSize, text, length);
+    block[kHeaderSize + length] = '\0';
     return reinterpret_cast<uintptr_t>(block + kHeaderSize) | 1;
 }
+uintptr_t MakeBlock(const char* text, MemoryLabel label) { return MakeBlock(text, std::strlen(text), label); }
 
 char* CopyText(const char* text, MemoryLabel label)
 {
@@ -53,6 +54,15 @@ void ConstantString::Assign(const char* text, MemoryLabel label)
     // The new word is made before the old one is dropped: the text may be this string's own characters.
     const char* common = CommonStringTable::Find(text);
     uintptr_t word = common ? reinterpret_cast<uintptr_t>(common) : MakeBlock(text, label);
+    Cleanup();
+    m_Word = word;
+}
+
+void ConstantString::Assign(const char* text, size_t length, MemoryLabel label)
+{
+    length = text == nullptr ? 0 : strnlen(text, length);
+    const char* common = CommonStringTable::Find(text, length);
+    uintptr_t word = common ? reinterpret_cast<uintptr_t>(common) : MakeBlock(text, length, label);
     Cleanup();
     m_Word = word;
 }
@@ -137,6 +147,20 @@ const char* Find(const char* text)
         Initialize();
     for (char* entry : *g_Table)
         if (std::strcmp(entry, text) == 0)
+            return entry;
+    return nullptr;
+}
+
+const char* Find(const char* text, size_t length)
+{
+    if (g_Table == nullptr)
+        Initialize();
+    if (length == 0)
+        return (*g_Table)[0];
+    // The first character rules out almost every entry without a call; an entry that matches all
+    // length characters is at least that long, so its end can be read.
+    for (char* entry : *g_Table)
+        if (entry[0] == text[0] && std::strncmp(entry, text, length) == 0 && entry[length] == '\0')
             return entry;
     return nullptr;
 }

@@ -11,7 +11,7 @@
 class ConstantString
 {
 public:
-    ConstantString() { Create(); }
+    ConstantString();
     ConstantString(const char* text, MemoryLabel label) : m_Word(0) { Assign(text, label); }
     ConstantString(const ConstantString& other) : m_Word(0) { AssignShared(other); }
     ConstantString& operator=(const ConstantString& other)
@@ -26,6 +26,8 @@ public:
     void Create();
     // Shares a common entry equal to the text, or makes a heap copy under the label.
     void Assign(const char* text, MemoryLabel label);
+    // The same for the first length characters of text, up to a zero among them (text needs no end).
+    void Assign(const char* text, size_t length, MemoryLabel label);
     // Shares the other's word, counting one more holder of a heap block.
     void AssignShared(const ConstantString& other);
     // Drops this holder; the last holder frees the heap block.
@@ -59,4 +61,9 @@ void Add(const char* text);
 const char* GetFirst();
 // The table's copy equal to the text, or null.
 const char* Find(const char* text);
+// The table's copy equal to the length characters of text (none of them zero), or null.
+const char* Find(const char* text, size_t length);
 }
+
+// The common empty string, without a holder to drop first.
+inline ConstantString::ConstantString() : m_Word(reinterpret_cast<uintptr_t>(CommonStringTable::GetFirst())) {}

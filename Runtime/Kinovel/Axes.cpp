@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Kinovel/AxesLanes.h"
+
 namespace kinovel
 {
 namespace
@@ -124,6 +126,143 @@ float4 SkeletonAxesValuesToRotation(const Skeleton& skeleton, const float4& valu
 void SkeletonSetAxesValues(const Skeleton& skeleton, SkeletonPose& pose, const float4& values, int32_t node)
 {
     pose.m_X[uint32_t(node)].q = SkeletonAxesValuesToRotation(skeleton, values, node);
+}
+
+namespace lanes
+{
+namespace
+{
+// LimitToAngle: v < 0 ? (min < 0 ? v (-min) : min > 0 ? v : 0) : (max > 0 ? v max : max < 0 ? v : 0).
+inline __m128 LimitToAngle(__m128 v, __m128 min, __m128 max)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 minNegative = _mm_cmplt_ps(min, zero), minPositive = _mm_cmpgt_ps(min, zero);
+    const __m128 maxNegative = _mm_cmplt_ps(max, zero), maxPositive = _mm_cmpgt_ps(max, zero);
+    const __m128 below = _mm_and_ps(_mm_mul_ps(v, Select(minNegative, Neg(min), one)), _mm_or_ps(minNegative, minPositive));
+    const __m128 above = _mm_and_ps(_mm_mul_ps(v, Select(maxPositive, max, one)), _mm_or_ps(maxNegative, maxPositive));
+    return Select(_mm_cmplt_ps(v, zero), below, above);
+}
+
+// AngleToLimit: a < 0 ? (min < 0 ? a / -min : min > 0 ? a : 0) : (max > 0 ? a / max : max < 0 ? a : 0).
+inline __m128 AngleToLimit(__m128 a, __m128 min, __m128 max)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 minNegative = _mm_cmplt_ps(min, zero), minPositive = _mm_cmpgt_ps(min, zero);
+    const __m128 maxNegative = _mm_cmplt_ps(max, zero), maxPositive = _mm_cmpgt_ps(max, zero);
+    const __m128 below = _mm_and_ps(_mm_div_ps(a, Select(minNegative, Neg(min), one)), _mm_or_ps(minNegative, minPositive));
+    const __m128 above = _mm_and_ps(_mm_div_ps(a, Select(maxPositive, max, one)), _mm_or_ps(maxNegative, maxPositive));
+    return Select(_mm_cmplt_ps(a, zero), below, above);
+}
+
+// HalfTan: h = clamp(a / 2); h (1 - c1 h2) / ((1 - c2 h2) + (c3 h2) h2).
+inline __m128 HalfTan(__m128 a)
+{
+    const __m128 lo = _mm_set1_ps(-1.5707954f), hi = _mm_set1_ps(1.5707973f), one = _mm_set1_ps(1.0f);
+    __m128 h = _mm_mul_ps(a, _mm_set1_ps(0.5f));
+    h = Select(_mm_cmplt_ps(h, lo), lo, Select(_mm_cmplt_ps(hi, h), hi, h));
+    const __m128 h2 = _mm_mul_ps(h, h);
+    const __m128 num = _mm_mul_ps(h, _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(0.0957823f), h2)));
+    const __m128 den = _mm_add_ps(_mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(0.4291162f), h2)),
+                                  _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.009709937f), h2), h2));
+    return _mm_div_ps(num, den);
+}
+
+inline __m128 Negated(__m128 v, __m128 sign) { return _mm_xor_ps(v, _mm_and_ps(sign, _mm_set1_ps(-0.0f))); }
+
+// 2 atan(v) a lane at a time: the library's own function, as the one-node path calls it.
+inline __m128 TwiceAtan(__m128 v)
+{
+    alignas(16) float a[4];
+    _mm_store_ps(a, v);
+    for (float& x : a)
+        x = 2 * std::atan(x);
+    return _mm_load_ps(a);
+}
+} // namespace
+
+AxesLanes LoadAxes(const Axes& a, const Axes& b, const Axes& c, const Axes& d)
+{
+    AxesLanes lanes;
+    const Vec4 min = Gather(a.m_Limit.m_Min, b.m_Limit.m_Min, c.m_Limit.m_Min, d.m_Limit.m_Min);
+    const Vec4 max = Gather(a.m_Limit.m_Max, b.m_Limit.m_Max, c.m_Limit.m_Max, d.m_Limit.m_Max);
+    const Vec4 sgn = Gather(a.m_Sgn, b.m_Sgn, c.m_Sgn, d.m_Sgn);
+    lanes.minX = min.x;
+    lanes.minY = min.y;
+    lanes.minZ = min.z;
+    lanes.maxX = max.x;
+    lanes.maxY = max.y;
+    lanes.maxZ = max.z;
+    lanes.sgnX = sgn.x;
+    lanes.sgnY = sgn.y;
+    lanes.sgnZ = sgn.z;
+    lanes.pre = Gather(a.m_PreQ, b.m_PreQ, c.m_PreQ, d.m_PreQ);
+    lanes.post = Gather(a.m_PostQ, b.m_PostQ, c.m_PostQ, d.m_PostQ);
+    const __m128i type = _mm_set_epi32(int32_t(d.m_Type), int32_t(c.m_Type), int32_t(b.m_Type), int32_t(a.m_Type));
+    lanes.twistFirst = _mm_castsi128_ps(_mm_cmpeq_epi32(type, _mm_set1_epi32(1)));
+    lanes.swingFirst = _mm_castsi128_ps(_mm_cmpeq_epi32(type, _mm_set1_epi32(2)));
+    return lanes;
+}
+
+Vec4 ValuesToRotation(const AxesLanes& axes, __m128 x, __m128 y, __m128 z)
+{
+    const __m128 tx = Negated(HalfTan(LimitToAngle(x, axes.minX, axes.maxX)), axes.sgnX);
+    const __m128 ty = Negated(HalfTan(LimitToAngle(y, axes.minY, axes.maxY)), axes.sgnY);
+    const __m128 tz = Negated(HalfTan(LimitToAngle(z, axes.minZ, axes.maxZ)), axes.sgnZ);
+    const __m128 xz = _mm_mul_ps(tx, tz), xy = _mm_mul_ps(tx, ty);
+    const __m128 sy = Select(axes.twistFirst, _mm_add_ps(ty, xz), Select(axes.swingFirst, _mm_sub_ps(ty, xz), ty));
+    const __m128 sz = Select(axes.twistFirst, _mm_sub_ps(tz, xy), Select(axes.swingFirst, _mm_add_ps(tz, xy), tz));
+    const Vec4 t = Normalize({tx, sy, sz, _mm_set1_ps(1.0f)});
+    return Normalize(QuatMul(QuatMul(axes.pre, t), Conj(axes.post)));
+}
+
+Vec4 RotationToValues(const AxesLanes& axes, const Vec4& rotation)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const Vec4 t = Normalize(QuatMul(QuatMul(Conj(axes.pre), rotation), axes.post));
+    const __m128 w = Select(_mm_cmpeq_ps(t.w, zero), _mm_set1_ps(1e-6f), t.w);
+    const __m128 tx = _mm_div_ps(t.x, w), py = _mm_div_ps(t.y, w), pz = _mm_div_ps(t.z, w);
+    const __m128 d = _mm_add_ps(one, _mm_mul_ps(tx, tx));
+    const __m128 xz = _mm_mul_ps(tx, pz), xy = _mm_mul_ps(tx, py);
+    const __m128 ty = Select(axes.twistFirst, _mm_div_ps(_mm_sub_ps(py, xz), d),
+                             Select(axes.swingFirst, _mm_div_ps(_mm_add_ps(py, xz), d), py));
+    const __m128 tz = Select(axes.twistFirst, _mm_div_ps(_mm_add_ps(pz, xy), d),
+                             Select(axes.swingFirst, _mm_div_ps(_mm_sub_ps(pz, xy), d), pz));
+    return {AngleToLimit(TwiceAtan(Negated(tx, axes.sgnX)), axes.minX, axes.maxX),
+            AngleToLimit(TwiceAtan(Negated(ty, axes.sgnY)), axes.minY, axes.maxY),
+            AngleToLimit(TwiceAtan(Negated(tz, axes.sgnZ)), axes.minZ, axes.maxZ), zero};
+}
+} // namespace lanes
+
+void SkeletonSetAxesValuesMany(const Skeleton& skeleton, SkeletonPose& pose, const float4* values, const int32_t* nodes, uint32_t count)
+{
+    static const Axes kIdle = [] {
+        Axes axes;
+        axes.m_Type = 0;
+        return axes;
+    }();
+    for (uint32_t first = 0; first < count; first += 4)
+    {
+        const uint32_t n = std::min(count - first, 4u);
+        const Axes* axes[4];
+        float4 v[4];
+        bool lane[4];
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            const Axes* a = i < n ? NodeAxes(skeleton, nodes[first + i]) : nullptr;
+            lane[i] = a != nullptr && a->m_Type != 3;
+            axes[i] = lane[i] ? a : &kIdle;
+            v[i] = lane[i] ? values[first + i] : float4{};
+        }
+        const lanes::Vec4 in = lanes::Gather(v[0], v[1], v[2], v[3]);
+        alignas(16) float4 rotations[4];
+        lanes::Scatter(lanes::ValuesToRotation(lanes::LoadAxes(*axes[0], *axes[1], *axes[2], *axes[3]), in.x, in.y, in.z),
+                       rotations[0], rotations[1], rotations[2], rotations[3]);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const int32_t node = nodes[first + i];
+            pose.m_X[uint32_t(node)].q = lane[i] ? rotations[i] : SkeletonAxesValuesToRotation(skeleton, values[first + i], node);
+        }
+    }
 }
 
 void SkeletonGetAxesValues(float4& out, const Skeleton& skeleton, const SkeletonPose& pose, int32_t node)

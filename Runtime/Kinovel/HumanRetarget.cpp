@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Kinovel/Axes.h"
+#include "Runtime/Kinovel/AxesLanes.h"
 #include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/HumanPoseOps.h"
 #include "Runtime/Kinovel/LimbIK.h"
@@ -117,8 +118,20 @@ void HumanSetBoneFromMuscles(const Human& human, const HumanPose& pose, Skeleton
 
 void HumanSetSkeletonFromMuscles(const Human& human, const HumanPose& pose, SkeletonPose& skeletonPose)
 {
+    float4 values[kLastBone];
+    int32_t nodes[kLastBone];
+    uint32_t count = 0;
     for (int32_t bone = 1; bone < kLastBone; ++bone)
-        HumanSetBoneFromMuscles(human, pose, skeletonPose, bone);
+    {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        if (node < 0)
+            continue;
+        const int32_t* muscles = kBoneMuscles[bone]; // Z, Y, X
+        auto value = [&](int32_t muscle) { return muscle < 0 ? 0.0f : pose.m_DoFArray[muscle]; };
+        values[count] = {value(muscles[2]), value(muscles[1]), value(muscles[0]), 0};
+        nodes[count++] = node;
+    }
+    SkeletonSetAxesValuesMany(*human.m_Skeleton, skeletonPose, values, nodes, count);
     if (human.m_HasLeftHand && !human.m_LeftHand.IsNull())
         HandPoseToSkeletonPose(*human.m_LeftHand, *human.m_Skeleton, pose.m_LeftHandPose, skeletonPose);
     if (human.m_HasRightHand && !human.m_RightHand.IsNull())
@@ -271,18 +284,93 @@ void HumanDistributeTwist(const Human& human, SkeletonPose& localPose, int32_t b
     qb = QuatNormalize(QuatMul(QuatConj(qa), child));
 }
 
+namespace
+{
+struct TwistStep
+{
+    int32_t bone, child;
+    float factor;
+};
+
+// Four steps of four different limbs at once, HumanDistributeTwist a lane; a lane whose bone has no
+// axes, or axes of type 3, or is missing, takes the one-bone path.
+void DistributeTwistLanes(const Human& human, SkeletonPose& localPose, const TwistStep* steps)
+{
+    using namespace lanes;
+    static const Axes kIdle = [] {
+        Axes axes;
+        axes.m_Type = 0;
+        return axes;
+    }();
+    const Skeleton& skeleton = *human.m_Skeleton;
+    float4 spare[2][4];
+    float4* qa[4];
+    float4* qb[4];
+    const Axes* axes[4];
+    bool lane[4];
+    alignas(16) float factor[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const int32_t a = human.m_HumanBoneIndex[steps[i].bone], b = human.m_HumanBoneIndex[steps[i].child];
+        const Axes* own = a >= 0 && b >= 0 ? NodeAxes(skeleton, a) : nullptr;
+        lane[i] = own != nullptr && own->m_Type != 3;
+        axes[i] = lane[i] ? own : &kIdle;
+        spare[0][i] = spare[1][i] = float4{0, 0, 0, 1};
+        qa[i] = lane[i] ? &localPose.m_X[uint32_t(a)].q : &spare[0][i];
+        qb[i] = lane[i] ? &localPose.m_X[uint32_t(b)].q : &spare[1][i];
+        factor[i] = steps[i].factor;
+    }
+    const AxesLanes frames = LoadAxes(*axes[0], *axes[1], *axes[2], *axes[3]);
+    const Vec4 a = Gather(*qa[0], *qa[1], *qa[2], *qa[3]);
+    const Vec4 b = Gather(*qb[0], *qb[1], *qb[2], *qb[3]);
+    const Vec4 child = Normalize(QuatMul(a, b));
+    const Vec4 values = RotationToValues(frames, a);
+    Vec4 q = ValuesToRotation(frames, _mm_mul_ps(values.x, _mm_load_ps(factor)), values.y, values.z);
+    // SkeletonAlignBoneAxis with the bone's old rotation as the reference.
+    const __m128 zero = _mm_setzero_ps();
+    const Vec4 bone = QuatRotate(frames.post, {_mm_set1_ps(1.0f), zero, zero, zero});
+    q = Normalize(QuatMul(QuatFromTo(QuatRotate(q, bone), QuatRotate(a, bone)), q));
+    Scatter(q, *qa[0], *qa[1], *qa[2], *qa[3]);
+    Scatter(Normalize(QuatMul(Conj(q), child)), *qb[0], *qb[1], *qb[2], *qb[3]);
+    for (int i = 0; i < 4; ++i)
+        if (!lane[i])
+            HumanDistributeTwist(human, localPose, steps[i].bone, steps[i].child, steps[i].factor);
+}
+} // namespace
+
 void HumanTwistSolve(const Human& human, SkeletonPose& localPose)
 {
-    const struct
+    // Lower limbs first, then upper: each limb's two steps in its order, the four limbs side by side.
+    const TwistStep steps[8] = {{kLeftLowerArm, kLeftHand, human.m_ForeArmTwist},   {kRightLowerArm, kRightHand, human.m_ForeArmTwist},
+                                {kLeftLowerLeg, kLeftFoot, human.m_LegTwist},       {kRightLowerLeg, kRightFoot, human.m_LegTwist},
+                                {kLeftUpperArm, kLeftLowerArm, human.m_ArmTwist},   {kRightUpperArm, kRightLowerArm, human.m_ArmTwist},
+                                {kLeftUpperLeg, kLeftLowerLeg, human.m_UpperLegTwist}, {kRightUpperLeg, kRightLowerLeg, human.m_UpperLegTwist}};
+    // Side by side only while the limbs share no node; else one step at a time in the limbs' order.
+    int32_t nodes[16];
+    int count = 0;
+    for (const TwistStep& step : steps)
+        for (int32_t bone : {step.bone, step.child})
+        {
+            const int32_t node = human.m_HumanBoneIndex[bone];
+            bool seen = node < 0;
+            for (int i = 0; i < count && !seen; ++i)
+                seen = nodes[i] == node;
+            if (!seen)
+                nodes[count++] = node;
+        }
+    int mapped = 0;
+    for (int32_t bone : {kLeftUpperArm, kLeftLowerArm, kLeftHand, kRightUpperArm, kRightLowerArm, kRightHand, kLeftUpperLeg,
+                         kLeftLowerLeg, kLeftFoot, kRightUpperLeg, kRightLowerLeg, kRightFoot})
+        mapped += human.m_HumanBoneIndex[bone] >= 0 ? 1 : 0;
+    if (count == mapped)
     {
-        int32_t bone, child;
-        float factor;
-    } steps[] = {{kLeftLowerArm, kLeftHand, human.m_ForeArmTwist},   {kLeftUpperArm, kLeftLowerArm, human.m_ArmTwist},
-                 {kRightLowerArm, kRightHand, human.m_ForeArmTwist}, {kRightUpperArm, kRightLowerArm, human.m_ArmTwist},
-                 {kLeftLowerLeg, kLeftFoot, human.m_LegTwist},       {kLeftUpperLeg, kLeftLowerLeg, human.m_UpperLegTwist},
-                 {kRightLowerLeg, kRightFoot, human.m_LegTwist},     {kRightUpperLeg, kRightLowerLeg, human.m_UpperLegTwist}};
-    for (const auto& step : steps)
-        HumanDistributeTwist(human, localPose, step.bone, step.child, step.factor);
+        DistributeTwistLanes(human, localPose, steps);
+        DistributeTwistLanes(human, localPose, steps + 4);
+        return;
+    }
+    for (int limb = 0; limb < 4; ++limb)
+        for (const TwistStep* step : {&steps[limb], &steps[limb + 4]})
+            HumanDistributeTwist(human, localPose, step->bone, step->child, step->factor);
 }
 
 float4 HumanBoneToAxesRotation(const Human& human, int32_t node, const float4& q)

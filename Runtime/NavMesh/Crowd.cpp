@@ -44,7 +44,8 @@ bool ResizeAgents(Crowd& crowd, int n)
     // Each array keeps its old block when a later one cannot grow; the capacity moves only when all did.
     if (!GrowArray(crowd.agents, old, n) || !GrowArray(crowd.moveRequests, old, n) || !GrowArray(crowd.filters, old, n) ||
         !GrowArray(crowd.animations, old, n) || !GrowArray(crowd.activeAgents, old, n) ||
-        !GrowArray(crowd.debugRecords, old, n) || !GrowArray(crowd.reserved, old, n))
+        !GrowArray(crowd.debugRecords, old, n) || !GrowArray(crowd.reserved, old, n) || !GrowArray(crowd.peers, old, n) ||
+        !GrowArray(crowd.offMeshPending, old, n))
         return false;
     for (int i = old; i < n; ++i)
     {
@@ -121,9 +122,12 @@ void KeepDebugRecord(Crowd& crowd, int index, PathDebugRecord* record)
 }
 
 // Targets moved since their request: the corridor's end follows, or the path still to come is slid on.
-void AdjustMoveRequests(Crowd& crowd)
+// Then requests that want a path join the path queue, the corridor shrunk to its first polygon meanwhile.
+// Each request touches only its own agent, so both steps run in one pass over the requests.
+void PrepareMoveRequests(Crowd& crowd)
 {
     dtNavMeshQuery& query = *crowd.query;
+    bool queueFull = false; // nothing frees a slot during this pass, so the first refusal holds for the rest
     for (int i = 0; i < crowd.nmoveRequests; ++i)
     {
         MoveRequest& r = crowd.moveRequests[i];
@@ -133,40 +137,29 @@ void AdjustMoveRequests(Crowd& crowd)
             r.state = kMoveRequestNone;
             continue;
         }
-        if (!r.aref)
-            continue;
-        const dtQueryFilter& filter = crowd.filters[r.idx];
-        if (r.state == kMoveRequestAdjusted)
+        if (r.aref)
         {
-            MoveCorridorTarget(agent.corridor, r.apos, query, filter);
-            r.state = kMoveRequestValid;
-        }
-        else if (r.ntemp > 0)
-        {
-            Vector3f result;
-            dtPolyRef visited[16];
-            int nvisited = 0;
-            if (!NavFailed(query.SlideAlongSurface(r.temp[r.ntemp - 1], r.pos, r.apos, filter, &result, visited, &nvisited, 16)))
+            const dtQueryFilter& filter = crowd.filters[r.idx];
+            if (r.state == kMoveRequestAdjusted)
             {
-                r.ntemp = MergeEndMoved(r.temp, r.ntemp, kCrowdTargetPathSize, visited, nvisited);
-                r.pos = result;
+                MoveCorridorTarget(agent.corridor, r.apos, query, filter);
+                r.state = kMoveRequestValid;
             }
+            else if (r.ntemp > 0)
+            {
+                Vector3f result;
+                dtPolyRef visited[16];
+                int nvisited = 0;
+                if (!NavFailed(
+                        query.SlideAlongSurface(r.temp[r.ntemp - 1], r.pos, r.apos, filter, &result, visited, &nvisited, 16)))
+                {
+                    r.ntemp = MergeEndMoved(r.temp, r.ntemp, kCrowdTargetPathSize, visited, nvisited);
+                    r.pos = result;
+                }
+            }
+            r.aref = 0;
         }
-        r.aref = 0;
-    }
-}
-
-// Requests that want a path join the path queue, the corridor shrunk to its first polygon meanwhile.
-void QueuePathRequests(Crowd& crowd)
-{
-    dtNavMeshQuery& query = *crowd.query;
-    for (int i = 0; i < crowd.nmoveRequests; ++i)
-    {
-        MoveRequest& r = crowd.moveRequests[i];
-        if (r.state != kMoveRequestRequesting)
-            continue;
-        CrowdAgent& agent = crowd.agents[r.idx];
-        if (agent.corridor.npath <= 0)
+        if (r.state != kMoveRequestRequesting || queueFull || agent.corridor.npath <= 0)
             continue;
         const dtPolyRef first = agent.corridor.path[0];
         r.handle = RequestPath(crowd.pathQueue, first, r.ref, agent.npos, r.pos, crowd.filters[r.idx], crowd.debugRecording != 0);
@@ -175,7 +168,25 @@ void QueuePathRequests(Crowd& crowd)
             SetCorridor(agent.corridor, agent.npos, &first, 1, false, query);
             r.state = kMoveRequestWaitingForQueue;
         }
+        else
+            queueFull = true;
     }
+}
+
+// Whether the queue's update will search: a request not started or still in progress.
+bool PathQueueWillSearch(const dtPathQueue& queue)
+{
+    for (const dtPathQueueSlot& slot : queue.slots)
+        if (slot.handle != 0 && (slot.status == 0 || NavInProgress(slot.status)))
+            return true;
+    return false;
+}
+
+int RunPathQueueJob(void* data)
+{
+    Crowd& crowd = *static_cast<Crowd*>(data);
+    UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
+    return 0;
 }
 
 // Finished paths from the queue become the agents' corridors, joined to what the corridor already holds.
@@ -266,15 +277,6 @@ void DropFinishedRequests(Crowd& crowd)
     crowd.nmoveRequests = kept;
 }
 
-void ProcessMoveRequests(Crowd& crowd)
-{
-    AdjustMoveRequests(crowd);
-    QueuePathRequests(crowd);
-    UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
-    TakeQueuedPaths(crowd);
-    DropFinishedRequests(crowd);
-}
-
 void OptimizeTopology(Crowd& crowd, float dt)
 {
     int best = -1;
@@ -310,6 +312,22 @@ void OptimizeTopology(Crowd& crowd, float dt)
         }
 }
 
+// The copies the neighbour search reads, as the update starts.
+void CopyPeers(Crowd& crowd)
+{
+    for (int i = 0; i < crowd.nactiveAgents; ++i)
+    {
+        const CrowdAgent& agent = crowd.agents[crowd.activeAgents[i]];
+        CrowdPeer& peer = crowd.peers[i];
+        peer.pos = agent.npos;
+        peer.vel = agent.vel;
+        peer.dvel = agent.dvel;
+        peer.radius = agent.params.radius;
+        peer.height = agent.params.height;
+        peer.priority = agent.params.priority;
+    }
+}
+
 void RebuildGrid(Crowd& crowd)
 {
     if (!crowd.grid)
@@ -319,9 +337,9 @@ void RebuildGrid(Crowd& crowd)
     float cellX = 0.0f, cellZ = 0.0f;
     for (int i = 0; i < nagents; ++i)
     {
-        const CrowdAgent& agent = crowd.agents[crowd.activeAgents[i]];
-        cellX = std::max(cellX, 2.0f * agent.params.radius + 2.0f * std::fabs(agent.vel.x));
-        cellZ = std::max(cellZ, 2.0f * agent.params.radius + 2.0f * std::fabs(agent.vel.z));
+        const CrowdPeer& peer = crowd.peers[i];
+        cellX = std::max(cellX, 2.0f * peer.radius + 2.0f * std::fabs(peer.vel.x));
+        cellZ = std::max(cellZ, 2.0f * peer.radius + 2.0f * std::fabs(peer.vel.z));
     }
     for (int i = 0; i < nobstacles; ++i)
     {
@@ -338,8 +356,8 @@ void RebuildGrid(Crowd& crowd)
     };
     for (int i = 0; i < nagents; ++i)
     {
-        const CrowdAgent& agent = crowd.agents[crowd.activeAgents[i]];
-        enter(i, agent.npos, agent.vel, agent.params.radius);
+        const CrowdPeer& peer = crowd.peers[i];
+        enter(i, peer.pos, peer.vel, peer.radius);
     }
     for (int i = 0; i < nobstacles; ++i)
     {
@@ -426,6 +444,8 @@ void DestroyCrowd(Crowd& crowd)
     NavFree(crowd.obstacles);
     NavFree(crowd.pathScratch);
     NavFree(crowd.jobs);
+    NavFree(crowd.peers);
+    NavFree(crowd.offMeshPending);
     FreePathQueue(crowd.pathQueue);
     DestroyProximityGrid(crowd.grid);
     DestroyNavMeshQuery(crowd.query);
@@ -751,35 +771,61 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     for (int i = 0; i < crowd.nactiveAgents; ++i)
         ReserveOffMeshConnection(crowd, crowd.animations[crowd.activeAgents[i]].polyRef);
 
-    const bool timers = context.TimersEnabled();
-    if (timers)
-        context.StartTimer(6);
-    ProcessMoveRequests(crowd);
-    OptimizeTopology(crowd, dt);
-    if (timers)
-    {
-        context.StopTimer(6);
-        context.StartTimer(4);
-    }
-    RebuildGrid(crowd);
-    if (timers)
-        context.StopTimer(4);
-
     const int workers = scheduler ? scheduler->GetWorkerCount() : 0;
     const int njobs = CrowdJobCount(crowd.nactiveAgents, workers);
     int next = 0;
     for (int k = 0; k < njobs; ++k)
     {
         const int count = (crowd.nactiveAgents - next) / (njobs - k);
-        crowd.jobs[k] = CrowdJob{&crowd, next, count, k, dt, 0};
+        crowd.jobs[k] = CrowdJob{&crowd, next, count, k, dt, 0, true};
         next += count;
     }
-    RunJobPhase(crowd, njobs, kCrowdPhaseNeighboursAndCorridors, scheduler);
-    CrowdOffMeshTriggers(crowd);
-    RunJobPhase(crowd, njobs, kCrowdPhaseDesiredVelocity, scheduler);
+
+    // The path search is serial, and the neighbours need only the positions and velocities the update
+    // starts with, so on workers one thread searches while the others build the grid and find the
+    // neighbours. Timer 6 is paused around the grid's timer 4.
+    const bool timers = context.TimersEnabled();
+    if (timers)
+        context.StartTimer(6);
+    PrepareMoveRequests(crowd);
+    int searchGroup = -1;
+    if (njobs > 1 && !crowd.debugRecording && PathQueueWillSearch(crowd.pathQueue))
+    {
+        searchGroup = scheduler->BeginGroup(1);
+        if (searchGroup >= 0)
+            scheduler->SubmitJob(searchGroup, &RunPathQueueJob, &crowd, nullptr);
+    }
+    if (searchGroup < 0)
+        UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
+    if (timers)
+    {
+        context.StopTimer(6);
+        context.StartTimer(4);
+    }
+    CopyPeers(crowd);
+    RebuildGrid(crowd);
+    if (timers)
+    {
+        context.StopTimer(4);
+        context.StartTimer(6);
+    }
+    if (searchGroup >= 0)
+    {
+        RunJobPhase(crowd, njobs, kCrowdPhaseNeighbours, scheduler);
+        for (int k = 0; k < njobs; ++k)
+            crowd.jobs[k].withNeighbours = false;
+        scheduler->WaitForGroup(searchGroup);
+    }
+    TakeQueuedPaths(crowd);
+    DropFinishedRequests(crowd);
+    OptimizeTopology(crowd, dt);
+    if (timers)
+        context.StopTimer(6);
+
+    RunJobPhase(crowd, njobs, kCrowdPhaseCorridorsAndDesiredVelocity, scheduler);
+    CrowdOffMeshTriggers(crowd, dt);
     RunJobPhase(crowd, njobs, kCrowdPhaseSeparation, scheduler);
-    RunJobPhase(crowd, njobs, kCrowdPhasePlanning, scheduler);
-    RunJobPhase(crowd, njobs, kCrowdPhaseIntegration, scheduler);
+    RunJobPhase(crowd, njobs, kCrowdPhasePlanAndIntegrate, scheduler);
     CrowdResolveCollisions(crowd);
     CrowdTraverseOffMesh(crowd, dt);
     RunJobPhase(crowd, njobs, kCrowdPhaseFinishing, scheduler);

@@ -122,6 +122,7 @@ struct CrowdObstacle
 };
 
 struct CrowdJob;
+struct CrowdPeer;
 
 struct Crowd
 {
@@ -156,6 +157,8 @@ struct Crowd
     const dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* jobQueries[kCrowdJobQueries] = {};
     CrowdJob* jobs = nullptr;
+    CrowdPeer* peers = nullptr; // by active index, rewritten each update
+    uint8_t* offMeshPending = nullptr; // by active index: the agent's off-mesh trigger has work this update
 };
 
 bool InitCrowd(Crowd& crowd, int capacity, int pathIterations);

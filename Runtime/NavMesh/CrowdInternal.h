@@ -12,20 +12,31 @@ struct CrowdJob
     int queryIndex;
     float dt;
     int phase;
+    bool withNeighbours; // the corridor phase finds the neighbours first (they were not found beside the search)
+};
+
+// What an agent's neighbours read of it, by active index: a compact copy, so that a job reading its
+// neighbours neither misses the cache on their whole records nor sees a value another job is writing.
+// Position, velocity and sizes are those the update started with (the grid's), until the separation
+// phase writes the position, velocity and desired velocity that the planning reads.
+struct CrowdPeer
+{
+    Vector3f pos, vel, dvel;
+    float radius, height;
+    int priority;
 };
 
 enum CrowdJobPhase
 {
-    kCrowdPhaseNeighboursAndCorridors, // A
-    kCrowdPhaseDesiredVelocity, // C
+    kCrowdPhaseNeighbours, // A's neighbours, beside the path search
+    kCrowdPhaseCorridorsAndDesiredVelocity, // A, then C's desired velocity unless B has work for the agent
     kCrowdPhaseSeparation, // C, reading the positions the first part settled
-    kCrowdPhasePlanning, // D: new velocities from the positions and velocities before integration
-    kCrowdPhaseIntegration, // D
+    kCrowdPhasePlanAndIntegrate, // D: new velocities from the copies, then integration
     kCrowdPhaseFinishing, // G
 };
 
 void RunCrowdJobPhase(const CrowdJob& job);
-void CrowdOffMeshTriggers(Crowd& crowd); // B
+void CrowdOffMeshTriggers(Crowd& crowd, float dt); // B, then C for the agents the corridor phase left
 void CrowdResolveCollisions(Crowd& crowd); // E
 void CrowdTraverseOffMesh(Crowd& crowd, float dt); // F
 // What is left of the path from the agent's corners, +infinity when unknown.

@@ -50,10 +50,10 @@ void FindNeighbours(Crowd& crowd, int activeIndex, CrowdAgent& agent)
         {
             if (id == activeIndex)
                 continue;
-            const CrowdAgent& other = crowd.agents[crowd.activeAgents[id]];
-            if (other.params.priority < agent.params.priority)
+            const CrowdPeer& other = crowd.peers[id];
+            if (other.priority < agent.params.priority)
                 continue;
-            pos = other.npos, vel = other.vel, radius = other.params.radius, height = other.params.height;
+            pos = other.pos, vel = other.vel, radius = other.radius, height = other.height;
         }
         else
         {
@@ -259,9 +259,9 @@ void PlanVelocity(const Crowd& crowd, CrowdAgent& agent, ObstacleAvoidanceQuery&
         const int id = agent.neis[i].idx;
         if (id < crowd.nactiveAgents)
         {
-            const CrowdAgent& other = crowd.agents[crowd.activeAgents[id]];
-            const float weight = PriorityFactor(agent.params.priority, other.params.priority, 0.5f, 1.0f);
-            AddAvoidanceCircle(avoidance, other.npos, other.params.radius, weight, other.vel, other.dvel);
+            const CrowdPeer& other = crowd.peers[id];
+            const float weight = PriorityFactor(agent.params.priority, other.priority, 0.5f, 1.0f);
+            AddAvoidanceCircle(avoidance, other.pos, other.radius, weight, other.vel, other.dvel);
         }
         else
         {
@@ -341,6 +341,22 @@ float CrowdRemainingPathLength(const CrowdAgent& agent)
     return kInfinity;
 }
 
+namespace
+{
+// Whether the off-mesh triggers have work for the agent, from what the corridor phase left it.
+bool OffMeshTriggerHasWork(const CrowdAgent& agent)
+{
+    if (agent.state == kCrowdAgentOffMesh)
+        return false;
+    if (agent.state == kCrowdAgentWaitingOffMesh)
+        return true;
+    const int last = agent.ncorners - 1;
+    const float trigger = 2.25f * agent.params.radius;
+    return agent.ncorners > 0 && (agent.cornerFlags[last] & kStraightPathOffMesh) &&
+           NavDistSqr2D(agent.npos, agent.cornerVerts[last]) < trigger * trigger;
+}
+} // namespace
+
 void RunCrowdJobPhase(const CrowdJob& job)
 {
     Crowd& crowd = *job.crowd;
@@ -353,57 +369,76 @@ void RunCrowdJobPhase(const CrowdJob& job)
         const dtQueryFilter& filter = crowd.filters[index];
         switch (job.phase)
         {
-        case kCrowdPhaseNeighboursAndCorridors:
-            FindNeighbours(crowd, i, agent);
+        case kCrowdPhaseNeighbours: FindNeighbours(crowd, i, agent); break;
+        case kCrowdPhaseCorridorsAndDesiredVelocity:
+            // The neighbours read the copies, so this agent's own desired velocity (which may move it onto
+            // its target) can follow at once; an agent the off-mesh triggers will change waits for them on
+            // the main thread.
+            if (job.withNeighbours)
+                FindNeighbours(crowd, i, agent);
             UpdateWalls(agent, query, filter);
             MaintainCorridor(agent, query, filter);
+            crowd.offMeshPending[i] = OffMeshTriggerHasWork(agent) ? 1 : 0;
+            if (!crowd.offMeshPending[i])
+                DesiredVelocity(agent, job.dt);
             break;
-        case kCrowdPhaseDesiredVelocity: DesiredVelocity(agent, job.dt); break;
-        case kCrowdPhaseSeparation: Separation(crowd, agent); break;
-        case kCrowdPhasePlanning: PlanVelocity(crowd, agent, avoidance); break;
-        case kCrowdPhaseIntegration: Integrate(agent, job.dt); break;
+        case kCrowdPhaseSeparation:
+        {
+            Separation(crowd, agent);
+            CrowdPeer& peer = crowd.peers[i];
+            peer.pos = agent.npos;
+            peer.vel = agent.vel;
+            peer.dvel = agent.dvel;
+            break;
+        }
+        case kCrowdPhasePlanAndIntegrate:
+            // The planning reads the neighbours' copies, so integrating at once changes nothing it reads.
+            PlanVelocity(crowd, agent, avoidance);
+            Integrate(agent, job.dt);
+            break;
         case kCrowdPhaseFinishing: Finish(crowd, agent, query, filter, job.dt); break;
         default: break;
         }
     }
 }
 
-void CrowdOffMeshTriggers(Crowd& crowd)
+void CrowdOffMeshTriggers(Crowd& crowd, float dt)
 {
     for (int i = 0; i < crowd.nactiveAgents; ++i)
     {
+        if (!crowd.offMeshPending[i])
+            continue;
         const int index = crowd.activeAgents[i];
         CrowdAgent& agent = crowd.agents[index];
-        if (agent.state == kCrowdAgentOffMesh)
-            continue;
         const int last = agent.ncorners - 1;
         const float trigger = 2.25f * agent.params.radius;
         const bool near = agent.ncorners > 0 && (agent.cornerFlags[last] & kStraightPathOffMesh) &&
                           NavDistSqr2D(agent.npos, agent.cornerVerts[last]) < trigger * trigger;
         if (!near)
-        {
-            if (agent.state == kCrowdAgentWaitingOffMesh)
-                agent.state = kCrowdAgentWalking;
-            continue;
-        }
-        agent.state = kCrowdAgentWaitingOffMesh;
-        const dtPolyRef ref = agent.cornerRefs[last];
-        if (IsOffMeshConnectionReserved(crowd, ref))
-            continue;
-        OffMeshAnimation& anim = crowd.animations[index];
-        if (MoveOverOffMeshConnection(agent.corridor, ref, anim.startPos, anim.endPos, crowd.mesh))
-        {
-            ReserveOffMeshConnection(crowd, ref);
-            anim.initPos = agent.npos;
-            anim.polyRef = ref;
-            anim.t = 0.0f;
-            anim.tmax = std::sqrt(NavDistSqr2D(anim.startPos, anim.endPos));
-            agent.state = kCrowdAgentOffMesh;
-            agent.ncorners = 0;
-            agent.nneis = 0;
-        }
+            agent.state = kCrowdAgentWalking; // it was waiting
         else
-            SetCorridorValid(agent.corridor, false);
+        {
+            agent.state = kCrowdAgentWaitingOffMesh;
+            const dtPolyRef ref = agent.cornerRefs[last];
+            if (!IsOffMeshConnectionReserved(crowd, ref))
+            {
+                OffMeshAnimation& anim = crowd.animations[index];
+                if (MoveOverOffMeshConnection(agent.corridor, ref, anim.startPos, anim.endPos, crowd.mesh))
+                {
+                    ReserveOffMeshConnection(crowd, ref);
+                    anim.initPos = agent.npos;
+                    anim.polyRef = ref;
+                    anim.t = 0.0f;
+                    anim.tmax = std::sqrt(NavDistSqr2D(anim.startPos, anim.endPos));
+                    agent.state = kCrowdAgentOffMesh;
+                    agent.ncorners = 0;
+                    agent.nneis = 0;
+                }
+                else
+                    SetCorridorValid(agent.corridor, false);
+            }
+        }
+        DesiredVelocity(agent, dt);
     }
 }
 

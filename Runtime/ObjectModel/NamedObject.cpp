@@ -29,9 +29,16 @@ void NamedObject::Transfer(TransferFunction& transfer)
     }
     else if constexpr (TransferFunction::kIsReading)
     {
-        EngineString name;
-        transfer.Transfer(name, "m_Name", 1);
-        m_Name.Assign(name.c_str(), GetMemoryLabel());
+        const MemoryLabel label = GetMemoryLabel();
+        auto assign = [this, label](const char* characters, size_t length) { m_Name.Assign(characters, length, label); };
+        if constexpr (requires { transfer.TransferString(assign); })
+            transfer.TransferString(assign);
+        else
+        {
+            EngineString name;
+            transfer.Transfer(name, "m_Name", 1);
+            assign(name.data(), name.size());
+        }
     }
     else if constexpr (TransferFunction::kIsWriting)
     {

@@ -183,6 +183,37 @@ public:
             data.Transfer(*this);
     }
 
+    // Reads a string field as Transfer does and hands its characters to sink(characters, length): straight
+    // from the locked block when they lie inside it, so that a caller that keeps its own copy needs no
+    // string in between.
+    template<class Sink>
+    void TransferString(Sink&& sink)
+    {
+        int32_t length = 0;
+        m_Cache.Read(length);
+        if (length < 0)
+            m_Cache.CheckAvailable(SIZE_MAX);
+        else if (length > 0 && m_Cache.CheckAvailable(size_t(length)))
+        {
+            if (const uint8_t* inside = m_Cache.PeekInsideBlock(size_t(length)))
+            {
+                sink(reinterpret_cast<const char*>(inside), size_t(length));
+                m_Cache.Skip(size_t(length));
+            }
+            else
+            {
+                EngineString text;
+                text.resize(size_t(length));
+                m_Cache.ReadInline(&text[0], size_t(length));
+                sink(text.data(), text.size());
+            }
+            Align();
+            return;
+        }
+        sink("", 0);
+        Align();
+    }
+
     void ReadBytes(void* data, size_t count) { m_Cache.Read(data, count); }
     void Align() { m_Cache.Align(); }
     // Reads the int32 byte count of an untyped block; a count beyond the object's bytes reads as 0.

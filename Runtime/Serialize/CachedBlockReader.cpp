@@ -18,6 +18,7 @@ void CachedBlockReader::InitRead(CacheReaderBase& cacher, size_t position, size_
     m_Cacher = &cacher;
     m_AlignOrigin = alignOrigin == SIZE_MAX || alignOrigin > position ? position : alignOrigin;
     m_BlockSize = cacher.GetCacheSize();
+    m_FileLength = cacher.GetFileLength();
     m_RangeStart = position;
     m_RangeEnd = position + size < position ? SIZE_MAX : position + size;
     m_Error = false;
@@ -52,7 +53,7 @@ void CachedBlockReader::Read(void* destination, size_t size)
     // Whole blocks go straight from the source, bypassing the cache.
     if (size >= m_BlockSize)
     {
-        size_t whole = (std::min(m_Cacher->GetFileLength(), position + size) - position) / m_BlockSize * m_BlockSize;
+        size_t whole = (std::min(m_FileLength, position + size) - position) / m_BlockSize * m_BlockSize;
         if (whole > 0)
         {
             m_Cacher->Read(out, position, whole);
@@ -96,7 +97,7 @@ bool CachedBlockReader::RaiseError(size_t end, const char* sign, size_t limit, s
 size_t CachedBlockReader::BlockForPosition(size_t position) const
 {
     size_t block = position / m_BlockSize;
-    if (block > 0 && position % m_BlockSize == 0 && position >= m_Cacher->GetFileLength())
+    if (block > 0 && position % m_BlockSize == 0 && position >= m_FileLength)
         --block;
     return block;
 }

@@ -60,6 +60,12 @@ public:
         else
             Read(destination, size);
     }
+    // The address of the next size bytes when they lie inside the locked block (the position stays),
+    // else null.
+    const uint8_t* PeekInsideBlock(size_t size) const
+    {
+        return m_End - m_Current >= ptrdiff_t(size) ? m_Current : nullptr;
+    }
     // Hands the next size bytes to sink(bytes, count) piece by piece, straight from the blocks that
     // hold them, so that a caller can append them without clearing room first; false, with nothing
     // handed, when the range is refused.
@@ -136,9 +142,8 @@ private:
         if (m_Error)
             return false;
         size_t end = position + size < position ? SIZE_MAX : position + size;
-        size_t fileLength = m_Cacher ? m_Cacher->GetFileLength() : 0;
-        if (end > fileLength)
-            return RaiseError(end, ">", fileLength, position);
+        if (end > m_FileLength)
+            return RaiseError(end, ">", m_FileLength, position);
         if (end > m_RangeEnd)
             return RaiseError(end, ">", m_RangeEnd, position);
         if (position < m_RangeStart)
@@ -169,6 +174,8 @@ private:
     size_t m_RangeStart = 0;
     size_t m_AlignOrigin = 0;
     size_t m_RangeEnd = 0;
+    // The source's length, read once a range: a source never changes length while it is read.
+    size_t m_FileLength = 0;
     bool m_Error = false;
     size_t m_ErrorPosition = 0; // the position while no block is locked
     ResourceImage* m_ActiveImage = nullptr;

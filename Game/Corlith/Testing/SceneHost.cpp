@@ -250,6 +250,17 @@ void StartPlayerEngineOnce()
         // Preferences, the device identifier and credentials stay inside the test's folder.
         fs::remove_all(HostRoot());
         fs::create_directories(HostRoot());
+        // Registered before the engine's own exit clean-up, so it runs after it: whatever the engine
+        // writes on its way out lands in the folder before the folder goes. A forked child shares the
+        // name and leaves it to its parent.
+        static const pid_t owner = ::getpid();
+        std::atexit([] {
+            if (::getpid() != owner)
+                return;
+            GemStackBinding::FlushCredentials();
+            std::error_code ignored;
+            fs::remove_all(HostRoot(), ignored);
+        });
         SetApplicationFolderRoot(HostRoot().string());
         if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount) || !InitializeEngineNoGraphics())
             return false;

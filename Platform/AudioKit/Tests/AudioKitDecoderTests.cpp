@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitDecoders.h"
@@ -213,7 +217,8 @@ TEST(KitDecoders, SoundsFromMemoryRawAndPathsThroughTheSystem)
     mpeg.length = uint32_t(wav.size());
     mpeg.suggestedSoundType = kSoundTypeMPEG;
     EXPECT_EQ(system->createSound(wav.data(), kModeOpenMemory, &mpeg, &sound), kErrFormat);
-    std::string path = ::testing::TempDir() + "kit_sound.bin";
+    // Named for the process: other test processes share the temporary folder.
+    std::string path = ::testing::TempDir() + "kit_sound-" + std::to_string(::getpid()) + ".bin";
     FILE* file = std::fopen(path.c_str(), "wb");
     std::fwrite("JUNK", 1, 4, file);
     std::fwrite(wav.data(), 1, wav.size(), file);
@@ -223,7 +228,9 @@ TEST(KitDecoders, SoundsFromMemoryRawAndPathsThroughTheSystem)
     CreateSoundExInfo part;
     part.fileOffset = 4;
     part.length = uint32_t(wav.size());
-    ASSERT_EQ(system->createSound(wide.data(), kModeUnicode, &part, &sound), kOK);
+    const int opened = system->createSound(wide.data(), kModeUnicode, &part, &sound);
+    std::remove(path.c_str());
+    ASSERT_EQ(opened, kOK);
     sound->getLength(&length, kTimeUnitPCM);
     EXPECT_EQ(length, 2u);
     std::vector<uint16_t> missing = {'/', 'n', 'o', 0};

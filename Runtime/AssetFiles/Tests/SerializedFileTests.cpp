@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+#include <string>
 
+#include "Foundation/Memory/BaseAllocator.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
@@ -408,5 +412,53 @@ TEST_F(SerializedFileTest, MemoryBlocksReadLikeAFile)
     ASSERT_TRUE(file.InitializeMemoryBlocks("memory", blocks, 64 + bytes.size(), 64, 0));
     EXPECT_TRUE(file.IsMemoryStream());
     EXPECT_EQ(Read(file, 2)->m_Value, 22);
+}
+TEST_F(SerializedFileTest, ManyObjectsReadAndDestroyedInAnyOrderLeaveTheirHeapAsItWas)
+{
+    constexpr int kCount = 3000;
+    SerializedFileWriter writer;
+    std::vector<std::string> names;
+    for (int i = 0; i < kCount; ++i)
+    {
+        // The common names, short names and names of many lengths.
+        std::string name = i % 7 == 0 ? "" : i % 7 == 1 ? "TextMesh" : std::string(size_t(i % 61), char('a' + i % 26));
+        names.push_back(name);
+        LoadTestAsset* asset = MakeTestAsset(CLASS_LoadTestAsset, i, "text");
+        asset->SetName(name.c_str());
+        asset->m_Payload.resize(size_t(i % 5), uint8_t(i));
+        writer.AddObject(i + 1, *asset);
+    }
+    SerializedFile file;
+    ASSERT_TRUE(Open(file, WriteToBytes(writer)));
+    BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemBaseObject);
+    auto readAndDestroy = [&] {
+        std::vector<Object*> read;
+        for (int i = 0; i < kCount; ++i)
+        {
+            Object* object = nullptr;
+            file.ReadObject(i + 1, 500000 + 2 * i, kCreateObjectDefault, false, nullptr, object);
+            ASSERT_NE(object, nullptr);
+            LoadTestAsset* asset = static_cast<LoadTestAsset*>(object);
+            ASSERT_STREQ(asset->GetName(), names[size_t(i)].c_str()) << i;
+            ASSERT_EQ(asset->m_Value, i);
+            ASSERT_EQ(asset->m_Payload.size(), size_t(i % 5));
+            read.push_back(object);
+        }
+        // Destroyed in a scrambled order, half of them renamed first.
+        for (size_t i = 0; i < read.size(); i += 2)
+            read[i]->SetName(i % 4 == 0 ? "a renamed object with a longer name" : "x");
+        for (size_t i = 0; i < read.size(); ++i)
+            std::swap(read[i], read[(i * 7919) % read.size()]);
+        for (Object* object : read)
+            Object::DestroyObject(object);
+    };
+    // The id map lives in the same heap and grows and shrinks with the objects (one block that
+    // changes size): after a first round has sized it, every block a round takes goes back.
+    readAndDestroy();
+    const size_t blocksBefore = heap->GetNumberOfAllocations();
+    const size_t bytesBefore = heap->GetAllocatedMemorySize();
+    readAndDestroy();
+    EXPECT_EQ(heap->GetNumberOfAllocations(), blocksBefore);
+    EXPECT_LE(heap->GetAllocatedMemorySize(), bytesBefore);
 }
 } // namespace

@@ -131,35 +131,95 @@ TEST(NavCrowd, TwoAgentsSwapEndsOfAHallWithoutOverlapping)
     EXPECT_EQ(GetAgent(f.crowd, a).vel, Vector3f(0, 0, 0));
 }
 
+// 32 x 32 cells cut in two by the blocked column x = 16 and joined only by a two-way baked connection
+// across it, which one agent at a time may cross.
+NavGridDesc SplitByAConnectionGrid()
+{
+    NavGridDesc desc = FlatTestGrid(4, 8);
+    desc.cells.assign(32 * 32, 1);
+    for (int z = 0; z < 32; ++z)
+        desc.cells[size_t(z) * 32 + 16] = 0;
+    NavGridOffMeshLink link;
+    link.start = Vector3f(14.5f, 0, 16.5f);
+    link.end = Vector3f(18.5f, 0, 16.5f);
+    desc.offMeshLinks.push_back(link);
+    return desc;
+}
+
+// Every agent's kinematics, corners, corridor and state after each update, on no worker, one and two:
+// the same bits whatever runs the jobs. The scenes have agents that brake onto their targets, push each
+// other, wait for a connection and cross it, meet a moving obstacle and are sent elsewhere midway, with
+// more requests than the path queue holds.
 TEST(NavCrowd, ManyAgentsGiveTheSameResultOnAnyNumberOfJobs)
 {
-    NavGridDesc desc = FlatTestGrid(4, 8); // 32 x 32 cells
-    auto run = [&](JobScheduler* scheduler) {
-        CrowdFixture f(desc, 128);
-        for (int i = 0; i < 120; ++i)
-        {
-            const float x = 1.0f + float(i % 12) * 2.5f, z = 1.0f + float(i / 12) * 3.0f;
-            f.Add(Vector3f(x, 0, z));
-        }
-        for (int i = 0; i < 120; ++i)
-            f.Target(i, Vector3f(31.0f - float(i % 12) * 2.5f, 0, 31.0f - float(i / 12) * 3.0f));
-        for (int frame = 0; frame < 40; ++frame)
-            UpdateCrowd(f.crowd, 0.05f, NullNavContext(), scheduler);
-        std::vector<float> state;
-        for (int i = 0; i < 120; ++i)
-        {
-            const CrowdAgent& agent = GetAgent(f.crowd, i);
-            state.insert(state.end(), {agent.npos.x, agent.npos.z, agent.vel.x, agent.vel.z, agent.remainingDistance});
-        }
-        return state;
+    struct Scene
+    {
+        const char* name;
+        NavGridDesc desc;
+        int frames;
     };
-    const std::vector<float> inline1 = run(nullptr);
-    JobScheduler scheduler(2, 4);
-    const std::vector<float> jobs2 = run(&scheduler);
-    ASSERT_EQ(inline1.size(), jobs2.size());
-    EXPECT_EQ(std::memcmp(inline1.data(), jobs2.data(), inline1.size() * sizeof(float)), 0);
-    // They did move.
-    EXPECT_NE(inline1[0], 1.0f);
+    const Scene scenes[] = {{"open grid", FlatTestGrid(4, 8), 120}, {"split by a connection", SplitByAConnectionGrid(), 240}};
+    for (const Scene& scene : scenes)
+    {
+        SCOPED_TRACE(scene.name);
+        const bool split = scene.desc.offMeshLinks.size() == 1;
+        int offMeshFrames = 0, waitingFrames = 0;
+        float lastX = 0.0f;
+        auto run = [&](JobScheduler* scheduler) {
+            CrowdFixture f(scene.desc, 128);
+            for (int i = 0; i < 120; ++i)
+                f.Add(Vector3f(1.0f + float(i % 12) * (split ? 1.2f : 2.5f), 0, 1.0f + float(i / 12) * 3.0f));
+            for (int i = 0; i < 120; ++i)
+                f.Target(i, Vector3f(31.0f - float(i % 12) * (split ? 1.2f : 2.5f), 0, 31.0f - float(i / 12) * 3.0f));
+            int obstacle = -1;
+            EXPECT_TRUE(AddObstacle(f.crowd, obstacle));
+            SetObstacleSize(f.crowd, obstacle, 1.0f, 2.0f);
+            offMeshFrames = waitingFrames = 0;
+            std::vector<float> state;
+            for (int frame = 0; frame < scene.frames; ++frame)
+            {
+                const float phase = float(frame) * 0.1f;
+                SetObstaclePosition(f.crowd, obstacle, Vector3f(8.0f + std::sin(phase) * 6.0f, 0, 24.0f));
+                SetObstacleVelocity(f.crowd, obstacle, Vector3f(std::cos(phase) * 6.0f, 0, 0));
+                if (frame == 40)
+                    for (int i = 0; i < 120; i += 7)
+                        f.Target(i, Vector3f(2.0f + float(i % 5), 0, 2.0f));
+                UpdateCrowd(f.crowd, 0.05f, NullNavContext(), scheduler);
+                for (int i = 0; i < 120; ++i)
+                {
+                    const CrowdAgent& a = GetAgent(f.crowd, i);
+                    state.insert(state.end(), {a.npos.x, a.npos.y, a.npos.z, a.vel.x, a.vel.z, a.dvel.x, a.dvel.z, a.nvel.x,
+                                               a.nvel.z, a.mvel.x, a.mvel.z, a.remainingDistance, a.desiredSpeed,
+                                               float(a.state), float(a.ncorners), float(a.nneis), float(a.corridor.npath),
+                                               float(a.corridor.flags)});
+                    for (int c = 0; c < a.ncorners; ++c)
+                        state.insert(state.end(), {a.cornerVerts[c].x, a.cornerVerts[c].z});
+                    offMeshFrames += a.state == kCrowdAgentOffMesh;
+                    waitingFrames += a.state == kCrowdAgentWaitingOffMesh;
+                }
+            }
+            lastX = GetAgent(f.crowd, 1).npos.x;
+            return state;
+        };
+        const std::vector<float> inline0 = run(nullptr);
+        const int offMeshInline = offMeshFrames, waitingInline = waitingFrames;
+        const float lastXInline = lastX;
+        for (int workers : {1, 2})
+        {
+            SCOPED_TRACE(workers);
+            JobScheduler scheduler(workers, 4);
+            const std::vector<float> jobs = run(&scheduler);
+            ASSERT_EQ(inline0.size(), jobs.size());
+            EXPECT_EQ(std::memcmp(inline0.data(), jobs.data(), inline0.size() * sizeof(float)), 0);
+        }
+        // They did move, and through the connection one at a time while others waited.
+        EXPECT_GT(lastXInline, 10.0f);
+        if (split)
+        {
+            EXPECT_GT(offMeshInline, 0);
+            EXPECT_GT(waitingInline, 0);
+        }
+    }
 }
 
 TEST(NavCrowd, OffMeshTraversalTakesItsLengthOverTwiceTheSpeed)

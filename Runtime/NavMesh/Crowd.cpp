@@ -45,7 +45,7 @@ bool ResizeAgents(Crowd& crowd, int n)
     if (!GrowArray(crowd.agents, old, n) || !GrowArray(crowd.moveRequests, old, n) || !GrowArray(crowd.filters, old, n) ||
         !GrowArray(crowd.animations, old, n) || !GrowArray(crowd.activeAgents, old, n) ||
         !GrowArray(crowd.debugRecords, old, n) || !GrowArray(crowd.reserved, old, n) || !GrowArray(crowd.peers, old, n) ||
-        !GrowArray(crowd.offMeshPending, old, n))
+        !GrowArray(crowd.offMeshPending, old, n) || !GrowArray(crowd.collidingAgents, old, n))
         return false;
     for (int i = old; i < n; ++i)
     {
@@ -312,20 +312,15 @@ void OptimizeTopology(Crowd& crowd, float dt)
         }
 }
 
-// The copies the neighbour search reads, as the update starts.
-void CopyPeers(Crowd& crowd)
+// What the neighbour search reads of an agent, as the update starts.
+void CopyPeer(const CrowdAgent& agent, CrowdPeer& peer)
 {
-    for (int i = 0; i < crowd.nactiveAgents; ++i)
-    {
-        const CrowdAgent& agent = crowd.agents[crowd.activeAgents[i]];
-        CrowdPeer& peer = crowd.peers[i];
-        peer.pos = agent.npos;
-        peer.vel = agent.vel;
-        peer.dvel = agent.dvel;
-        peer.radius = agent.params.radius;
-        peer.height = agent.params.height;
-        peer.priority = agent.params.priority;
-    }
+    peer.pos = agent.npos;
+    peer.vel = agent.vel;
+    peer.dvel = agent.dvel;
+    peer.radius = agent.params.radius;
+    peer.height = agent.params.height;
+    peer.priority = agent.params.priority;
 }
 
 void RebuildGrid(Crowd& crowd)
@@ -446,6 +441,7 @@ void DestroyCrowd(Crowd& crowd)
     NavFree(crowd.jobs);
     NavFree(crowd.peers);
     NavFree(crowd.offMeshPending);
+    NavFree(crowd.collidingAgents);
     FreePathQueue(crowd.pathQueue);
     DestroyProximityGrid(crowd.grid);
     DestroyNavMeshQuery(crowd.query);
@@ -757,10 +753,15 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context)
 
 void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* scheduler)
 {
+    // The copies the neighbour search reads are taken in the same pass: nothing before the grid moves an
+    // agent or changes its velocity or size.
     crowd.nactiveAgents = 0;
     for (int i = 0; i < crowd.maxAgents; ++i)
         if (crowd.agents[i].active)
+        {
+            CopyPeer(crowd.agents[i], crowd.peers[crowd.nactiveAgents]);
             crowd.activeAgents[crowd.nactiveAgents++] = i;
+        }
     if (crowd.nactiveAgents == 0 || !crowd.query)
         return;
     crowd.nactiveObstacles = 0;
@@ -802,7 +803,6 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
         context.StopTimer(6);
         context.StartTimer(4);
     }
-    CopyPeers(crowd);
     RebuildGrid(crowd);
     if (timers)
     {

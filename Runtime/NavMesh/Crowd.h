@@ -159,6 +159,7 @@ struct Crowd
     CrowdJob* jobs = nullptr;
     CrowdPeer* peers = nullptr; // by active index, rewritten each update
     uint8_t* offMeshPending = nullptr; // by active index: the agent's off-mesh trigger has work this update
+    int* collidingAgents = nullptr; // slots of the agents the collision pass may push, rewritten each update
 };
 
 bool InitCrowd(Crowd& crowd, int capacity, int pathIterations);

@@ -444,15 +444,32 @@ void CrowdOffMeshTriggers(Crowd& crowd, float dt)
 
 void CrowdResolveCollisions(Crowd& crowd)
 {
+    // Only agents with neighbours can be pushed. The others get no displacement in any iteration, and
+    // their position takes it (+0) once, when the first iteration applies its displacements. The list
+    // holds the first from its front and the others from its back.
+    int ncolliding = 0, nstill = 0;
+    int* colliding = crowd.collidingAgents;
+    int* still = crowd.collidingAgents + crowd.nactiveAgents;
+    for (int i = 0; i < crowd.nactiveAgents; ++i)
+    {
+        const int index = crowd.activeAgents[i];
+        CrowdAgent& agent = crowd.agents[index];
+        if (agent.state != kCrowdAgentOffMesh && agent.nneis > 0)
+        {
+            colliding[ncolliding++] = index;
+            continue;
+        }
+        agent.disp = Vector3f(0.0f, 0.0f, 0.0f);
+        if (agent.state != kCrowdAgentOffMesh)
+            *--still = index, ++nstill;
+    }
     for (int iter = 0; iter < 4; ++iter)
     {
-        for (int i = 0; i < crowd.nactiveAgents; ++i)
+        for (int c = 0; c < ncolliding; ++c)
         {
-            const int index = crowd.activeAgents[i];
+            const int index = colliding[c];
             CrowdAgent& agent = crowd.agents[index];
             agent.disp = Vector3f(0.0f, 0.0f, 0.0f);
-            if (agent.state == kCrowdAgentOffMesh)
-                continue;
             float w = 0.0f;
             for (int k = 0; k < agent.nneis; ++k)
             {
@@ -493,12 +510,17 @@ void CrowdResolveCollisions(Crowd& crowd)
             if (w > 0.0001f)
                 agent.disp *= 1.0f / w;
         }
-        for (int i = 0; i < crowd.nactiveAgents; ++i)
+        for (int c = 0; c < ncolliding; ++c)
         {
-            CrowdAgent& agent = crowd.agents[crowd.activeAgents[i]];
-            if (agent.state != kCrowdAgentOffMesh)
-                agent.npos += agent.disp;
+            CrowdAgent& agent = crowd.agents[colliding[c]];
+            agent.npos += agent.disp;
         }
+        if (iter == 0)
+            for (int c = 0; c < nstill; ++c)
+            {
+                CrowdAgent& agent = crowd.agents[still[c]];
+                agent.npos += agent.disp;
+            }
     }
 }
 

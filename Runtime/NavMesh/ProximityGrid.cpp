@@ -15,7 +15,9 @@ int GridCell(float value)
         return -32768;
     if (value > 32767.0f)
         return 32767;
-    return int(std::floor(value));
+    // The floor without the library's: truncation rounds a negative fraction up by one.
+    const int truncated = int(value);
+    return float(truncated) > value ? truncated - 1 : truncated;
 }
 
 uint32_t GridHash(int x, int z, int size)

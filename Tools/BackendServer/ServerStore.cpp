@@ -191,10 +191,11 @@ bool ServerStore::Open(const std::string& database, std::string* error, int conn
     pool->dialect = pg ? Dialect::Postgres : Dialect::Sqlite;
     // Each connection of ":memory:" would be a database of its own.
     const int count = !pg && database == ":memory:" ? 1 : std::max(1, connections);
+    std::shared_ptr<StoreDatabase::SqliteWriters> writers = pg ? nullptr : StoreDatabase::MakeSqliteWriters();
     for (int i = 0; i < count; ++i)
     {
         std::unique_ptr<StoreDatabase::Connection> connection =
-            pg ? StoreDatabase::OpenPostgres(database, error) : StoreDatabase::OpenSqlite(database, error);
+            pg ? StoreDatabase::OpenPostgres(database, error) : StoreDatabase::OpenSqlite(database, error, writers);
         if (!connection)
             return false;
         pool->idle.push_back(connection.get());

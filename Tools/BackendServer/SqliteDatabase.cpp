@@ -3,7 +3,11 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -11,12 +15,165 @@
 
 namespace Zanth::StoreDatabase
 {
+// The writers' turn, and a thread of their own that moves the log into the file: a checkpoint waits
+// for the disk twice, and made in a commit it held up that request and, with the turn, every writer.
+struct SqliteWriters
+{
+    // The log's pages past which a checkpoint is asked for (SQLite's own default).
+    static constexpr int CheckpointPages = 1000;
+
+    std::mutex mutex;
+
+    ~SqliteWriters()
+    {
+        {
+            std::lock_guard lock(checkpointMutex);
+            stopping = true;
+        }
+        checkpointWanted.notify_one();
+        if (checkpointer.joinable())
+            checkpointer.join();
+    }
+
+    // After a commit that left the log at pages: a checkpoint soon, unless one is under way. False
+    // when the committing connection must make it itself (the thread could not open the file).
+    bool Committed(int pages)
+    {
+        if (pages < CheckpointPages)
+            return true;
+        if (checkpointHere)
+            return false;
+        {
+            std::lock_guard lock(checkpointMutex);
+            if (file.empty() || stopping)
+                return true;
+            due = true;
+            if (!checkpointer.joinable())
+                checkpointer = std::thread([this] { Checkpoints(); });
+        }
+        checkpointWanted.notify_one();
+        return true;
+    }
+
+    std::string file; // set by the first connection
+
+private:
+    void Checkpoints()
+    {
+        // A connection of its own: it never writes, so it never needs the turn. It stays open while
+        // the store's do (closing a descriptor of the file would drop the process's locks on it).
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr) !=
+            SQLITE_OK)
+        {
+            sqlite3_close(db);
+            checkpointHere = true;
+            return;
+        }
+        // A connection learns that the file is in WAL mode at its first read; before, a checkpoint does
+        // nothing.
+        sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+        std::unique_lock lock(checkpointMutex);
+        for (;;)
+        {
+            checkpointWanted.wait(lock, [&] { return due || stopping; });
+            if (stopping)
+                break;
+            due = false;
+            lock.unlock();
+            // Passive: copies what no reader still needs, and never waits for the writers.
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close(db);
+    }
+
+    std::mutex checkpointMutex;
+    std::condition_variable checkpointWanted;
+    bool due = false;
+    bool stopping = false;
+    std::atomic<bool> checkpointHere{false};
+    std::thread checkpointer;
+};
+
+std::shared_ptr<SqliteWriters> MakeSqliteWriters()
+{
+    return std::make_shared<SqliteWriters>();
+}
+
 namespace
 {
+// One connection's hold on the writers' turn: taken before SQLite is asked for its write lock (BEGIN
+// IMMEDIATE, or a writing statement outside a transaction), given back once that write has ended.
+class WritersTurn
+{
+public:
+    WritersTurn(sqlite3* db, std::shared_ptr<SqliteWriters> writers)
+        : m_db(db), m_writers(writers ? std::move(writers) : MakeSqliteWriters())
+    {
+        // In place of SQLite's checkpoint inside the commit.
+        sqlite3_wal_hook(m_db, &WritersTurn::Committed, this);
+    }
+    ~WritersTurn() { Give(); }
+    WritersTurn(const WritersTurn&) = delete;
+    WritersTurn& operator=(const WritersTurn&) = delete;
+
+    // Before a transaction; inside its own already, the connection keeps its turn.
+    void TakeForTransaction()
+    {
+        if (!m_holding && sqlite3_get_autocommit(m_db))
+            Take();
+    }
+    // Before a statement's first step outside a transaction, when it writes.
+    void TakeForStatement(sqlite3_stmt* stmt)
+    {
+        if (!m_holding && sqlite3_get_autocommit(m_db) && !sqlite3_stmt_busy(stmt) && !sqlite3_stmt_readonly(stmt))
+            Take();
+    }
+    // Once no transaction is open (committed, rolled back, never begun) and no statement writes.
+    void GiveIfDone()
+    {
+        if (m_holding && sqlite3_get_autocommit(m_db))
+            Give();
+    }
+    bool Holding() const { return m_holding; }
+
+private:
+    void Take()
+    {
+        m_writers->mutex.lock();
+        m_holding = true;
+    }
+    void Give()
+    {
+        if (!m_holding)
+            return;
+        m_holding = false;
+        m_writers->mutex.unlock();
+    }
+    // SQLite calls this once a commit is in the log and its own write lock is free.
+    static int Committed(void* self, sqlite3*, const char*, int pages)
+    {
+        auto* turn = static_cast<WritersTurn*>(self);
+        turn->Give();
+        if (!turn->m_writers->Committed(pages))
+            sqlite3_wal_checkpoint_v2(turn->m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+
+    sqlite3* m_db;
+    std::shared_ptr<SqliteWriters> m_writers;
+    bool m_holding = false;
+};
+
 class SqliteQuery final : public Query
 {
 public:
-    SqliteQuery(sqlite3* db, sqlite3_stmt* stmt, std::string sql) : m_db(db), m_stmt(stmt), m_sql(std::move(sql)) {}
+    SqliteQuery(sqlite3* db, WritersTurn& turn, sqlite3_stmt* stmt, std::string sql)
+        : m_db(db), m_turn(turn), m_stmt(stmt), m_sql(std::move(sql))
+    {
+    }
     ~SqliteQuery() override { sqlite3_finalize(m_stmt); }
 
     const std::string& Sql() const { return m_sql; }
@@ -35,9 +192,13 @@ public:
     void BindReal(int index, double value) override { sqlite3_bind_double(m_stmt, index, value); }
     bool Step() override
     {
+        m_turn.TakeForStatement(m_stmt);
         m_last = sqlite3_step(m_stmt);
         if (m_last == SQLITE_DONE)
             m_changes = sqlite3_changes(m_db);
+        // A row of a writing statement keeps the turn until the statement ends or is reset.
+        if (m_last != SQLITE_ROW)
+            m_turn.GiveIfDone();
         return m_last == SQLITE_ROW;
     }
     bool Completed() const override { return m_last == SQLITE_DONE; }
@@ -60,12 +221,14 @@ public:
     {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
+        m_turn.GiveIfDone();
         m_last = SQLITE_OK;
         m_changes = 0;
     }
 
 private:
     sqlite3* m_db;
+    WritersTurn& m_turn;
     sqlite3_stmt* m_stmt;
     std::string m_sql;
     int m_last = SQLITE_OK;
@@ -75,7 +238,7 @@ private:
 class SqliteConnection final : public Connection
 {
 public:
-    explicit SqliteConnection(sqlite3* db) : m_db(db) {}
+    SqliteConnection(sqlite3* db, std::shared_ptr<SqliteWriters> writers) : m_db(db), m_turn(db, std::move(writers)) {}
     ~SqliteConnection() override
     {
         m_idle.clear();
@@ -98,7 +261,7 @@ public:
             sqlite3_finalize(stmt);
             return nullptr;
         }
-        return new SqliteQuery(m_db, stmt, sql);
+        return new SqliteQuery(m_db, m_turn, stmt, sql);
     }
 
     void Release(Query* query) override
@@ -117,25 +280,37 @@ public:
     bool Exec(const std::string& sql, std::string* error) override
     {
         char* message = nullptr;
-        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK)
-            return true;
-        if (error)
-            *error = message ? message : "sqlite error";
-        sqlite3_free(message);
-        return false;
+        const bool done = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+        if (!done)
+        {
+            if (error)
+                *error = message ? message : "sqlite error";
+            sqlite3_free(message);
+            // A commit that failed and left the transaction open would keep the write lock, and the
+            // turn, from every other connection.
+            if (m_turn.Holding() && sql == "COMMIT" && !sqlite3_get_autocommit(m_db))
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        m_turn.GiveIfDone();
+        return done;
     }
 
-    bool Begin(std::int64_t) override { return Exec("BEGIN IMMEDIATE", nullptr); }
+    bool Begin(std::int64_t) override
+    {
+        m_turn.TakeForTransaction();
+        return Exec("BEGIN IMMEDIATE", nullptr);
+    }
 
     std::string LastError() const override { return sqlite3_errmsg(m_db); }
 
 private:
     sqlite3* m_db;
+    WritersTurn m_turn;
     std::map<std::string, std::unique_ptr<SqliteQuery>, std::less<>> m_idle;
 };
 } // namespace
 
-std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error)
+std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error, std::shared_ptr<SqliteWriters> writers)
 {
     // SQLite would create the file with the process's default mode; its journals follow the file's.
     // Only a file that does not exist yet is made here: closing any descriptor of a file drops every
@@ -155,7 +330,9 @@ std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* err
     }
     // Several connections of one server, and several servers, wait for each other's writes.
     sqlite3_busy_timeout(db, 10000);
-    auto connection = std::make_unique<SqliteConnection>(db);
+    if (writers && writers->file.empty() && file != ":memory:")
+        writers->file = file;
+    auto connection = std::make_unique<SqliteConnection>(db, std::move(writers));
     // Readers do not wait for the writer, and a commit appends to the log instead of rewriting pages.
     if (file != ":memory:" && !connection->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", error))
         return nullptr;

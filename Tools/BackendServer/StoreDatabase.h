@@ -69,8 +69,15 @@ public:
 std::unique_ptr<Notifications> ListenPostgres(const std::string& uri, const std::string& channel,
                                               std::function<void(const std::string&)> heard, std::string* error);
 
-// A file path (created readable by its owner only) or ":memory:".
-std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error);
+// The connections of one store on one SQLite file take turns at writing through this lock before
+// they ask SQLite for its write lock: SQLite's own wait for another connection's write sleeps in steps
+// of up to 100 ms, long after the write has ended. Another process still waits SQLite's way.
+struct SqliteWriters;
+std::shared_ptr<SqliteWriters> MakeSqliteWriters();
+// A file path (created readable by its owner only) or ":memory:"; writers shared by the connections
+// of one store (null: a connection of its own).
+std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error,
+                                       std::shared_ptr<SqliteWriters> writers = nullptr);
 // A postgresql:// (or postgres://) URI.
 std::unique_ptr<Connection> OpenPostgres(const std::string& uri, std::string* error);
 bool IsPostgresUri(std::string_view database);

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -114,5 +116,57 @@ TEST(BackendStoreDurability, WritesAfterAnotherProcessClosesTheFileSurviveAKill)
     ASSERT_NE(program->Port(), 0) << program->Printed();
     EXPECT_EQ(program->Stop(), 0);
     EXPECT_EQ(MazesIn(database), 30);
+}
+
+// The store's connections take turns at writing, inside and outside transactions, and the log is
+// moved into the file beside them, not in a commit: many large writers all land, and the file grows
+// while the store is open.
+TEST(BackendStoreDurability, ConcurrentWritersAllLandAndTheLogMovesIntoTheFile)
+{
+    Folder folder;
+    const std::string database = folder.File("backend.sqlite");
+    constexpr int Writers = 4, MazesEach = 40;
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(database, &error, Writers)) << error;
+        std::optional<ServerStore::Player> author = store.CreatePlayer({}, {}, "Writer", "writer-device");
+        ASSERT_TRUE(author);
+        const std::uintmax_t fileBefore = std::filesystem::file_size(database);
+        // About 60 KB a maze: far past the log's size at which it is moved into the file.
+        const std::string text = R"({"title":"Large","pad":")" + std::string(60000, 'x') + R"("})";
+        std::vector<std::thread> threads;
+        std::atomic<int> stored{0};
+        for (int w = 0; w < Writers; ++w)
+            threads.emplace_back([&, w] {
+                for (int i = 0; i < MazesEach; ++i)
+                {
+                    const std::string id = "w" + std::to_string(w) + "-" + std::to_string(i);
+                    ServerStore::Transaction outer(store, author->id);
+                    // A transaction inside one keeps the thread's connection and its turn.
+                    ServerStore::Transaction inner(store, author->id);
+                    const bool saved = store.SaveMaze(id, author->id, text, "Large", 1797465600 + i);
+                    inner.Commit();
+                    if (saved && outer.Commit())
+                        ++stored;
+                    // Outside a transaction, a write waits for the others' turns.
+                    store.SetMazePublished(id, i % 2 == 0);
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(stored.load(), Writers * MazesEach);
+        EXPECT_EQ(store.CountMazes(author->id, true), Writers * MazesEach / 2);
+        // The checkpoint runs on a thread of its own: wait for it, without a clock in the check.
+        bool moved = false;
+        for (int i = 0; i < 2000 && !moved; ++i)
+        {
+            moved = std::filesystem::file_size(database) > fileBefore + (std::uintmax_t(1) << 20);
+            if (!moved)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(moved) << "the log is moved into the file while the store is open";
+    }
+    EXPECT_EQ(MazesIn(database), Writers * MazesEach);
 }
 } // namespace Zanth::StoreDurabilityTests

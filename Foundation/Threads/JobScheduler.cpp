@@ -451,19 +451,27 @@ const int kBatchRangesPerThread = 8;
 
 int JobRangeBatch::RunRanges(void* batch)
 {
-    static_cast<JobRangeBatch*>(batch)->TakeRanges();
+    static_cast<JobRangeBatch*>(batch)->TakeRanges(true);
     return 0;
 }
 
-void JobRangeBatch::TakeRanges()
+void JobRangeBatch::TakeRanges(bool fromBack)
 {
+    // Relaxed: the items are the caller's, published to the workers by the group's hand-over.
+    uint64_t ends = m_Ends.load(std::memory_order_relaxed);
     for (;;)
     {
-        // Relaxed: the items are the caller's, published to the workers by the group's hand-over.
-        const int begin = m_Next.fetch_add(m_PerRange, std::memory_order_relaxed);
-        if (begin >= m_Count)
+        const uint32_t front = uint32_t(ends);
+        const uint32_t back = uint32_t(ends >> 32);
+        if (front >= back)
             return;
+        const uint64_t left = fromBack ? (uint64_t(back - 1) << 32) | front : (uint64_t(back) << 32) | (front + 1);
+        if (!m_Ends.compare_exchange_weak(ends, left, std::memory_order_relaxed))
+            continue;
+        const int range = int(fromBack ? back - 1 : front);
+        const int begin = range * m_PerRange;
         m_Function(m_Context, begin, std::min(m_Count, begin + m_PerRange));
+        ends = m_Ends.load(std::memory_order_relaxed);
     }
 }
 
@@ -488,9 +496,9 @@ void JobRangeBatch::Submit(JobScheduler* scheduler, int count, int minItemsPerRa
     m_Group = group;
     m_Function = function;
     m_Context = context;
-    m_Count = count;
     m_PerRange = perRange;
-    m_Next.store(0, std::memory_order_relaxed);
+    m_Count = count;
+    m_Ends.store(uint64_t(uint32_t(ranges)) << 32, std::memory_order_relaxed);
     for (int k = 0; k < helpers; ++k)
         scheduler->SubmitJob(group, &RunRanges, this, nullptr);
 }
@@ -499,7 +507,7 @@ void JobRangeBatch::Wait()
 {
     if (m_Group < 0)
         return;
-    TakeRanges();
+    TakeRanges(false);
     m_Scheduler->WaitForGroup(m_Group);
     m_Group = -1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "Foundation/Threads/Benaphore.h"
 #include "Foundation/Threads/Semaphore.h"
@@ -81,9 +82,11 @@ typedef void (*JobRangeFunction)(void* context, int begin, int end);
 int JobRangeCount(const JobScheduler* scheduler, int count, int minItemsPerRange);
 
 // One batch of items in flight, handed out as consecutive ranges: a job for each worker worth waking,
-// and the thread that waits, take ranges from a shared cursor until none is left, so a thread that is
-// descheduled holds up at most the one range it took. Each item is in exactly one range, so items that
-// only touch their own data give the same results on any number of workers.
+// and the thread that waits, take ranges until none is left, so a thread that is descheduled holds up at
+// most the one range it took. The waiting thread takes them from the front and the workers from the
+// back, so batches of the same items frame after frame mostly find each item on the thread (and in the
+// cache) that had it the last time. Each item is in exactly one range, so items that only touch their
+// own data give the same results on any number of workers.
 class JobRangeBatch
 {
 public:
@@ -101,7 +104,7 @@ public:
 
 private:
     static int RunRanges(void* batch);
-    void TakeRanges();
+    void TakeRanges(bool fromBack);
 
     JobScheduler* m_Scheduler = nullptr;
     int m_Group = -1;
@@ -109,7 +112,8 @@ private:
     void* m_Context = nullptr;
     int m_Count = 0;
     int m_PerRange = 1;
-    alignas(64) std::atomic<int> m_Next{0};
+    // The ranges left: the first in the low half, one past the last in the high half.
+    alignas(64) std::atomic<uint64_t> m_Ends{0};
 };
 
 // Submits a batch and waits for it.

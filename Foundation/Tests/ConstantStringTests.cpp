@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Foundation/Memory/BaseAllocator.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Foundation/Utilities/ConstantString.h"
 
 namespace
@@ -31,7 +34,7 @@ uint32_t HeaderWord(const ConstantString& s)
 
 TEST(ConstantString, HeapNamesAreCountedAndFreedOnce)
 {
-    ConstantString* a = new ConstantString("Cube", kMemBaseObject);
+    ConstantString* a = new ConstantString("Cube of the first room", kMemBaseObject);
     EXPECT_FALSE(a->IsShared());
     EXPECT_EQ(HeaderWord(*a), 1u | uint32_t(kMemBaseObject) << 16);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(a->c_str()) % 16, 4u); // characters follow the 4-byte header
@@ -45,41 +48,84 @@ TEST(ConstantString, HeapNamesAreCountedAndFreedOnce)
     EXPECT_EQ(HeaderWord(b) & 0xFFFF, 2u);
     b.Cleanup();
     EXPECT_EQ(b.c_str(), nullptr);
-    EXPECT_STREQ(c.c_str(), "Cube");
+    EXPECT_STREQ(c.c_str(), "Cube of the first room");
     c.Cleanup(); // the third release frees the block
 }
 
 TEST(ConstantString, AssignFromItsOwnCharacters)
 {
-    ConstantString a("Sphere", kMemBaseObject);
-    a.Assign(a.c_str(), kMemBaseObject);
-    EXPECT_STREQ(a.c_str(), "Sphere");
-    a = a;
-    EXPECT_STREQ(a.c_str(), "Sphere");
+    for (const char* text : {"Sphere", "Sphere of the second room"})
+    {
+        ConstantString a(text, kMemBaseObject);
+        a.Assign(a.c_str(), kMemBaseObject);
+        EXPECT_STREQ(a.c_str(), text);
+        a.Assign(a.c_str(), 3, kMemBaseObject);
+        EXPECT_EQ(std::string(a.c_str()), std::string(text, 3));
+        a = a;
+        EXPECT_STREQ(a.c_str(), std::string(text, 3).c_str());
+    }
+}
+
+TEST(ConstantString, ShortNamesAreKeptInPlaceAndCopiedWithoutAHeapBlock)
+{
+    BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemBaseObject);
+    const size_t blocks = heap->GetNumberOfAllocations();
+    const std::string longest(ConstantString::kInlineCapacity, 'x');
+    {
+        ConstantString shortName("Brick", kMemBaseObject);
+        ConstantString longestName(longest.c_str(), kMemBaseObject);
+        EXPECT_TRUE(shortName.IsInline());
+        EXPECT_TRUE(longestName.IsInline());
+        EXPECT_FALSE(shortName.IsShared());
+        EXPECT_EQ(heap->GetNumberOfAllocations(), blocks);
+
+        ConstantString copy(shortName);
+        ConstantString assigned;
+        assigned = longestName;
+        shortName.Assign("Wall", kMemBaseObject);
+        EXPECT_STREQ(copy.c_str(), "Brick") << "a copy keeps its own characters";
+        EXPECT_STREQ(shortName.c_str(), "Wall");
+        EXPECT_STREQ(assigned.c_str(), longest.c_str());
+        EXPECT_TRUE(copy == ConstantString("Brick", kMemBaseObject));
+        EXPECT_FALSE(copy == shortName);
+        EXPECT_EQ(heap->GetNumberOfAllocations(), blocks);
+
+        // One character more takes a heap block; going back to a short name frees it.
+        ConstantString grown((longest + "y").c_str(), kMemBaseObject);
+        EXPECT_FALSE(grown.IsInline());
+        EXPECT_EQ(heap->GetNumberOfAllocations(), blocks + 1);
+        grown.Assign("Door", kMemBaseObject);
+        EXPECT_TRUE(grown.IsInline());
+        EXPECT_EQ(heap->GetNumberOfAllocations(), blocks);
+        grown.Cleanup();
+        EXPECT_EQ(grown.c_str(), nullptr);
+        EXPECT_FALSE(grown.IsInline());
+    }
+    EXPECT_EQ(heap->GetNumberOfAllocations(), blocks);
 }
 
 TEST(ConstantString, HolderCountNeverOverflowsIntoTheLabel)
 {
-    ConstantString original("Crowded", kMemBaseObject);
+    ConstantString original("Crowded by its many holders", kMemBaseObject);
     std::vector<ConstantString> holders(70000);
     for (ConstantString& h : holders)
         h = original;
     EXPECT_EQ(HeaderWord(original) & 0xFFFF, 0xFFFFu);
     EXPECT_EQ(HeaderWord(original) >> 16, uint32_t(kMemBaseObject));
     EXPECT_NE(holders.back().c_str(), original.c_str()); // copies beyond the count got their own block
-    EXPECT_STREQ(holders.back().c_str(), "Crowded");
+    EXPECT_STREQ(holders.back().c_str(), "Crowded by its many holders");
 }
 
 TEST(ConstantString, CopiesOnSeveralThreads)
 {
-    ConstantString shared("Loaded", kMemBaseObject);
+    ConstantString shared("Loaded from the loading thread", kMemBaseObject);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&shared] {
             for (int i = 0; i < 10000; ++i)
             {
                 ConstantString copy(shared);
-                ASSERT_STREQ(copy.c_str(), "Loaded");
+                ASSERT_STREQ(copy.c_str(), "Loaded from the loading thread");
             }
         });
     for (std::thread& t : threads)
@@ -90,18 +136,29 @@ TEST(ConstantString, CopiesOnSeveralThreads)
 TEST(ConstantString, AssignOfCountedCharactersMatchesAssignOfText)
 {
     // Characters with no end of their own, as they lie in a file's bytes.
-    const char bytes[] = {'T', 'e', 'x', 't', 'M', 'e', 's', 'h', 'X', 'C', 'u', 'b', 'e', '\0', 'Z'};
+    const char bytes[] = "TextMeshXCube of the long name\0Z";
+    enum Form
+    {
+        kShared,
+        kInline,
+        kHeap
+    };
     struct Case
     {
         const char* text;
         size_t length;
         const char* expected;
-        bool shared;
+        Form form;
     };
     const Case cases[] = {
-        {bytes, 8, "TextMesh", true},      {bytes, 9, "TextMeshX", false}, {bytes, 4, "Text", false},
-        {bytes, 0, "", true},              {bytes + 9, 4, "Cube", false},  {bytes + 9, 6, "Cube", false},
-        {bytes + 13, 2, "", true},         {nullptr, 3, "", true},
+        {bytes, 8, "TextMesh", kShared},
+        {bytes, 9, "TextMeshX", kInline},
+        {bytes, 0, "", kShared},
+        {bytes + 9, 4, "Cube", kInline},
+        {bytes + 9, 21, "Cube of the long name", kHeap},
+        {bytes + 9, 24, "Cube of the long name", kHeap},
+        {bytes + 30, 2, "", kShared},
+        {nullptr, 3, "", kShared},
     };
     for (const Case& c : cases)
     {
@@ -110,11 +167,12 @@ TEST(ConstantString, AssignOfCountedCharactersMatchesAssignOfText)
         counted.Assign(c.text, c.length, kMemBaseObject);
         ConstantString text(c.expected, kMemBaseObject);
         EXPECT_STREQ(counted.c_str(), c.expected);
-        EXPECT_EQ(counted.IsShared(), c.shared);
-        EXPECT_EQ(text.IsShared(), c.shared);
-        if (c.shared)
+        EXPECT_EQ(counted.IsShared(), c.form == kShared);
+        EXPECT_EQ(text.IsShared(), c.form == kShared);
+        EXPECT_EQ(counted.IsInline(), c.form == kInline);
+        if (c.form == kShared)
             EXPECT_EQ(counted.GetWord(), text.GetWord());
-        else
+        if (c.form == kHeap)
             EXPECT_EQ(HeaderWord(counted), 1u | uint32_t(kMemBaseObject) << 16);
     }
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -472,4 +473,72 @@ TEST(JobSchedulerTest, AGroupSubmittedInTheBackgroundRunsWholeBeforeItIsWaitedFo
         }
         scheduler.WaitForGroup(group);
     }
+}
+
+namespace
+{
+// Counts the workers inside a job at once, and the most there ever were.
+struct WorkersInside
+{
+    pthread_t waiter;
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> runs{0};
+};
+
+// Enough arithmetic that idle workers would find jobs left to take.
+int CountWorkersInside(void* data)
+{
+    WorkersInside* seen = static_cast<WorkersInside*>(data);
+    const bool worker = !pthread_equal(seen->waiter, pthread_self());
+    if (worker)
+    {
+        const int now = seen->inside.fetch_add(1) + 1;
+        int most = seen->most.load();
+        while (now > most && !seen->most.compare_exchange_weak(most, now))
+        {
+        }
+    }
+    volatile uint32_t x = 1;
+    for (int i = 0; i < 5000; ++i)
+        x = x * 1664525u + 1013904223u;
+    if (worker)
+        seen->inside.fetch_sub(1);
+    seen->runs.fetch_add(1);
+    return int(x & 1);
+}
+}
+
+TEST(JobSchedulerTest, OnTwoProcessorsOneWorkerAtATimeRunsBesideTheWaiter)
+{
+    cpu_set_t original;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(original), &original));
+    if (CPU_COUNT(&original) < 2)
+        GTEST_SKIP() << "needs two processors";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &original))
+        {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(two), &two));
+    WorkersInside seen;
+    seen.waiter = pthread_self();
+    {
+        // Three workers where the waiter and one worker fill the processors: never two of them at work at
+        // once, however many groups come, and every job still runs.
+        JobScheduler scheduler(3, 4);
+        for (int round = 0; round < 50; ++round)
+        {
+            const int group = scheduler.BeginGroup(64);
+            for (int i = 0; i < 64; ++i)
+                scheduler.SubmitJob(group, &CountWorkersInside, &seen, nullptr);
+            scheduler.WaitForGroup(group);
+        }
+    }
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(original), &original));
+    EXPECT_EQ(50 * 64, seen.runs.load());
+    EXPECT_LE(seen.most.load(), 1);
 }

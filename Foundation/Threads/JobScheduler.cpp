@@ -31,8 +31,13 @@ inline uint32_t Index(uint64_t cursor) { return uint32_t(cursor); }
 const int kUnfinishedBias = 1 << 30;
 // Jobs a thread claims at once at most: a handful amortises the cursor's cache line without leaving
 // other threads idle.
-const int kMostJobsPerClaim = 16;
-const uint32_t kPublishStep = 16;
+const int kMostJobsPerClaim = 64;
+// A group's first jobs are published one by one, later ones in steps.
+const uint32_t kPublishedOneByOne = 16;
+const uint32_t kPublishStep = 64;
+// How many slots ahead the submitter asks for a job's line: a worker has read the slot's line in the
+// group's last use, so each write waits for that copy to be dropped unless asked for early.
+const uint32_t kSubmitPrefetchAhead = 64;
 // How long a worker out of jobs, or a waiter whose last jobs run elsewhere, spins before sleeping:
 // long enough to bridge the gap between a frame's consecutive groups, short next to a frame.
 const auto kSpinTime = std::chrono::microseconds(30);
@@ -82,10 +87,14 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
         for (int i = 0; i < m_GroupCount; ++i)
             new (m_Groups + i) JobGroup();
     }
+    // The thread that waits for a group runs its jobs too: with as many workers as processors, one of
+    // them would only take the processor from the others, so at most one fewer is ever awake.
+    m_AwakeLimit = std::min(m_ThreadCount, std::max(GetUsableProcessorCount() - 1, 1));
     if (m_ThreadCount > 0)
     {
-        // Workers start out looking for jobs.
-        m_Searching.store(m_ThreadCount);
+        // The workers within the limit start out looking for jobs, the others asleep.
+        m_Searching.store(m_AwakeLimit);
+        m_IdleCount.store(m_ThreadCount - m_AwakeLimit);
         m_Threads = static_cast<Thread*>(ZANTH_MALLOC_ALIGNED(kMemThread, sizeof(Thread) * m_ThreadCount, alignof(Thread)));
         for (int i = 0; i < m_ThreadCount; ++i)
         {
@@ -175,6 +184,8 @@ bool JobScheduler::SubmitJob(int groupID, JobFunction function, void* userData, 
             *result = value;
         return true;
     }
+    if (slot + kSubmitPrefetchAhead < group.m_Jobs.size())
+        __builtin_prefetch(&group.m_Jobs[slot + kSubmitPrefetchAhead], 1);
     group.m_Jobs[slot] = JobInfo{function, userData, result};
     const uint32_t submitted = slot + 1;
     group.m_Submitted = submitted;
@@ -182,11 +193,11 @@ bool JobScheduler::SubmitJob(int groupID, JobFunction function, void* userData, 
     // A group's first jobs are published one by one, so a few large jobs start at once; past them, in
     // steps, so a stream of small jobs does not move the cursor's line to a worker and back for each one.
     // The jobs between steps reach a worker that runs out (it publishes what was written before it
-    // sleeps), and any job is published at once while a worker sleeps; the waiter publishes the rest.
+    // sleeps), and any job is published at once while a worker that may be woken sleeps; the waiter publishes the rest.
     // A full fence on the first jobs, every step and the last catches a worker going to sleep just then.
-    if (slot < kPublishStep || submitted % kPublishStep == 0 || submitted == group.m_Jobs.size())
+    if (slot < kPublishedOneByOne || submitted % kPublishStep == 0 || submitted == group.m_Jobs.size())
         Publish(group, true);
-    else if (m_IdleCount.load(std::memory_order_relaxed) > 0)
+    else if (m_IdleCount.load(std::memory_order_relaxed) > m_ThreadCount - m_AwakeLimit)
         Publish(group, false);
     return true;
 }
@@ -216,14 +227,16 @@ void JobScheduler::Publish(JobGroup& group, bool fenced)
     group.m_Added.store((uint64_t(group.m_Generation) << 32) | group.m_Submitted, std::memory_order_release);
     if (fenced)
         std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (m_IdleCount.load(std::memory_order_relaxed) > 0)
+    if (m_IdleCount.load(std::memory_order_relaxed) > m_ThreadCount - m_AwakeLimit)
         WakeForUnclaimed(int(group.m_Submitted - Index(group.m_Next.load(std::memory_order_relaxed))));
 }
 
 bool JobScheduler::TakeIdleWorker()
 {
+    // Taken only while fewer than the limit are awake, in one step with the count, so that two takers
+    // (a waker and a worker staying up) never both pass the limit.
     int idle = m_IdleCount.load();
-    while (idle > 0)
+    while (idle > m_ThreadCount - m_AwakeLimit)
         if (m_IdleCount.compare_exchange_weak(idle, idle - 1))
             return true;
     return false;
@@ -233,6 +246,9 @@ void JobScheduler::WakeForUnclaimed(int unclaimed)
 {
     // Workers already looking will take the jobs; wake one more only for a job none of them can.
     if (unclaimed <= m_Searching.load())
+        return;
+    // Nor past the limit of workers awake.
+    if (m_ThreadCount - m_IdleCount.load() >= m_AwakeLimit)
         return;
     m_Searching.fetch_add(1);
     if (TakeIdleWorker())
@@ -338,6 +354,9 @@ bool SpinUntil(Done done)
 int JobScheduler::WorkLoop(void* argument)
 {
     JobScheduler* scheduler = static_cast<JobScheduler*>(argument);
+    // The workers past the limit start asleep, already counted idle.
+    if (scheduler->m_Started.fetch_add(1) >= scheduler->m_AwakeLimit)
+        scheduler->m_IdleSemaphore.WaitForSignal();
     while (!scheduler->m_Quit.load(std::memory_order_relaxed))
     {
         if (scheduler->RunSomeJobs())
@@ -384,7 +403,7 @@ void JobScheduler::WaitForGroup(int groupID)
         m_ActiveGroup.store(groupID, std::memory_order_relaxed);
         // A sleeping worker missed by a submit that raced its going to sleep is woken here.
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (m_IdleCount.load() > 0)
+        if (m_IdleCount.load() > m_ThreadCount - m_AwakeLimit)
             WakeForUnclaimed(submitted - int(Index(group.m_Next.load())) - 1);
         int first = 0;
         while (const int count = ClaimJobs(group, first))

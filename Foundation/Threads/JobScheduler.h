@@ -17,7 +17,8 @@ typedef int (*JobFunction)(void* userData);
 //
 // A group's jobs sit in an array claimed through an atomic cursor, so neither submitting nor fetching
 // takes a lock; idle workers spin briefly, then sleep, and a submit wakes a sleeper only when there are
-// more unclaimed jobs than workers already looking for them.
+// more unclaimed jobs than workers already looking for them. The waiting thread counts as one of the
+// threads at work: at most one fewer workers than the processors the process may use are awake at once.
 class JobScheduler
 {
 public:
@@ -57,6 +58,9 @@ private:
     JobGroup* m_Groups = nullptr;
     int m_GroupCount = 0;
     int m_ThreadCount = 0;
+    // Workers awake at most: one fewer than the processors this process may run on.
+    int m_AwakeLimit = 0;
+    std::atomic<int> m_Started{0};
     Thread* m_Threads = nullptr;
     std::atomic<bool> m_Quit{false};
     Benaphore m_Lock;

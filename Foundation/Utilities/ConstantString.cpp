@@ -12,6 +12,8 @@ const size_t kHeaderSize = 4;
 const uint32_t kMaxHolders = 0xFFFF;
 
 DynamicArray<char*>* g_Table = nullptr;
+// The first characters of the table's entries: most names start with none of them.
+bool g_FirstCharacters[256] = {};
 
 uint32_t* HeaderOf(uintptr_t word) { return reinterpret_cast<uint32_t*>((word & ~uintptr_t(1)) - kHeaderSize); }
 
@@ -44,36 +46,59 @@ char* CopyText(const char* text, MemoryLabel label)
 void ConstantString::Create()
 {
     Cleanup();
-    m_Word = reinterpret_cast<uintptr_t>(CommonStringTable::GetFirst());
+    SetWord(reinterpret_cast<uintptr_t>(CommonStringTable::GetFirst()));
+}
+
+void ConstantString::SetInline(const char* text, size_t length)
+{
+    std::memcpy(m_Bytes, text, length);
+    std::memset(m_Bytes + length, 0, kTagByte - length);
+    m_Bytes[kTagByte] = kInlineTag;
 }
 
 void ConstantString::Assign(const char* text, MemoryLabel label)
 {
-    if (text == nullptr)
-        text = "";
-    // The new word is made before the old one is dropped: the text may be this string's own characters.
-    const char* common = CommonStringTable::Find(text);
-    uintptr_t word = common ? reinterpret_cast<uintptr_t>(common) : MakeBlock(text, label);
-    Cleanup();
-    m_Word = word;
+    Assign(text, text == nullptr ? 0 : std::strlen(text), label);
 }
 
 void ConstantString::Assign(const char* text, size_t length, MemoryLabel label)
 {
     length = text == nullptr ? 0 : strnlen(text, length);
-    const char* common = CommonStringTable::Find(text, length);
-    uintptr_t word = common ? reinterpret_cast<uintptr_t>(common) : MakeBlock(text, length, label);
+    // The new form is made before the old one is dropped: the text may be this string's own characters.
+    if (const char* common = CommonStringTable::Find(text, length))
+    {
+        Cleanup();
+        SetWord(reinterpret_cast<uintptr_t>(common));
+        return;
+    }
+    if (length <= kInlineCapacity)
+    {
+        char copy[kInlineCapacity];
+        std::memcpy(copy, text, length);
+        Cleanup();
+        SetInline(copy, length);
+        return;
+    }
+    uintptr_t word = MakeBlock(text, length, label);
     Cleanup();
-    m_Word = word;
+    SetWord(word);
 }
 
 void ConstantString::AssignShared(const ConstantString& other)
 {
-    uintptr_t word = other.m_Word;
+    if (other.IsInline())
+    {
+        char copy[kSize];
+        std::memcpy(copy, other.m_Bytes, kSize);
+        Cleanup();
+        std::memcpy(m_Bytes, copy, kSize);
+        return;
+    }
+    uintptr_t word = other.GetWord();
     if ((word & 1) == 0)
     {
         Cleanup();
-        m_Word = word;
+        SetWord(word);
         return;
     }
     uint32_t* header = HeaderOf(word);
@@ -85,25 +110,29 @@ void ConstantString::AssignShared(const ConstantString& other)
         if (value.compare_exchange_weak(current, current + 1))
         {
             Cleanup();
-            m_Word = word;
+            SetWord(word);
             return;
         }
     }
     uintptr_t copy = MakeBlock(other.c_str(), MemoryLabel(current >> 16));
     Cleanup();
-    m_Word = copy;
+    SetWord(copy);
 }
 
 void ConstantString::Cleanup()
 {
-    if (m_Word & 1)
+    if (!IsInline())
     {
-        uint32_t* header = HeaderOf(m_Word);
-        uint32_t after = AtomicAdd(header, -1);
-        if ((after & 0xFFFF) == 0)
-            FreeWithLabel(header, MemoryLabel(after >> 16));
+        uintptr_t word = GetWord();
+        if (word & 1)
+        {
+            uint32_t* header = HeaderOf(word);
+            uint32_t after = AtomicAdd(header, -1);
+            if ((after & 0xFFFF) == 0)
+                FreeWithLabel(header, MemoryLabel(after >> 16));
+        }
     }
-    m_Word = 0;
+    SetWord(0);
 }
 
 namespace CommonStringTable
@@ -125,6 +154,7 @@ void Cleanup()
         ZANTH_FREE(kMemStaticString, entry);
     ZANTH_DELETE(g_Table, kMemStaticString);
     g_Table = nullptr;
+    std::memset(g_FirstCharacters, 0, sizeof(g_FirstCharacters));
 }
 
 void Add(const char* text)
@@ -132,6 +162,7 @@ void Add(const char* text)
     if (g_Table == nullptr)
         Initialize();
     g_Table->push_back(CopyText(text, kMemStaticString));
+    g_FirstCharacters[static_cast<unsigned char>(text[0])] = true;
 }
 
 const char* GetFirst()
@@ -157,8 +188,9 @@ const char* Find(const char* text, size_t length)
         Initialize();
     if (length == 0)
         return (*g_Table)[0];
-    // The first character rules out almost every entry without a call; an entry that matches all
-    // length characters is at least that long, so its end can be read.
+    if (!g_FirstCharacters[static_cast<unsigned char>(text[0])])
+        return nullptr;
+    // An entry that matches all length characters is at least that long, so its end can be read.
     for (char* entry : *g_Table)
         if (entry[0] == text[0] && std::strncmp(entry, text, length) == 0 && entry[length] == '\0')
             return entry;

@@ -5,15 +5,19 @@
 
 #include "Foundation/Memory/MemoryLabel.h"
 
-// Immutable shared string of object names: one word that points either at an entry of the common
-// string table (bit 0 clear, never freed through the string) or at the characters of a reference-counted
-// heap block (bit 0 set). Copying a name never copies characters.
+// Immutable shared string of object names, in one of three forms: the characters of a short name kept
+// in the string itself; or a word that points either at an entry of the common string table (bit 0
+// clear, never freed through the string) or at the characters of a reference-counted heap block (bit 0
+// set). Copying a longer name never copies characters.
 class ConstantString
 {
 public:
+    // Names of up to this many characters are kept in the string itself.
+    static constexpr size_t kInlineCapacity = 14;
+
     ConstantString();
-    ConstantString(const char* text, MemoryLabel label) : m_Word(0) { Assign(text, label); }
-    ConstantString(const ConstantString& other) : m_Word(0) { AssignShared(other); }
+    ConstantString(const char* text, MemoryLabel label) { SetWord(0); Assign(text, label); }
+    ConstantString(const ConstantString& other) { SetWord(0); AssignShared(other); }
     ConstantString& operator=(const ConstantString& other)
     {
         if (this != &other)
@@ -24,28 +28,52 @@ public:
 
     // Points at the common empty string.
     void Create();
-    // Shares a common entry equal to the text, or makes a heap copy under the label.
+    // Shares a common entry equal to the text, keeps a short text in place, or makes a heap copy under
+    // the label.
     void Assign(const char* text, MemoryLabel label);
     // The same for the first length characters of text, up to a zero among them (text needs no end).
     void Assign(const char* text, size_t length, MemoryLabel label);
-    // Shares the other's word, counting one more holder of a heap block.
+    // Shares the other's word, counting one more holder of a heap block; a short name is copied.
     void AssignShared(const ConstantString& other);
     // Drops this holder; the last holder frees the heap block.
     void Cleanup();
 
-    const char* c_str() const { return reinterpret_cast<const char*>(m_Word & ~uintptr_t(1)); }
+    const char* c_str() const { return IsInline() ? m_Bytes : reinterpret_cast<const char*>(GetWord() & ~uintptr_t(1)); }
     bool empty() const { return c_str() == nullptr || c_str()[0] == '\0'; }
-    bool IsShared() const { return (m_Word & 1) == 0; }
-    uintptr_t GetWord() const { return m_Word; }
+    // True for an entry of the common table.
+    bool IsShared() const { return !IsInline() && (GetWord() & 1) == 0; }
+    // True for a short name kept in the string itself.
+    bool IsInline() const { return m_Bytes[kTagByte] != 0; }
+    // The word of the two pointing forms.
+    uintptr_t GetWord() const
+    {
+        uintptr_t word;
+        std::memcpy(&word, m_Bytes, sizeof(word));
+        return word;
+    }
 
     bool operator==(const char* text) const { return std::strcmp(c_str(), text) == 0; }
     bool operator==(const ConstantString& other) const
     {
-        return m_Word == other.m_Word || std::strcmp(c_str(), other.c_str()) == 0;
+        return (!IsInline() && !other.IsInline() && GetWord() == other.GetWord()) ||
+               std::strcmp(c_str(), other.c_str()) == 0;
     }
 
 private:
-    uintptr_t m_Word = 0;
+    // The last byte tells the forms apart: 0 for a word, kInlineTag for characters in place.
+    static constexpr size_t kSize = 16;
+    static constexpr size_t kTagByte = kSize - 1;
+    static constexpr char kInlineTag = 1;
+
+    void SetWord(uintptr_t word)
+    {
+        std::memcpy(m_Bytes, &word, sizeof(word));
+        m_Bytes[kTagByte] = 0;
+    }
+    // Keeps length characters (at most kInlineCapacity, none of them zero) in place.
+    void SetInline(const char* text, size_t length);
+
+    alignas(uintptr_t) char m_Bytes[kSize];
 };
 
 // Table of names common enough to be shared by every ConstantString: "" at 0, "TextMesh" at 1.
@@ -66,4 +94,4 @@ const char* Find(const char* text, size_t length);
 }
 
 // The common empty string, without a holder to drop first.
-inline ConstantString::ConstantString() : m_Word(reinterpret_cast<uintptr_t>(CommonStringTable::GetFirst())) {}
+inline ConstantString::ConstantString() { SetWord(reinterpret_cast<uintptr_t>(CommonStringTable::GetFirst())); }

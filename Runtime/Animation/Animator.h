@@ -168,6 +168,7 @@ private:
     void EvaluateStep(float deltaTime);
     void WriteStep();
     void FinishWrite();
+    static void MarkOwnHierarchies(const std::vector<Animator*>& visible);
     void WriteAnimatedValues();
     void PrepareDeltaTime(float deltaTime);
     AvatarMemoryView MemoryView();

@@ -175,9 +175,54 @@ void Animator::WriteStep()
     }
 }
 
+namespace
+{
+// Whether notifying a transform and everything below it sends nothing to any object and resolves no
+// reference: then it touches those transforms alone.
+bool NoticesStayInside(Transform& transform)
+{
+    if (transform.GetWantsChangedMessage() || (transform.GetPendingChanges() & ~Transform::kPositionRotationScale) != 0)
+        return false;
+    for (const LazyPtr<Transform>& child : transform.GetChildrenInternal())
+    {
+        if (child.IsMarked())
+            return false;
+        if (Transform* t = child.Get(); t != nullptr && !NoticesStayInside(*t))
+            return false;
+    }
+    return true;
+}
+
+// The same for sending a hierarchy's pending changes, which notifies each changed transform with what
+// lies below it and passes over the rest (the animator's own root, which hears of its changes, is
+// unchanged unless it is animated or moved by root motion).
+bool PendingNoticesStayInside(Transform& transform)
+{
+    if (transform.GetPendingChanges() != 0)
+        return NoticesStayInside(transform);
+    for (const LazyPtr<Transform>& child : transform.GetChildrenInternal())
+    {
+        if (child.IsMarked())
+            return false;
+        if (Transform* t = child.Get(); t != nullptr && !PendingNoticesStayInside(*t))
+            return false;
+    }
+    return true;
+}
+}
+
 int Animator::WriteJob(void* animator)
 {
-    static_cast<Animator*>(animator)->WriteStep();
+    Animator& self = *static_cast<Animator*>(animator);
+    self.WriteStep();
+    // Right after the write, on the thread that holds the transforms' lines.
+    RuntimeSet& runtime = *self.m_Set;
+    if (runtime.noticeRoot != nullptr && PendingNoticesStayInside(*runtime.noticeRoot))
+    {
+        runtime.noticeRoot->SendPendingChanges();
+        runtime.noticesSent = true;
+    }
+    runtime.noticeRoot = nullptr;
     return 0;
 }
 
@@ -235,7 +280,9 @@ void Animator::FinishWrite()
     RuntimeSet& runtime = *m_Set;
     if (runtime.pose == nullptr)
     {
-        GetGameObjectPtr()->GetTransform().SendPendingChanges();
+        if (!runtime.noticesSent)
+            GetGameObjectPtr()->GetTransform().SendPendingChanges();
+        runtime.noticesSent = false;
         return;
     }
     if (!runtime.poseReady)
@@ -311,6 +358,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
             RunJobGroup(humans, &WriteJob, kHumanStepsPerJob);
             RunIKLayers(humans, visible);
         }
+        MarkOwnHierarchies(visible);
         RunJobGroup(visible, &WriteJob, kWritesPerJob); // the human ones have written already
         for (Animator* animator : visible)
             if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
@@ -323,6 +371,48 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         for (Animator* animator : ready)
             if (animator->m_Set != nullptr && animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0)
                 animator->m_Recorder.Record(animator->m_Set->deltaTime, animator->MemoryView());
+    }
+}
+
+// Which generic animators may tell their transforms of the write on the write's job: active ones whose
+// hierarchy holds no other writing animator's, nor lies in one, so no two jobs walk the same transforms.
+void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible)
+{
+    std::vector<Transform*> roots;
+    roots.reserve(visible.size());
+    for (Animator* animator : visible)
+    {
+        RuntimeSet& runtime = *animator->m_Set;
+        runtime.noticeRoot = nullptr;
+        runtime.noticesSent = false;
+        GameObject* gameObject = animator->GetGameObjectPtr();
+        if (runtime.human == nullptr && runtime.pose == nullptr && gameObject != nullptr && gameObject->IsActive())
+            runtime.noticeRoot = &gameObject->GetTransform();
+        if (gameObject != nullptr)
+            roots.push_back(&gameObject->GetTransform());
+    }
+    std::sort(roots.begin(), roots.end());
+    auto isRoot = [&roots](const Transform* t) { return std::binary_search(roots.begin(), roots.end(), t); };
+    auto clear = [&visible](const Transform* root) {
+        for (Animator* animator : visible)
+            if (animator->m_Set->noticeRoot == root)
+                animator->m_Set->noticeRoot = nullptr;
+    };
+    for (size_t i = 1; i < roots.size(); ++i)
+        if (roots[i] == roots[i - 1])
+            clear(roots[i]);
+    for (Animator* animator : visible)
+    {
+        Transform* own = animator->m_Set->noticeRoot;
+        if (own == nullptr)
+            continue;
+        for (Transform* above = own->GetParent(); above != nullptr; above = above->GetParent())
+            if (isRoot(above))
+            {
+                clear(above);
+                clear(own);
+                break;
+            }
     }
 }
 

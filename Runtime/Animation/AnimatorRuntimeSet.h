@@ -41,6 +41,10 @@ struct Animator::RuntimeSet
     std::vector<std::pair<Transform*, int32_t>> exposed;
     bool firstEval = true;
     bool ikNeeded = false, writeNeeded = false; // this update's human pass and write are still to run
+    // Set on the main thread before a write when the animator's hierarchy is its own alone: the write's
+    // job then tells the transforms of their changes too, if none of them passes a change on to a script.
+    Transform* noticeRoot = nullptr;
+    bool noticesSent = false;
     std::vector<int32_t> rootMotionBindings; // per root-motion skeleton node three value indices, -1 for none
     AnimatorAvatarRecords* records = nullptr; // an avatar with root motion's records
     AnimatorAvatarRecords* human = nullptr;   // the same for a human avatar

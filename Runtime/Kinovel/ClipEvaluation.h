@@ -19,10 +19,22 @@ struct StreamedClipMemory
     uint32_t m_ReadOffset = 0; // bytes
 };
 
+// What a human clip's evaluation works out from the clip constant alone: worked out when the clip's
+// memory is made for it, and used only for that clip.
+struct alignas(16) HumanClipFrames
+{
+    xform m_BodyAtEnd, m_LeftFootAtEnd, m_RightFootAtEnd;
+    xform m_Start, m_Stop; // the motion's, in its import settings
+    xform m_Cycle;         // the cycle seen from the body at the end
+    const ClipMuscleConstant* m_Clip = nullptr;
+    bool m_MotionCurves = false;
+};
+
 struct ClipMemory
 {
     StreamedClipMemory m_StreamedClipCache;
     int32_t m_ConstantClipValueCount = 0;
+    HumanClipFrames m_HumanFrames;
 };
 
 struct ClipOutput

@@ -1,6 +1,7 @@
 // Creating and releasing a controller's memory, its workspace and its clips' memories; the evaluation
 // that uses them is in ControllerEvaluation.cpp.
 #include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/HumanClipEvaluation.h"
 
 #include <algorithm>
 
@@ -231,6 +232,8 @@ bool CreateClipMemories(const AnimationSet& set, ClipMemory** memories, memory::
     {
         const ClipMuscleConstant* clip = set.m_ClipConstant[c].m_Clip;
         memories[c] = clip != nullptr ? CreateClipMemory(*clip->m_Clip, int32_t(GetClipCurveCount(*clip)), allocator) : nullptr;
+        if (memories[c] != nullptr)
+            ComputeHumanClipFrames(*clip, memories[c]->m_HumanFrames);
         complete = complete && (clip == nullptr || memories[c] != nullptr);
     }
     return complete;

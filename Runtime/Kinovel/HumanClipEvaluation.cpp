@@ -326,39 +326,62 @@ inline void MirrorMotion(MotionOutput& motion, int32_t k)
 }
 } // namespace
 
+void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& frames)
+{
+    const HumanPose& delta = clip.m_DeltaPose;
+    frames.m_Clip = &clip;
+    frames.m_MotionCurves = HasMotionCurves(clip);
+    frames.m_BodyAtEnd = XformMul(clip.m_StartX, Inverse(delta.m_RootX));
+    frames.m_LeftFootAtEnd = XformMul(clip.m_LeftFootStartX, Inverse(delta.m_GoalArray[human::kLeftFootGoal].m_X));
+    frames.m_RightFootAtEnd = XformMul(clip.m_RightFootStartX, Inverse(delta.m_GoalArray[human::kRightFootGoal].m_X));
+    HumanMotion m{clip, clip.m_LoopTime && clip.m_LoopBlend, {}, {}};
+    if (frames.m_MotionCurves)
+    {
+        frames.m_Start = clip.m_MotionStartX;
+        frames.m_Stop = clip.m_MotionStopX;
+    }
+    else
+    {
+        frames.m_Start = m.FromBody(clip.m_StartX, clip.m_LeftFootStartX, clip.m_RightFootStartX, true);
+        m.start = frames.m_Start;
+        frames.m_Stop = m.FromBody(frames.m_BodyAtEnd, frames.m_LeftFootAtEnd, frames.m_RightFootAtEnd, false);
+    }
+    frames.m_Cycle = XformMul(XformMul(Inverse(frames.m_BodyAtEnd), frames.m_Stop), Relative(frames.m_Start, clip.m_StartX));
+}
+
 void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
                        HumanPose& pose, ClipMemory& memory)
 {
     const ClipTime now = TimeOf(clip, input, input.m_Time), previous = TimeOf(clip, input, input.m_PreviousTime);
     const bool mirror = input.m_Mirror != clip.m_Mirror;
-    const bool motionCurves = HasMotionCurves(clip);
+    HumanClipFrames own;
+    const HumanClipFrames* frames = &memory.m_HumanFrames;
+    if (frames->m_Clip != &clip)
+    {
+        ComputeHumanClipFrames(clip, own);
+        frames = &own;
+    }
+    const bool motionCurves = frames->m_MotionCurves;
     const HumanPose& delta = clip.m_DeltaPose;
-    const xform bodyAtEnd = XformMul(clip.m_StartX, Inverse(delta.m_RootX));
-    const xform leftAtEnd = XformMul(clip.m_LeftFootStartX, Inverse(delta.m_GoalArray[human::kLeftFootGoal].m_X));
-    const xform rightAtEnd = XformMul(clip.m_RightFootStartX, Inverse(delta.m_GoalArray[human::kRightFootGoal].m_X));
+    const xform& bodyAtEnd = frames->m_BodyAtEnd;
 
     HumanPoseFromClipValues(clip, values, pose);
     const xform bodyNow = pose.m_RootX;
 
-    HumanMotion m{clip, clip.m_LoopTime && clip.m_LoopBlend, {}, {}};
-    xform S, E, P, C;
+    HumanMotion m{clip, clip.m_LoopTime && clip.m_LoopBlend, frames->m_Start, frames->m_Cycle};
+    const xform& S = frames->m_Start;
+    const xform& E = frames->m_Stop;
+    xform P, C;
     if (motionCurves)
     {
-        S = clip.m_MotionStartX;
-        E = clip.m_MotionStopX;
         GetMotionX(P, clip, memory, previous.time);
         GetMotionX(C, clip, memory, now.time);
     }
     else
     {
-        S = m.FromBody(clip.m_StartX, clip.m_LeftFootStartX, clip.m_RightFootStartX, true);
-        m.start = S;
-        E = m.FromBody(bodyAtEnd, leftAtEnd, rightAtEnd, false);
         P = m.FromBody(motion.m_PrevRootX, motion.m_PrevLeftFootX, motion.m_PrevRightFootX, false);
         C = m.FromBody(bodyNow, pose.m_GoalArray[human::kLeftFootGoal].m_X, pose.m_GoalArray[human::kRightFootGoal].m_X, false);
     }
-    m.start = S;
-    m.cycle = XformMul(XformMul(Inverse(bodyAtEnd), E), Relative(S, clip.m_StartX));
 
     if (m.loopBlend)
         for (int i = 0; i < human::kMuscleCount; ++i)

@@ -48,6 +48,9 @@ xform MotionDeltaWithLoop(const xform& s, const xform& e, const xform& p, const 
 // A generic clip's motion channels with its import settings: the update's motion, the motion now and the
 // clip's start and end. A clip without motion curves gives no motion and leaves start and end alone.
 void EvaluateGenericRootMotion(const ClipMuscleConstant& clip, const ClipInput& input, MotionOutput& motion, ClipMemory& memory);
+// The clip's frames that depend on the clip alone (for EvaluateHumanClip, which works them out itself
+// when the memory holds another clip's).
+void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& frames);
 // The human clip: root motion, previous feet and match target into motion, the pose relative to the
 // motion. values are the clip's curves evaluated at the input's time; EvaluatePreviousRootAndFeet ran.
 void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,

@@ -1,6 +1,7 @@
 // The file form of meshes: raw vertex data or the quantised form, and the bit packing behind it.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -160,6 +161,72 @@ void UnpackIntsImpl(const PackedBitVector& v, T* destination, uint32_t count)
     ForEachPackedItem(v.m_Data, std::min<int>(v.m_BitSize, 32), 0, count,
                       [destination](size_t i, uint32_t value) { destination[i] = T(value); });
 }
+
+// A float stream's decoding, set up once: the values of a run of its items into contiguous floats.
+class FloatStreamDecoder
+{
+public:
+    explicit FloatStreamDecoder(const PackedBitVector& v)
+        : m_Stream(v), m_Bits(std::min<int>(v.m_BitSize, 32)), m_Steps(double(BitMask(m_Bits))), m_Start(v.m_Start),
+          m_Range(v.m_Range), m_Constant(v.m_Range == 0 || m_Steps == 0)
+    {
+        // Few bits and many items: each of the 2^bits values is decoded once, by the same expression.
+        m_Tabled = !m_Constant && m_Bits <= kTableBits && v.m_NumItems >= (2u << m_Bits);
+        if (m_Tabled)
+            for (uint32_t q = 0; q < (1u << m_Bits); ++q)
+                m_Table[q] = Value(q);
+    }
+
+    // Items first .. first + count, all of them within the stream's items; out has room for count
+    // rounded up to a whole kBlock.
+    void Decode(size_t first, size_t count, float* out) const
+    {
+        if (m_Constant)
+        {
+            std::fill(out, out + count, m_Stream.m_Start);
+            return;
+        }
+        if (m_Tabled)
+        {
+            ForEachPackedItem(m_Stream.m_Data, m_Bits, first, count,
+                              [&](size_t i, uint32_t q) { out[i] = m_Table[q]; });
+            return;
+        }
+        // A block at a time: the items, then their values (the divisions side by side).
+        uint32_t quantised[kBlock];
+        for (size_t done = 0; done < count; done += kBlock)
+        {
+            const size_t n = std::min(kBlock, count - done);
+            ForEachPackedItem(m_Stream.m_Data, m_Bits, first + done, n,
+                              [&](size_t i, uint32_t q) { quantised[i] = q; });
+            // The whole block, so that the loop is vector code.
+            std::fill(quantised + n, quantised + kBlock, 0u);
+            for (size_t i = 0; i < kBlock; ++i)
+                out[done + i] = Value(quantised[i]);
+        }
+    }
+    // As Decode, with zero for the items past the stream's end.
+    void DecodeOrZero(size_t first, size_t count, float* out) const
+    {
+        const size_t present = m_Stream.m_NumItems > first ? std::min<size_t>(count, m_Stream.m_NumItems - first) : 0;
+        Decode(first, present, out);
+        std::fill(out + present, out + count, 0.0f);
+    }
+
+    static constexpr size_t kBlock = 256;
+
+private:
+    static constexpr int kTableBits = 10;
+    // The value of an item, as the format defines it.
+    float Value(uint32_t q) const { return float(m_Start + double(q) * m_Range / m_Steps); }
+
+    const PackedBitVector& m_Stream;
+    int m_Bits;
+    double m_Steps, m_Start, m_Range;
+    bool m_Constant;
+    bool m_Tabled;
+    float m_Table[1u << kTableBits];
+};
 } // namespace
 
 bool PackedBitVector::IsConsistent() const
@@ -207,27 +274,15 @@ void PackedBitVector::PackFloats(const float* values, int valuesPerChunk, size_t
 void PackedBitVector::UnpackFloats(float* destination, int valuesPerChunk, size_t destinationStride, int firstItem,
                                    int chunkCount) const
 {
-    const int bits = std::min<int>(m_BitSize, 32);
-    const double steps = double(BitMask(bits));
     uint32_t items = m_NumItems - std::min<uint32_t>(m_NumItems, uint32_t(firstItem));
     if (chunkCount >= 0)
         items = std::min<uint32_t>(items, uint32_t(chunkCount) * uint32_t(valuesPerChunk));
     if (items == 0 || valuesPerChunk <= 0)
         return;
-    const bool constant = m_Range == 0 || steps == 0;
-    const double start = m_Start, range = m_Range;
-    auto decode = [&](uint32_t q) { return float(start + double(q) * range / steps); };
-    // Few bits and many items: each of the 2^bits values is decoded once, by the same expression.
-    constexpr int kTableBits = 10;
-    const bool tabled = !constant && bits <= kTableBits && items >= (2u << bits);
-    float table[1u << kTableBits];
-    if (tabled)
-        for (uint32_t q = 0; q < (1u << bits); ++q)
-            table[q] = decode(q);
+    const FloatStreamDecoder decoder(*this);
 
-    // A block at a time: the items' values (the divisions side by side), then their chunks.
-    constexpr size_t kBlock = 256;
-    uint32_t quantised[kBlock];
+    // A block at a time: the items' values, then their chunks.
+    constexpr size_t kBlock = FloatStreamDecoder::kBlock;
     float values[kBlock];
     uint8_t* chunk = reinterpret_cast<uint8_t*>(destination);
     const size_t perChunk = size_t(valuesPerChunk);
@@ -235,17 +290,7 @@ void PackedBitVector::UnpackFloats(float* destination, int valuesPerChunk, size_
     for (size_t done = 0; done < items; done += kBlock)
     {
         const size_t n = std::min(kBlock, size_t(items) - done);
-        if (constant)
-            std::fill(values, values + n, m_Start);
-        else if (tabled)
-            ForEachPackedItem(m_Data, bits, size_t(firstItem) + done, n, [&](size_t i, uint32_t q) { values[i] = table[q]; });
-        else
-        {
-            ForEachPackedItem(m_Data, bits, size_t(firstItem) + done, n, [&](size_t i, uint32_t q) { quantised[i] = q; });
-            std::fill(quantised + n, quantised + kBlock, 0u);
-            for (size_t i = 0; i < kBlock; ++i)
-                values[i] = decode(quantised[i]);
-        }
+        decoder.Decode(size_t(firstItem) + done, n, values);
         size_t i = 0;
         // Finish the chunk the last block left open, then whole chunks, then the start of the next.
         for (; i < n && inChunk != 0; ++i)
@@ -717,6 +762,15 @@ inline void RebuildZ(float& x, float& y, float& z, bool positive)
         z = -z;
 }
 
+// The eight bits of a byte, lowest first, as bytes of 0 and 1.
+constexpr auto kBitsAsBytes = [] {
+    std::array<std::array<uint8_t, 8>, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        for (int bit = 0; bit < 8; ++bit)
+            table[byte][bit] = uint8_t(byte >> bit & 1);
+    return table;
+}();
+
 // Up to three weights a vertex in 31sts; a fourth takes what is left when the three fall short.
 void DecodeSkin(const CompressedMesh& c, uint32_t n, std::vector<BoneInfluence>& skin)
 {
@@ -761,7 +815,11 @@ void CompressedMesh::Decompress(Mesh& mesh) const
 
     const uint32_t channels = DecompressedChannels(*this, n);
     // Decoded values are written in full precision; the load lays them out for the device afterwards.
-    mesh.ResizeVertices(n, channels, mesh.GetStreamsLayout(), kVertexChannelsFullPrecision);
+    // Every byte of every channel is written below, so the block is not cleared first.
+    mesh.WaitOnRenderThreadUse();
+    mesh.m_VertexData.AllocateForOverwrite(n, channels, mesh.GetStreamsLayout(), kVertexChannelsFullPrecision);
+    if (!mesh.m_Skin.empty())
+        mesh.m_Skin.resize(n);
     VertexData& data = mesh.m_VertexData;
 
     if (m_BindPoses.m_NumItems >= 16)
@@ -770,13 +828,15 @@ void CompressedMesh::Decompress(Mesh& mesh) const
         m_BindPoses.UnpackFloats(mesh.m_BindPose[0].m_Data, 16, sizeof(Matrix4x4f), 0, int(mesh.m_BindPose.size()));
     }
 
-    // The streams are decoded a block of vertices at a time, every channel of the block before the next,
-    // so that the block's part of the vertex buffer stays in the cache while its channels are written.
-    constexpr uint32_t kVertexBlock = 4096;
+    // A block of vertices at a time: each stream's values for the block into a small array, then each
+    // channel of the block written from them, while the block's part of the vertex buffer is in the cache.
+    // A whole number of the decoder's blocks for every stream: positions take three items a vertex.
+    constexpr uint32_t kVertexBlock = FloatStreamDecoder::kBlock;
     struct Channel
     {
         uint8_t* base = nullptr;
         size_t stride = 0;
+        uint8_t* At(uint32_t vertex) const { return base + size_t(vertex) * stride; }
     };
     auto channel = [&](int index) {
         return data.HasChannel(index) ? Channel{data.GetChannelPointer(index), data.GetChannelStride(index)} : Channel{};
@@ -784,61 +844,114 @@ void CompressedMesh::Decompress(Mesh& mesh) const
     const Channel position = channel(kVertexChannelPosition), uv0 = channel(kVertexChannelTexCoord0),
                   uv1 = channel(kVertexChannelTexCoord1), normal = channel(kVertexChannelNormal),
                   tangent = channel(kVertexChannelTangent), color = channel(kVertexChannelColor);
-    // count vertices from v0 on: values floats each from item first + v0 * values on.
-    auto unpackInto = [&](const PackedBitVector& v, const Channel& to, int values, size_t first, uint32_t v0, uint32_t count) {
-        if (to.base != nullptr)
-            v.UnpackFloats(reinterpret_cast<float*>(to.base + v0 * to.stride), values, to.stride,
-                           int(first + size_t(v0) * size_t(values)), int(count));
-    };
-    // x and y of normals and tangents come from their stream (those past its items are zero).
-    auto unpackXY = [&](const PackedBitVector& v, const Channel& to, uint32_t v0, uint32_t count) {
-        unpackInto(v, to, 2, 0, v0, count);
-        const float zero = 0.0f;
-        for (size_t i = std::max<size_t>(v.m_NumItems, size_t(v0) * 2); i < size_t(v0 + count) * 2; ++i)
-            std::memcpy(to.base + (i / 2) * to.stride + (i % 2) * 4, &zero, 4);
-    };
+    const FloatStreamDecoder positions(m_Vertices), uvs(m_UV), normalsXY(m_Normals), tangentsXY(m_Tangents);
     // Signs of items first .. first + count; a missing sign is negative.
-    uint8_t signs[2 * kVertexBlock];
-    auto unpackSigns = [&](const PackedBitVector& v, size_t first, size_t count) {
+    auto readSigns = [](const PackedBitVector& v, size_t first, size_t count, uint8_t* signs) {
         const size_t present = v.m_NumItems > first ? std::min<size_t>(count, v.m_NumItems - first) : 0;
-        ForEachPackedItem(v.m_Data, std::min<int>(v.m_BitSize, 32), first, present,
-                          [&signs](size_t i, uint32_t value) { signs[i] = value != 0; });
+        if (v.m_BitSize == 1)
+        {
+            // Eight signs a byte while the items start on a byte, then one at a time.
+            const uint8_t* bytes = v.m_Data.data();
+            size_t i = 0;
+            if (first % 8 == 0)
+                for (; i + 8 <= present; i += 8)
+                    std::memcpy(signs + i, kBitsAsBytes[bytes[(first + i) / 8]].data(), 8);
+            for (size_t bit = first + i; i < present; ++i, ++bit)
+                signs[i] = bytes[bit / 8] >> (bit % 8) & 1;
+        }
+        else
+            ForEachPackedItem(v.m_Data, std::min<int>(v.m_BitSize, 32), first, present,
+                              [signs](size_t i, uint32_t value) { signs[i] = value != 0; });
         std::fill(signs + present, signs + count, uint8_t(0));
     };
+    float values[3 * kVertexBlock];
+    uint8_t signs[2 * kVertexBlock];
+    uint32_t words[kVertexBlock];
+    // The vertex buffer is fresh memory and the packed streams are read side by side: ask for the next
+    // block's lines of both while this one is decoded.
+    auto prefetchBlock = [&](uint32_t v0) {
+        if (v0 >= n)
+            return;
+        const uint32_t count = std::min(kVertexBlock, n - v0);
+        for (const StreamInfo& stream : data.GetStreams())
+        {
+            if (stream.channelMask == 0)
+                continue;
+            const uint8_t* begin = data.GetDataPtr() + stream.offset + size_t(v0) * stream.stride;
+            for (size_t at = 0; at < size_t(count) * stream.stride; at += 64)
+                __builtin_prefetch(begin + at, 1);
+        }
+        auto prefetchItems = [](const PackedBitVector& v, size_t first, size_t items) {
+            const size_t begin = first * v.m_BitSize / 8;
+            const size_t end = std::min(v.m_Data.size(), (first + items) * v.m_BitSize / 8 + 1);
+            for (size_t at = begin; at < end; at += 64)
+                __builtin_prefetch(v.m_Data.data() + at, 0);
+        };
+        prefetchItems(m_Vertices, size_t(v0) * 3, size_t(count) * 3);
+        prefetchItems(m_UV, size_t(v0) * 2, size_t(count) * 2);
+        if (uv1.base != nullptr)
+            prefetchItems(m_UV, size_t(2) * n + size_t(v0) * 2, size_t(count) * 2);
+        prefetchItems(m_Normals, size_t(v0) * 2, size_t(count) * 2);
+        prefetchItems(m_Tangents, size_t(v0) * 2, size_t(count) * 2);
+        prefetchItems(m_Colors, v0, count);
+    };
+    prefetchBlock(0);
     for (uint32_t v0 = 0; v0 < n; v0 += kVertexBlock)
     {
         const uint32_t count = std::min(kVertexBlock, n - v0);
-        unpackInto(m_Vertices, position, 3, 0, v0, count);
-        unpackInto(m_UV, uv0, 2, 0, v0, count);
-        unpackInto(m_UV, uv1, 2, size_t(2) * n, v0, count);
+        prefetchBlock(v0 + kVertexBlock);
+        // Positions: the stream holds three items for every vertex.
+        if (position.base != nullptr)
+        {
+            positions.Decode(size_t(v0) * 3, size_t(count) * 3, values);
+            for (uint32_t v = 0; v < count; ++v)
+                std::memcpy(position.At(v0 + v), values + v * 3, 12);
+        }
+        auto writeUV = [&](const Channel& to, size_t first) {
+            if (to.base == nullptr)
+                return;
+            uvs.DecodeOrZero(first + size_t(v0) * 2, size_t(count) * 2, values);
+            for (uint32_t v = 0; v < count; ++v)
+                std::memcpy(to.At(v0 + v), values + v * 2, 8);
+        };
+        writeUV(uv0, 0);
+        writeUV(uv1, size_t(2) * n);
         if (normal.base != nullptr)
         {
-            unpackXY(m_Normals, normal, v0, count);
-            unpackSigns(m_NormalSigns, v0, count);
+            normalsXY.DecodeOrZero(size_t(v0) * 2, size_t(count) * 2, values);
+            readSigns(m_NormalSigns, v0, count, signs);
             for (uint32_t v = 0; v < count; ++v)
             {
-                Vector3f& value = *reinterpret_cast<Vector3f*>(normal.base + size_t(v0 + v) * normal.stride);
-                RebuildZ(value.x, value.y, value.z, signs[v] != 0);
+                float xyz[3] = {values[v * 2], values[v * 2 + 1], 0.0f};
+                RebuildZ(xyz[0], xyz[1], xyz[2], signs[v] != 0);
+                std::memcpy(normal.At(v0 + v), xyz, 12);
             }
         }
         if (tangent.base != nullptr)
         {
-            unpackXY(m_Tangents, tangent, v0, count);
-            unpackSigns(m_TangentSigns, size_t(v0) * 2, size_t(count) * 2);
+            tangentsXY.DecodeOrZero(size_t(v0) * 2, size_t(count) * 2, values);
+            readSigns(m_TangentSigns, size_t(v0) * 2, size_t(count) * 2, signs);
             for (uint32_t v = 0; v < count; ++v)
             {
-                Vector4f& value = *reinterpret_cast<Vector4f*>(tangent.base + size_t(v0 + v) * tangent.stride);
-                RebuildZ(value.x, value.y, value.z, signs[v * 2] != 0);
-                value.w = signs[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+                float xyzw[4] = {values[v * 2], values[v * 2 + 1], 0.0f, signs[v * 2 + 1] != 0 ? 1.0f : -1.0f};
+                RebuildZ(xyzw[0], xyzw[1], xyzw[2], signs[v * 2] != 0);
+                std::memcpy(tangent.At(v0 + v), xyzw, 16);
             }
         }
-        if (color.base != nullptr && m_Colors.m_NumItems > v0)
-            ForEachPackedItem(m_Colors.m_Data, std::min<int>(m_Colors.m_BitSize, 32), v0,
-                              std::min(count, m_Colors.m_NumItems - v0), [&](size_t v, uint32_t word) {
-                                  ColorRGBA32 rgba;
-                                  rgba.SetUInt32(word);
-                                  std::memcpy(color.base + size_t(v0 + v) * color.stride, &rgba, 4);
-                              });
+        if (color.base != nullptr)
+        {
+            // Colours are words as they lie; the vertices past the stream's end get zero.
+            const uint32_t present = m_Colors.m_NumItems > v0 ? std::min(count, m_Colors.m_NumItems - v0) : 0;
+            ForEachPackedItem(m_Colors.m_Data, std::min<int>(m_Colors.m_BitSize, 32), v0, present,
+                              [&words](size_t v, uint32_t word) { words[v] = word; });
+            std::fill(words + present, words + count, 0u);
+            for (uint32_t v = 0; v < count; ++v)
+            {
+                ColorRGBA32 rgba;
+                rgba.SetUInt32(words[v]);
+                std::memcpy(color.At(v0 + v), &rgba, 4);
+            }
+        }
     }
     if (m_Weights.m_NumItems > 0)
     {

@@ -187,6 +187,25 @@ void VertexData::Clear()
     m_VertexSize = m_CurrentChannels = m_VertexCount = m_DataSize = 0;
 }
 
+void VertexData::AllocateForOverwrite(uint32_t vertexCount, uint32_t channelMask, const VertexStreamsLayout& streams,
+                                      const VertexChannelsLayout& channels)
+{
+    Clear();
+    UpdateStreams(channelMask, vertexCount, streams, channels);
+    AllocateBlock(m_DataSize, false);
+    if (m_Data == nullptr)
+        return;
+    // Channels lie back to back within a stride; only the alignment between streams is left uncovered.
+    size_t end = 0;
+    for (const StreamInfo& stream : m_Streams)
+    {
+        if (stream.channelMask == 0)
+            continue;
+        std::memset(m_Data + end, 0, stream.offset - end);
+        end = size_t(stream.offset) + size_t(vertexCount) * stream.stride;
+    }
+}
+
 uint8_t* VertexData::GetChannelPointer(int channel) const
 {
     if (m_Data == nullptr || !HasChannel(channel))

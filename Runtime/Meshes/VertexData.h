@@ -64,6 +64,10 @@ public:
                 const VertexChannelsLayout& channels);
     // Frees the block and forgets every channel.
     void Clear();
+    // Lays out a fresh block (the old one is freed) for a caller that writes every channel of every vertex
+    // at once: only the bytes no channel covers, between streams and after the last, are cleared.
+    void AllocateForOverwrite(uint32_t vertexCount, uint32_t channelMask, const VertexStreamsLayout& streams,
+                              const VertexChannelsLayout& channels);
 
     const ChannelInfo& GetChannel(int channel) const { return m_Channels[channel]; }
     const ChannelInfoArray& GetChannels() const { return m_Channels; }

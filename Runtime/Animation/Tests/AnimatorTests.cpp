@@ -479,6 +479,80 @@ TEST_F(AnimatorTests, ManyAnimatorsEndBitForBitTheSameOnAnyNumberOfWorkers)
     EXPECT_EQ(results[0], results[2]);
 }
 
+TEST_F(AnimatorTests, NestedAnimatorsAndListenersAreToldOfEveryWriteOnAnyNumberOfWorkers)
+{
+    // Transforms are told of a write on the job that wrote them only where the animator's hierarchy is
+    // its own and nobody listens; an animator inside another's hierarchy, or a listening transform, leaves
+    // the notices to the main thread. Either way every cached world matrix below a write goes stale.
+    AnimationClip& a = MoveClip("a", 0, 1);
+    AnimationClip& b = MoveClip("b", 10, 3);
+    AnimatorController& controller = TwoStateController(a, b);
+    auto animate = [&](GameObject& root, float speed) {
+        auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+        animator->m_Controller = PPtr<RuntimeAnimatorController>(&controller);
+        animator->m_Speed = speed;
+        animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    };
+    std::vector<std::vector<float>> results;
+    int run = 0;
+    for (int workers : {0, 1, 2})
+    {
+        DestroyJobScheduler();
+        CreateJobScheduler(workers);
+        const double start = 100.0 * ++run;
+        Frame(start);
+        std::vector<GameObject*> roots;
+        std::vector<Transform*> leaves;
+        // kind 0: an animator inside another's hierarchy; 1: a listener (a second animator, without a
+        // controller) on the animated transform; 2: a hierarchy of its own.
+        for (int i = 0; i < 30; ++i)
+        {
+            const int kind = i % 3;
+            GameObject& root = MakeObject("root");
+            GameObject& child = MakeObject("child");
+            GameObject& leaf = MakeObject("leaf");
+            child.GetTransform().SetParent(&root.GetTransform());
+            leaf.GetTransform().SetLocalPosition(Vector3f(0.5f, 0, 0));
+            animate(root, 0.5f + 0.037f * float(i));
+            if (kind == 0)
+            {
+                GameObject& inner = MakeObject("child");
+                inner.GetTransform().SetParent(&child.GetTransform());
+                leaf.GetTransform().SetParent(&inner.GetTransform());
+                animate(child, 0.8f + 0.01f * float(i));
+            }
+            else
+            {
+                leaf.GetTransform().SetParent(&child.GetTransform());
+                if (kind == 1)
+                    AddComponent(child, ClassID(Animator), nullptr, nullptr);
+            }
+            roots.push_back(&root);
+            leaves.push_back(&leaf.GetTransform());
+        }
+        std::vector<float> seen;
+        for (int frame = 1; frame <= 6; ++frame)
+        {
+            Frame(start + 0.07 * frame);
+            for (Transform* leaf : leaves)
+            {
+                // The cached matrix, filled here and read after the next write.
+                const Matrix4x4f world = leaf->GetLocalToWorldMatrix();
+                EXPECT_FLOAT_EQ(world[12], leaf->GetPosition().x) << workers << " workers, frame " << frame;
+                seen.push_back(world[12]);
+            }
+        }
+        results.push_back(seen);
+        for (GameObject* root : roots)
+            DestroyObjectImmediate(root);
+    }
+    DestroyJobScheduler();
+    CreateJobScheduler(2);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+}
+
 TEST_F(AnimatorTests, AnUnchangedValueIsNotWrittenSoTheTransformIsNotFlagged)
 {
     GameObject& root = MakeObject("root");

@@ -179,3 +179,125 @@ TEST(HumanStepsExact, TheStepsGiveTheSameBitsForVariedJointFrames)
         EXPECT_EQ(print.hash, c.expected) << c.name << ": 0x" << std::hex << print.hash;
     }
 }
+
+// ----- the human clips' evaluation through the controller, bit for bit ---------------------------------
+
+#include <vector>
+
+#include "Runtime/Kinovel/ClipBindings.h"
+#include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/HumanClipEvaluation.h"
+#include "Runtime/Kinovel/ValueArray.h"
+
+namespace
+{
+// Clip c of the tree, with its own start and foot placements, loop and keep flags, height from the feet
+// or not, and motion curves on every third clip.
+ClipMuscleConstant* VariedMuscleClip(memory::Allocator& allocator, int c)
+{
+    const float f = float(c);
+    std::vector<std::pair<int, std::vector<float>>> channels;
+    channels.push_back({kRootTChannel, {0.01f * f, 0.05f + 0.01f * f, -0.02f}});
+    channels.push_back({kRootTChannel + 1, {0.9f, 0.95f - 0.01f * f, 0.92f}});
+    channels.push_back({kRootTChannel + 2, {0, 0.3f + 0.05f * f, 0.7f}});
+    channels.push_back({kRootTChannel + 4, {0.05f * f, -0.1f, 0.2f}});
+    channels.push_back({kRootTChannel + 6, {1, 0.98f, 0.99f}});
+    for (int g = 0; g < 4; ++g)
+    {
+        channels.push_back({kGoalChannel + 7 * g, {0.1f * float(g) - 0.15f, 0.12f, -0.1f + 0.02f * f}});
+        channels.push_back({kGoalChannel + 7 * g + 2, {0.2f, 0.25f + 0.1f * float(g), 0.3f}});
+        channels.push_back({kGoalChannel + 7 * g + 5, {0.1f, -0.2f + 0.03f * f, 0.05f}});
+        channels.push_back({kGoalChannel + 7 * g + 6, {1, 0.97f, 0.95f}});
+    }
+    if (c % 3 == 2)
+    {
+        channels.push_back({kMotionTChannel, {0, 0.2f, 0.5f}});
+        channels.push_back({kMotionTChannel + 2, {0, 0.4f + 0.1f * f, 0.9f}});
+        channels.push_back({kMotionTChannel + 4, {0, 0.1f, 0.15f}});
+        channels.push_back({kMotionTChannel + 6, {1, 0.99f, 0.98f}});
+    }
+    for (int m = 0; m < human::kMuscleCount; m += 3)
+        channels.push_back({kMuscleChannel + m, {0.3f * std::sin(float(m) + f), 0.3f * std::cos(float(m)), 0.1f * f}});
+    ClipMuscleConstant* clip = BuildMuscleClip(allocator, channels, 2);
+    clip->m_StartX.t = {0.02f * f, 0.9f, -0.05f, 0};
+    clip->m_StartX.q = Unit(0.2f * f, 1.2f, 0.3f);
+    clip->m_LeftFootStartX.t = {-0.1f, 0.05f * f, 0.1f, 0};
+    clip->m_LeftFootStartX.q = Unit(0.4f, 0.1f * f, 1.1f);
+    clip->m_RightFootStartX.t = {0.1f, 0.02f, -0.1f * f, 0};
+    clip->m_RightFootStartX.q = Unit(1.4f, 0.7f, 0.2f * f);
+    clip->m_MotionStartX.t = {0, 0, 0.01f * f, 0};
+    clip->m_MotionStopX.t = {0.1f, 0, 0.9f, 0};
+    clip->m_MotionStopX.q = Unit(0.3f, 1.3f, 0.1f * f);
+    clip->m_DeltaPose.m_RootX.t = {0.01f, -0.02f * f, 0.4f, 0};
+    clip->m_DeltaPose.m_RootX.q = Unit(0.1f * f, 1.5f, 0.2f);
+    for (int g = 0; g < 4; ++g)
+    {
+        clip->m_DeltaPose.m_GoalArray[g].m_X.t = {0.01f * float(g), 0.02f, -0.03f * f, 0};
+        clip->m_DeltaPose.m_GoalArray[g].m_X.q = Unit(float(g) + f, 1.4f, 0.3f);
+    }
+    for (int m = 0; m < human::kMuscleCount; ++m)
+        clip->m_DeltaPose.m_DoFArray[m] = 0.01f * float(m % 7) - 0.02f * f;
+    clip->m_OrientationOffsetY = 5.0f * f - 10;
+    clip->m_Level = 0.01f * f;
+    clip->m_CycleOffset = 0.1f * f;
+    clip->m_LoopTime = c != 1;
+    clip->m_LoopBlend = c % 2 == 0;
+    clip->m_LoopBlendOrientation = c == 0 || c == 3;
+    clip->m_LoopBlendPositionY = c == 2 || c == 4;
+    clip->m_LoopBlendPositionXZ = c == 4;
+    clip->m_KeepOriginalOrientation = c == 1 || c == 4;
+    clip->m_KeepOriginalPositionY = c != 3;
+    clip->m_KeepOriginalPositionXZ = c == 0 || c == 2;
+    clip->m_HeightFromFeet = c % 2 == 1;
+    clip->m_Mirror = c == 3;
+    return clip;
+}
+} // namespace
+
+TEST(HumanStepsExact, TheHumanClipsEvaluationGivesTheSameBits)
+{
+    memory::ChainedAllocator allocator{1 << 19};
+    ControllerConstant* controller = BuildTestController(allocator);
+    for (auto& layer : controller->m_LayerArray)
+        layer->m_BodyMask = FullHumanPoseMask();
+    AvatarConstant* avatar = BuildHumanoid(allocator);
+    std::vector<ClipBindingSource> sources;
+    for (uint32_t c = 0; c < GetLeafCount(*controller); ++c)
+        sources.push_back({VariedMuscleClip(allocator, int(c)), nullptr, 0});
+    ControllerClipBindings* bindings = BuildControllerClipBindings(controller, sources.data(), uint32_t(sources.size()), allocator);
+    const AnimationSet& set = *bindings->m_AnimationSet;
+    ControllerMemory* memory = CreateControllerMemory(*controller, set, allocator, avatar);
+    ControllerWorkspace* workspace = CreateControllerWorkspace(*controller, set, allocator, avatar);
+    std::vector<ClipMemory*> clipMemories(set.m_ClipCount);
+    ASSERT_TRUE(CreateClipMemories(set, clipMemories.data(), allocator));
+    ValueArray* defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
+    ValueArray* output = CreateValueArray(*set.m_AnimatedValues, allocator);
+    AvatarInput* input = CreateAvatarInput(allocator);
+    AvatarMemory* avatarMemory = CreateAvatarMemory(allocator);
+    AvatarWorkspace* avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator);
+    AvatarOutput* avatarOutput = CreateAvatarOutput(*avatar, true, allocator);
+    const AvatarEvaluation human{avatar, input, avatarOutput, avatarMemory, avatarWorkspace};
+    GotoStateInfo requests[2];
+    memory->m_StateMachineMemory[0]->m_CurrentStateIndex = 1; // Move
+    Fingerprint print;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        memory->m_Values->m_FloatValues[0] = 0.4f + 0.3f * std::sin(0.2f * float(frame)); // Speed
+        memory->m_Values->m_FloatValues[1] = 0.3f * std::cos(0.3f * float(frame));        // Direction
+        input->m_TargetIndex = frame % 6;
+        input->m_TargetTime = frame % 4 == 0 ? 1.0f : 0.35f;
+        const ControllerInput controllerInput{1.0f / 15, requests};
+        EvaluateControllerStateMachines(*controller, set, controllerInput, *memory, *workspace);
+        EvaluateController({controller, &set, defaults}, controllerInput, *memory, *workspace, clipMemories.data(), *output, &human);
+        print.Add(*avatarOutput->m_HumanPoseOutput);
+        print.Add(*avatarOutput->m_HumanPoseBaseOutput);
+        const MotionOutput& motion = *avatarOutput->m_MotionOutput;
+        for (const xform* x : {&motion.m_DX, &motion.m_MotionX, &motion.m_PrevRootX, &motion.m_PrevLeftFootX,
+                               &motion.m_PrevRightFootX, &motion.m_TargetX})
+            print.Add(*x);
+        print.Add(avatarWorkspace->m_FeetMeasure);
+        print.Add(avatarWorkspace->m_BodyX);
+    }
+    EXPECT_EQ(print.nonFinite, 0);
+    EXPECT_EQ(print.hash, 0x92604e20a0950bb7u) << "0x" << std::hex << print.hash;
+}

@@ -272,3 +272,137 @@ TEST_F(MeshTest, PackedStreamsUnpackLikeTheBitByBitReading)
             }
         }
 }
+
+namespace
+{
+// The decoded vertex block a compressed mesh must give, built item by item from the bit-by-bit reading:
+// each channel's bytes where the channel lies, zero everywhere else.
+std::vector<uint8_t> ReferenceVertexBlock(const CompressedMesh& c, const VertexData& layout)
+{
+    const uint32_t n = c.m_Vertices.m_NumItems / 3;
+    auto item = [](const PackedBitVector& v, size_t i) { return i < v.m_NumItems ? ReferenceItem(v, i) : 0u; };
+    auto value = [&](const PackedBitVector& v, size_t i) {
+        if (i >= v.m_NumItems)
+            return 0.0f;
+        const double steps = double(v.m_BitSize >= 32 ? 0xFFFFFFFFu : (1u << v.m_BitSize) - 1);
+        if (v.m_Range == 0 || steps == 0)
+            return v.m_Start;
+        return float(double(v.m_Start) + double(ReferenceItem(v, i)) * double(v.m_Range) / steps);
+    };
+    auto unit = [](float x, float y, bool positive, float* out) {
+        float z;
+        const float zz = 1 - x * x - y * y;
+        if (zz >= 0)
+            z = std::sqrt(zz);
+        else
+        {
+            const float length = std::sqrt(x * x + y * y);
+            if (length > 0)
+                x /= length, y /= length;
+            z = 0;
+        }
+        out[0] = x, out[1] = y, out[2] = positive ? z : -z;
+    };
+    std::vector<uint8_t> block(layout.GetDataSize(), 0);
+    auto put = [&](int channel, uint32_t vertex, const void* bytes, size_t size) {
+        if (!layout.HasChannel(channel))
+            return;
+        const size_t at = size_t(layout.GetChannelPointer(channel) - layout.GetDataPtr()) +
+                          size_t(vertex) * layout.GetChannelStride(channel);
+        std::memcpy(block.data() + at, bytes, size);
+    };
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        const float position[3] = {value(c.m_Vertices, v * 3), value(c.m_Vertices, v * 3 + 1),
+                                   value(c.m_Vertices, v * 3 + 2)};
+        put(kVertexChannelPosition, v, position, 12);
+        const float uv0[2] = {value(c.m_UV, v * 2), value(c.m_UV, v * 2 + 1)};
+        put(kVertexChannelTexCoord0, v, uv0, 8);
+        const float uv1[2] = {value(c.m_UV, 2 * n + v * 2), value(c.m_UV, 2 * n + v * 2 + 1)};
+        put(kVertexChannelTexCoord1, v, uv1, 8);
+        float normal[3];
+        unit(value(c.m_Normals, v * 2), value(c.m_Normals, v * 2 + 1), item(c.m_NormalSigns, v) != 0, normal);
+        put(kVertexChannelNormal, v, normal, 12);
+        float tangent[4];
+        unit(value(c.m_Tangents, v * 2), value(c.m_Tangents, v * 2 + 1), item(c.m_TangentSigns, v * 2) != 0, tangent);
+        tangent[3] = item(c.m_TangentSigns, v * 2 + 1) != 0 ? 1.0f : -1.0f;
+        put(kVertexChannelTangent, v, tangent, 16);
+        const uint32_t color = item(c.m_Colors, v);
+        put(kVertexChannelColor, v, &color, 4);
+    }
+    return block;
+}
+
+// A sheet of n vertices with every channel and both UV sets, normals and tangents facing both ways.
+void BuildSheet(Mesh& mesh, uint32_t n)
+{
+    std::vector<Vector3f> positions(n), normals(n);
+    std::vector<Vector4f> tangents(n);
+    std::vector<Vector2f> uv(n), uv2(n);
+    std::vector<ColorRGBA32> colors(n);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float a = float(i) * 0.37f;
+        positions[i] = Vector3f(float(i % 23) * 0.71f - 3.0f, float(i / 23) * 1.3f, std::sin(a) * 5.0f);
+        normals[i] = Normalize(Vector3f(std::cos(a), std::sin(a * 1.7f), i % 3 == 0 ? -0.5f : 0.4f));
+        tangents[i] = Vector4f(std::sin(a * 0.3f), 0.25f, i % 5 == 0 ? 0.6f : -0.6f, i % 2 == 0 ? 1.0f : -1.0f);
+        uv[i] = Vector2f(float(i % 23) / 22.0f, float(i) / float(n));
+        uv2[i] = Vector2f(std::cos(a) * 3.0f, float(i % 7));
+        colors[i] = ColorRGBA32(uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 7));
+    }
+    mesh.SetVertices(positions.data(), n);
+    mesh.SetNormals(normals.data(), n);
+    mesh.SetTangents(tangents.data(), n);
+    mesh.SetUv(0, uv.data(), n);
+    mesh.SetUv(1, uv2.data(), n);
+    mesh.SetColors32(colors.data(), n);
+}
+} // namespace
+
+// The whole decoded vertex block, bytes between streams included, is what the item-by-item reading gives,
+// at every level, in one stream and two, for whole streams and for streams cut short or widened.
+TEST_F(MeshTest, DecompressedVerticesMatchTheItemByItemReading)
+{
+    constexpr uint32_t kCount = 4099; // more than one block of vertices, the last one partial
+    Mesh& source = *MakeMesh();
+    BuildSheet(source, kCount);
+    struct Damage
+    {
+        const char* what;
+        void (*apply)(CompressedMesh&);
+    };
+    const Damage damages[] = {
+        {"whole streams", [](CompressedMesh&) {}},
+        {"one UV set, cut short", [](CompressedMesh& c) { c.m_UV.m_NumItems = 2 * kCount - 77; }},
+        {"normals and their signs cut short",
+         [](CompressedMesh& c) { c.m_Normals.m_NumItems = 2 * kCount - 301, c.m_NormalSigns.m_NumItems = kCount / 2; }},
+        {"tangents and their signs cut short",
+         [](CompressedMesh& c) { c.m_Tangents.m_NumItems = 913, c.m_TangentSigns.m_NumItems = kCount + 3; }},
+        {"colours cut short", [](CompressedMesh& c) { c.m_Colors.m_NumItems = kCount - 9; }},
+        {"signs three bits wide", [](CompressedMesh& c) {
+             c.m_NormalSigns.m_BitSize = 3, c.m_NormalSigns.m_NumItems = kCount / 3;
+             c.m_TangentSigns.m_BitSize = 3, c.m_TangentSigns.m_NumItems = 2 * kCount / 3;
+         }},
+        {"constant positions", [](CompressedMesh& c) { c.m_Vertices.m_Range = 0; }},
+    };
+    for (int level = 1; level <= 3; ++level)
+        for (bool twoStreams : {false, true})
+            for (const Damage& damage : damages)
+            {
+                SCOPED_TRACE(testing::Message() << "level " << level << (twoStreams ? ", two streams, " : ", ")
+                                                << damage.what);
+                CompressedMesh compressed;
+                compressed.Compress(source, level);
+                damage.apply(compressed);
+                Mesh& copy = *MakeMesh();
+                // Blend shapes put the skinned channels in a stream of their own.
+                if (twoStreams)
+                    copy.GetBlendShapeData().channels.resize(1);
+                compressed.Decompress(copy);
+                const VertexData& data = copy.GetVertexData();
+                ASSERT_EQ(kCount, data.GetVertexCount());
+                EXPECT_EQ(twoStreams, data.GetStream(1).channelMask != 0);
+                const std::vector<uint8_t> expected = ReferenceVertexBlock(compressed, data);
+                ASSERT_EQ(0, std::memcmp(expected.data(), data.GetDataPtr(), expected.size()));
+            }
+}

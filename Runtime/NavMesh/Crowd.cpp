@@ -361,32 +361,25 @@ void RebuildGrid(Crowd& crowd)
     }
 }
 
-int RunCrowdJob(void* data)
+void RunCrowdJobs(void* context, int begin, int end)
 {
-    RunCrowdJobPhase(*static_cast<CrowdJob*>(data));
-    return 0;
+    const Crowd& crowd = *static_cast<const Crowd*>(context);
+    for (int k = begin; k < end; ++k)
+        RunCrowdJobPhase(crowd.jobs[k]);
 }
 
+// The phase's jobs are taken one at a time from a shared cursor by the workers and the main thread, so a
+// worker that is descheduled holds up only the one job it took.
 void RunJobPhase(Crowd& crowd, int njobs, int phase, JobScheduler* scheduler)
 {
     for (int k = 0; k < njobs; ++k)
         crowd.jobs[k].phase = phase;
     if (njobs == 1 || !scheduler)
     {
-        for (int k = 0; k < njobs; ++k)
-            RunCrowdJobPhase(crowd.jobs[k]);
+        RunCrowdJobs(&crowd, 0, njobs);
         return;
     }
-    const int group = scheduler->BeginGroup(njobs);
-    if (group < 0)
-    {
-        for (int k = 0; k < njobs; ++k)
-            RunCrowdJobPhase(crowd.jobs[k]);
-        return;
-    }
-    for (int k = 0; k < njobs; ++k)
-        scheduler->SubmitJob(group, &RunCrowdJob, &crowd.jobs[k], nullptr);
-    scheduler->WaitForGroup(group);
+    RunJobRanges(scheduler, njobs, 1, &RunCrowdJobs, &crowd);
 }
 } // namespace
 

@@ -27,6 +27,9 @@ ParsedProgramRecord::ParsedProgramRecord()
     vectorParams.assign_external_room(vectorRoom.Begin(), 8);
     matrixParams.assign_external_room(matrixRoom.Begin(), 4);
     textureParams.assign_external_room(textureRoom.Begin(), 4);
+    bufferParams.assign_external_room(bufferRoom.Begin(), 2);
+    constantBuffers.assign_external_room(constantBufferRoom.Begin(), 2);
+    constantBufferBinds.assign_external_room(constantBufferBindRoom.Begin(), 2);
 }
 
 void ParsedProgramRecord::AddNameValue(int value, const char* name)

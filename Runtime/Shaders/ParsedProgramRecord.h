@@ -53,11 +53,15 @@ struct InlineEntryRoom
 // The declarations of one sub-program of a pass, in text order.
 struct ParsedProgramRecord
 {
-    // The first three lists start in room of the record's own, so that the usual few bindings cost no
-    // allocation; a list that outgrows it moves to the heap. Declared first: the room outlives the lists.
+    // The lists start in room of the record's own, so that the usual few bindings cost no allocation; a
+    // list that outgrows it moves to the heap. Declared first: the room outlives the lists.
     InlineEntryRoom<ParsedProgramParam, 8> vectorRoom;
     InlineEntryRoom<ParsedProgramParam, 4> matrixRoom;
     InlineEntryRoom<ParsedProgramParam, 4> textureRoom;
+    // The other lists likewise, for the one or two entries a sub-program usually has.
+    InlineEntryRoom<ParsedProgramNameValue, 2> bufferRoom;
+    InlineEntryRoom<ParsedProgramConstantBuffer, 2> constantBufferRoom;
+    InlineEntryRoom<ParsedProgramNameValue, 2> constantBufferBindRoom;
 
     EngineString text;
     ParserChannelBindings channels;                          // 29 slots of -1, masks 0
@@ -81,8 +85,17 @@ struct ParsedProgramRecord
 // The front end's name for the record of one sub-program.
 typedef ParsedProgramRecord ParserSubProgram;
 
-// The sub-programs of one program slot, owned.
-typedef DynamicArray<ParserSubProgram*> ParserSubProgramList;
+// The sub-programs of one program slot, owned; room for a few in the list itself, as a slot usually
+// holds one or two.
+struct ParserSubProgramList : DynamicArray<ParserSubProgram*>
+{
+    ParserSubProgramList() { assign_external_room(room, 4); }
+    // The array points into the list itself: it is not copied or moved.
+    ParserSubProgramList(const ParserSubProgramList&) = delete;
+    ParserSubProgramList& operator=(const ParserSubProgramList&) = delete;
+
+    ParserSubProgram* room[4];
+};
 
 // Program kinds: 1 vertex ("vp"), 2 fragment ("fp"), 3 geometry ("gp"), 4 hull ("hp"), 5 domain ("dp").
 enum { kParserProgramSlotCount = 6 };

@@ -233,13 +233,19 @@ inline uint32_t HashPacked(const PackedWord& word, size_t length)
     return uint32_t(hash >> 32);
 }
 
-// One word and its keyword in each table that holds it.
+// The word tables by WordTableIndex.
+const KeywordTable kWordTables[kWordTableCount] = {MakeTable(kGroupA),       MakeTable(kGroupB),
+                                                   MakeTable(kTextureBlockWords), MakeTable(kTexGenWords),
+                                                   MakeTable(kChannelWords), MakeTable(kCompareWords),
+                                                   MakeTable(kFogWords),     MakeTable(kStencilWords)};
+
+// One word and, for each table, 1 + the index of its keyword there (0 when the table lacks it): small,
+// so that the entries the scan meets stay in the first-level cache.
 struct IndexedWord
 {
-    const char* text = nullptr;
-    size_t length = 0;
     PackedWord packed;
-    const Keyword* in[kWordTableCount] = {};
+    uint8_t length = 0;
+    uint8_t in[kWordTableCount] = {};
 };
 
 // Every table's words in one open-addressed index: a scanned word is hashed once and found (or not)
@@ -251,14 +257,10 @@ struct KeywordIndex
 
     KeywordIndex()
     {
-        const KeywordTable tables[kWordTableCount] = {MakeTable(kGroupA),       MakeTable(kGroupB),
-                                                      MakeTable(kTextureBlockWords), MakeTable(kTexGenWords),
-                                                      MakeTable(kChannelWords), MakeTable(kCompareWords),
-                                                      MakeTable(kFogWords),     MakeTable(kStencilWords)};
         for (int t = 0; t < kWordTableCount; ++t)
-            for (size_t i = 0; i < tables[t].count; ++i)
+            for (size_t i = 0; i < kWordTables[t].count; ++i)
             {
-                const Keyword& keyword = tables[t].words[i];
+                const Keyword& keyword = kWordTables[t].words[i];
                 const size_t length = std::strlen(keyword.text);
                 char padded[kLongestKeyword] = {};
                 std::memcpy(padded, keyword.text, length);
@@ -267,11 +269,10 @@ struct KeywordIndex
                 if (slot == 0)
                 {
                     slot = uint16_t(++wordCount);
-                    words[slot - 1].text = keyword.text;
-                    words[slot - 1].length = length;
+                    words[slot - 1].length = uint8_t(length);
                     words[slot - 1].packed = packed;
                 }
-                words[slot - 1].in[t] = &keyword;
+                words[slot - 1].in[t] = uint8_t(i + 1);
             }
     }
 
@@ -311,7 +312,9 @@ const KeywordIndex& Index()
 
 const Keyword* InTable(const IndexedWord* word, int table)
 {
-    return word != nullptr && table != kNoWordTable ? word->in[table] : nullptr;
+    if (word == nullptr || table == kNoWordTable || word->in[table] == 0)
+        return nullptr;
+    return &kWordTables[table].words[word->in[table] - 1];
 }
 
 constexpr bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

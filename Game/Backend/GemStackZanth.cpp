@@ -28,6 +28,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <openssl/crypto.h>
+
 namespace
 {
 std::string Text(const System::String* s)
@@ -98,6 +100,9 @@ bool g_credentialFolderSet = false;
 class CredentialWriter
 {
 public:
+    // The store's crypto runs on the writer's thread. The library's exit clean-up, registered when it
+    // starts, must run after that thread has ended, or the thread's state is lost.
+    CredentialWriter() { OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr); }
     ~CredentialWriter()
     {
         {
@@ -185,12 +190,17 @@ private:
     std::thread m_thread;
 };
 
-CredentialWriter g_credentialWriter;
+// Made on first use, after the library has started, so it is ended before the library's clean-up.
+CredentialWriter& Writer()
+{
+    static CredentialWriter writer;
+    return writer;
+}
 
 System::String* NativeCredentialRead(System::String* name)
 {
     const std::string folder = GemStackBinding::CredentialFolder();
-    if (std::optional<std::string> pending = g_credentialWriter.Pending(folder, Text(name)))
+    if (std::optional<std::string> pending = Writer().Pending(folder, Text(name)))
         return Managed(*pending);
     std::lock_guard lock(g_credentialMutex);
     std::optional<std::string> value = GemStackCredentialStore(folder).Read(Text(name));
@@ -199,7 +209,7 @@ System::String* NativeCredentialRead(System::String* name)
 
 void NativeCredentialWrite(System::String* name, System::String* value)
 {
-    g_credentialWriter.Write(GemStackBinding::CredentialFolder(), Text(name), Text(value));
+    Writer().Write(GemStackBinding::CredentialFolder(), Text(name), Text(value));
 }
 } // namespace
 
@@ -317,7 +327,7 @@ void GemStackZanth::OnDestroy()
     m_Platform = nullptr;
     delete platform;
     // The last token is on the disk before the player goes.
-    g_credentialWriter.Flush();
+    Writer().Flush();
 }
 
 void GemStackZanth::Finalize()
@@ -407,7 +417,7 @@ GemStackSettingsObject* LoadSettingsResource(const std::string& name)
 
 void FlushCredentials()
 {
-    g_credentialWriter.Flush();
+    Writer().Flush();
 }
 
 void SetCredentialFolder(const std::string& folder)

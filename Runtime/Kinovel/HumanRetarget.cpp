@@ -521,7 +521,13 @@ void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& local
             const int32_t eye = node(bone);
             if (eye < 0)
                 continue;
-            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, eye, node(kSpine));
+            // The right eye's ancestors are the left eye's, just placed from the same local xforms: only
+            // the eye itself is left to place.
+            const int32_t parent = skeleton.m_Node[uint32_t(eye)].m_ParentId;
+            const int32_t left = node(kLeftEye);
+            const bool placed = bone == kRightEye && left >= 0 && left != node(kSpine) && parent != -1 &&
+                                skeleton.m_Node[uint32_t(left)].m_ParentId == parent;
+            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, eye, placed ? eye : node(kSpine));
             xform& x = globalPose.m_X[uint32_t(eye)];
             const float4 at{x.t.x, x.t.y, x.t.z, 0};
             const float4 r = HumanLookAtRotation(at, at, HumanBoneToAxesRotation(human, eye, x.q), {-1, 0, 0, 0}, target, eyesWeight);

@@ -82,7 +82,25 @@ void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPose& glob
         out[0] = in[0];
 }
 
-void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t index, int32_t stop)
+namespace
+{
+// The chain's nodes from index up to stop (or to the root, which keeps its local xform), child first;
+// 0 when it is longer than the room, and the caller walks it by recursion instead.
+constexpr int kChainRoom = 64;
+int ChainNodes(const Skeleton& skeleton, int32_t index, int32_t stop, int32_t* path)
+{
+    int n = 0;
+    for (int32_t i = index;; i = skeleton.m_Node[uint32_t(i)].m_ParentId)
+    {
+        if (n == kChainRoom)
+            return 0;
+        path[n++] = i;
+        if (skeleton.m_Node[uint32_t(i)].m_ParentId == -1 || i == stop)
+            return n;
+    }
+}
+
+void GlobalChainByRecursion(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t index, int32_t stop)
 {
     const int32_t parent = skeleton.m_Node[uint32_t(index)].m_ParentId;
     if (parent == -1)
@@ -91,11 +109,11 @@ void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose
         return;
     }
     if (index != stop)
-        SkeletonPoseComputeGlobalChain(skeleton, local, global, parent, stop);
+        GlobalChainByRecursion(skeleton, local, global, parent, stop);
     global.m_X[uint32_t(index)] = XformMul(global.m_X[uint32_t(parent)], local.m_X[uint32_t(index)]);
 }
 
-void SkeletonPoseComputeGlobalChainQ(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t index, int32_t stop)
+void GlobalChainQByRecursion(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t index, int32_t stop)
 {
     const int32_t parent = skeleton.m_Node[uint32_t(index)].m_ParentId;
     if (parent == -1)
@@ -104,8 +122,41 @@ void SkeletonPoseComputeGlobalChainQ(const Skeleton& skeleton, const SkeletonPos
         return;
     }
     if (index != stop)
-        SkeletonPoseComputeGlobalChainQ(skeleton, local, global, parent, stop);
+        GlobalChainQByRecursion(skeleton, local, global, parent, stop);
     global.m_X[uint32_t(index)].q = QuatNormalize(QuatMul(global.m_X[uint32_t(parent)].q, local.m_X[uint32_t(index)].q));
+}
+} // namespace
+
+void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t index, int32_t stop)
+{
+    int32_t path[kChainRoom];
+    const int n = ChainNodes(skeleton, index, stop, path);
+    if (n == 0)
+        return GlobalChainByRecursion(skeleton, local, global, index, stop);
+    xform* out = global.m_X.begin();
+    const xform* in = local.m_X.begin();
+    const SkeletonNode* nodes = skeleton.m_Node.begin();
+    for (int k = n; k-- > 0;)
+    {
+        const int32_t i = path[k], parent = nodes[i].m_ParentId;
+        out[i] = parent == -1 ? in[i] : XformMul(out[parent], in[i]);
+    }
+}
+
+void SkeletonPoseComputeGlobalChainQ(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t index, int32_t stop)
+{
+    int32_t path[kChainRoom];
+    const int n = ChainNodes(skeleton, index, stop, path);
+    if (n == 0)
+        return GlobalChainQByRecursion(skeleton, local, global, index, stop);
+    xform* out = global.m_X.begin();
+    const xform* in = local.m_X.begin();
+    const SkeletonNode* nodes = skeleton.m_Node.begin();
+    for (int k = n; k-- > 0;)
+    {
+        const int32_t i = path[k], parent = nodes[i].m_ParentId;
+        out[i].q = parent == -1 ? in[i].q : QuatNormalize(QuatMul(out[parent].q, in[i].q));
+    }
 }
 
 void SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t index, int32_t stop)

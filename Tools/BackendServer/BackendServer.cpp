@@ -4,6 +4,7 @@
 #include "Game/Wire/AnalyticsTexts.h"
 
 #include <boost/beast/core.hpp>
+#include <openssl/crypto.h>
 
 #include <array>
 
@@ -239,6 +240,10 @@ bool BackendServer::Start(std::string* error)
         return failed("database: " + reason);
     if (!impl.store.SetInboxListener(impl, &reason))
         return failed("database: cannot listen for messages: " + reason);
+    // The crypto library's exit clean-up is registered when the library starts; a thread that ends after
+    // it has run loses its state. Started here, before the server's threads first use it, the clean-up
+    // runs after a server ended at exit has joined them (no options would start nothing).
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
     impl.workers.emplace(std::size_t(std::max(1, impl.options.workers)));
     impl.hashers.emplace(2);
     try

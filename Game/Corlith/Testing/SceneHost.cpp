@@ -257,7 +257,6 @@ void StartPlayerEngineOnce()
         std::atexit([] {
             if (::getpid() != owner)
                 return;
-            GemStackBinding::FlushCredentials();
             std::error_code ignored;
             fs::remove_all(HostRoot(), ignored);
         });
@@ -465,6 +464,8 @@ SceneHost::~SceneHost()
     LogCapture quiet;
     GS::ShutDown();
     GSMessageHandler::_AllMessages = nullptr;
+    // The session's last credentials are on the disk before the next host or the exit.
+    GemStackBinding::FlushCredentials();
     if (m_Server)
         m_Server->Stop();
     SetISceneLoading(nullptr);

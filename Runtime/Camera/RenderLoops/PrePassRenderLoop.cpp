@@ -482,7 +482,16 @@ RenderTexture* CollectScreenShadows(DeferredState& s, RenderTexture* map, const 
             GetRenderBufferManager().ReleaseTempBuffer(collected);
         return nullptr;
     }
-    RenderTexture::SetActive(collected);
+    // The light's passes read a hard shadow's factor only where the base pass drew, which the stencil
+    // marks: pixels where nothing was drawn are left as cleared, their two texture reads spared. A blurred
+    // factor is read round each pixel too, so it is collected everywhere.
+    const bool soft = SoftShadowsAvailable();
+    const bool blurred = shadowType == 2 && soft;
+    const bool onlyDrawn = !blurred && s.depthSurface != nullptr;
+    if (onlyDrawn)
+        ActivateWithDepth(collected, s.depthSurface);
+    else
+        RenderTexture::SetActive(collected);
     ClearColor(1, 0, 1, 0);
     collect->SetTexture(Properties().shadowMapTexture, map);
     GfxDevice& device = GetGfxDevice();
@@ -492,12 +501,17 @@ RenderTexture* CollectScreenShadows(DeferredState& s, RenderTexture* map, const 
         depth.depthWrite = false;
         depth.depthFunc = kFuncAlways;
         device.SetDepthState(device.CreateDepthState(depth));
-        StencilOff();
+        if (onlyDrawn)
+            device.SetStencilState(
+                StencilState(BothFaces(kStencilDrawn, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep)),
+                kStencilDrawn);
+        else
+            StencilOff();
         DrawViewportQuad(s.camera, Rectf(0, 0, 1, 1), s.camera.GetProjectionFar(), 100.0f);
+        StencilOff();
     }
-    const bool soft = SoftShadowsAvailable();
     SetShadowsKeywords(kDirectionalLight, shadowType, true, soft);
-    if (shadowType == 2 && soft)
+    if (blurred)
         collected = BlurScreenSpaceShadows(collected, s.camera.GetProjectionFar(), light.m_Shadows.m_Softness,
                                            light.m_Shadows.m_SoftnessFade);
     return collected;

@@ -126,6 +126,45 @@ TEST_F(DeferredPixels, TheSunsCollectedShadowFallsBehindACubeAwayFromTheMiddleOf
     (void)sun;
 }
 
+Pixel gCollectedOnTheFloor, gCollectedBesideIt;
+
+// The installed loop, reading the sun's collected shadow factor once the camera has drawn.
+void KeepCollectedShadows(Camera& camera, CameraCullRecord& record)
+{
+    gSceneLoop->Render(camera, record);
+    const TexEnv* entry = GetGlobalProperties().GetTexEnv(FastPropertyName().Init("_ShadowMapTexture"));
+    auto* texture = entry ? dynamic_cast<RenderTexture*>(static_cast<Texture*>(entry->m_Texture)) : nullptr;
+    if (texture == nullptr || texture->GetColorFormat() != kRTFormatARGB32)
+        return;
+    const uint32_t name = uint32_t(TextureIdMap::QueryNativeTexture(texture->GetTextureID()));
+    gCollectedOnTheFloor = FetchTexel2D(name, 0, 32, 50);
+    gCollectedBesideIt = FetchTexel2D(name, 0, 60, 50);
+}
+
+TEST_F(DeferredPixels, TheSunsHardShadowIsCollectedOnlyWhereTheBasePassDrew)
+{
+    // A floor strip 3 wide: the screen's sides show nothing. The lights read the factor only where the
+    // base pass drew, and the pixels of nothing keep the clear (1, 0, 1, 0); a drawn one holds its factor in
+    // every channel.
+    camera->SetRenderingPathSetting(kRenderPathPrePass);
+    floorRenderer->GetGameObject().GetTransform().SetLocalScale(Vector3f(3, 0.1f, 8));
+    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
+    Render();
+    const int shadowed = Brightness(Floor(0, 0.9f)), open = Brightness(Floor(0, -1.5f));
+    ASSERT_GT(open, 150);
+    EXPECT_NEAR(shadowed, 0.25f * open, 0.06f * open) << "the cube's shadow falls as before";
+    EXPECT_EQ(Brightness(Floor(3, 0.9f)), 0) << "beside the strip nothing is drawn";
+    SetICameraRenderLoop(CameraRenderLoopOf<&KeepCollectedShadows>());
+    gCollectedOnTheFloor = gCollectedBesideIt = Pixel{0, 0, 0, 0};
+    Render();
+    EXPECT_EQ(gCollectedOnTheFloor.g, gCollectedOnTheFloor.r) << "the floor's factor";
+    EXPECT_GT(gCollectedOnTheFloor.r, 0);
+    EXPECT_EQ(gCollectedBesideIt.r, 255);
+    EXPECT_EQ(gCollectedBesideIt.g, 0) << "nothing drawn there: the collection left the clear";
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+    (void)sun;
+}
+
 TEST_F(DeferredPixels, ACameraAskingForDepthNormalsGetsThemCombinedFromTheBasePass)
 {
     MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(1, 1, 1, 1), 12);

@@ -51,6 +51,18 @@ inline void CpuRelax()
 #endif
 }
 
+// Asks for a line in order to write it, taking it from the other cores' caches ahead of the store.
+inline void PrefetchForWrite(const void* address)
+{
+#if defined(__x86_64__)
+    // The plain write hint compiles to a read prefetch without a newer target; this instruction is a
+    // no-op on processors that lack it.
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address, 1);
+#endif
+}
+
 JobScheduler* g_JobScheduler = nullptr;
 }
 
@@ -185,7 +197,7 @@ bool JobScheduler::SubmitJob(int groupID, JobFunction function, void* userData, 
         return true;
     }
     if (slot + kSubmitPrefetchAhead < group.m_Jobs.size())
-        __builtin_prefetch(&group.m_Jobs[slot + kSubmitPrefetchAhead], 1);
+        PrefetchForWrite(&group.m_Jobs[slot + kSubmitPrefetchAhead]);
     group.m_Jobs[slot] = JobInfo{function, userData, result};
     const uint32_t submitted = slot + 1;
     group.m_Submitted = submitted;

@@ -503,6 +503,7 @@ TEST_F(AnimatorTests, NestedAnimatorsAndListenersAreToldOfEveryWriteOnAnyNumberO
         Frame(start);
         std::vector<GameObject*> roots;
         std::vector<Transform*> leaves;
+        std::vector<GameObject*> inners;
         // kind 0: an animator inside another's hierarchy; 1: a listener (a second animator, without a
         // controller) on the animated transform; 2: a hierarchy of its own.
         for (int i = 0; i < 30; ++i)
@@ -516,10 +517,15 @@ TEST_F(AnimatorTests, NestedAnimatorsAndListenersAreToldOfEveryWriteOnAnyNumberO
             animate(root, 0.5f + 0.037f * float(i));
             if (kind == 0)
             {
+                // Below a transform of the outer hierarchy that the outer animator leaves alone.
+                GameObject& holder = MakeObject("holder");
+                GameObject& innerRoot = MakeObject("inner");
                 GameObject& inner = MakeObject("child");
-                inner.GetTransform().SetParent(&child.GetTransform());
+                holder.GetTransform().SetParent(&root.GetTransform());
+                innerRoot.GetTransform().SetParent(&holder.GetTransform());
+                inner.GetTransform().SetParent(&innerRoot.GetTransform());
                 leaf.GetTransform().SetParent(&inner.GetTransform());
-                animate(child, 0.8f + 0.01f * float(i));
+                inners.push_back(&innerRoot);
             }
             else
             {
@@ -530,6 +536,9 @@ TEST_F(AnimatorTests, NestedAnimatorsAndListenersAreToldOfEveryWriteOnAnyNumberO
             roots.push_back(&root);
             leaves.push_back(&leaf.GetTransform());
         }
+        // Far from the outer ones in the list, so in other ranges.
+        for (size_t i = 0; i < inners.size(); ++i)
+            animate(*inners[i], 0.8f + 0.01f * float(i));
         std::vector<float> seen;
         for (int frame = 1; frame <= 6; ++frame)
         {

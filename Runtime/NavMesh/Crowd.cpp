@@ -173,13 +173,19 @@ void PrepareMoveRequests(Crowd& crowd)
     }
 }
 
-// Whether the queue's update will search: a request not started or still in progress.
-bool PathQueueWillSearch(const dtPathQueue& queue)
+// Whether the queue's update will search (a request not started or still in progress) with nothing to
+// allocate: a search that keeps a debug record runs on the main thread.
+bool PathQueueSearchesAlone(const dtPathQueue& queue)
 {
+    bool searches = false;
     for (const dtPathQueueSlot& slot : queue.slots)
         if (slot.handle != 0 && (slot.status == 0 || NavInProgress(slot.status)))
-            return true;
-    return false;
+        {
+            if (slot.debug)
+                return false;
+            searches = true;
+        }
+    return searches;
 }
 
 int RunPathQueueJob(void* data)
@@ -189,82 +195,80 @@ int RunPathQueueJob(void* data)
     return 0;
 }
 
-// Finished paths from the queue become the agents' corridors, joined to what the corridor already holds.
-void TakeQueuedPaths(Crowd& crowd)
+// A finished path from the queue becomes the agent's corridor, joined to what the corridor already holds.
+void TakeQueuedPath(Crowd& crowd, MoveRequest& r)
 {
     dtNavMeshQuery& query = *crowd.query;
-    for (int i = 0; i < crowd.nmoveRequests; ++i)
+    CrowdAgent& agent = crowd.agents[r.idx];
+    const dtStatus status = PathRequestStatus(crowd.pathQueue, r.handle);
+    if (NavFailed(status))
     {
-        MoveRequest& r = crowd.moveRequests[i];
-        if (r.state != kMoveRequestWaitingForQueue)
-            continue;
-        CrowdAgent& agent = crowd.agents[r.idx];
-        const dtStatus status = PathRequestStatus(crowd.pathQueue, r.handle);
-        if (NavFailed(status))
-        {
-            r.handle = 0;
-            r.state = kMoveRequestNone;
-            SetCorridorValid(agent.corridor, false);
-            continue;
-        }
-        if (!NavSucceeded(status))
-            continue;
-        dtPolyRef* res = crowd.pathScratch;
-        int nres = 0;
-        uint32_t snapshot = 0;
-        PathDebugRecord* record = nullptr;
-        const dtStatus fetched = GetPathResult(crowd.pathQueue, r.handle, res, &nres, &snapshot,
-                                               crowd.debugRecording ? &record : nullptr, kCrowdAgentPathSize);
         r.handle = 0;
-        agent.corridor.snapshot = snapshot;
-        if (r.ntemp > 1)
-            nres = MergeEndMoved(res, nres, kCrowdAgentPathSize, r.temp, r.ntemp);
-        bool valid = !NavFailed(fetched) && nres > 0;
-        const dtPolyRef* path = agent.corridor.path;
-        const int npath = agent.corridor.npath;
-        if (valid && (npath <= 0 || path[npath - 1] != res[0]))
-            valid = false;
-        Vector3f target = r.pos;
-        if (valid)
-        {
-            if (npath > 1)
-            {
-                if ((npath - 1) + nres > kCrowdAgentPathSize)
-                    nres = kCrowdAgentPathSize - (npath - 1);
-                std::memmove(res + npath - 1, res, sizeof(dtPolyRef) * size_t(nres));
-                std::memcpy(res, path, sizeof(dtPolyRef) * size_t(npath - 1));
-                nres += npath - 1;
-            }
-            const dtPolyRef targetRef = r.ntemp > 0 ? r.temp[r.ntemp - 1] : r.ref;
-            if (res[nres - 1] != targetRef)
-            {
-                Vector3f nearest;
-                if (NavFailed(query.ClosestPointOnPolygon(res[nres - 1], target, &nearest)))
-                    valid = false;
-                else
-                    target = nearest;
-            }
-        }
-        if (valid)
-        {
-            SetCorridor(agent.corridor, target, res, nres, (fetched & kNavPartialResult) != 0, query);
-            agent.corridor.snapshot = snapshot;
-            r.state = kMoveRequestValid;
-        }
-        else
-            r.state = kMoveRequestNone;
-        if (record)
-            KeepDebugRecord(crowd, r.idx, record);
+        r.state = kMoveRequestNone;
+        SetCorridorValid(agent.corridor, false);
+        return;
     }
+    if (!NavSucceeded(status))
+        return;
+    dtPolyRef* res = crowd.pathScratch;
+    int nres = 0;
+    uint32_t snapshot = 0;
+    PathDebugRecord* record = nullptr;
+    const dtStatus fetched = GetPathResult(crowd.pathQueue, r.handle, res, &nres, &snapshot,
+                                           crowd.debugRecording ? &record : nullptr, kCrowdAgentPathSize);
+    r.handle = 0;
+    agent.corridor.snapshot = snapshot;
+    if (r.ntemp > 1)
+        nres = MergeEndMoved(res, nres, kCrowdAgentPathSize, r.temp, r.ntemp);
+    bool valid = !NavFailed(fetched) && nres > 0;
+    const dtPolyRef* path = agent.corridor.path;
+    const int npath = agent.corridor.npath;
+    if (valid && (npath <= 0 || path[npath - 1] != res[0]))
+        valid = false;
+    Vector3f target = r.pos;
+    if (valid)
+    {
+        if (npath > 1)
+        {
+            if ((npath - 1) + nres > kCrowdAgentPathSize)
+                nres = kCrowdAgentPathSize - (npath - 1);
+            std::memmove(res + npath - 1, res, sizeof(dtPolyRef) * size_t(nres));
+            std::memcpy(res, path, sizeof(dtPolyRef) * size_t(npath - 1));
+            nres += npath - 1;
+        }
+        const dtPolyRef targetRef = r.ntemp > 0 ? r.temp[r.ntemp - 1] : r.ref;
+        if (res[nres - 1] != targetRef)
+        {
+            Vector3f nearest;
+            if (NavFailed(query.ClosestPointOnPolygon(res[nres - 1], target, &nearest)))
+                valid = false;
+            else
+                target = nearest;
+        }
+    }
+    if (valid)
+    {
+        SetCorridor(agent.corridor, target, res, nres, (fetched & kNavPartialResult) != 0, query);
+        agent.corridor.snapshot = snapshot;
+        r.state = kMoveRequestValid;
+    }
+    else
+        r.state = kMoveRequestNone;
+    if (record)
+        KeepDebugRecord(crowd, r.idx, record);
 }
 
-// Requests that ended (valid or not) leave the list; the others keep their order.
-void DropFinishedRequests(Crowd& crowd)
+// Requests that ended (valid or not) leave the list; the others keep their order. Each request touches
+// only its own agent, so a request's path is taken and the request dropped or kept in one pass; a kept
+// request moves only to a place the pass has left.
+void TakeQueuedPathsAndDropFinished(Crowd& crowd)
 {
     int kept = 0;
     for (int i = 0; i < crowd.nmoveRequests; ++i)
     {
         MoveRequest& r = crowd.moveRequests[i];
+        if (r.state == kMoveRequestWaitingForQueue)
+            TakeQueuedPath(crowd, r);
         if (r.state == kMoveRequestNone || r.state == kMoveRequestValid)
         {
             crowd.agents[r.idx].targetPending = 0;
@@ -783,7 +787,7 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
         context.StartTimer(6);
     PrepareMoveRequests(crowd);
     int searchGroup = -1;
-    if (njobs > 1 && !crowd.debugRecording && PathQueueWillSearch(crowd.pathQueue))
+    if (njobs > 1 && !crowd.debugRecording && PathQueueSearchesAlone(crowd.pathQueue))
     {
         searchGroup = scheduler->BeginGroup(1);
         if (searchGroup >= 0)
@@ -809,8 +813,7 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
             crowd.jobs[k].withNeighbours = false;
         scheduler->WaitForGroup(searchGroup);
     }
-    TakeQueuedPaths(crowd);
-    DropFinishedRequests(crowd);
+    TakeQueuedPathsAndDropFinished(crowd);
     OptimizeTopology(crowd, dt);
     if (timers)
         context.StopTimer(6);

@@ -163,6 +163,13 @@ private:
     std::int64_t m_changes = 0;
 };
 
+// What each session sets: large texts (a maze's dictionary) compressed with lz4, several times
+// cheaper to write and read than the default; a server built without it keeps its default.
+void SessionSettings(PGconn* conn)
+{
+    PQclear(PQexec(conn, "SET default_toast_compression = 'lz4'"));
+}
+
 class PostgresConnection final : public Connection
 {
 public:
@@ -182,6 +189,7 @@ public:
         {
             m_idle.clear();
             PQreset(m_conn);
+            SessionSettings(m_conn);
         }
         if (const auto it = m_idle.find(sql); it != m_idle.end())
         {
@@ -218,15 +226,13 @@ public:
         {
             m_idle.clear();
             PQreset(m_conn);
+            SessionSettings(m_conn);
         }
         // Read committed, with one transaction a key at a time: a player's record and purse are read
-        // and written back by their own events only.
-        if (!Exec("BEGIN", nullptr))
-            return false;
-        const std::string lock = std::to_string(key > 0 ? key : DatabaseKey);
-        const char* values[] = {lock.c_str()};
-        const Oid types[] = {Int8Oid};
-        PGresult* result = PQexecParams(m_conn, "SELECT pg_advisory_xact_lock($1)", 1, types, values, nullptr, nullptr, 0);
+        // and written back by their own events only. One round trip: the key is a number of ours.
+        const std::string begin =
+            "BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(key > 0 ? key : DatabaseKey) + "::bigint)";
+        PGresult* result = PQexec(m_conn, begin.c_str());
         const bool locked = PQresultStatus(result) == PGRES_TUPLES_OK;
         PQclear(result);
         if (!locked)
@@ -364,6 +370,7 @@ std::unique_ptr<Connection> OpenPostgres(const std::string& uri, std::string* er
     }
     // Notices ("already exists, skipping") are not errors.
     PQsetNoticeProcessor(conn, Quiet, nullptr);
+    SessionSettings(conn);
     return std::make_unique<PostgresConnection>(conn);
 }
 } // namespace Zanth::StoreDatabase

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
+
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -341,4 +343,34 @@ TEST_P(GameStoreOnBoth, InboxesKeepTheirNewestMessages)
 
 INSTANTIATE_TEST_SUITE_P(Databases, GameStoreOnBoth, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+// On PostgreSQL a maze's dictionary is compressed with lz4 (the default compression took a tenth of
+// the database's time under load), and read back whole.
+TEST(GameStorePostgres, LargeTextsAreStoredWithLz4)
+{
+    Testing::PostgresServer& postgres = Testing::PostgresServer::Shared();
+    ASSERT_TRUE(postgres.Running()) << postgres.Error();
+    const std::string database = postgres.NewDatabase("store_lz4_" + std::to_string(getpid()));
+    ASSERT_FALSE(database.empty());
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(database, &error)) << error;
+    std::optional<ServerStore::Player> author = store.CreatePlayer({}, {}, "Author", "lz4-device");
+    ASSERT_TRUE(author);
+    std::string json = R"({"tiles":[)";
+    for (int i = 0; i < 2000; ++i)
+        json += R"({"items":[{"type":"wall","id":)" + std::to_string(i) + "}]},";
+    json += "{}]}";
+    ASSERT_TRUE(store.SaveMaze("large", author->id, json, "Large", 10));
+    EXPECT_EQ(store.MazeById("large")->json, json);
+
+    PGconn* conn = PQconnectdb(database.c_str());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    PGresult* result = PQexec(conn, "SELECT pg_column_compression(json) FROM mazes WHERE maze_id = 'large'");
+    ASSERT_EQ(PQresultStatus(result), PGRES_TUPLES_OK) << PQresultErrorMessage(result);
+    ASSERT_EQ(PQntuples(result), 1);
+    EXPECT_STREQ(PQgetvalue(result, 0, 0), "lz4");
+    PQclear(result);
+    PQfinish(conn);
+}
 } // namespace Zanth::GameStoreTests

@@ -36,7 +36,7 @@ public:
     void FrameMaintenance(bool) override {}
 
     // Frees the block when it is the calling thread's (in its stack or an overflow block).
-    bool TryDeallocate(void* p);
+    bool TryDeallocate(void* p) override;
     // The calling thread's allocator, or null.
     UnderlyingAllocator* GetCurrentAllocator() const;
 

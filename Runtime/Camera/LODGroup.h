@@ -50,7 +50,7 @@ public:
     static void InitializeClass();
 
     void Reset() override;
-    void SmartReset();
+    void SmartReset() override;
     void CheckConsistency() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Deactivate(int mode) override;

@@ -28,7 +28,7 @@ public:
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
-    void SmartReset();
+    void SmartReset() override;
     void SupportedMessagesDidChange(uint32_t mask) override;
     void Deactivate(int mode) override;
 

@@ -101,5 +101,4 @@ private:
     uint32_t m_Flags;
     CachedBlockWriter m_Cache;
     int m_TargetPlatform;
-    int m_Spare = 0;
 };

@@ -17,7 +17,7 @@ namespace Corlith
 {
 struct DialogActivity;
 struct BuildLogic;
-struct ReplayRecorder;
+class ReplayRecorder;
 
 // The controller of a play scene (solve or replay): the maze world freezes while it is paused. The
 // solve screen steers by gestures, so the play screens are touch receivers.

@@ -133,6 +133,8 @@ struct GraphicsCaps
     bool hasScreenSpaceShadows = false;
     // Only hard shadows, whatever the quality level allows.
     bool hasNoSoftShadows = false;
+    // Native shadow maps are sampled with point filtering even for soft shadows.
+    bool hasNoShadowMapFiltering = false;
 
     bool supportsTextureFormat[kCapsTextureFormatCount];
     bool supportsRenderTextureFormat[kCapsRenderTextureFormatCount];

@@ -575,8 +575,11 @@ RenderTexture* RenderShadowMap(ShadowCullData& cull, ShadowCascadeInfo& cascades
         pool.GetTempBuffer(width, height, kDepthFormat16, format, cube ? uint32_t(RenderBufferManager::kFlagCubeMap) : 0u, 0, 1);
     if (texture == nullptr)
         return nullptr;
-    // Native comparison filters between texels; plain depth and distances are read as they are.
-    texture->SetFilterMode(format == kRTFormatShadowMap ? 1 : 0);
+    // Native comparison filters between texels only for soft or collected shadows; hard shadows keep
+    // their texel edges, and plain depth and distances are read as they are.
+    const bool filtered = format == kRTFormatShadowMap &&
+                          (caps.hasScreenSpaceShadows || light.m_Shadows.m_Type == 2) && !caps.hasNoShadowMapFiltering;
+    texture->SetFilterMode(filtered ? 1 : 0);
     if (!texture->IsCreated() && !texture->Create())
     {
         pool.ReleaseTempBuffer(texture);

@@ -138,4 +138,54 @@ TEST_F(ShadowPixels, CascadesSplitTheSunsMapIntoTilesWhereShadowsAreCollectedInS
     gGraphicsCaps.hasScreenSpaceShadows = collected;
     RenderTexture::SetActive(nullptr);
 }
+
+TEST_F(ShadowPixels, OnlyNativeMapsOfSoftOrCollectedShadowsAreSampledBilinear)
+{
+    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
+    Renderer::UpdatePendingRenderers();
+    CameraCullRecord record;
+    camera->Cull(record);
+    ASSERT_NE(record.shadowCullData, nullptr);
+    const ActiveLight& active = record.activeLights.lights[0];
+    ASSERT_EQ(active.light, &sun);
+    const MinMaxAABB receivers(Vector3f(-4, 0, -4), Vector3f(4, 1, 4));
+    struct Case
+    {
+        bool native;
+        int shadowType;
+        bool collects, noFiltering;
+        int format, filter;
+    } cases[] = {
+        {true, 1, false, false, kRTFormatShadowMap, 0},  {true, 2, false, false, kRTFormatShadowMap, 1},
+        {true, 1, true, false, kRTFormatShadowMap, 1},   {true, 2, true, false, kRTFormatShadowMap, 1},
+        {true, 2, false, true, kRTFormatShadowMap, 0},   {true, 1, true, true, kRTFormatShadowMap, 0},
+        {false, 2, false, false, kRTFormatDepth, 0},     {false, 1, true, false, kRTFormatDepth, 0},
+    };
+    const GraphicsCaps saved = gGraphicsCaps;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "native " << c.native << " type " << c.shadowType << " collects "
+                                        << c.collects << " no filtering " << c.noFiltering);
+        gGraphicsCaps.hasNativeShadowMap = c.native;
+        gGraphicsCaps.hasScreenSpaceShadows = c.collects;
+        gGraphicsCaps.hasNoShadowMapFiltering = c.noFiltering;
+        sun.m_Shadows.m_Type = c.shadowType;
+        ShadowCascadeInfo cascades;
+        Matrix4x4f matrices[kMaxShadowCascades];
+        ShadowCullData cull = *record.shadowCullData;
+        RenderTexture* map = RenderShadowMap(cull, cascades, active, receivers, matrices);
+        if (map == nullptr)
+        {
+            ADD_FAILURE() << "no map";
+            continue;
+        }
+        EXPECT_EQ(map->GetColorFormat(), c.format);
+        EXPECT_EQ(map->GetFilterMode(), c.filter);
+        GetRenderBufferManager().ReleaseTempBuffer(map);
+    }
+    gGraphicsCaps.hasNativeShadowMap = saved.hasNativeShadowMap;
+    gGraphicsCaps.hasScreenSpaceShadows = saved.hasScreenSpaceShadows;
+    gGraphicsCaps.hasNoShadowMapFiltering = saved.hasNoShadowMapFiltering;
+    RenderTexture::SetActive(nullptr);
+}
 } // namespace RenderLoopShadowPixelTests

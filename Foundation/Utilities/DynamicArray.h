@@ -166,6 +166,15 @@ public:
         m_Capacity = m_Size | kNotOwnedBit;
     }
 
+    // Points the array, empty, at room for count elements in memory it does not own (inside the object
+    // that holds it, say); it moves to owned memory before growing past that room.
+    void assign_external_room(T* room, size_t count)
+    {
+        clear_dealloc();
+        m_Data = room;
+        m_Capacity = count | kNotOwnedBit;
+    }
+
     iterator insert(iterator where, const T& value)
     {
         size_t index = size_t(where - m_Data);

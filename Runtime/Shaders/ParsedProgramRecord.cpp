@@ -4,27 +4,37 @@
 
 namespace
 {
-ParsedProgramParam MakeParam(const char* name, int a, int b, int c)
+// Builds the entry in place: the name is copied once.
+void AppendParam(DynamicArray<ParsedProgramParam>& list, const char* name, int a, int b, int c)
 {
-    ParsedProgramParam param;
+    ParsedProgramParam& param = list.emplace_back();
     param.name = name ? name : "";
     param.values[0] = a;
     param.values[1] = b;
     param.values[2] = c;
-    return param;
+}
+
+void AppendNameValue(DynamicArray<ParsedProgramNameValue>& list, const char* name, int value)
+{
+    ParsedProgramNameValue& entry = list.emplace_back();
+    entry.name = name ? name : "";
+    entry.value = value;
 }
 }
 
 ParsedProgramRecord::ParsedProgramRecord()
 {
-    vectorParams.reserve(8);
-    matrixParams.reserve(4);
-    textureParams.reserve(4);
+    vectorParams.assign_external_room(vectorRoom.Begin(), 8);
+    matrixParams.assign_external_room(matrixRoom.Begin(), 4);
+    textureParams.assign_external_room(textureRoom.Begin(), 4);
+    bufferParams.assign_external_room(bufferRoom.Begin(), 2);
+    constantBuffers.assign_external_room(constantBufferRoom.Begin(), 2);
+    constantBufferBinds.assign_external_room(constantBufferBindRoom.Begin(), 2);
 }
 
 void ParsedProgramRecord::AddNameValue(int value, const char* name)
 {
-    bufferParams.push_back(ParsedProgramNameValue{EngineString(name ? name : ""), value});
+    AppendNameValue(bufferParams, name, value);
 }
 
 void ParserProgramSlots::Destroy()
@@ -62,6 +72,13 @@ void SetSubProgramKeywords(ParserSubProgram& program, const DynamicArray<EngineS
         program.keywords.Enable(ShaderKeywords::Create(name.c_str()));
 }
 
+void SetSubProgramKeywords(ParserSubProgram& program, const char* const* names, size_t count)
+{
+    program.keywords.Reset();
+    for (size_t i = 0; i < count; ++i)
+        program.keywords.Enable(ShaderKeywords::Create(names[i]));
+}
+
 void AddConstantBuffer(ParserSubProgram& program, const char* name, int size)
 {
     ParsedProgramConstantBuffer& buffer = program.constantBuffers.emplace_back();
@@ -71,26 +88,26 @@ void AddConstantBuffer(ParserSubProgram& program, const char* name, int size)
 
 void AddConstantBufferBind(ParserSubProgram& program, const char* name, int bindIndex)
 {
-    program.constantBufferBinds.push_back(ParsedProgramNameValue{EngineString(name ? name : ""), bindIndex});
+    AppendNameValue(program.constantBufferBinds, name, bindIndex);
 }
 
 void AddVectorBinding(ParserSubProgram& program, int type, int index, int count, const char* name)
 {
     DynamicArray<ParsedProgramParam>& list =
         program.constantBuffers.empty() ? program.vectorParams : program.constantBuffers.back().vectorParams;
-    list.push_back(MakeParam(name, type, index, count));
+    AppendParam(list, name, type, index, count);
 }
 
 void AddMatrixBinding(ParserSubProgram& program, int type, int index, const char* name, int rows)
 {
     DynamicArray<ParsedProgramParam>& list =
         program.constantBuffers.empty() ? program.matrixParams : program.constantBuffers.back().matrixParams;
-    list.push_back(MakeParam(name, type, index, rows));
+    AppendParam(list, name, type, index, rows);
 }
 
 void AddTextureBinding(ParserSubProgram& program, int unit, const char* name, int dimension, int sampler)
 {
-    program.textureParams.push_back(MakeParam(name, unit, dimension, sampler));
+    AppendParam(program.textureParams, name, unit, dimension, sampler);
 }
 
 bool IsTargetPointer64Bit(int buildTarget)

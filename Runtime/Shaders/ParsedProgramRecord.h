@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Foundation/Strings/EngineString.h"
@@ -41,9 +42,27 @@ struct ParsedProgramConstantBuffer
     int32_t size = 0;
 };
 
+// Uninitialised room for count entries of T inside the object that holds it.
+template<class T, size_t kCount>
+struct InlineEntryRoom
+{
+    alignas(T) unsigned char bytes[kCount * sizeof(T)];
+    T* Begin() { return reinterpret_cast<T*>(bytes); }
+};
+
 // The declarations of one sub-program of a pass, in text order.
 struct ParsedProgramRecord
 {
+    // The lists start in room of the record's own, so that the usual few bindings cost no allocation; a
+    // list that outgrows it moves to the heap. Declared first: the room outlives the lists.
+    InlineEntryRoom<ParsedProgramParam, 8> vectorRoom;
+    InlineEntryRoom<ParsedProgramParam, 4> matrixRoom;
+    InlineEntryRoom<ParsedProgramParam, 4> textureRoom;
+    // The other lists likewise, for the one or two entries a sub-program usually has.
+    InlineEntryRoom<ParsedProgramNameValue, 2> bufferRoom;
+    InlineEntryRoom<ParsedProgramConstantBuffer, 2> constantBufferRoom;
+    InlineEntryRoom<ParsedProgramNameValue, 2> constantBufferBindRoom;
+
     EngineString text;
     ParserChannelBindings channels;                          // 29 slots of -1, masks 0
     ShaderKeywordMask keywords;
@@ -55,6 +74,9 @@ struct ParsedProgramRecord
     DynamicArray<ParsedProgramNameValue> constantBufferBinds;
 
     ParsedProgramRecord();
+    // The lists point into the record itself: it is not copied or moved.
+    ParsedProgramRecord(const ParsedProgramRecord&) = delete;
+    ParsedProgramRecord& operator=(const ParsedProgramRecord&) = delete;
 
     // Appends {name, value} to the buffer bindings.
     void AddNameValue(int value, const char* name);
@@ -63,8 +85,17 @@ struct ParsedProgramRecord
 // The front end's name for the record of one sub-program.
 typedef ParsedProgramRecord ParserSubProgram;
 
-// The sub-programs of one program slot, owned.
-typedef DynamicArray<ParserSubProgram*> ParserSubProgramList;
+// The sub-programs of one program slot, owned; room for a few in the list itself, as a slot usually
+// holds one or two.
+struct ParserSubProgramList : DynamicArray<ParserSubProgram*>
+{
+    ParserSubProgramList() { assign_external_room(room, 4); }
+    // The array points into the list itself: it is not copied or moved.
+    ParserSubProgramList(const ParserSubProgramList&) = delete;
+    ParserSubProgramList& operator=(const ParserSubProgramList&) = delete;
+
+    ParserSubProgram* room[4];
+};
 
 // Program kinds: 1 vertex ("vp"), 2 fragment ("fp"), 3 geometry ("gp"), 4 hull ("hp"), 5 domain ("dp").
 enum { kParserProgramSlotCount = 6 };
@@ -87,6 +118,7 @@ void DestroyProgramSlot(ParserSubProgramList* list);
 
 // Clears the keyword mask, then sets the bit of each name's keyword index (an index of 64 sets none).
 void SetSubProgramKeywords(ParserSubProgram& program, const DynamicArray<EngineString>& names);
+void SetSubProgramKeywords(ParserSubProgram& program, const char* const* names, size_t count);
 // Appends a constant buffer; later vector and matrix bindings go into it.
 void AddConstantBuffer(ParserSubProgram& program, const char* name, int size);
 // Appends a constant-buffer bind.

@@ -22,10 +22,30 @@ ParserState& TopParserState()
     return *GetParserStateStack().back();
 }
 
+namespace
+{
+// States popped during the parse, kept for the next push: assigning over one reuses its name's and tags'
+// storage instead of allocating a state, a name and tag nodes for every block.
+DynamicArray<ParserState*>& SpareParserStates()
+{
+    static DynamicArray<ParserState*>* spares = ZANTH_NEW(DynamicArray<ParserState*>, kMemShader)(kMemShader);
+    return *spares;
+}
+}
+
 void PushParserState()
 {
     ParserStateStack& stack = GetParserStateStack();
-    ParserState* copy = ZANTH_NEW(ParserState, kMemNewDelete)(*stack.back());
+    DynamicArray<ParserState*>& spares = SpareParserStates();
+    ParserState* copy;
+    if (spares.empty())
+        copy = ZANTH_NEW(ParserState, kMemNewDelete)(*stack.back());
+    else
+    {
+        copy = spares.back();
+        spares.pop_back();
+        *copy = *stack.back();
+    }
     stack.push_back(copy);
 }
 
@@ -34,7 +54,15 @@ void PopParserState()
     ParserStateStack& stack = GetParserStateStack();
     ParserState* top = stack.back();
     stack.pop_back();
-    ZANTH_DELETE(top, kMemNewDelete);
+    SpareParserStates().push_back(top);
+}
+
+void ReleaseSpareParserStates()
+{
+    DynamicArray<ParserState*>& spares = SpareParserStates();
+    for (ParserState* state : spares)
+        ZANTH_DELETE(state, kMemNewDelete);
+    spares.clear_dealloc();
 }
 
 void AddMissingTags(ParserTagMap& destination, const ParserTagMap& source)

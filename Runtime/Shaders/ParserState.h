@@ -91,7 +91,9 @@ ParserStateStack& GetParserStateStack();
 ParserState& TopParserState();
 // Pushes a copy of the top state (name, values, tags, LOD).
 void PushParserState();
-// Destroys the top state and removes it.
+// Removes the top state; its storage is kept for the next push until ReleaseSpareParserStates.
 void PopParserState();
+// Frees the storage of the states popped so far (at the end of a parse).
+void ReleaseSpareParserStates();
 // Adds the tags of source whose keys destination lacks (existing keys keep their value).
 void AddMissingTags(ParserTagMap& destination, const ParserTagMap& source);

@@ -1,7 +1,9 @@
 #include "Runtime/Shaders/ShaderLexer.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "Foundation/Memory/MemoryManager.h"
@@ -182,12 +184,68 @@ enum WordTableIndex
     kNoWordTable = -1,
 };
 
-// One word and its keyword in each table that holds it.
+// A word of up to kLongestKeyword bytes, lower case, as four eight-byte words with zeros past its length:
+// compared and hashed a word at a time instead of a byte at a time.
+struct PackedWord
+{
+    uint64_t w[4] = {0, 0, 0, 0};
+};
+
+// The word's bytes in the packing's order: the first len bytes of each eight of a little-endian load.
+inline uint64_t FirstBytes(uint64_t word, size_t count)
+{
+    if (count >= 8)
+        return word;
+    if constexpr (std::endian::native == std::endian::little)
+        return word & ((uint64_t(1) << (8 * count)) - 1);
+    else
+        return count == 0 ? 0 : word & ~(~uint64_t(0) >> (8 * count));
+}
+
+// ASCII upper-case letters of each byte made lower case (every byte below 0x80).
+inline uint64_t LowerBytes(uint64_t word)
+{
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t atLeastA = (word + 0x3F3F3F3F3F3F3F3Full) & kHigh;  // b + 0x3F reaches 0x80 from 'A'
+    const uint64_t pastZ = (word + 0x2525252525252525ull) & kHigh;     // b + 0x25 reaches 0x80 past 'Z'
+    return word | ((atLeastA & ~pastZ) >> 2);
+}
+
+// The packed lower-case form of length bytes of text (all below 0x80) with 32 readable bytes at text.
+inline PackedWord PackWord(const char* text, size_t length)
+{
+    PackedWord packed;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        uint64_t word;
+        std::memcpy(&word, text + 8 * i, 8);
+        packed.w[i] = LowerBytes(FirstBytes(word, length > 8 * i ? length - 8 * i : 0));
+    }
+    return packed;
+}
+
+inline uint32_t HashPacked(const PackedWord& word, size_t length)
+{
+    uint64_t hash = (word.w[0] * 0x9E3779B97F4A7C15ull) ^ (word.w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                    (word.w[2] * 0x165667B19E3779F9ull) ^ (word.w[3] * 0x27D4EB2F165667C5ull) ^ length;
+    hash ^= hash >> 31;
+    hash *= 0x94D049BB133111EBull;
+    return uint32_t(hash >> 32);
+}
+
+// The word tables by WordTableIndex.
+const KeywordTable kWordTables[kWordTableCount] = {MakeTable(kGroupA),       MakeTable(kGroupB),
+                                                   MakeTable(kTextureBlockWords), MakeTable(kTexGenWords),
+                                                   MakeTable(kChannelWords), MakeTable(kCompareWords),
+                                                   MakeTable(kFogWords),     MakeTable(kStencilWords)};
+
+// One word and, for each table, 1 + the index of its keyword there (0 when the table lacks it): small,
+// so that the entries the scan meets stay in the first-level cache.
 struct IndexedWord
 {
-    const char* text = nullptr;
-    size_t length = 0;
-    const Keyword* in[kWordTableCount] = {};
+    PackedWord packed;
+    uint8_t length = 0;
+    uint8_t in[kWordTableCount] = {};
 };
 
 // Every table's words in one open-addressed index: a scanned word is hashed once and found (or not)
@@ -195,53 +253,55 @@ struct IndexedWord
 struct KeywordIndex
 {
     static constexpr size_t kSlots = 512; // a power of two, more than twice the distinct words
+    static constexpr size_t kMaxWords = kSlots;
 
     KeywordIndex()
     {
-        const KeywordTable tables[kWordTableCount] = {MakeTable(kGroupA),       MakeTable(kGroupB),
-                                                      MakeTable(kTextureBlockWords), MakeTable(kTexGenWords),
-                                                      MakeTable(kChannelWords), MakeTable(kCompareWords),
-                                                      MakeTable(kFogWords),     MakeTable(kStencilWords)};
         for (int t = 0; t < kWordTableCount; ++t)
-            for (size_t i = 0; i < tables[t].count; ++i)
+            for (size_t i = 0; i < kWordTables[t].count; ++i)
             {
-                const Keyword& keyword = tables[t].words[i];
+                const Keyword& keyword = kWordTables[t].words[i];
                 const size_t length = std::strlen(keyword.text);
-                IndexedWord& slot = Slot(keyword.text, length);
-                slot.text = keyword.text;
-                slot.length = length;
-                slot.in[t] = &keyword;
+                char padded[kLongestKeyword] = {};
+                std::memcpy(padded, keyword.text, length);
+                const PackedWord packed = PackWord(padded, length);
+                uint16_t& slot = slots[Probe(packed, length)];
+                if (slot == 0)
+                {
+                    slot = uint16_t(++wordCount);
+                    words[slot - 1].length = uint8_t(length);
+                    words[slot - 1].packed = packed;
+                }
+                words[slot - 1].in[t] = uint8_t(i + 1);
             }
     }
 
-    static size_t Hash(const char* word, size_t length)
+    // The word's slot: the one holding its entry number, else the empty one where it would go.
+    size_t Probe(const PackedWord& word, size_t length) const
     {
-        uint32_t hash = 2166136261u;
-        for (size_t i = 0; i < length; ++i)
-            hash = (hash ^ uint8_t(word[i])) * 16777619u;
-        return hash;
-    }
-
-    // The word's slot: its entry, else the empty slot where it would go.
-    size_t Probe(const char* word, size_t length) const
-    {
-        for (size_t index = Hash(word, length) & (kSlots - 1);; index = (index + 1) & (kSlots - 1))
+        for (size_t index = HashPacked(word, length) & (kSlots - 1);; index = (index + 1) & (kSlots - 1))
         {
-            const IndexedWord& slot = words[index];
-            if (slot.text == nullptr || (slot.length == length && std::memcmp(slot.text, word, length) == 0))
+            if (slots[index] == 0)
+                return index;
+            const IndexedWord& entry = words[slots[index] - 1];
+            const uint64_t differ = (entry.packed.w[0] ^ word.w[0]) | (entry.packed.w[1] ^ word.w[1]) |
+                                    (entry.packed.w[2] ^ word.w[2]) | (entry.packed.w[3] ^ word.w[3]);
+            if (differ == 0 && entry.length == length)
                 return index;
         }
     }
-    IndexedWord& Slot(const char* word, size_t length) { return words[Probe(word, length)]; }
 
-    // The lower-case word's entry; null when no table holds it.
-    const IndexedWord* Find(const char* word, size_t length) const
+    // The packed word's entry; null when no table holds it.
+    const IndexedWord* Find(const PackedWord& word, size_t length) const
     {
-        const IndexedWord& slot = words[Probe(word, length)];
-        return slot.text != nullptr ? &slot : nullptr;
+        const uint16_t slot = slots[Probe(word, length)];
+        return slot != 0 ? &words[slot - 1] : nullptr;
     }
 
-    IndexedWord words[kSlots];
+    // Entry numbers from 1 (0: empty) by hash: small enough to stay in the first-level cache.
+    uint16_t slots[kSlots] = {};
+    IndexedWord words[kMaxWords];
+    size_t wordCount = 0;
 };
 
 const KeywordIndex& Index()
@@ -252,7 +312,9 @@ const KeywordIndex& Index()
 
 const Keyword* InTable(const IndexedWord* word, int table)
 {
-    return word != nullptr && table != kNoWordTable ? word->in[table] : nullptr;
+    if (word == nullptr || table == kNoWordTable || word->in[table] == 0)
+        return nullptr;
+    return &kWordTables[table].words[word->in[table] - 1];
 }
 
 constexpr bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -298,10 +360,44 @@ bool StartsWithWord(const char* p, const char* end, const char* word)
     return true;
 }
 
+// Zero bytes after the text's copy: the end markers, and room for the 32-byte read of a word (the longest
+// keyword's packed form) from any byte of the text.
+constexpr size_t kBufferPadding = 40;
+
+// High bit of each byte of v that is zero, exactly (no borrow between bytes).
+inline uint64_t ZeroBytes(uint64_t v)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((v & kLow7) + kLow7) | v | kLow7);
+}
+
+// The first byte from q on that is neither a space nor a tab, or end: eight bytes at a time (the
+// indentation of a shader is long runs of blanks).
+inline const char* SkipBlanks(const char* q, const char* end)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        for (; q < end; q += 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, q, 8);
+            const uint64_t blank =
+                ZeroBytes(word ^ 0x2020202020202020ull) | ZeroBytes(word ^ 0x0909090909090909ull);
+            const uint64_t other = ~blank & 0x8080808080808080ull;
+            if (other != 0)
+                return std::min(q + std::countr_zero(other) / 8, end);
+        }
+        return end;
+    }
+    while (q < end && (*q == ' ' || *q == '\t'))
+        ++q;
+    return q;
+}
+
 // The scanner's state for the text being scanned.
 struct ScanState
 {
-    char* buffer = nullptr;   // the text's copy followed by two NUL bytes
+    char* buffer = nullptr;   // the text's copy followed by kBufferPadding NUL bytes
     size_t length = 0;        // bytes of text, without the end markers
     size_t position = 0;
     int line = 1;
@@ -340,6 +436,27 @@ void CountLineBreak(int c)
     int next = Peek();
     if ((c == '\r' && next == '\n') || (c == '\n' && next == '\r'))
         ++gScan.position;
+}
+
+// Blanks and line breaks from q on, the lines counted as CountLineBreak counts them; the first other byte,
+// or end (the NUL at end is neither).
+const char* SkipSpace(const char* q, const char* end)
+{
+    for (;;)
+    {
+        const char c = *q;
+        if (c == ' ' || c == '\t')
+            q = SkipBlanks(q + 1, end);
+        else if (c == '\r' || c == '\n')
+        {
+            NextLine();
+            ++q;
+            if (q < end && ((c == '\r' && *q == '\n') || (c == '\n' && *q == '\r')))
+                ++q;
+        }
+        else
+            return q;
+    }
 }
 
 int EndWithError(const char* message)
@@ -575,16 +692,10 @@ int ScanWord(size_t wordLength, int* directive)
     const char* p = gScan.buffer + gScan.position;
     const char* end = gScan.buffer + gScan.length;
     ShaderLexerContext context = gScan.context;
-    char lower[kLongestKeyword + 1];
     bool fits = wordLength <= kLongestKeyword;
-    if (fits)
-    {
-        for (size_t i = 0; i < wordLength; ++i)
-            lower[i] = Lower((unsigned char)p[i]);
-        lower[wordLength] = '\0';
-    }
-
-    const IndexedWord* indexed = fits ? Index().Find(lower, wordLength) : nullptr;
+    // The buffer's padding makes 32 bytes readable from any byte of the text.
+    const PackedWord packed = fits ? PackWord(p, wordLength) : PackedWord();
+    const IndexedWord* indexed = fits ? Index().Find(packed, wordLength) : nullptr;
     if (context == kLexTextureBlock && fits)
     {
         // "Previous Alpha" and the like: one blank between the two words.
@@ -632,8 +743,11 @@ int ScanWord(size_t wordLength, int* directive)
         if (InGroupB(context))
             if (const Keyword* keyword = InTable(indexed, kWordsGroupB))
                 return KeywordToken(*keyword, wordLength);
-        if (lower[0] == '#')
+        if (p[0] == '#')
         {
+            char lower[kLongestKeyword + 1] = {};
+            for (size_t i = 0; i < wordLength; ++i)
+                lower[i] = Lower((unsigned char)p[i]);
             if (std::strcmp(lower, "#line") == 0)
                 *directive = 1;
             else if (std::strcmp(lower, "#warning") == 0)
@@ -691,14 +805,21 @@ int ScanNext()
             return kTokenEnd;
         }
 
-        const char* p = gScan.buffer + gScan.position;
         const char* end = gScan.buffer + gScan.length;
+        const char* p = SkipSpace(gScan.buffer + gScan.position, end);
+        gScan.position = size_t(p - gScan.buffer);
+        if (p == end)
+        {
+            gScan.ended = true;
+            return kTokenEnd;
+        }
         unsigned char c = (unsigned char)*p;
 
         if (IsNameStart(c))
         {
+            // The NUL after the text (no name character) ends a word that reaches it.
             const char* q = p + 1;
-            while (q < end && IsNameChar((unsigned char)*q))
+            while (IsNameChar((unsigned char)*q))
                 ++q;
             const size_t wordLength = size_t(q - p);
             int directive = 0;
@@ -752,20 +873,6 @@ int ScanNext()
 
         switch (c)
         {
-        case ' ':
-        case '\t':
-        {
-            const char* q = p + 1;
-            while (q < end && (*q == ' ' || *q == '\t'))
-                ++q;
-            gScan.position = size_t(q - gScan.buffer);
-            continue;
-        }
-        case '\r':
-        case '\n':
-            ++gScan.position;
-            CountLineBreak(c);
-            continue;
         case '\0':
             // A NUL byte inside the text starts no token; it is dropped.
             ++gScan.position;
@@ -793,14 +900,12 @@ int ScanNext()
             break;
         case '"':
         {
-            const char* q = p + 1;
-            while (q < end && *q != '"' && *q != '\0')
-                ++q;
+            // A NUL, in the text or the one after it, ends the search.
+            const char* q = p + 1 + std::strcspn(p + 1, "\"");
             if (q < end && *q == '"')
             {
-                for (const char* r = p + 1; r < q; ++r)
-                    if (*r == '\n')
-                        NextLine();
+                const long lines = std::count(p + 1, q, '\n');
+                gScan.line = lines > INT_MAX - gScan.line ? INT_MAX : gScan.line + int(lines);
                 size_t length = size_t(q - p - 1);
                 return StringValueToken(kTokenString, gScan.position + 1, length, length + 2);
             }
@@ -848,7 +953,7 @@ void ShaderLexerBeginText(const char* text, size_t length)
         ReportParseError("bad buffer in yy_scan_bytes()");
         return;
     }
-    char* buffer = static_cast<char*>(AllocateWithLabel(length + 2, 16, kMemShader, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    char* buffer = static_cast<char*>(AllocateWithLabel(length + kBufferPadding, 16, kMemShader, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (buffer == nullptr)
     {
         ReportParseError("out of dynamic memory in yy_scan_bytes()");
@@ -856,8 +961,7 @@ void ShaderLexerBeginText(const char* text, size_t length)
     }
     if (length)
         std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-    buffer[length + 1] = '\0';
+    std::memset(buffer + length, 0, kBufferPadding);
     gScan.buffer = buffer;
     gScan.length = length;
     gScan.ended = false;

@@ -136,6 +136,7 @@ ParserShader* ParseShaderTextToTree(const char* text, size_t length, int rendere
         PopParserState();
     stack.pop_back();
     stack.clear_dealloc();
+    ReleaseSpareParserStates();
 
     if (result != kShaderParseOK)
     {

@@ -162,6 +162,7 @@ private:
     ParserVectorValue ParseColorValue();
 
     ShaderParseContext& m_Context;
+    DynamicArray<const char*> m_KeywordNames{kMemShader};
     int m_Token = -1;
     TokenValue m_Value{};
     int m_CategoryDepth = 0;
@@ -1183,16 +1184,15 @@ void Parser::ParseSubProgramBody(ParserSubProgram* program)
         {
             Take();
             Expect('{');
-            DynamicArray<EngineString> keywords;
+            // The names stay in the parse's string store until the block closes: no copy each.
+            m_KeywordNames.clear();
             while (Peek() == kTokenString)
-            {
-                char* keyword = Take().stringValue;
-                keywords.push_back(EngineString(keyword));
-                FreeString(keyword);
-            }
+                m_KeywordNames.push_back(Take().stringValue);
             Expect('}');
             if (program)
-                SetSubProgramKeywords(*program, keywords);
+                SetSubProgramKeywords(*program, m_KeywordNames.data(), m_KeywordNames.size());
+            if (!m_KeywordNames.empty())
+                FreeString(m_KeywordNames.back());
             continue;
         }
         case kTokenConstBuffer:

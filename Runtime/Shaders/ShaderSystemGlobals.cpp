@@ -52,6 +52,7 @@ void CleanupShaderSystemGlobals()
     while (!stack.empty())
         PopParserState();
     stack.clear_dealloc();
+    ReleaseSpareParserStates();
 }
 
 void CleanupShaderRegistries()

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shaders/CGProgram.h"
@@ -184,6 +186,62 @@ TEST(ParsedProgramRecord, FreshRecordAndConstantBufferBindings)
     EXPECT_TRUE(IsTargetPointer64Bit(24));
     EXPECT_FALSE(IsTargetPointer64Bit(23));
     EXPECT_FALSE(IsTargetPointer64Bit(-2));
+}
+
+// Every list outgrows the room it starts in and keeps its entries in order; a program slot's list too.
+TEST(ParsedProgramRecord, ListsOutgrowTheirRoomKeepingEveryEntry)
+{
+    ParsedProgramRecord record;
+    const std::string longName(40, 'n');
+    for (int i = 0; i < 11; ++i)
+    {
+        const std::string name = longName + std::to_string(i);
+        AddVectorBinding(record, kShaderParamFloat, i, 4, name.c_str());
+        AddMatrixBinding(record, kShaderParamFloat, i, name.c_str(), 4);
+        AddTextureBinding(record, i, name.c_str(), 2, i);
+        record.AddNameValue(i, name.c_str());
+        AddConstantBufferBind(record, name.c_str(), i);
+    }
+    for (int b = 0; b < 5; ++b)
+    {
+        AddConstantBuffer(record, ("buffer" + std::to_string(b)).c_str(), 16 * b);
+        AddVectorBinding(record, kShaderParamInt, b, 2, ("in" + std::to_string(b)).c_str());
+    }
+    for (const auto* list : {&record.vectorParams, &record.matrixParams, &record.textureParams})
+    {
+        ASSERT_EQ(list->size(), 11u);
+        for (int i = 0; i < 11; ++i)
+        {
+            EXPECT_EQ(std::string_view((*list)[i].name), longName + std::to_string(i));
+            // A texture's unit is its first value; a vector's or matrix's register index its second.
+            EXPECT_EQ((*list)[i].values[list == &record.textureParams ? 0 : 1], i);
+        }
+    }
+    ASSERT_EQ(record.bufferParams.size(), 11u);
+    EXPECT_EQ(record.bufferParams[10].value, 10);
+    ASSERT_EQ(record.constantBufferBinds.size(), 11u);
+    EXPECT_EQ(std::string_view(record.constantBufferBinds[7].name), longName + "7");
+    ASSERT_EQ(record.constantBuffers.size(), 5u);
+    for (int b = 0; b < 5; ++b)
+    {
+        EXPECT_EQ(std::string_view(record.constantBuffers[b].name), "buffer" + std::to_string(b));
+        EXPECT_EQ(record.constantBuffers[b].size, 16 * b);
+        ASSERT_EQ(record.constantBuffers[b].vectorParams.size(), 1u);
+        EXPECT_EQ(std::string_view(record.constantBuffers[b].vectorParams[0].name), "in" + std::to_string(b));
+    }
+
+    ParserSubProgramList list;
+    std::vector<ParserSubProgram*> made;
+    for (int i = 0; i < 9; ++i)
+    {
+        made.push_back(CreateParserSubProgram());
+        list.push_back(made.back());
+    }
+    ASSERT_EQ(list.size(), 9u);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(list[i], made[i]);
+    for (ParserSubProgram* program : list)
+        DestroyParserSubProgram(program);
 }
 
 TEST(ParserProperty, SpecialAttributesBecomeFlagsInAnyCase)

@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 #include "Runtime/Camera/RenderManager.h"
@@ -107,6 +108,10 @@ void RenderingApiTest::TearDown()
         Renderer::UpdatePendingRenderers();
         GetRenderManager().SetCurrentCamera(nullptr);
     }
+    // The cameras' kept frames went back to the pool with their cameras; destroyed here, as at the end of
+    // a frame, while the device that made their surfaces is still the test's.
+    if (HasRenderBufferManager())
+        GetRenderBufferManager().GarbageCollectTempBuffers(0);
     Object::DestroyObject(manager);
     ScriptingGCCollect();
     if (m_ClockSwapped)

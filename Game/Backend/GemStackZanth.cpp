@@ -9,6 +9,7 @@
 #include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Threads/Thread.h"
 #include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -26,7 +27,6 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include <openssl/crypto.h>
 
@@ -102,7 +102,11 @@ class CredentialWriter
 public:
     // The store's crypto runs on the writer's thread. The library's exit clean-up, registered when it
     // starts, must run after that thread has ended, or the thread's state is lost.
-    CredentialWriter() { OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr); }
+    CredentialWriter()
+    {
+        OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+        m_thread.SetName("ZanthCredWriter");
+    }
     ~CredentialWriter()
     {
         {
@@ -110,8 +114,8 @@ public:
             m_stopping = true;
         }
         m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_started)
+            m_thread.WaitForExit();
     }
 
     void Write(const std::string& folder, const std::string& name, const std::string& value)
@@ -122,8 +126,11 @@ public:
             m_latest[key] = value;
             if (std::find(m_queue.begin(), m_queue.end(), key) == m_queue.end())
                 m_queue.push_back(key);
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { Run(); });
+            if (!m_started)
+            {
+                m_started = true;
+                m_thread.Run(&Entry, this);
+            }
         }
         m_wake.notify_all();
     }
@@ -144,6 +151,12 @@ public:
 
 private:
     using Key = std::pair<std::string, std::string>;
+
+    static int Entry(void* writer)
+    {
+        static_cast<CredentialWriter*>(writer)->Run();
+        return 0;
+    }
 
     void Run()
     {
@@ -187,7 +200,9 @@ private:
     std::map<Key, std::string> m_latest;
     std::deque<Key> m_queue;
     bool m_stopping = false;
-    std::thread m_thread;
+    // Started with the first write and stopped with the writer, once the queue is written.
+    bool m_started = false;
+    Thread m_thread;
 };
 
 // Made on first use, after the library has started, so it is ended before the library's clean-up.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,16 +11,23 @@
 namespace
 {
 std::vector<std::string> gEvents;
+// Operations perform on the loading thread while the main thread completes others.
+std::mutex gEventsMutex;
+void Record(std::string event)
+{
+    std::lock_guard lock(gEventsMutex);
+    gEvents.push_back(std::move(event));
+}
 
 // Records when it performs; nothing to integrate on the main thread.
 class RecordingOperation : public PreloadManagerOperation
 {
 public:
     RecordingOperation(const char* name, int priority) : m_Name(name) { SetPriority(priority); }
-    ~RecordingOperation() override { gEvents.push_back("deleted:" + m_Name); }
+    ~RecordingOperation() override { Record("deleted:" + m_Name); }
     void Perform() override
     {
-        gEvents.push_back("perform:" + m_Name);
+        Record("perform:" + m_Name);
         SetProgressAndDone(1.0f);
     }
     void IntegrateMainThread() override {}
@@ -30,8 +38,8 @@ private:
     std::string m_Name;
 };
 
-void Completed(Object*, void* name) { gEvents.push_back(std::string("completed:") + static_cast<const char*>(name)); }
-void CleanedUp(void* name) { gEvents.push_back(std::string("cleanup:") + static_cast<const char*>(name)); }
+void Completed(Object*, void* name) { Record(std::string("completed:") + static_cast<const char*>(name)); }
+void CleanedUp(void* name) { Record(std::string("cleanup:") + static_cast<const char*>(name)); }
 
 class PreloadManagerTest : public ::testing::Test
 {

@@ -14,7 +14,7 @@
 class Camera;
 class Material;
 class Texture;
-struct ChannelBindings;
+class ChannelBindings;
 struct FlareEntry;
 
 // One sprite of a flare's chain.

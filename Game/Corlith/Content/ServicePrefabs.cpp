@@ -44,8 +44,8 @@ RectTransformDynamics* Animated(ZE::GameObject* part)
     return dynamics;
 }
 
-// Where a dialog's panel and title sit (layout units from the middle of the screen).
-constexpr float kPanelWidth = 560, kPanelHeight = 420, kTitleY = 150;
+// Where a dialog's panel sits (layout units from the middle of the screen).
+constexpr float kPanelWidth = 560, kPanelHeight = 420;
 
 // Root, backdrop and panel, animated, with the title label. The root covers the screen and the
 // backdrop shades it, so taps meant for the screen behind stop at the dialog.

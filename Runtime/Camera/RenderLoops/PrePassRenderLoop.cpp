@@ -116,7 +116,7 @@ void SetBuiltinMatrix(int index, const Matrix4x4f& m)
         GetGfxDevice().GetBuiltinParamValues().SetMatrix(index, m.GetPtr());
 }
 
-PPtr<Material> gLightingMaterial, gCollectMaterial, gCombineMaterial;
+PPtr<Material> gLightingMaterial;
 
 Material* LightingMaterial()
 {

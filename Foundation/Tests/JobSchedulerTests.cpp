@@ -21,6 +21,19 @@
 
 namespace
 {
+// Pins the thread to the first two processors of an affinity mask, as under taskset; sched_setaffinity's result.
+int PinToTwoOf(const cpu_set_t& allowed)
+{
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+        {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    return sched_setaffinity(0, sizeof(two), &two);
+}
 struct JobInput
 {
     int value;
@@ -255,15 +268,7 @@ TEST(JobSchedulerTest, ProcessWideWorkersFollowTheProcessorsTheProcessMayRunOn)
     if (CPU_COUNT(&original) < 2)
         GTEST_SKIP() << "needs two processors";
     // Two of the allowed processors, as under taskset: one worker, whatever the machine has.
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
-        if (CPU_ISSET(cpu, &original))
-        {
-            CPU_SET(cpu, &two);
-            ++taken;
-        }
-    ASSERT_EQ(0, sched_setaffinity(0, sizeof(two), &two));
+    ASSERT_EQ(0, PinToTwoOf(original));
     const int usable = GetUsableProcessorCount();
     CreateJobScheduler();
     const int workers = GetJobScheduler()->GetWorkerCount();
@@ -515,15 +520,7 @@ TEST(JobSchedulerTest, OnTwoProcessorsOneWorkerAtATimeRunsBesideTheWaiter)
     ASSERT_EQ(0, sched_getaffinity(0, sizeof(original), &original));
     if (CPU_COUNT(&original) < 2)
         GTEST_SKIP() << "needs two processors";
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
-        if (CPU_ISSET(cpu, &original))
-        {
-            CPU_SET(cpu, &two);
-            ++taken;
-        }
-    ASSERT_EQ(0, sched_setaffinity(0, sizeof(two), &two));
+    ASSERT_EQ(0, PinToTwoOf(original));
     WorkersInside seen;
     seen.waiter = pthread_self();
     {

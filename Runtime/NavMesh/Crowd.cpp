@@ -45,7 +45,8 @@ bool ResizeAgents(Crowd& crowd, int n)
     if (!GrowArray(crowd.agents, old, n) || !GrowArray(crowd.moveRequests, old, n) || !GrowArray(crowd.filters, old, n) ||
         !GrowArray(crowd.animations, old, n) || !GrowArray(crowd.activeAgents, old, n) ||
         !GrowArray(crowd.debugRecords, old, n) || !GrowArray(crowd.reserved, old, n) || !GrowArray(crowd.peers, old, n) ||
-        !GrowArray(crowd.offMeshPending, old, n) || !GrowArray(crowd.collidingAgents, old, n))
+        !GrowArray(crowd.offMeshPending, old, n) || !GrowArray(crowd.collidingAgents, old, n) ||
+        !GrowArray(crowd.collisionKinds, old, n))
         return false;
     for (int i = old; i < n; ++i)
     {
@@ -439,6 +440,7 @@ void DestroyCrowd(Crowd& crowd)
     NavFree(crowd.peers);
     NavFree(crowd.offMeshPending);
     NavFree(crowd.collidingAgents);
+    NavFree(crowd.collisionKinds);
     FreePathQueue(crowd.pathQueue);
     DestroyProximityGrid(crowd.grid);
     DestroyNavMeshQuery(crowd.query);

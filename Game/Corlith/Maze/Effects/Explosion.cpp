@@ -149,22 +149,30 @@ void Fragment::Update()
     const float f = ZE::Time::get_deltaTime() * 60.0f;
     const float scaleX = state->motion.scaleX, scaleY = state->motion.scaleY;
     const FragmentMotion::Step step = state->motion.Advance(f, &EngineRandom);
-    // A settled fragment mostly stands still: only what changed is written.
+    // A settled fragment mostly stands still: only what changed is written, in one write.
     ZE::Transform* transform = get_transform();
+    int32_t parts = 0;
+    ZE::Vector3 at(0, 0, 0);
     if (step.dx != 0 || step.dy != 0 || step.dz != 0)
     {
-        const ZE::Vector3 at = transform->get_position();
-        transform->set_position(ZE::Vector3(at.x + step.dx, at.y + step.dy, at.z + step.dz));
+        at = transform->get_position();
+        at = ZE::Vector3(at.x + step.dx, at.y + step.dy, at.z + step.dz);
+        parts |= ZE::Transform::kPosePosition;
     }
+    ZE::Quaternion rotation(0, 0, 0, 1);
     if (step.spin != 0)
     {
         // Only ever turned about z (from no rotation): the angle is kept here.
         state->angle += step.spin;
         const float half = state->angle * 3.14159265358979f / 360.0f;
-        transform->set_rotation(ZE::Quaternion(0, 0, std::sin(half), std::cos(half)));
+        rotation = ZE::Quaternion(0, 0, std::sin(half), std::cos(half));
+        parts |= ZE::Transform::kPoseRotation;
     }
+    const ZE::Vector3 scale(state->motion.scaleX, state->motion.scaleY, 1);
     if (state->motion.scaleX != scaleX || state->motion.scaleY != scaleY)
-        transform->set_localScale(ZE::Vector3(state->motion.scaleX, state->motion.scaleY, 1));
+        parts |= ZE::Transform::kPoseLocalScale;
+    if (parts != 0)
+        transform->SetPositionRotationAndLocalScale(at, rotation, scale, parts);
     if (state->motion.Done())
         ZE::Object::Destroy(get_gameObject());
 }

@@ -64,7 +64,18 @@ void ConstantString::Assign(const char* text, MemoryLabel label)
 void ConstantString::Assign(const char* text, size_t length, MemoryLabel label)
 {
     length = text == nullptr ? 0 : strnlen(text, length);
+    // Most names are short and start with no common entry's first character: kept in place at once.
     // The new form is made before the old one is dropped: the text may be this string's own characters.
+    if (length - 1 < kInlineCapacity && g_Table != nullptr && !g_FirstCharacters[static_cast<unsigned char>(text[0])])
+    {
+        char bytes[kSize] = {};
+        std::memcpy(bytes, text, length);
+        bytes[kTagByte] = kInlineTag;
+        if (!IsInline() && (GetWord() & 1))
+            Cleanup();
+        std::memcpy(m_Bytes, bytes, kSize);
+        return;
+    }
     if (const char* common = CommonStringTable::Find(text, length))
     {
         Cleanup();

@@ -52,13 +52,6 @@ void CachedBlockReader::NextRange(CacheReaderBase& cacher, size_t position, size
     m_End = m_RangeEnd - m_BlockStart < size_t(m_BlockEnd - m_Begin) ? m_Begin + (m_RangeEnd - m_BlockStart) : m_BlockEnd;
 }
 
-size_t CachedBlockReader::EndRangeGetPosition()
-{
-    size_t position = GetAbsolutePosition();
-    CheckRange(position, 0);
-    return position;
-}
-
 void CachedBlockReader::Read(void* destination, size_t size)
 {
     if (size == 0)

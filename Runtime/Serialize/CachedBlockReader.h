@@ -31,7 +31,12 @@ public:
     // range's start (no active resource image, no error).
     void NextRange(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin = SIZE_MAX);
     // Checks the final position as EndReadGetPosition does and gives it, keeping the block locked.
-    size_t EndRangeGetPosition();
+    size_t EndRangeGetPosition()
+    {
+        size_t position = GetAbsolutePosition();
+        CheckRange(position, 0);
+        return position;
+    }
     // Unlocks the block a run kept.
     void EndRun() { UnlockBlock(); }
     void SetResourceImageGroup(const ResourceImageGroup& group) { m_Images = group; }

@@ -71,6 +71,29 @@ void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& loc
         out[i] = XformMul(out[nodes[i].m_ParentId], in[i]);
 }
 
+void SkeletonPoseComputeGlobalOf(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, const int32_t* nodes,
+                                 uint32_t count)
+{
+    constexpr uint32_t kRoom = 256;
+    const uint32_t nodeCount = skeleton.NodeCount();
+    if (nodeCount > kRoom)
+        return SkeletonPoseComputeGlobal(skeleton, local, global);
+    bool marked[kRoom];
+    std::fill_n(marked, nodeCount, false);
+    const SkeletonNode* tree = skeleton.m_Node.begin();
+    for (uint32_t k = 0; k < count; ++k)
+        for (int32_t i = nodes[k]; i >= 0 && !marked[i]; i = tree[i].m_ParentId)
+            marked[i] = true;
+    // Parents come before their children, so one pass in node order places each node from a placed parent.
+    const xform* in = local.m_X.begin();
+    xform* out = global.m_X.begin();
+    if (nodeCount > 0 && marked[0])
+        out[0] = in[0];
+    for (uint32_t i = 1; i < nodeCount; ++i)
+        if (marked[i])
+            out[i] = XformMul(out[tree[i].m_ParentId], in[i]);
+}
+
 void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)
 {
     const SkeletonNode* nodes = skeleton.m_Node.begin();

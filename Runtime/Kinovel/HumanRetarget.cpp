@@ -346,23 +346,25 @@ void HumanTwistSolve(const Human& human, SkeletonPose& localPose)
                                 {kLeftUpperArm, kLeftLowerArm, human.m_ArmTwist},   {kRightUpperArm, kRightLowerArm, human.m_ArmTwist},
                                 {kLeftUpperLeg, kLeftLowerLeg, human.m_UpperLegTwist}, {kRightUpperLeg, kRightLowerLeg, human.m_UpperLegTwist}};
     // Side by side only while the limbs share no node; else one step at a time in the limbs' order.
-    int32_t nodes[16];
-    int count = 0;
-    for (const TwistStep& step : steps)
-        for (int32_t bone : {step.bone, step.child})
+    const int32_t limbBones[] = {kLeftUpperArm,  kLeftLowerArm,  kLeftHand,     kRightUpperArm, kRightLowerArm, kRightHand,
+                                 kLeftUpperLeg,  kLeftLowerLeg,  kLeftFoot,     kRightUpperLeg, kRightLowerLeg, kRightFoot};
+    bool distinct = true;
+    uint64_t seen = 0;
+    for (int i = 0; i < 12 && distinct; ++i)
+    {
+        const int32_t node = human.m_HumanBoneIndex[limbBones[i]];
+        if (node < 0)
+            continue;
+        if (node < 64)
         {
-            const int32_t node = human.m_HumanBoneIndex[bone];
-            bool seen = node < 0;
-            for (int i = 0; i < count && !seen; ++i)
-                seen = nodes[i] == node;
-            if (!seen)
-                nodes[count++] = node;
+            distinct = (seen >> node & 1u) == 0;
+            seen |= uint64_t(1) << node;
+            continue;
         }
-    int mapped = 0;
-    for (int32_t bone : {kLeftUpperArm, kLeftLowerArm, kLeftHand, kRightUpperArm, kRightLowerArm, kRightHand, kLeftUpperLeg,
-                         kLeftLowerLeg, kLeftFoot, kRightUpperLeg, kRightLowerLeg, kRightFoot})
-        mapped += human.m_HumanBoneIndex[bone] >= 0 ? 1 : 0;
-    if (count == mapped)
+        for (int j = 0; j < i && distinct; ++j)
+            distinct = human.m_HumanBoneIndex[limbBones[j]] != node;
+    }
+    if (distinct)
     {
         DistributeTwistLanes(human, localPose, steps);
         DistributeTwistLanes(human, localPose, steps + 4);

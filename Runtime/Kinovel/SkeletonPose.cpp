@@ -58,7 +58,11 @@ void SkeletonBuildReverseIndexArray(int32_t* out, const int32_t* indexArray, con
             out[indexArray[i]] = int32_t(i);
 }
 
-void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
+namespace
+{
+// Local to global in node order (parents come before their children), over the marked nodes or, without
+// marks, over all: one loop, so both passes keep the transform product inline.
+void GlobalPass(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, const bool* marked)
 {
     const uint32_t count = skeleton.NodeCount();
     if (count == 0)
@@ -66,9 +70,17 @@ void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& loc
     const SkeletonNode* nodes = skeleton.m_Node.begin();
     const xform* in = local.m_X.begin();
     xform* out = global.m_X.begin();
-    out[0] = in[0];
+    if (marked == nullptr || marked[0])
+        out[0] = in[0];
     for (uint32_t i = 1; i < count; ++i)
-        out[i] = XformMul(out[nodes[i].m_ParentId], in[i]);
+        if (marked == nullptr || marked[i])
+            out[i] = XformMul(out[nodes[i].m_ParentId], in[i]);
+}
+} // namespace
+
+void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
+{
+    GlobalPass(skeleton, local, global, nullptr);
 }
 
 void SkeletonPoseComputeGlobalOf(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, const int32_t* nodes,
@@ -77,21 +89,14 @@ void SkeletonPoseComputeGlobalOf(const Skeleton& skeleton, const SkeletonPose& l
     constexpr uint32_t kRoom = 256;
     const uint32_t nodeCount = skeleton.NodeCount();
     if (nodeCount > kRoom)
-        return SkeletonPoseComputeGlobal(skeleton, local, global);
+        return GlobalPass(skeleton, local, global, nullptr);
     bool marked[kRoom];
     std::fill_n(marked, nodeCount, false);
     const SkeletonNode* tree = skeleton.m_Node.begin();
     for (uint32_t k = 0; k < count; ++k)
         for (int32_t i = nodes[k]; i >= 0 && !marked[i]; i = tree[i].m_ParentId)
             marked[i] = true;
-    // Parents come before their children, so one pass in node order places each node from a placed parent.
-    const xform* in = local.m_X.begin();
-    xform* out = global.m_X.begin();
-    if (nodeCount > 0 && marked[0])
-        out[0] = in[0];
-    for (uint32_t i = 1; i < nodeCount; ++i)
-        if (marked[i])
-            out[i] = XformMul(out[tree[i].m_ParentId], in[i]);
+    GlobalPass(skeleton, local, global, marked);
 }
 
 void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)

@@ -318,6 +318,8 @@ inline xform MatchTarget(const ClipMuscleConstant& clip, const ClipInput& input,
 // Whether every curve of a goal's channels is missing or needs no clip memory.
 bool GoalCurvesUnstreamed(const ClipMuscleConstant& clip)
 {
+    if (clip.m_Clip.IsNull())
+        return false;
     const int32_t streamed = int32_t(clip.m_Clip->m_StreamedClip.curveCount);
     for (int c = kGoalChannel; c < kGoalChannel + 7 * human::kLastGoal; ++c)
         if (clip.m_IndexArray[c] >= 0 && clip.m_IndexArray[c] < streamed)

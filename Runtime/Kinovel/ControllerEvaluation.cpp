@@ -100,7 +100,9 @@ struct LayerContext
     const AvatarEvaluation* rerooting; // a generic avatar whose root-motion bone's values follow the motion
     HumanPoseMask bodyMask;
     float deltaTime;
-    uint32_t count = 0; // blend inputs made
+    uint32_t count = 0;      // blend inputs made
+    bool layerMasked = false; // the layer mask holds what the inputs so far bind
+    const ValueArray* values = nullptr; // the layer's blended values, where its mask is set
 };
 
 // How far each input's feet moved this update, seen from where they were: the largest for the left foot
@@ -226,8 +228,12 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
         EvaluateClip(*clip.m_Clip, time, *context.clipMemories[c], *workspace.m_ClipOutput);
         if (context.human != nullptr)
             EvaluateHumanLeaf(context, clip, human, *context.clipMemories[c]);
-        ValuesFromClip(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, *workspace.m_BoundMask);
-        OrValueArrayMask(*workspace.m_LayerMask, *workspace.m_BoundMask);
+        // The first input's flags are the layer's own: written in place, with no clear and merge pass.
+        ValueArrayMask& bound = context.layerMasked ? *workspace.m_BoundMask : *workspace.m_LayerMask;
+        ValuesFromClip(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, bound);
+        if (context.layerMasked)
+            OrValueArrayMask(*workspace.m_LayerMask, bound);
+        context.layerMasked = true;
         if (context.human != nullptr || context.generic)
         {
             // An animated gravity weight where the clip has one, else whether the clip keeps its height.
@@ -239,7 +245,7 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
         }
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if (context.additive || loopBlend)
-            StartStopValues(clip, entry, *workspace.m_BoundMask, *workspace.m_StartValues, *workspace.m_StopValues);
+            StartStopValues(clip, entry, bound, *workspace.m_StartValues, *workspace.m_StopValues);
         if (context.rerooting != nullptr && !context.additive)
         {
             const MotionOutput& motion = *workspace.m_BlendMotions[context.count];
@@ -252,9 +258,9 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
             RerootValues(*context.rerooting, chain, motion.m_MotionX, destination);
         }
         if (context.additive)
-            ValueArraySub(*workspace.m_StartValues, destination, *workspace.m_BoundMask);
+            ValueArraySub(*workspace.m_StartValues, destination, bound);
         if (loopBlend)
-            ValueArrayAddDelta(*workspace.m_StartValues, *workspace.m_StopValues, destination, normalized, *workspace.m_BoundMask);
+            ValueArrayAddDelta(*workspace.m_StartValues, *workspace.m_StopValues, destination, normalized, bound);
 
         const float weight = leaves.m_WeightArray[k] * stateWeight;
         workspace.m_BlendWeights[context.count] = weight;
@@ -280,7 +286,6 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
     const StateMachineMemory& machine = *memory.m_StateMachineMemory[machineIndex];
     const StateMachineOutput& output = *context.workspace.m_StateMachineOutput[machineIndex];
     ControllerWorkspace& workspace = context.workspace;
-    SetValueArrayMask(*workspace.m_LayerMask, false);
 
     const float f = output.m_BlendFactor;
     const bool nextPlays = output.m_NextState.m_MotionLeafListArray[context.motionSet].m_Count > 0;
@@ -291,7 +296,9 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
     {
         // The interrupted blend, frozen, fades out under the new destination.
         ValueArrayCopy(*memory.m_InterruptedValues[context.layer], *workspace.m_BlendValues[0]);
+        SetValueArrayMask(*workspace.m_LayerMask, false);
         OrValueArrayMask(*workspace.m_LayerMask, *memory.m_InterruptedMasks[context.layer]);
+        context.layerMasked = true;
         workspace.m_BlendInputs[0] = workspace.m_BlendValues[0];
         workspace.m_BlendWeights[0] = 1 - f;
         if (context.human != nullptr)
@@ -302,11 +309,15 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
         context.count = 1;
     }
     EvaluateStateLeaves(context, output.m_NextState, currentPlays || machine.m_InInterruptedTransition ? f : 1);
+    if (!context.layerMasked)
+        SetValueArrayMask(*workspace.m_LayerMask, false);
 
     const uint32_t n = context.count;
     const ValueArray& defaults = *context.bindings.m_DefaultValues;
+    // One input at full weight is the layer's values as it stands: read in place, not copied.
+    context.values = workspace.m_LayerValues;
     if (n == 1 && std::fabs(workspace.m_BlendWeights[0] - 1) < 1e-6f)
-        ValueArrayCopyMasked(*workspace.m_BlendInputs[0], *workspace.m_LayerValues, *workspace.m_LayerMask);
+        context.values = workspace.m_BlendInputs[0];
     else if (n > 0)
         ValueArrayBlend(context.additive ? nullptr : &defaults, *workspace.m_LayerValues, workspace.m_BlendInputs,
                         workspace.m_BlendWeights, n, *workspace.m_LayerMask);
@@ -314,7 +325,7 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
         ValueArrayCopyMasked(defaults, *workspace.m_LayerValues, *workspace.m_LayerMask);
     if (machine.m_InTransition)
     {
-        ValueArrayCopyMasked(*workspace.m_LayerValues, *memory.m_InterruptedValues[context.layer], *workspace.m_LayerMask);
+        ValueArrayCopyMasked(*context.values, *memory.m_InterruptedValues[context.layer], *workspace.m_LayerMask);
         CopyValueArrayMask(*memory.m_InterruptedMasks[context.layer], *workspace.m_LayerMask);
     }
     if ((context.human != nullptr || context.generic) && workspace.m_LayerMotion != nullptr)
@@ -537,10 +548,9 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
                              layer.m_BodyMask);
         if (human != nullptr)
             BlendHumanLayer(*human, layer, i, context.count, weight, context.additive, *workspace.m_LayerHumanPose);
-        if (i < set.m_LayerCount && set.m_LayerMasks[i] != nullptr)
-            AndValueArrayMask(*workspace.m_LayerMask, *set.m_LayerMasks[i]);
-        ValueArrayLayerBlend(*bindings.m_DefaultValues, *workspace.m_LayerValues, *workspace.m_LayerMask, weight,
-                             context.additive, output, *workspace.m_RemainingMask);
+        const ValueArrayMask* layerMask = i < set.m_LayerCount ? set.m_LayerMasks[i] : nullptr;
+        ValueArrayLayerBlend(*bindings.m_DefaultValues, *context.values, *workspace.m_LayerMask, weight, context.additive, output,
+                             *workspace.m_RemainingMask, layerMask);
     }
     ValueArrayCopyMasked(*bindings.m_DefaultValues, output, *workspace.m_RemainingMask);
     if (set.m_AnimatedValues != nullptr && set.m_ParameterMap != nullptr)

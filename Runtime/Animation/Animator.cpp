@@ -466,6 +466,16 @@ void Animator::CreateBindings()
             runtime->defaults->m_ScaleValues[value.m_Index] = v;
         }
     }
+    runtime->transformWrites.assign(transforms, 0);
+    for (uint32_t i = 0; i < transforms; ++i)
+    {
+        const uint32_t attribute = bindings->m_TransformBindings[i].attribute;
+        const uint32_t kind = attribute == kinovel::CurveBinding::kPosition   ? animator_detail::kWritePosition
+                              : attribute == kinovel::CurveBinding::kRotation ? animator_detail::kWriteRotation
+                              : attribute == kinovel::CurveBinding::kScale    ? animator_detail::kWriteScale
+                                                                               : 0;
+        runtime->transformWrites[i] = set.m_AnimatedValues->m_ValueArray[first + i].m_Index * 4 + kind;
+    }
     BindRemainingTargets(*bindings, paths, flat ? avatarConstant : nullptr, !flat && m_AllowConstantClipSamplingOptimization,
                          *runtime->bound, runtime->rectTransformBound, *runtime->defaults, *runtime->output);
     if (moving != nullptr && !moving->IsHuman() && !moving->m_RootMotionSkeleton.IsNull())

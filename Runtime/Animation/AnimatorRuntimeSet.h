@@ -30,6 +30,9 @@ struct Animator::RuntimeSet
     // target; shared with a write-back under way, which a script may outlast the set.
     std::shared_ptr<AnimatedTargets> bound = std::make_shared<AnimatedTargets>();
     bool rectTransformBound = false; // transforms are then written through their setters' thresholds
+    // Per transform binding what the write reads, in one array: the output value's index times 4 plus
+    // its kind (animator_detail::kWritePosition, kWriteRotation, kWriteScale; 0 writes nothing).
+    std::vector<uint32_t> transformWrites;
     float deltaTime = 0;
     const kinovel::AvatarConstant* avatar = nullptr; // null without an avatar
     kinovel::xform avatarX;                          // where the game object's transform is
@@ -52,6 +55,8 @@ struct Animator::RuntimeSet
 
 namespace animator_detail
 {
+constexpr uint32_t kWritePosition = 1, kWriteRotation = 2, kWriteScale = 3;
+
 inline kinovel::xform WorldPlacement(const Transform& transform)
 {
     Vector3f position;

@@ -103,6 +103,7 @@ struct LayerContext
     uint32_t count = 0;      // blend inputs made
     bool layerMasked = false; // the layer mask holds what the inputs so far bind
     const ValueArray* values = nullptr; // the layer's blended values, where its mask is set
+    ValueArray* direct = nullptr;       // the output, when the layer's one input is all of it
 };
 
 // How far each input's feet moved this update, seen from where they were: the largest for the left foot
@@ -202,7 +203,7 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
             continue;
         const AnimationSet::Clip& entry = set.m_ClipConstant[c];
         const ClipMuscleConstant& clip = *entry.m_Clip;
-        ValueArray& destination = *workspace.m_BlendValues[context.count];
+        ValueArray& destination = context.direct != nullptr ? *context.direct : *workspace.m_BlendValues[context.count];
         const float offset = clip.m_CycleOffset + leaves.m_CycleOffsetArray[k];
         const bool reverse = leaves.m_ReverseArray[k];
         float normalized = 0, cycles = 0;
@@ -276,6 +277,40 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
         }
         ++context.count;
     }
+}
+
+// Whether every flag of the mask is set (none given: all pass).
+bool MaskPassesAll(const ValueArrayMask* mask)
+{
+    if (mask == nullptr)
+        return true;
+    for (const BlobArray<bool>* kind : {&mask->m_IntValues, &mask->m_FloatValues, &mask->m_PositionValues,
+                                        &mask->m_QuaternionValues, &mask->m_ScaleValues})
+        for (uint32_t i = 0; i < kind->count; ++i)
+            if (!(*kind)[i])
+                return false;
+    return true;
+}
+
+// Whether the controller's only layer plays one clip at full weight this update, outside a transition,
+// without motion and under a mask that passes everything: the clip's values are then the output as they
+// stand (where it binds none, the defaults), so they are evaluated there with no blend pass.
+bool SoleInputIsOutput(const LayerContext& context, const ControllerMemory& memory, const ValueArrayMask* layerMask)
+{
+    const LayerConstant& layer = *context.bindings.m_Controller->m_LayerArray[context.layer];
+    const StateMachineMemory& machine = *memory.m_StateMachineMemory[layer.m_StateMachineIndex];
+    const StateMachineOutput& output = *context.workspace.m_StateMachineOutput[layer.m_StateMachineIndex];
+    if (memory.m_LayerCount != 1 || context.additive || context.human != nullptr || context.generic || machine.m_InTransition ||
+        machine.m_InInterruptedTransition || context.workspace.m_BlendCapacity == 0)
+        return false;
+    const MotionLeafList& current = output.m_CurrentState.m_MotionLeafListArray[context.motionSet];
+    const MotionLeafList& next = output.m_NextState.m_MotionLeafListArray[context.motionSet];
+    if (current.m_Count != 1 || next.m_Count != 0 || !(std::fabs(current.m_WeightArray[0] - 1) < 1e-6f))
+        return false;
+    const AnimationSet& set = *context.bindings.m_AnimationSet;
+    const uint32_t c = current.m_LeafIndexArray[0];
+    return c < set.m_ClipCount && set.m_ClipConstant[c].m_Clip != nullptr && context.clipMemories[c] != nullptr &&
+           MaskPassesAll(layerMask);
 }
 
 void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
@@ -530,6 +565,7 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         MotionOutputClear(*motion);
     SetValueArrayMask(*workspace.m_RemainingMask, true);
     workspace.m_ClipInfoCount = 0;
+    bool written = false; // every value of the output is this update's
     const ControllerConstant& controller = *bindings.m_Controller;
     const AnimationSet& set = *bindings.m_AnimationSet;
     for (uint32_t i = 0; i < memory.m_LayerCount; ++i)
@@ -542,17 +578,25 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         const float weight = i == 0 ? 1.0f : memory.m_LayerWeights[i] * (m < machine.m_MotionSetCount ? machine.m_MotionSetAutoWeightArray[m] : 0.0f);
         LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1, human, generic, rerooting,
                              layer.m_BodyMask, input.m_DeltaTime};
+        const ValueArrayMask* layerMask = i < set.m_LayerCount ? set.m_LayerMasks[i] : nullptr;
+        if (motion == nullptr && SoleInputIsOutput(context, memory, layerMask))
+            context.direct = &output;
         EvaluateLayer(context, memory);
+        if (context.direct != nullptr)
+        {
+            written = true;
+            continue;
+        }
         if (motion != nullptr)
             BlendMotionLayer(*motion, *workspace.m_LayerMotion, i, context.count, weight, context.additive, generic, human != nullptr,
                              layer.m_BodyMask);
         if (human != nullptr)
             BlendHumanLayer(*human, layer, i, context.count, weight, context.additive, *workspace.m_LayerHumanPose);
-        const ValueArrayMask* layerMask = i < set.m_LayerCount ? set.m_LayerMasks[i] : nullptr;
         ValueArrayLayerBlend(*bindings.m_DefaultValues, *context.values, *workspace.m_LayerMask, weight, context.additive, output,
                              *workspace.m_RemainingMask, layerMask);
     }
-    ValueArrayCopyMasked(*bindings.m_DefaultValues, output, *workspace.m_RemainingMask);
+    if (!written)
+        ValueArrayCopyMasked(*bindings.m_DefaultValues, output, *workspace.m_RemainingMask);
     if (set.m_AnimatedValues != nullptr && set.m_ParameterMap != nullptr)
         ValueArrayCopyIndexed(*set.m_AnimatedValues, output, *controller.m_Values, *memory.m_Values, set.m_ParameterMap);
     if (human != nullptr)

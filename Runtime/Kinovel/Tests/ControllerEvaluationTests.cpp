@@ -354,17 +354,24 @@ TEST(KinovelControllerEvaluation, ARootMotionBoneIsSeenFromWhereTheMotionCarries
 }
 
 // Every float and int an evaluation leaves, through cross-fades, an interrupted one, a state playing
-// nothing, and a second layer that adds, overrides at full weight or overrides halfway, fingerprinted
-// against the values the evaluation gave before its single-input layers skipped their blend pass.
+// nothing, and a second layer that adds, overrides at full weight or overrides halfway, or the base layer
+// alone (with and without a mask), fingerprinted against the values the evaluation gave before its
+// single-input layers skipped their blend pass.
 TEST(KinovelControllerEvaluation, LayersLeaveTheSameValuesBitForBit)
 {
     struct Case
     {
         int blending;
         float weight;
+        int layers;
+        bool maskedBase;
         uint64_t fingerprint;
     };
-    const Case cases[] = {{1, 0.5f, 13540883217564124141ull}, {0, 1.0f, 18023153156244077595ull}, {0, 0.5f, 6177180653998441091ull}};
+    const Case cases[] = {{1, 0.5f, 2, false, 13540883217564124141ull},
+                          {0, 1.0f, 2, false, 18023153156244077595ull},
+                          {0, 0.5f, 2, false, 6177180653998441091ull},
+                          {0, 1.0f, 1, false, 6970321558092016534ull},
+                          {0, 1.0f, 1, true, 2063946778954644294ull}};
     for (const Case& c : cases)
     {
         memory::ChainedAllocator allocator(1 << 18);
@@ -372,6 +379,10 @@ TEST(KinovelControllerEvaluation, LayersLeaveTheSameValuesBitForBit)
         ControllerConstant* controller = fixtures::BuildTestController(allocator);
         controller->m_LayerArray[1]->m_LayerBlendingMode = c.blending;
         controller->m_StateMachineArray[1].Set(b.StateMachine({b.State(Crc32("Wave"), b.Tree({b.Leaf(300, 7)}), 7)}, {}));
+        if (c.maskedBase)
+            controller->m_LayerArray[0]->m_SkeletonMask.Set(controller->m_LayerArray[1]->m_SkeletonMask.Get());
+        if (c.layers == 1)
+            b.Records(controller->m_LayerArray, {controller->m_LayerArray[0].Get()});
         const CurveBinding direction{0, fixtures::kDirectionID, 0, CurveBinding::kAnimatorClass, 0, 0};
         const std::vector<CurveBinding> full = {Transform("x", CurveBinding::kPosition), Transform("root/hips", CurveBinding::kRotation),
                                                 Transform("y", CurveBinding::kScale), direction};
@@ -403,7 +414,8 @@ TEST(KinovelControllerEvaluation, LayersLeaveTheSameValuesBitForBit)
             s = {2, 2, 2, 1};
         ValueArray* output = CreateValueArray(*set.m_AnimatedValues, allocator);
         GotoStateInfo requests[2];
-        memory->m_LayerWeights[1] = c.weight;
+        if (c.layers > 1)
+            memory->m_LayerWeights[1] = c.weight;
         uint64_t hash = 1469598103934665603ull;
         auto mix = [&hash](const void* data, size_t bytes) {
             for (size_t i = 0; i < bytes; ++i)
@@ -430,7 +442,8 @@ TEST(KinovelControllerEvaluation, LayersLeaveTheSameValuesBitForBit)
             mix(output->m_IntValues.begin(), output->m_IntValues.count * sizeof(int32_t));
             mix(memory->m_Values->m_FloatValues.begin(), memory->m_Values->m_FloatValues.count * sizeof(float));
         }
-        EXPECT_EQ(hash, c.fingerprint) << "blending " << c.blending << ", weight " << c.weight;
+        EXPECT_EQ(hash, c.fingerprint) << "blending " << c.blending << ", weight " << c.weight << ", layers " << c.layers
+                                       << (c.maskedBase ? ", masked" : "");
         DestroyClipMemories(set, clipMemories.data(), allocator);
         DestroyControllerWorkspace(workspace, allocator);
         DestroyControllerMemory(memory, allocator);

@@ -19,6 +19,10 @@
 // The animator's per-instance records of its controller, all from its allocator.
 struct Animator::RuntimeSet
 {
+    // Every record below made from here lies in a few blocks side by side, not scattered over the heap:
+    // an update walks them all, and the blocks go with the set.
+    kinovel::memory::ChainedAllocator arena{kRecordBlockSize};
+    static constexpr size_t kRecordBlockSize = 8192;
     kinovel::ControllerClipBindings* bindings = nullptr; // the controller's
     kinovel::ControllerMemory* memory = nullptr;
     kinovel::ControllerWorkspace* workspace = nullptr;

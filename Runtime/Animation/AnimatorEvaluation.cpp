@@ -203,22 +203,34 @@ bool NoticesStayInside(Transform& transform)
 // changed part while its lines are at hand.
 bool SendPendingNoticesThatStayInside(Transform& transform)
 {
+    // A changed transform is sent as SendPendingChanges sends it.
     if (transform.GetPendingChanges() != 0)
     {
         if (!NoticesStayInside(transform))
             return false;
-        transform.SendPendingChanges();
+        transform.SendTransformChanged(0);
         return true;
     }
-    // Most changed transforms are leaves: their check is their own flags.
-    if (transform.GetChildrenInternal().empty())
-        return true;
     for (const LazyPtr<Transform>& child : transform.GetChildrenInternal())
     {
         if (child.IsMarked())
             return false;
-        if (Transform* t = child.Get(); t != nullptr && !SendPendingNoticesThatStayInside(*t))
+        Transform* t = child.Get();
+        if (t == nullptr)
+            continue;
+        if (!t->GetChildrenInternal().empty())
+        {
+            if (!SendPendingNoticesThatStayInside(*t))
+                return false;
+            continue;
+        }
+        // Most animated transforms are leaves: their own flags say it all.
+        const int pending = t->GetPendingChanges();
+        if (pending == 0)
+            continue;
+        if (t->GetWantsChangedMessage() || (pending & ~Transform::kPositionRotationScale) != 0)
             return false;
+        t->SendTransformChanged(0);
     }
     return true;
 }

@@ -563,9 +563,15 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         human->m_Workspace->m_FeetMeasure = {};
     if (motion != nullptr)
         MotionOutputClear(*motion);
-    SetValueArrayMask(*workspace.m_RemainingMask, true);
     workspace.m_ClipInfoCount = 0;
-    bool written = false; // every value of the output is this update's
+    bool written = false;   // every value of the output is this update's
+    bool remaining = false; // the remaining mask is made (all set) for the layers' blend
+    auto remainingMask = [&]() -> ValueArrayMask& {
+        if (!remaining)
+            SetValueArrayMask(*workspace.m_RemainingMask, true);
+        remaining = true;
+        return *workspace.m_RemainingMask;
+    };
     const ControllerConstant& controller = *bindings.m_Controller;
     const AnimationSet& set = *bindings.m_AnimationSet;
     for (uint32_t i = 0; i < memory.m_LayerCount; ++i)
@@ -593,10 +599,10 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         if (human != nullptr)
             BlendHumanLayer(*human, layer, i, context.count, weight, context.additive, *workspace.m_LayerHumanPose);
         ValueArrayLayerBlend(*bindings.m_DefaultValues, *context.values, *workspace.m_LayerMask, weight, context.additive, output,
-                             *workspace.m_RemainingMask, layerMask);
+                             remainingMask(), layerMask);
     }
     if (!written)
-        ValueArrayCopyMasked(*bindings.m_DefaultValues, output, *workspace.m_RemainingMask);
+        ValueArrayCopyMasked(*bindings.m_DefaultValues, output, remainingMask());
     if (set.m_AnimatedValues != nullptr && set.m_ParameterMap != nullptr)
         ValueArrayCopyIndexed(*set.m_AnimatedValues, output, *controller.m_Values, *memory.m_Values, set.m_ParameterMap);
     if (human != nullptr)

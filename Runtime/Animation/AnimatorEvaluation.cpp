@@ -31,17 +31,25 @@ namespace
 // How many transform bindings ahead the write asks for a transform's values.
 const uint32_t kPrefetchAhead = 4;
 
+// The output's transform values through plain pointers, read once for the whole write.
+struct TransformValues
+{
+    const kinovel::float4* positions;
+    const kinovel::float4* rotations;
+    const kinovel::float4* scales;
+};
+
 // One transform's bound value (a transform write: index and kind); a careful write (rect transforms
 // bound) goes through the setter that compares, the others skip an equal value and leave the change
 // pending.
-inline void WriteTransformValue(Transform& target, uint32_t write, const kinovel::ValueArray& output, bool careful)
+inline void WriteTransformValue(Transform& target, uint32_t write, const TransformValues& output, bool careful)
 {
     const uint32_t index = write / 4;
     switch (write % 4)
     {
     case animator_detail::kWritePosition:
     {
-        const kinovel::float4& p = output.m_PositionValues[index];
+        const kinovel::float4& p = output.positions[index];
         const Vector3f position(p.x, p.y, p.z);
         if (careful)
             target.SetLocalPositionIfChanged(position);
@@ -51,7 +59,7 @@ inline void WriteTransformValue(Transform& target, uint32_t write, const kinovel
     }
     case animator_detail::kWriteRotation:
     {
-        const kinovel::float4 q = NormalizedRotation(output.m_QuaternionValues[index]);
+        const kinovel::float4 q = NormalizedRotation(output.rotations[index]);
         const Quaternionf rotation(q.x, q.y, q.z, q.w);
         if (careful)
             target.SetLocalRotationIfChanged(rotation);
@@ -61,7 +69,7 @@ inline void WriteTransformValue(Transform& target, uint32_t write, const kinovel
     }
     case animator_detail::kWriteScale:
     {
-        const kinovel::float4& s = output.m_ScaleValues[index];
+        const kinovel::float4& s = output.scales[index];
         const Vector3f scale(s.x, s.y, s.z);
         if (careful)
             target.SetLocalScaleIfChanged(scale);
@@ -162,6 +170,7 @@ void Animator::WriteStep()
     const bool careful = runtime.rectTransformBound;
     Transform* const* targets = runtime.bound->transforms.data();
     const uint32_t* writes = runtime.transformWrites.data();
+    const TransformValues from{output.m_PositionValues.begin(), output.m_QuaternionValues.begin(), output.m_ScaleValues.begin()};
     const uint32_t count = bindings.m_TransformBindingCount;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -172,7 +181,7 @@ void Animator::WriteStep()
         Transform* target = targets[i];
         if (target == nullptr)
             continue;
-        WriteTransformValue(*target, writes[i], output, careful);
+        WriteTransformValue(*target, writes[i], from, careful);
     }
 }
 

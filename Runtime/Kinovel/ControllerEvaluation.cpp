@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/HumanClipEvaluation.h"
@@ -18,27 +19,38 @@ namespace
 void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry, const float* curves, ValueArray& values,
                     ValueArrayMask& bound)
 {
-    auto fill = [&](BlobArray<float4>& outArray, const BlobArray<float4>& fallbackArray, BlobArray<bool>& flagArray,
-                    const int16_t* table, int components, float w) {
+    auto fill = [&](auto components, BlobArray<float4>& outArray, const BlobArray<float4>& fallbackArray, BlobArray<bool>& flagArray,
+                    const int16_t* table, float w) {
         // Plain pointers: the flag stores would otherwise make every element read the arrays' offsets again.
         float4* out = outArray.begin();
         const float4* fallback = fallbackArray.begin();
         bool* flags = flagArray.begin();
         const uint32_t count = outArray.count;
+        if (table == nullptr)
+        {
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                flags[i] = false;
+                out[i] = fallback[i];
+            }
+            return;
+        }
         for (uint32_t i = 0; i < count; ++i)
         {
-            const int32_t c = table != nullptr ? table[i] : -1;
+            const int32_t c = table[i];
             flags[i] = c >= 0;
             if (c < 0)
                 out[i] = fallback[i];
             else
-                out[i] = {curves[c], curves[c + 1], curves[c + 2], components == 4 ? curves[c + 3] : w};
+                out[i] = {curves[c], curves[c + 1], curves[c + 2], components.value == 4 ? curves[c + 3] : w};
         }
     };
-    fill(values.m_PositionValues, defaults.m_PositionValues, bound.m_PositionValues, entry.m_Bindings[AnimationSet::kPositionBindings], 3, 0);
-    fill(values.m_QuaternionValues, defaults.m_QuaternionValues, bound.m_QuaternionValues,
-         entry.m_Bindings[AnimationSet::kQuaternionBindings], 4, 0);
-    fill(values.m_ScaleValues, defaults.m_ScaleValues, bound.m_ScaleValues, entry.m_Bindings[AnimationSet::kScaleBindings], 3, 1);
+    using Three = std::integral_constant<int, 3>;
+    using Four = std::integral_constant<int, 4>;
+    fill(Three(), values.m_PositionValues, defaults.m_PositionValues, bound.m_PositionValues, entry.m_Bindings[AnimationSet::kPositionBindings], 0);
+    fill(Four(), values.m_QuaternionValues, defaults.m_QuaternionValues, bound.m_QuaternionValues,
+         entry.m_Bindings[AnimationSet::kQuaternionBindings], 0);
+    fill(Three(), values.m_ScaleValues, defaults.m_ScaleValues, bound.m_ScaleValues, entry.m_Bindings[AnimationSet::kScaleBindings], 1);
     const int16_t* floats = entry.m_Bindings[AnimationSet::kFloatBindings];
     for (uint32_t i = 0; i < values.m_FloatValues.count; ++i)
     {

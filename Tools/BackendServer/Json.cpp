@@ -79,11 +79,15 @@ class Reader
 {
 public:
     // skip: check the text by the same rules without building values (each comes back null).
-    explicit Reader(std::string_view text, bool skip = false) : m_text(text), m_skip(skip)
+    explicit Reader(std::string_view text, bool skip = false, Walker* walker = nullptr)
+        : m_text(text), m_skip(skip || walker), m_walker(walker)
     {
-        if (skip)
-            m_keys.resize(std::size_t(MaxDepth) + 2); // never grown while an object holds its depth's keys
+        if (m_skip)
+            SizeKeys();
     }
+
+    // The outer object's member of that name is checked and kept as its text.
+    void KeepAsText(std::string_view key) { m_keep = key; }
 
     std::optional<Value> ReadDocument()
     {
@@ -183,10 +187,19 @@ private:
         return true;
     }
 
+    // The key vectors of every depth, made before an object takes a pointer to one.
+    void SizeKeys()
+    {
+        if (m_keys.empty())
+            m_keys.resize(std::size_t(MaxDepth) + 2);
+    }
+
     std::optional<Value> ReadValue(int depth)
     {
         if (m_pos >= m_text.size())
             return Fail("unexpected end");
+        if (m_walker)
+            return WalkValue(depth);
         switch (m_text[m_pos])
         {
         case '{': return ReadObject(depth + 1);
@@ -209,6 +222,38 @@ private:
         case 'n': if (Literal("null")) return Value(nullptr); return Fail("bad literal");
         default: return ReadNumber();
         }
+    }
+
+    // A value of a walk: read as skipped, told to the walker.
+    std::optional<Value> WalkValue(int depth)
+    {
+        const std::size_t start = m_pos;
+        const char first = m_text[m_pos];
+        std::optional<Value> value;
+        if (first == '{' || first == '[')
+        {
+            m_walker->Open(depth, first == '[');
+            value = first == '{' ? ReadObject(depth + 1) : ReadArray(depth + 1);
+            if (value)
+                m_walker->Close(depth, m_text.substr(start, m_pos - start));
+            return value;
+        }
+        if (first == '"')
+        {
+            if (!ReadStringInto(m_scratch))
+                return std::nullopt;
+            m_walker->Scalar(depth, m_text.substr(start, m_pos - start), &m_scratch);
+            return Value();
+        }
+        if (first == 't' || first == 'f' || first == 'n')
+        {
+            if (!Literal(first == 't' ? "true" : first == 'f' ? "false" : "null"))
+                return Fail("bad literal");
+        }
+        else if (!ReadNumber())
+            return std::nullopt;
+        m_walker->Scalar(depth, m_text.substr(start, m_pos - start), nullptr);
+        return Value();
     }
 
     std::optional<Value> ReadObject(int depth)
@@ -238,14 +283,31 @@ private:
             if (m_pos >= m_text.size() || m_text[m_pos] != '"')
                 return Fail("expected a key");
             std::string key;
-            if (!ReadStringInto(seen && count < MembersLookedThrough ? NextKey(*seen, count) : key))
+            std::string& read = seen && count < MembersLookedThrough ? NextKey(*seen, count) : key;
+            if (!ReadStringInto(read))
                 return std::nullopt;
             SkipWhite();
             if (m_pos >= m_text.size() || m_text[m_pos] != ':')
                 return Fail("expected a colon");
             ++m_pos;
             SkipWhite();
-            std::optional<Value> value = ReadValue(depth);
+            if (m_walker)
+                m_walker->Key(depth, read);
+            std::optional<Value> value;
+            if (!seen && depth == 1 && !m_keep.empty() && key == m_keep && m_pos < m_text.size() &&
+                (m_text[m_pos] == '{' || m_text[m_pos] == '['))
+            {
+                // Checked by the same rules, kept as it stands: the caller needs its text, not its values.
+                const std::size_t start = m_pos;
+                SizeKeys();
+                m_skip = true;
+                value = ReadValue(depth);
+                m_skip = false;
+                if (value)
+                    value = Value::MakeWritten(std::string(m_text.substr(start, m_pos - start)));
+            }
+            else
+                value = ReadValue(depth);
             if (!value)
                 return std::nullopt;
             if (seen)
@@ -492,6 +554,8 @@ private:
     std::string_view m_text;
     std::size_t m_pos = 0;
     bool m_skip = false;
+    Walker* m_walker = nullptr;
+    std::string_view m_keep;
     std::string m_scratch;                   // skipping: each string value in turn
     std::vector<std::vector<std::string>> m_keys; // skipping: the keys of the object open at each depth
 };
@@ -598,6 +662,25 @@ std::optional<Value> Parse(std::string_view text, std::string* error)
     if (!value && error)
         *error = reader.error;
     return value;
+}
+
+std::optional<Value> ParseKeepingText(std::string_view text, std::string_view keptAsText, std::string* error)
+{
+    Reader reader(text);
+    reader.KeepAsText(keptAsText);
+    std::optional<Value> value = reader.ReadDocument();
+    if (!value && error)
+        *error = reader.error;
+    return value;
+}
+
+bool Walk(std::string_view text, Walker& walker, std::string* error)
+{
+    Reader reader(text, true, &walker);
+    const bool read = reader.ReadDocument().has_value();
+    if (!read && error)
+        *error = reader.error;
+    return read;
 }
 
 std::optional<std::vector<TextMember>> ObjectMembers(std::string_view text, std::string* error)

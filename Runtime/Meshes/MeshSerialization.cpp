@@ -268,8 +268,16 @@ public:
             UnpackItems(m_Stream.m_Data, m_Bits, first + done, n, quantised);
             // The whole block, so that the loop is vector code.
             std::fill(quantised + n, quantised + kBlock, 0u);
-            for (size_t i = 0; i < kBlock; ++i)
-                out[done + i] = Value(quantised[i]);
+            if (m_Bits < 32)
+            {
+                // Items below 2^31 convert as signed integers, the vector conversion this processor has.
+                const int32_t* items = reinterpret_cast<const int32_t*>(quantised);
+                for (size_t i = 0; i < kBlock; ++i)
+                    out[done + i] = Value(items[i]);
+            }
+            else
+                for (size_t i = 0; i < kBlock; ++i)
+                    out[done + i] = Value(quantised[i]);
         }
     }
     // As Decode, with zero for the items past the stream's end.
@@ -285,7 +293,8 @@ public:
 private:
     static constexpr int kTableBits = 10;
     // The value of an item, as the format defines it.
-    float Value(uint32_t q) const { return float(m_Start + double(q) * m_Range / m_Steps); }
+    template<class Item>
+    float Value(Item q) const { return float(m_Start + double(q) * m_Range / m_Steps); }
 
     const PackedBitVector& m_Stream;
     int m_Bits;
@@ -901,7 +910,19 @@ void DecodeSkin(const CompressedMesh& c, uint32_t n, std::vector<BoneInfluence>&
 }
 } // namespace
 
-void CompressedMesh::Decompress(Mesh& mesh) const
+void CompressedMesh::Decompress(Mesh& mesh) const&
+{
+    DecompressInto(mesh, nullptr);
+}
+
+void CompressedMesh::Decompress(Mesh& mesh) &&
+{
+    const bool asTheyLie = std::endian::native == std::endian::little && m_Triangles.m_BitSize == 16 &&
+                           m_Triangles.m_Data.size() >= size_t(m_Triangles.m_NumItems) * 2;
+    DecompressInto(mesh, asTheyLie ? &m_Triangles.m_Data : nullptr);
+}
+
+void CompressedMesh::DecompressInto(Mesh& mesh, std::vector<uint8_t>* indexBytes) const
 {
     if (!CompressedStreamsSound(*this))
     {
@@ -909,8 +930,17 @@ void CompressedMesh::Decompress(Mesh& mesh) const
         return;
     }
     const uint32_t n = m_Vertices.m_NumItems / 3;
-    mesh.m_IndexBuffer.assign(size_t(m_Triangles.m_NumItems) * 2, 0);
-    m_Triangles.UnpackInts(reinterpret_cast<uint16_t*>(mesh.m_IndexBuffer.data()));
+    if (indexBytes != nullptr)
+    {
+        // The items are the index buffer's bytes; the ones past the items go.
+        mesh.m_IndexBuffer.swap(*indexBytes);
+        mesh.m_IndexBuffer.resize(size_t(m_Triangles.m_NumItems) * 2);
+    }
+    else
+    {
+        mesh.m_IndexBuffer.assign(size_t(m_Triangles.m_NumItems) * 2, 0);
+        m_Triangles.UnpackInts(reinterpret_cast<uint16_t*>(mesh.m_IndexBuffer.data()));
+    }
 
     const uint32_t channels = DecompressedChannels(*this, n);
     // Decoded values are written in full precision; the load lays them out for the device afterwards.
@@ -963,6 +993,8 @@ void CompressedMesh::Decompress(Mesh& mesh) const
                               [signs](size_t i, uint32_t value) { signs[i] = value != 0; });
         std::fill(signs + present, signs + count, uint8_t(0));
     };
+    // Signs are 0 or 1 here.
+    static constexpr float kUnitOfSign[2] = {-1.0f, 1.0f};
     float values[3 * kVertexBlock];
     uint8_t signs[2 * kVertexBlock];
     uint32_t words[kVertexBlock];
@@ -1038,7 +1070,7 @@ void CompressedMesh::Decompress(Mesh& mesh) const
             uint8_t* to = tangent.At(v0);
             for (uint32_t v = 0; v < count; ++v, to += tangent.stride)
             {
-                const float zw[2] = {z[v], signs[v * 2 + 1] != 0 ? 1.0f : -1.0f};
+                const float zw[2] = {z[v], kUnitOfSign[signs[v * 2 + 1]]};
                 std::memcpy(to, values + v * 2, 8);
                 std::memcpy(to + 8, zw, 8);
             }
@@ -1113,7 +1145,7 @@ void Mesh::Transfer(TransferFunction& transfer)
             m_VertexData.Clear();
             m_Skin.clear();
             m_IndexBuffer.clear();
-            compressed.Decompress(*this);
+            std::move(compressed).Decompress(*this);
         }
         if (!m_Skin.empty() && m_Skin.size() != m_VertexData.GetVertexCount())
             m_Skin.resize(m_VertexData.GetVertexCount());

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ParsedProgramRecord.h"
 
 #include "Foundation/Memory/MemoryManager.h"
+#include "Runtime/Shaders/ParserNodeMemory.h"
 
 namespace
 {
@@ -48,12 +49,17 @@ void ParserProgramSlots::Destroy()
 
 ParserSubProgram* CreateParserSubProgram()
 {
-    return ZANTH_NEW(ParserSubProgram, kMemNewDelete)();
+    return NewParserNode<ParserSubProgram>(kMemNewDelete);
+}
+
+ParserSubProgramList* CreateProgramSlot()
+{
+    return NewParserNode<ParserSubProgramList>(kMemNewDelete);
 }
 
 void DestroyParserSubProgram(ParserSubProgram* program)
 {
-    ZANTH_DELETE(program, kMemNewDelete);
+    DeleteParserNode(program, kMemNewDelete);
 }
 
 void DestroyProgramSlot(ParserSubProgramList* list)
@@ -62,7 +68,7 @@ void DestroyProgramSlot(ParserSubProgramList* list)
         return;
     for (ParserSubProgram* program : *list)
         DestroyParserSubProgram(program);
-    ZANTH_DELETE(list, kMemNewDelete);
+    DeleteParserNode(list, kMemNewDelete);
 }
 
 void SetSubProgramKeywords(ParserSubProgram& program, const DynamicArray<EngineString>& names)

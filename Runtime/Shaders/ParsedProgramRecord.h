@@ -109,8 +109,10 @@ struct ParserProgramSlots
     void Destroy();
 };
 
-// Makes a sub-program record.
+// Makes a sub-program record (a parse tree's node while a parse runs).
 ParserSubProgram* CreateParserSubProgram();
+// Makes an empty program slot's list, likewise.
+ParserSubProgramList* CreateProgramSlot();
 // Destroys a sub-program record.
 void DestroyParserSubProgram(ParserSubProgram* program);
 // Destroys every sub-program of the list, then the list.

@@ -90,6 +90,12 @@ void AddConstantBuffer(ParserSubProgram& program, const char* name, int size)
     ParsedProgramConstantBuffer& buffer = program.constantBuffers.emplace_back();
     buffer.name = name ? name : "";
     buffer.size = size;
+    if (program.constantBuffers.size() == 1)
+    {
+        // The room stays with the record when the buffer list moves: the lists keep pointing at it.
+        buffer.vectorParams.assign_external_room(program.firstBufferVectorRoom.Begin(), 4);
+        buffer.matrixParams.assign_external_room(program.firstBufferMatrixRoom.Begin(), 4);
+    }
 }
 
 void AddConstantBufferBind(ParserSubProgram& program, const char* name, int bindIndex)

@@ -62,6 +62,9 @@ struct ParsedProgramRecord
     InlineEntryRoom<ParsedProgramNameValue, 2> bufferRoom;
     InlineEntryRoom<ParsedProgramConstantBuffer, 2> constantBufferRoom;
     InlineEntryRoom<ParsedProgramNameValue, 2> constantBufferBindRoom;
+    // The first constant buffer's two lists, likewise.
+    InlineEntryRoom<ParsedProgramParam, 4> firstBufferVectorRoom;
+    InlineEntryRoom<ParsedProgramParam, 4> firstBufferMatrixRoom;
 
     EngineString text;
     ParserChannelBindings channels;                          // 29 slots of -1, masks 0

@@ -12,8 +12,7 @@ class TemporaryFolder
 public:
     TemporaryFolder()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zanth-test-XXXXXX";
+        std::string pattern = SystemTemporaryFolder() + "/zanth-test-XXXXXX";
         char* made = mkdtemp(pattern.data());
         m_Path = made ? made : "";
     }
@@ -24,6 +23,13 @@ public:
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // $TMPDIR, else /tmp: where tests and fuzz targets put what they write.
+    static std::string SystemTemporaryFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        return base && *base ? base : "/tmp";
+    }
 
     // The folder itself, and a name inside it.
     const std::string& Path() const { return m_Path; }

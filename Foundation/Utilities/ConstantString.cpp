@@ -63,8 +63,22 @@ void ConstantString::Assign(const char* text, MemoryLabel label)
 
 void ConstantString::Assign(const char* text, size_t length, MemoryLabel label)
 {
+    // Most names are short and start with no common entry's first character (the empty one's is the
+    // zero): kept in place at once, copied up to a zero. The new form is made before the old one is
+    // dropped: the text may be this string's own characters.
+    if (text != nullptr && length - 1 < kInlineCapacity && g_Table != nullptr &&
+        !g_FirstCharacters[static_cast<unsigned char>(text[0])])
+    {
+        char bytes[kSize] = {};
+        for (size_t i = 0; i < length && text[i] != '\0'; ++i)
+            bytes[i] = text[i];
+        bytes[kTagByte] = kInlineTag;
+        if (!IsInline() && (GetWord() & 1))
+            Cleanup();
+        std::memcpy(m_Bytes, bytes, kSize);
+        return;
+    }
     length = text == nullptr ? 0 : strnlen(text, length);
-    // The new form is made before the old one is dropped: the text may be this string's own characters.
     if (const char* common = CommonStringTable::Find(text, length))
     {
         Cleanup();

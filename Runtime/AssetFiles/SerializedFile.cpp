@@ -89,12 +89,40 @@ public:
         return true;
     }
     size_t Remaining() const { return size_t(m_End - m_Current); }
+    // The address of the next size bytes, stepped over; null (the cursor stays) when fewer are left.
+    const uint8_t* Take(size_t size)
+    {
+        if (Remaining() < size)
+            return nullptr;
+        const uint8_t* at = m_Current;
+        m_Current += size;
+        return at;
+    }
+    bool Swaps() const { return m_Swap; }
 
 private:
     const uint8_t* m_Current;
     const uint8_t* m_End;
     bool m_Swap;
 };
+
+// A number of a fixed-size record, in the file's byte order.
+template<class T>
+T LoadNumber(const uint8_t* at, bool swap)
+{
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    if (swap)
+    {
+        if constexpr (sizeof(T) == 2)
+            value = T(__builtin_bswap16(uint16_t(value)));
+        else if constexpr (sizeof(T) == 4)
+            value = T(__builtin_bswap32(uint32_t(value)));
+        else
+            value = T(__builtin_bswap64(uint64_t(value)));
+    }
+    return value;
+}
 
 int32_t ReadLegacyClass(int32_t id)
 {
@@ -117,6 +145,11 @@ SerializedFile::SerializedFile() = default;
 
 SerializedFile::~SerializedFile()
 {
+    if (m_Run != nullptr)
+    {
+        m_Run->GetCachedReader().EndRun();
+        ZANTH_DELETE(m_Run, kMemSerialization);
+    }
     if (m_Cacher != nullptr)
         ZANTH_DELETE(m_Cacher, kMemFile);
 }
@@ -223,31 +256,32 @@ bool ReadObjectTable(MetadataReader& reader, bool bigIDs, uint32_t dataOffset, u
     // The count is bounded by the bytes present before anything is reserved.
     if (size_t(objectCount) > reader.Remaining() / recordSize)
         return false;
+    // The records have one size, and all of them are present: each is read in place.
+    const size_t idSize = bigIDs ? 8 : 4;
+    const uint8_t* record = reader.Take(size_t(objectCount) * recordSize);
+    if (record == nullptr)
+        return false;
+    const bool swap = reader.Swaps();
     objects.clear();
-    objects.reserve(size_t(objectCount));
-    for (int32_t i = 0; i < objectCount; ++i)
+    objects.resize_uninitialized(size_t(objectCount));
+    ObjectInfo* out = objects.data();
+    for (int32_t i = 0; i < objectCount; ++i, record += recordSize)
     {
-        int32_t localID = 0;
-        if (bigIDs)
-        {
-            uint64_t wide = 0;
-            reader.Read(wide);
-            localID = int32_t(uint32_t(wide));
-        }
-        else
-            reader.Read(localID);
-        int32_t byteStart = 0, byteSize = 0, typeID = 0;
-        int16_t classID = 0, destroyed = 0;
-        reader.Read(byteStart);
-        reader.Read(byteSize);
-        reader.Read(typeID);
-        reader.Read(classID);
-        if (!reader.Read(destroyed))
-            return false;
+        const int32_t localID =
+            bigIDs ? int32_t(uint32_t(LoadNumber<uint64_t>(record, swap))) : LoadNumber<int32_t>(record, swap);
+        const uint8_t* fields = record + idSize;
+        const int32_t byteStart = LoadNumber<int32_t>(fields, swap);
+        const int32_t byteSize = LoadNumber<int32_t>(fields + 4, swap);
+        const int32_t typeID = LoadNumber<int32_t>(fields + 8, swap);
+        const int16_t classID = LoadNumber<int16_t>(fields + 12, swap);
+        const int16_t destroyed = LoadNumber<int16_t>(fields + 14, swap);
         int64_t start = int64_t(byteStart) + int64_t(dataOffset);
         if (start < 0 || byteSize < 0 || start + int64_t(byteSize) > int64_t(fileSize) || start > INT32_MAX)
+        {
+            objects.resize_uninitialized(size_t(i));
             return false;
-        ObjectInfo info;
+        }
+        ObjectInfo& info = out[i];
         info.localIdentifierInFile = localID;
         info.byteStart = int32_t(start);
         info.byteSize = byteSize;
@@ -256,7 +290,6 @@ bool ReadObjectTable(MetadataReader& reader, bool bigIDs, uint32_t dataOffset, u
         info.isDestroyed = destroyed;
         if (destroyed)
             hasDestroyed = 1;
-        objects.push_back(info);
     }
     return true;
 }
@@ -385,38 +418,63 @@ void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCr
         uint32_t flags = m_Options | kReadWriteFromSerializedFile;
         if (mode == kCreateObjectFromNonMainThread)
             flags |= kLoadAndUnloadAssetsDuringBuild;
-        BinaryReadTransfer transfer(flags);
-        CachedBlockReader& reader = transfer.GetCachedReader();
-        size_t start = size_t(m_BaseOffset) + size_t(info->byteStart);
-        reader.InitRead(*m_Cacher, start, size_t(info->byteSize), size_t(m_BaseOffset) + m_DataOffset);
-        reader.SetResourceImageGroup(m_ResourceImages);
-        object->TransferRead(transfer);
-        size_t bytesRead = reader.EndReadGetPosition() - start;
-        if (bytesRead != size_t(info->byteSize))
+        if (m_RunBusy)
         {
-            EngineString message;
-            if (info->classID == ClassID(ScriptBehaviour))
-                message = Format("A script behaviour has a different serialization layout when loading. (Read %d "
-                                 "bytes but expected %d bytes)\nDid you #ifdef ZANTH_EDITOR a section of your "
-                                 "serialized properties in any of your scripts?",
-                                 int(bytesRead), int(info->byteSize));
-            else
-                message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
-                                 "%d bytes)",
-                                 Object::ClassIDToString(info->classID), int(bytesRead), int(info->byteSize));
-            // The line that names the file: the data and the player's classes were built apart.
-            message += Format("\nIt was read from %s.", GetPathName());
-            LogErrorAt(1185, message.c_str());
-            ReportIfDataFileFault(GetPathName(), reader.HasError() ? kDataFileDamaged : "does not match this player's classes");
+            BinaryReadTransfer transfer(flags);
+            ReadFields(*info, *object, transfer, false);
         }
-        else if (reader.HasError())
-            ReportIfDataFileFault(GetPathName(), kDataFileDamaged);
+        else
+        {
+            if (m_Run == nullptr)
+                m_Run = ZANTH_NEW(BinaryReadTransfer, kMemSerialization)(flags);
+            m_Run->SetFlags(flags);
+            struct Busy
+            {
+                bool& busy;
+                explicit Busy(bool& flag) : busy(flag) { busy = true; }
+                ~Busy() { busy = false; }
+            } busy(m_RunBusy);
+            ReadFields(*info, *object, *m_Run, true);
+        }
         if (changed)
             *changed = false;
     }
 
     if (m_Options & kIsBuiltinResourcesFile)
         object->SetHideFlags(0xF);
+}
+
+void SerializedFile::ReadFields(const ObjectInfo& info, Object& object, BinaryReadTransfer& transfer, bool inRun)
+{
+    CachedBlockReader& reader = transfer.GetCachedReader();
+    const size_t start = size_t(m_BaseOffset) + size_t(info.byteStart);
+    const size_t alignOrigin = size_t(m_BaseOffset) + m_DataOffset;
+    if (inRun)
+        reader.NextRange(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
+    else
+        reader.InitRead(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
+    reader.SetResourceImageGroup(m_ResourceImages);
+    object.TransferRead(transfer);
+    const size_t bytesRead = (inRun ? reader.EndRangeGetPosition() : reader.EndReadGetPosition()) - start;
+    if (bytesRead != size_t(info.byteSize))
+    {
+        EngineString message;
+        if (info.classID == ClassID(ScriptBehaviour))
+            message = Format("A script behaviour has a different serialization layout when loading. (Read %d "
+                             "bytes but expected %d bytes)\nDid you #ifdef ZANTH_EDITOR a section of your "
+                             "serialized properties in any of your scripts?",
+                             int(bytesRead), int(info.byteSize));
+        else
+            message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
+                             "%d bytes)",
+                             Object::ClassIDToString(info.classID), int(bytesRead), int(info.byteSize));
+        // The line that names the file: the data and the player's classes were built apart.
+        message += Format("\nIt was read from %s.", GetPathName());
+        LogErrorAt(1185, message.c_str());
+        ReportIfDataFileFault(GetPathName(), reader.HasError() ? kDataFileDamaged : "does not match this player's classes");
+    }
+    else if (reader.HasError())
+        ReportIfDataFileFault(GetPathName(), kDataFileDamaged);
 }
 
 bool SerializedFile::IsAvailable(int32_t localID) const

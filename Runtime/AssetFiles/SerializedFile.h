@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Serialize/ResourceImage.h"
 
+class BinaryReadTransfer;
 class CacheReaderBase;
 
 // A file referenced by a serialized file: its path as the persistent manager names files, a type and
@@ -116,6 +117,8 @@ private:
     bool ParseMetadata(const uint8_t* metadata, size_t size, uint32_t version, uint32_t dataOffset,
                        uint32_t fileSize);
     const ObjectInfo* Find(int32_t localID) const;
+    // Reads the object's bytes through the transfer and reports a mismatched size or damaged bytes.
+    void ReadFields(const ObjectInfo& info, Object& object, BinaryReadTransfer& transfer, bool inRun);
 
     uint32_t m_BaseOffset = 0;
     uint32_t m_DataOffset = 0; // where the objects' data starts, from the base
@@ -129,5 +132,9 @@ private:
     EngineString m_VersionString;
     FileIdentifierList m_Externals;
     CacheReaderBase* m_Cacher = nullptr;
+    // The transfer of a run of objects, keeping its block locked from one object to the next; an object
+    // read while another is being read (one it pulls in) gets a transfer of its own.
+    BinaryReadTransfer* m_Run = nullptr;
+    bool m_RunBusy = false;
     ResourceImageGroup m_ResourceImages;
 };

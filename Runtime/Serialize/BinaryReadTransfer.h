@@ -86,6 +86,8 @@ public:
 
     CachedBlockReader& GetCachedReader() { return m_Cache; }
     uint32_t GetFlags() const { return m_Flags; }
+    // A transfer reused for a run of objects takes each object's flags.
+    void SetFlags(uint32_t flags) { m_Flags = flags; }
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
     bool IsRemapPPtrTransfer() const { return false; }
@@ -191,25 +193,29 @@ public:
     {
         int32_t length = 0;
         m_Cache.Read(length);
-        if (length < 0)
-            m_Cache.CheckAvailable(SIZE_MAX);
-        else if (length > 0 && m_Cache.CheckAvailable(size_t(length)))
+        if (length > 0)
         {
+            // Inside the locked block is inside the object's range too: the block's end is cut there,
+            // and after an error nothing is inside.
             if (const uint8_t* inside = m_Cache.PeekInsideBlock(size_t(length)))
             {
                 sink(reinterpret_cast<const char*>(inside), size_t(length));
                 m_Cache.Skip(size_t(length));
+                Align();
+                return;
             }
-            else
+            if (m_Cache.CheckAvailable(size_t(length)))
             {
                 EngineString text;
                 text.resize(size_t(length));
                 m_Cache.ReadInline(&text[0], size_t(length));
                 sink(text.data(), text.size());
+                Align();
+                return;
             }
-            Align();
-            return;
         }
+        else if (length < 0)
+            m_Cache.CheckAvailable(SIZE_MAX);
         sink("", 0);
         Align();
     }

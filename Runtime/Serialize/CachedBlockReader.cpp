@@ -23,11 +23,33 @@ void CachedBlockReader::InitRead(CacheReaderBase& cacher, size_t position, size_
     m_RangeEnd = position + size < position ? SIZE_MAX : position + size;
     m_Error = false;
     m_Block = kNoBlock;
-    m_Begin = m_End = m_Current = nullptr;
+    m_Begin = m_End = m_BlockEnd = m_Current = nullptr;
     m_ErrorPosition = position;
     if (!CheckRange(position, 0))
         return;
     SetPosition(position);
+}
+
+void CachedBlockReader::NextRange(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin)
+{
+    m_ActiveImage = nullptr;
+    // The locked block serves when it holds the start (or ends there) and the start lies in the
+    // source; the source's block size and length are those the run started with.
+    const size_t offset = position - m_BlockStart;
+    if (m_Block == kNoBlock || &cacher != m_Cacher || offset > size_t(m_BlockEnd - m_Begin) || position > m_FileLength)
+    {
+        UnlockBlock();
+        InitRead(cacher, position, size, alignOrigin);
+        return;
+    }
+    m_AlignOrigin = alignOrigin == SIZE_MAX || alignOrigin > position ? position : alignOrigin;
+    m_BlockFromAlignOrigin = m_BlockStart - m_AlignOrigin;
+    m_RangeStart = position;
+    m_RangeEnd = position + size < position ? SIZE_MAX : position + size;
+    m_Error = false;
+    m_ErrorPosition = position;
+    m_Current = m_Begin + offset;
+    m_End = m_RangeEnd - m_BlockStart < size_t(m_BlockEnd - m_Begin) ? m_Begin + (m_RangeEnd - m_BlockStart) : m_BlockEnd;
 }
 
 void CachedBlockReader::Read(void* destination, size_t size)
@@ -107,14 +129,22 @@ void CachedBlockReader::LockBlock(size_t block)
     if (block == m_Block)
         return;
     UnlockBlock();
-    m_Cacher->LockCacheBlock(block, &m_Begin, &m_End);
+    m_Cacher->LockCacheBlock(block, &m_Begin, &m_BlockEnd);
     m_Block = block;
+    m_BlockStart = block * m_BlockSize;
+    m_BlockFromAlignOrigin = m_BlockStart - m_AlignOrigin;
+    m_Current = m_Begin;
+    LimitToRange();
+}
+
+void CachedBlockReader::LimitToRange()
+{
     // Never let the fast path read past the object's end, in whichever block it ends.
-    size_t blockStart = block * m_BlockSize;
-    if (m_RangeEnd < blockStart + size_t(m_End - m_Begin))
-        m_End = m_Begin + (m_RangeEnd > blockStart ? m_RangeEnd - blockStart : 0);
+    m_End = m_BlockEnd;
+    if (m_RangeEnd < m_BlockStart + size_t(m_End - m_Begin))
+        m_End = m_Begin + (m_RangeEnd > m_BlockStart ? m_RangeEnd - m_BlockStart : 0);
     if (m_Error)
-        m_End = m_Begin;
+        m_End = m_Current;
 }
 
 void CachedBlockReader::UnlockBlock()
@@ -124,7 +154,7 @@ void CachedBlockReader::UnlockBlock()
     m_ErrorPosition = GetAbsolutePosition();
     m_Cacher->UnlockCacheBlock(m_Block);
     m_Block = kNoBlock;
-    m_Begin = m_End = m_Current = nullptr;
+    m_Begin = m_End = m_BlockEnd = m_Current = nullptr;
 }
 
 void CachedBlockReader::SetPosition(size_t position)

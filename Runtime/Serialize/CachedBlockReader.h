@@ -11,7 +11,9 @@
 // the object's range [start, end) is refused: the first one logs the corrupted-file message, and from
 // then on every read of this reader yields zeros. Small reads inside the locked block are one
 // comparison and a copy; everything else takes the slow path. Exactly one block is locked between
-// InitRead and EndReadGetPosition.
+// InitRead and EndReadGetPosition. A run of ranges (NextRange, EndRangeGetPosition, EndRun) keeps that
+// block locked from one range to the next; every range is still checked at its start and confined to
+// its own bytes, and an error in one range does not carry into the next.
 class CachedBlockReader
 {
 public:
@@ -25,6 +27,18 @@ public:
     // from alignOrigin: the start of the serialized file's data for objects of a file, which need not
     // start on a multiple of 4 (SIZE_MAX: the range's start).
     void InitRead(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin = SIZE_MAX);
+    // Starts the next range of a run as InitRead does, keeping the locked block when it holds the
+    // range's start (no active resource image, no error).
+    void NextRange(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin = SIZE_MAX);
+    // Checks the final position as EndReadGetPosition does and gives it, keeping the block locked.
+    size_t EndRangeGetPosition()
+    {
+        size_t position = GetAbsolutePosition();
+        CheckRange(position, 0);
+        return position;
+    }
+    // Unlocks the block a run kept.
+    void EndRun() { UnlockBlock(); }
     void SetResourceImageGroup(const ResourceImageGroup& group) { m_Images = group; }
     // Chooses the image that FetchResourceImageData reads from (null for none).
     void SetActiveResourceImage(ResourceImage* image) { m_ActiveImage = image; }
@@ -101,8 +115,8 @@ public:
     {
         if (m_Block == kNoBlock)
             return;
-        size_t relative = GetAbsolutePosition() - m_AlignOrigin;
-        m_Current += ((relative + 3) & ~size_t(3)) - relative;
+        size_t relative = size_t(m_Current - m_Begin) + m_BlockFromAlignOrigin;
+        m_Current += (0 - relative) & 3;
     }
     // Checks the final position, unlocks the block and gives the absolute position.
     size_t EndReadGetPosition();
@@ -112,7 +126,7 @@ public:
     {
         if (m_Block == kNoBlock)
             return m_ErrorPosition;
-        return size_t(m_Current - m_Begin) + m_Block * m_BlockSize;
+        return size_t(m_Current - m_Begin) + m_BlockStart;
     }
     // Bytes left before the range end (0 after an error).
     size_t GetRemainingBytes() const
@@ -154,6 +168,9 @@ private:
     // The block that holds a position; a position at the very end of the data belongs to the last block.
     size_t BlockForPosition(size_t position) const;
     void LockBlock(size_t block);
+    // The fast path's end: the locked block's end or the range's end, whichever comes first (the
+    // current address after an error).
+    void LimitToRange();
     void UnlockBlock();
     // Moves to an absolute position, locking its block.
     void SetPosition(size_t position);
@@ -168,11 +185,15 @@ private:
     uint8_t* m_Current = nullptr;
     uint8_t* m_Begin = nullptr;
     uint8_t* m_End = nullptr;
+    uint8_t* m_BlockEnd = nullptr; // one past the locked block's last valid byte
     CacheReaderBase* m_Cacher = nullptr;
     size_t m_Block = kNoBlock;
+    size_t m_BlockStart = 0; // the locked block's first position
     size_t m_BlockSize = 0;
     size_t m_RangeStart = 0;
     size_t m_AlignOrigin = 0;
+    // The locked block's start less the alignment origin (modulo 2^64: only its low bits count).
+    size_t m_BlockFromAlignOrigin = 0;
     size_t m_RangeEnd = 0;
     // The source's length, read once a range: a source never changes length while it is read.
     size_t m_FileLength = 0;

@@ -5,18 +5,19 @@
 #include <unistd.h>
 
 #include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Platform/VideoKit/VideoKit.h"
 
 void ZanthFuzzInitialize() {}
 
 void ZanthFuzzSeeds(FuzzSeeds& seeds)
 {
-    char path[] = "/tmp/zanth-fuzz-movie-XXXXXX";
-    int fd = mkstemp(path);
+    std::string path = TemporaryFolder::SystemTemporaryFolder() + "/zanth-fuzz-movie-XXXXXX";
+    int fd = mkstemp(path.data());
     if (fd < 0)
         return;
     close(fd);
-    std::string file = std::string(path) + ".mp4";
+    std::string file = path + ".mp4";
     VideoKit::MovieSpec spec;
     spec.width = 16;
     spec.height = 16;
@@ -29,7 +30,7 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
         seeds.Add("three-frames-and-tone", bytes.data(), bytes.size());
     }
     std::remove(file.c_str());
-    std::remove(path);
+    std::remove(path.c_str());
 }
 
 int ZanthFuzzOneInput(const uint8_t* data, size_t size)

@@ -321,6 +321,46 @@ TEST_F(SerializedFileTest, ObjectReadsOutsideOrShortOfTheirRangeAreReported)
     }
 }
 
+// Objects read one after another from one file share its locked block, yet each keeps to its own bytes:
+// a damaged object reads as zeros with its one message, its neighbours read whole before and after it,
+// and an object read in the middle of another's read (one it pulls in) leaves that read intact.
+TEST_F(SerializedFileTest, ObjectsReadInTurnKeepToTheirOwnBytes)
+{
+    SerializedFileWriter writer;
+    AddContent(writer);
+    writer.OverrideObjectRange(1, 0, 6);
+    SerializedFile file;
+    ASSERT_TRUE(Open(file, WriteToBytes(writer)));
+    LogCapture log;
+    EXPECT_EQ(Read(file, 2)->m_Value, 22);
+    LoadTestAsset* one = Read(file, 1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->m_Value, 0);
+    EXPECT_EQ(log.CountContaining("is corrupted! Remove it and launch zanth again!"), 1u);
+    const size_t messages = log.Count();
+    LoadTestAsset* five = Read(file, 5);
+    LoadTestAsset* two = Read(file, 2);
+    EXPECT_EQ(five->m_Value, 55);
+    EXPECT_EQ(five->m_Text, "five");
+    EXPECT_EQ(two->m_Value, 22);
+    EXPECT_EQ(two->m_Text, "two");
+    EXPECT_EQ(log.Count(), messages) << log.Console();
+
+    LoadTestAsset* pulledIn = nullptr;
+    LoadTestAsset::ReadHook() = [&](LoadTestAsset& asset) {
+        if (asset.m_Value == 22 && pulledIn == nullptr)
+            pulledIn = Read(file, 5);
+    };
+    LoadTestAsset* outer = Read(file, 2);
+    LoadTestAsset::ReadHook() = nullptr;
+    ASSERT_NE(pulledIn, nullptr);
+    EXPECT_EQ(pulledIn->m_Value, 55);
+    EXPECT_EQ(pulledIn->m_Text, "five");
+    EXPECT_EQ(outer->m_Value, 22);
+    EXPECT_EQ(outer->m_Text, "two");
+    EXPECT_EQ(log.Count(), messages) << log.Console();
+}
+
 // Fields align to 4 bytes from the start of the file's data, not of the object: an object placed 2 bytes
 // into the data (legal; only our writer pads objects) reads its fields where they were written.
 TEST_F(SerializedFileTest, FieldsAlignFromTheStartOfTheFileData)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
@@ -22,10 +23,10 @@ namespace
 std::string& BodyPath()
 {
     static std::string path = [] {
-        static char folder[] = "/tmp/zanth-download-fuzz-XXXXXX";
-        const char* made = mkdtemp(folder);
+        static std::string folder = TemporaryFolder::SystemTemporaryFolder() + "/zanth-download-fuzz-XXXXXX";
+        const char* made = mkdtemp(folder.data());
         if (made == nullptr)
-            return std::string("/tmp/zanth-download-fuzz-body");
+            return TemporaryFolder::SystemTemporaryFolder() + "/zanth-download-fuzz-body";
         // Gone with the process.
         std::atexit([] {
             std::error_code ignored;

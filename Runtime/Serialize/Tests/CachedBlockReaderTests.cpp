@@ -178,6 +178,80 @@ TEST_F(FileReaderTest, ObjectEndingInsideALaterBlockStillRefusesFastReadsPastIt)
     EXPECT_EQ(log.CountContaining("[Position out of bounds! 72 > 70]"), 1u);
 }
 
+// A run keeps its block locked from one range to the next, yet every range reads exactly as a reader
+// made for it alone: its own bytes, its own alignment, its own error, and nothing carried over.
+TEST_F(FileReaderTest, RangesOfARunReadAsRangesReadAlone)
+{
+    struct Range
+    {
+        size_t start, size, alignOrigin;
+    } ranges[] = {
+        {0, 12, 0},
+        {12, 4, 0},              // too short for its reads: zeros from the first read past its end
+        {16, 16, 0},             // the next range of the same block reads its own bytes again
+        {33, 11, 1},             // aligned from an odd origin
+        {58, 14, 0},             // crosses into the next block
+        {64, 0, 0},              // empty, on a block boundary
+        {100, 20, 0},
+        {kFileSize - 6, 6, 0},   // short, at the end of the file
+        {kFileSize + 10, 4, 0},  // past the file
+        {20, 12, 0},             // back in the first block
+    };
+    struct Outcome
+    {
+        uint8_t byte = 0;
+        uint32_t word = 0;
+        uint8_t bytes[6] = {};
+        bool error = false;
+        size_t end = 0;
+        size_t messages = 0;
+    };
+    auto readRange = [](CachedBlockReader& reader, LogCapture& log) {
+        Outcome outcome;
+        size_t before = log.Count();
+        reader.Read(outcome.byte);
+        reader.Align();
+        reader.Read(outcome.word);
+        reader.Read(outcome.bytes, sizeof(outcome.bytes));
+        outcome.error = reader.HasError();
+        outcome.messages = log.Count() - before;
+        return outcome;
+    };
+    FileCacherRead runCacher(m_Path.c_str(), kBlock, 2);
+    FileCacherRead aloneCacher(m_Path.c_str(), kBlock, 2);
+    CachedBlockReader run;
+    LogCapture log;
+    for (const Range& range : ranges)
+    {
+        SCOPED_TRACE(testing::Message() << range.start << "+" << range.size);
+        run.NextRange(runCacher, range.start, range.size, range.alignOrigin);
+        Outcome inRun = readRange(run, log);
+        inRun.end = run.EndRangeGetPosition();
+
+        CachedBlockReader alone;
+        alone.InitRead(aloneCacher, range.start, range.size, range.alignOrigin);
+        Outcome byItself = readRange(alone, log);
+        byItself.end = alone.EndReadGetPosition();
+
+        EXPECT_EQ(inRun.byte, byItself.byte);
+        EXPECT_EQ(inRun.word, byItself.word);
+        EXPECT_EQ(std::memcmp(inRun.bytes, byItself.bytes, sizeof(inRun.bytes)), 0);
+        EXPECT_EQ(inRun.error, byItself.error);
+        EXPECT_EQ(inRun.end, byItself.end);
+        EXPECT_EQ(inRun.messages, byItself.messages);
+        EXPECT_LE(inRun.messages, 1u);
+        EXPECT_LE(runCacher.GetCachedBlockCount(), 2u);
+    }
+    // The ranges that fit read the file's bytes; the first of them is checked against the pattern.
+    run.NextRange(runCacher, 0, 12);
+    uint32_t first = 0;
+    run.Read(first);
+    EXPECT_EQ(first, uint32_t(PatternByte(0)) | uint32_t(PatternByte(1)) << 8 | uint32_t(PatternByte(2)) << 16 |
+                         uint32_t(PatternByte(3)) << 24);
+    run.EndRangeGetPosition();
+    run.EndRun();
+}
+
 TEST_F(FileReaderTest, ReadBeforeTheStartOrPastTheFileIsRefused)
 {
     LogCapture log;

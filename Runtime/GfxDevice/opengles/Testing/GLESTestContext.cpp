@@ -3,6 +3,7 @@
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Foundation/Utilities/PlatformServices.h"
 
 #include <cstdlib>
@@ -34,8 +35,8 @@ bool EnsureTestGLContext()
     EnsureEngineMemoryInitialized();
     static const bool created = [] {
         // Keep the program-binary cache out of the user's folders, in a folder that goes with the process.
-        static char folder[] = "/tmp/zanth-gles-tests-XXXXXX";
-        if (mkdtemp(folder))
+        static std::string folder = TemporaryFolder::SystemTemporaryFolder() + "/zanth-gles-tests-XXXXXX";
+        if (mkdtemp(folder.data()))
         {
             SetApplicationFolderRoot(folder);
             std::atexit([] {

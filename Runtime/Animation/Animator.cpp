@@ -272,7 +272,7 @@ void Animator::CleanupClass()
 }
 
 Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Allocator(kMemAnimation), m_ControllerUser(this)
+    : Behaviour(label, mode), m_ControllerUser(this)
 {
 }
 
@@ -466,6 +466,16 @@ void Animator::CreateBindings()
             runtime->defaults->m_ScaleValues[value.m_Index] = v;
         }
     }
+    runtime->transformWrites.assign(transforms, 0);
+    for (uint32_t i = 0; i < transforms; ++i)
+    {
+        const uint32_t attribute = bindings->m_TransformBindings[i].attribute;
+        const uint32_t kind = attribute == kinovel::CurveBinding::kPosition   ? animator_detail::kWritePosition
+                              : attribute == kinovel::CurveBinding::kRotation ? animator_detail::kWriteRotation
+                              : attribute == kinovel::CurveBinding::kScale    ? animator_detail::kWriteScale
+                                                                               : 0;
+        runtime->transformWrites[i] = set.m_AnimatedValues->m_ValueArray[first + i].m_Index * 4 + kind;
+    }
     BindRemainingTargets(*bindings, paths, flat ? avatarConstant : nullptr, !flat && m_AllowConstantClipSamplingOptimization,
                          *runtime->bound, runtime->rectTransformBound, *runtime->defaults, *runtime->output);
     if (moving != nullptr && !moving->IsHuman() && !moving->m_RootMotionSkeleton.IsNull())
@@ -485,17 +495,17 @@ bool Animator::CreateRuntimeSet(const kinovel::ControllerConstant& constant, kin
     m_Set = runtime;
     m_Recorder.Clear();
     runtime->bindings = &bindings;
-    runtime->memory = kinovel::CreateControllerMemory(constant, set, m_Allocator, moving);
-    runtime->workspace = kinovel::CreateControllerWorkspace(constant, set, m_Allocator, moving);
+    runtime->memory = kinovel::CreateControllerMemory(constant, set, runtime->arena, moving);
+    runtime->workspace = kinovel::CreateControllerWorkspace(constant, set, runtime->arena, moving);
     runtime->clipMemories.assign(set.m_ClipCount, nullptr);
-    runtime->defaults = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
-    runtime->output = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
+    runtime->defaults = kinovel::CreateValueArray(*set.m_AnimatedValues, runtime->arena);
+    runtime->output = kinovel::CreateValueArray(*set.m_AnimatedValues, runtime->arena);
     runtime->requests.assign(constant.m_LayerArray.count, kinovel::GotoStateInfo());
     runtime->avatar = avatarConstant;
     runtime->avatarX = WorldPlacement(GetGameObjectPtr()->GetTransform());
-    const bool clips = kinovel::CreateClipMemories(set, runtime->clipMemories.data(), m_Allocator);
+    const bool clips = kinovel::CreateClipMemories(set, runtime->clipMemories.data(), runtime->arena);
     if (flatSkeleton != nullptr)
-        runtime->pose = kinovel::CreateSkeletonPose(*flatSkeleton, m_Allocator);
+        runtime->pose = kinovel::CreateSkeletonPose(*flatSkeleton, runtime->arena);
     if (runtime->memory == nullptr || runtime->workspace == nullptr || runtime->defaults == nullptr ||
         runtime->output == nullptr || !clips || (flatSkeleton != nullptr && runtime->pose == nullptr))
     {
@@ -504,7 +514,7 @@ bool Animator::CreateRuntimeSet(const kinovel::ControllerConstant& constant, kin
     }
     paths.assign({{kinovel::Crc32(""), &root}});
     CollectPaths(root, kinovel::kEmptyPathState, paths);
-    if (moving != nullptr && (runtime->records = AnimatorAvatarRecords::Create(*moving, flatSkeleton == nullptr, paths, m_Allocator)) == nullptr)
+    if (moving != nullptr && (runtime->records = AnimatorAvatarRecords::Create(*moving, flatSkeleton == nullptr, paths, runtime->arena)) == nullptr)
     {
         ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its avatar records.", GetGameObjectPtr()->GetName());
         return false;
@@ -528,13 +538,13 @@ void Animator::ClearBindings()
     RuntimeSet* runtime = m_Set;
     m_Set = nullptr;
     if (runtime->bindings != nullptr && runtime->bindings->m_AnimationSet != nullptr && !runtime->clipMemories.empty())
-        kinovel::DestroyClipMemories(*runtime->bindings->m_AnimationSet, runtime->clipMemories.data(), m_Allocator);
-    kinovel::DestroyControllerWorkspace(runtime->workspace, m_Allocator);
-    kinovel::DestroyControllerMemory(runtime->memory, m_Allocator);
-    kinovel::DestroyValueArray(runtime->defaults, m_Allocator);
-    kinovel::DestroyValueArray(runtime->output, m_Allocator);
-    kinovel::DestroySkeletonPose(runtime->pose, m_Allocator);
-    AnimatorAvatarRecords::Destroy(runtime->records, m_Allocator);
+        kinovel::DestroyClipMemories(*runtime->bindings->m_AnimationSet, runtime->clipMemories.data(), runtime->arena);
+    kinovel::DestroyControllerWorkspace(runtime->workspace, runtime->arena);
+    kinovel::DestroyControllerMemory(runtime->memory, runtime->arena);
+    kinovel::DestroyValueArray(runtime->defaults, runtime->arena);
+    kinovel::DestroyValueArray(runtime->output, runtime->arena);
+    kinovel::DestroySkeletonPose(runtime->pose, runtime->arena);
+    AnimatorAvatarRecords::Destroy(runtime->records, runtime->arena);
     delete runtime;
 }
 

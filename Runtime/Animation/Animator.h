@@ -183,7 +183,6 @@ private:
                           std::vector<std::pair<uint32_t, Transform*>>& paths);
 
     int32_t m_ListIndex = -1;
-    kinovel::memory::KinovelAllocator m_Allocator;
     RuntimeSet* m_Set = nullptr;
     UserListNode m_ControllerUser;
     std::vector<Renderer*> m_Renderers;

@@ -26,6 +26,7 @@ public:
     kinovel::ControllerClipBindings* GetAnimationSetBindings() override { return m_AnimationSetBindings; }
     void GetAnimationClips(std::vector<PPtr<AnimationClip>>& clips) const override;
     std::vector<PPtr<AnimationClip>> GetAnimationClips() const override;
+    const std::vector<PPtr<AnimationClip>>* GetKeptAnimationClips() const override { return &m_AnimationClips; }
     std::string StringFromID(uint32_t id) const override;
 
     // A controller built in code: the constant (allocated from GetAllocator) replaces any read one.

@@ -31,16 +31,25 @@ namespace
 // How many transform bindings ahead the write asks for a transform's values.
 const uint32_t kPrefetchAhead = 4;
 
-// One transform's bound value; a careful write (rect transforms bound) goes through the setter that
-// compares, the others skip an equal value and leave the change pending.
-inline void WriteTransformValue(Transform& target, uint32_t attribute, const kinovel::ValueArray& output, uint32_t index,
-                                bool careful)
+// The output's transform values through plain pointers, read once for the whole write.
+struct TransformValues
 {
-    switch (attribute)
+    const kinovel::float4* positions;
+    const kinovel::float4* rotations;
+    const kinovel::float4* scales;
+};
+
+// One transform's bound value (a transform write: index and kind); a careful write (rect transforms
+// bound) goes through the setter that compares, the others skip an equal value and leave the change
+// pending.
+inline void WriteTransformValue(Transform& target, uint32_t write, const TransformValues& output, bool careful)
+{
+    const uint32_t index = write / 4;
+    switch (write % 4)
     {
-    case kinovel::CurveBinding::kPosition:
+    case animator_detail::kWritePosition:
     {
-        const kinovel::float4& p = output.m_PositionValues[index];
+        const kinovel::float4& p = output.positions[index];
         const Vector3f position(p.x, p.y, p.z);
         if (careful)
             target.SetLocalPositionIfChanged(position);
@@ -48,9 +57,9 @@ inline void WriteTransformValue(Transform& target, uint32_t attribute, const kin
             target.SetLocalPositionPending(position);
         break;
     }
-    case kinovel::CurveBinding::kRotation:
+    case animator_detail::kWriteRotation:
     {
-        const kinovel::float4 q = NormalizedRotation(output.m_QuaternionValues[index]);
+        const kinovel::float4 q = NormalizedRotation(output.rotations[index]);
         const Quaternionf rotation(q.x, q.y, q.z, q.w);
         if (careful)
             target.SetLocalRotationIfChanged(rotation);
@@ -58,9 +67,9 @@ inline void WriteTransformValue(Transform& target, uint32_t attribute, const kin
             target.SetLocalRotationPending(rotation);
         break;
     }
-    case kinovel::CurveBinding::kScale:
+    case animator_detail::kWriteScale:
     {
-        const kinovel::float4& s = output.m_ScaleValues[index];
+        const kinovel::float4& s = output.scales[index];
         const Vector3f scale(s.x, s.y, s.z);
         if (careful)
             target.SetLocalScaleIfChanged(scale);
@@ -160,6 +169,8 @@ void Animator::WriteStep()
     // transform unflagged, so nothing below it is told of a change.
     const bool careful = runtime.rectTransformBound;
     Transform* const* targets = runtime.bound->transforms.data();
+    const uint32_t* writes = runtime.transformWrites.data();
+    const TransformValues from{output.m_PositionValues.begin(), output.m_QuaternionValues.begin(), output.m_ScaleValues.begin()};
     const uint32_t count = bindings.m_TransformBindingCount;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -170,8 +181,7 @@ void Animator::WriteStep()
         Transform* target = targets[i];
         if (target == nullptr)
             continue;
-        const kinovel::ValueConstant& value = values.m_ValueArray[first + i];
-        WriteTransformValue(*target, bindings.m_TransformBindings[i].attribute, output, value.m_Index, careful);
+        WriteTransformValue(*target, writes[i], from, careful);
     }
 }
 
@@ -183,6 +193,8 @@ bool NoticesStayInside(Transform& transform)
 {
     if (transform.GetWantsChangedMessage() || (transform.GetPendingChanges() & ~Transform::kPositionRotationScale) != 0)
         return false;
+    if (transform.GetChildrenInternal().empty())
+        return true;
     for (const LazyPtr<Transform>& child : transform.GetChildrenInternal())
     {
         if (child.IsMarked())
@@ -193,19 +205,41 @@ bool NoticesStayInside(Transform& transform)
     return true;
 }
 
-// The same for sending a hierarchy's pending changes, which notifies each changed transform with what
-// lies below it and passes over the rest (the animator's own root, which hears of its changes, is
-// unchanged unless it is animated or moved by root motion).
-bool PendingNoticesStayInside(Transform& transform)
+// Sends a hierarchy's pending changes as SendPendingChanges does, in its order (each changed transform
+// with what lies below it; the animator's own root, which hears of its changes, is unchanged unless it
+// is animated or moved by root motion), up to the first whose notices would leave the transforms: that
+// one and the rest are the main thread's. True when none is left. Checked and sent in one walk, each
+// changed part while its lines are at hand.
+bool SendPendingNoticesThatStayInside(Transform& transform)
 {
+    // A changed transform is sent as SendPendingChanges sends it.
     if (transform.GetPendingChanges() != 0)
-        return NoticesStayInside(transform);
+    {
+        if (!NoticesStayInside(transform))
+            return false;
+        transform.SendTransformChanged(0);
+        return true;
+    }
     for (const LazyPtr<Transform>& child : transform.GetChildrenInternal())
     {
         if (child.IsMarked())
             return false;
-        if (Transform* t = child.Get(); t != nullptr && !PendingNoticesStayInside(*t))
+        Transform* t = child.Get();
+        if (t == nullptr)
+            continue;
+        if (!t->GetChildrenInternal().empty())
+        {
+            if (!SendPendingNoticesThatStayInside(*t))
+                return false;
+            continue;
+        }
+        // Most animated transforms are leaves: their own flags say it all.
+        const int pending = t->GetPendingChanges();
+        if (pending == 0)
+            continue;
+        if (t->GetWantsChangedMessage() || (pending & ~Transform::kPositionRotationScale) != 0)
             return false;
+        t->SendTransformChanged(0);
     }
     return true;
 }
@@ -217,11 +251,8 @@ int Animator::WriteJob(void* animator)
     self.WriteStep();
     // Right after the write, on the thread that holds the transforms' lines.
     RuntimeSet& runtime = *self.m_Set;
-    if (runtime.noticeRoot != nullptr && PendingNoticesStayInside(*runtime.noticeRoot))
-    {
-        runtime.noticeRoot->SendPendingChanges();
+    if (runtime.noticeRoot != nullptr && SendPendingNoticesThatStayInside(*runtime.noticeRoot))
         runtime.noticesSent = true;
-    }
     runtime.noticeRoot = nullptr;
     return 0;
 }
@@ -471,10 +502,16 @@ void Animator::FireEvents()
     RuntimeAnimatorController* controller = m_Controller;
     if (!m_FireEvents || controller == nullptr || m_Set->workspace->m_ClipInfoCount == 0)
         return;
-    // Most clips carry no events: look first in the animator's kept list, and copy it, since a handler
-    // may change the controller or step this animator again, only when one will fire.
-    std::vector<PPtr<AnimationClip>>& lookup = m_EventClipLookup;
-    controller->GetAnimationClips(lookup);
+    // Most clips carry no events: look first in the controller's own list (or the animator's copy of
+    // one worked out), and copy it, since a handler may change the controller or step this animator
+    // again, only when one will fire.
+    const std::vector<PPtr<AnimationClip>>* kept = controller->GetKeptAnimationClips();
+    if (kept == nullptr)
+    {
+        controller->GetAnimationClips(m_EventClipLookup);
+        kept = &m_EventClipLookup;
+    }
+    const std::vector<PPtr<AnimationClip>>& lookup = *kept;
     bool any = false;
     for (uint32_t i = 0; i < m_Set->workspace->m_ClipInfoCount && !any; ++i)
     {
@@ -526,8 +563,9 @@ void Animator::ApplyRootMotion()
             transform.SetPositionAndRotation(Vector3f(t.x, t.y, t.z), record.rotation);
         }
     }
-    // The root placement follows wherever the transform went.
-    if (m_Set != nullptr)
+    // The root placement follows wherever the transform went. Without an avatar only a recording keeps
+    // it (a new avatar makes the runtime set afresh).
+    if (m_Set != nullptr && (m_Set->avatar != nullptr || m_RecorderMode != kRecorderNormal))
     {
         const kinovel::xform world = WorldPlacement(transform);
         m_Set->avatarX.t = world.t;

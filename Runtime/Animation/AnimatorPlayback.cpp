@@ -40,6 +40,9 @@ void Animator::StartRecording(int32_t frameCount)
 {
     m_Recorder.SetFrameCapacity(frameCount > 0 ? frameCount : 0);
     m_RecorderMode = kRecorderRecording;
+    // Without an avatar the placement is kept only while recording: from here on.
+    if (m_Set != nullptr && m_Set->avatar == nullptr && GetGameObjectPtr() != nullptr)
+        m_Set->avatarX = WorldPlacement(GetGameObjectPtr()->GetTransform());
 }
 
 void Animator::StopRecording()

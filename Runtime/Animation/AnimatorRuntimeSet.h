@@ -19,6 +19,10 @@
 // The animator's per-instance records of its controller, all from its allocator.
 struct Animator::RuntimeSet
 {
+    // Every record below made from here lies in a few blocks side by side, not scattered over the heap:
+    // an update walks them all, and the blocks go with the set.
+    kinovel::memory::ChainedAllocator arena{kRecordBlockSize};
+    static constexpr size_t kRecordBlockSize = 8192;
     kinovel::ControllerClipBindings* bindings = nullptr; // the controller's
     kinovel::ControllerMemory* memory = nullptr;
     kinovel::ControllerWorkspace* workspace = nullptr;
@@ -30,6 +34,9 @@ struct Animator::RuntimeSet
     // target; shared with a write-back under way, which a script may outlast the set.
     std::shared_ptr<AnimatedTargets> bound = std::make_shared<AnimatedTargets>();
     bool rectTransformBound = false; // transforms are then written through their setters' thresholds
+    // Per transform binding what the write reads, in one array: the output value's index times 4 plus
+    // its kind (animator_detail::kWritePosition, kWriteRotation, kWriteScale; 0 writes nothing).
+    std::vector<uint32_t> transformWrites;
     float deltaTime = 0;
     const kinovel::AvatarConstant* avatar = nullptr; // null without an avatar
     kinovel::xform avatarX;                          // where the game object's transform is
@@ -52,6 +59,8 @@ struct Animator::RuntimeSet
 
 namespace animator_detail
 {
+constexpr uint32_t kWritePosition = 1, kWriteRotation = 2, kWriteScale = 3;
+
 inline kinovel::xform WorldPlacement(const Transform& transform)
 {
     Vector3f position;

@@ -36,6 +36,8 @@ public:
     // Links every clip that resolves and this controller's clip list to each other.
     virtual void UpdateAnimationClipUsers();
     virtual std::vector<PPtr<AnimationClip>> GetAnimationClips() const { return {}; }
+    // The clip list as it is kept, for a look without a copy; null where the list is worked out.
+    virtual const std::vector<PPtr<AnimationClip>>* GetKeptAnimationClips() const { return nullptr; }
 
     // The bindings of the clips (entry i plays clip i) merged for the constant, from the allocator.
     static kinovel::ControllerClipBindings* BuildClipBindings(kinovel::ControllerConstant* constant,

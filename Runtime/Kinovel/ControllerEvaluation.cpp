@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/HumanClipEvaluation.h"
@@ -18,27 +19,38 @@ namespace
 void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry, const float* curves, ValueArray& values,
                     ValueArrayMask& bound)
 {
-    auto fill = [&](BlobArray<float4>& outArray, const BlobArray<float4>& fallbackArray, BlobArray<bool>& flagArray,
-                    const int16_t* table, int components, float w) {
+    auto fill = [&](auto components, BlobArray<float4>& outArray, const BlobArray<float4>& fallbackArray, BlobArray<bool>& flagArray,
+                    const int16_t* table, float w) {
         // Plain pointers: the flag stores would otherwise make every element read the arrays' offsets again.
         float4* out = outArray.begin();
         const float4* fallback = fallbackArray.begin();
         bool* flags = flagArray.begin();
         const uint32_t count = outArray.count;
+        if (table == nullptr)
+        {
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                flags[i] = false;
+                out[i] = fallback[i];
+            }
+            return;
+        }
         for (uint32_t i = 0; i < count; ++i)
         {
-            const int32_t c = table != nullptr ? table[i] : -1;
+            const int32_t c = table[i];
             flags[i] = c >= 0;
             if (c < 0)
                 out[i] = fallback[i];
             else
-                out[i] = {curves[c], curves[c + 1], curves[c + 2], components == 4 ? curves[c + 3] : w};
+                out[i] = {curves[c], curves[c + 1], curves[c + 2], components.value == 4 ? curves[c + 3] : w};
         }
     };
-    fill(values.m_PositionValues, defaults.m_PositionValues, bound.m_PositionValues, entry.m_Bindings[AnimationSet::kPositionBindings], 3, 0);
-    fill(values.m_QuaternionValues, defaults.m_QuaternionValues, bound.m_QuaternionValues,
-         entry.m_Bindings[AnimationSet::kQuaternionBindings], 4, 0);
-    fill(values.m_ScaleValues, defaults.m_ScaleValues, bound.m_ScaleValues, entry.m_Bindings[AnimationSet::kScaleBindings], 3, 1);
+    using Three = std::integral_constant<int, 3>;
+    using Four = std::integral_constant<int, 4>;
+    fill(Three(), values.m_PositionValues, defaults.m_PositionValues, bound.m_PositionValues, entry.m_Bindings[AnimationSet::kPositionBindings], 0);
+    fill(Four(), values.m_QuaternionValues, defaults.m_QuaternionValues, bound.m_QuaternionValues,
+         entry.m_Bindings[AnimationSet::kQuaternionBindings], 0);
+    fill(Three(), values.m_ScaleValues, defaults.m_ScaleValues, bound.m_ScaleValues, entry.m_Bindings[AnimationSet::kScaleBindings], 1);
     const int16_t* floats = entry.m_Bindings[AnimationSet::kFloatBindings];
     for (uint32_t i = 0; i < values.m_FloatValues.count; ++i)
     {
@@ -100,8 +112,22 @@ struct LayerContext
     const AvatarEvaluation* rerooting; // a generic avatar whose root-motion bone's values follow the motion
     HumanPoseMask bodyMask;
     float deltaTime;
-    uint32_t count = 0; // blend inputs made
+    uint32_t count = 0;      // blend inputs made
+    bool layerMasked = false; // the layer mask holds what the inputs so far bind
+    const ValueArray* values = nullptr; // the layer's blended values, where its mask is set
+    ValueArray* direct = nullptr;       // the output, when the layer's one input is all of it
 };
+
+// The translation of XformInvMul(previous, XformMul(dx, foot)), the same bits, without the rotations
+// and scales nobody reads.
+float4 FootMovement(const xform& previous, const xform& dx, const xform& foot)
+{
+    float4 moved = dx.t + QuatRotate(dx.q, dx.s * foot.t);
+    moved.w = 0;
+    float4 t = QuatRotate(QuatConj(previous.q), moved - previous.t) * Rcp(previous.s);
+    t.w = 0;
+    return t;
+}
 
 // How far each input's feet moved this update, seen from where they were: the largest for the left foot
 // into x, for the right into z.
@@ -113,10 +139,10 @@ void MeasureFeet(const LayerContext& context)
     {
         const MotionOutput& motion = *workspace.m_BlendMotions[i];
         const HumanPose& pose = *workspace.m_BlendHumanPoses[i];
-        const xform left = XformInvMul(motion.m_PrevLeftFootX, XformMul(motion.m_DX, pose.m_GoalArray[human::kLeftFootGoal].m_X));
-        const xform right = XformInvMul(motion.m_PrevRightFootX, XformMul(motion.m_DX, pose.m_GoalArray[human::kRightFootGoal].m_X));
-        measure.x = std::max(measure.x, std::sqrt(Dot4(left.t, left.t)));
-        measure.z = std::max(measure.z, std::sqrt(Dot4(right.t, right.t)));
+        const float4 left = FootMovement(motion.m_PrevLeftFootX, motion.m_DX, pose.m_GoalArray[human::kLeftFootGoal].m_X);
+        const float4 right = FootMovement(motion.m_PrevRightFootX, motion.m_DX, pose.m_GoalArray[human::kRightFootGoal].m_X);
+        measure.x = std::max(measure.x, std::sqrt(Dot4(left, left)));
+        measure.z = std::max(measure.z, std::sqrt(Dot4(right, right)));
     }
 }
 
@@ -200,7 +226,7 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
             continue;
         const AnimationSet::Clip& entry = set.m_ClipConstant[c];
         const ClipMuscleConstant& clip = *entry.m_Clip;
-        ValueArray& destination = *workspace.m_BlendValues[context.count];
+        ValueArray& destination = context.direct != nullptr ? *context.direct : *workspace.m_BlendValues[context.count];
         const float offset = clip.m_CycleOffset + leaves.m_CycleOffsetArray[k];
         const bool reverse = leaves.m_ReverseArray[k];
         float normalized = 0, cycles = 0;
@@ -226,8 +252,12 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
         EvaluateClip(*clip.m_Clip, time, *context.clipMemories[c], *workspace.m_ClipOutput);
         if (context.human != nullptr)
             EvaluateHumanLeaf(context, clip, human, *context.clipMemories[c]);
-        ValuesFromClip(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, *workspace.m_BoundMask);
-        OrValueArrayMask(*workspace.m_LayerMask, *workspace.m_BoundMask);
+        // The first input's flags are the layer's own: written in place, with no clear and merge pass.
+        ValueArrayMask& bound = context.layerMasked ? *workspace.m_BoundMask : *workspace.m_LayerMask;
+        ValuesFromClip(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, bound);
+        if (context.layerMasked)
+            OrValueArrayMask(*workspace.m_LayerMask, bound);
+        context.layerMasked = true;
         if (context.human != nullptr || context.generic)
         {
             // An animated gravity weight where the clip has one, else whether the clip keeps its height.
@@ -239,7 +269,7 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
         }
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if (context.additive || loopBlend)
-            StartStopValues(clip, entry, *workspace.m_BoundMask, *workspace.m_StartValues, *workspace.m_StopValues);
+            StartStopValues(clip, entry, bound, *workspace.m_StartValues, *workspace.m_StopValues);
         if (context.rerooting != nullptr && !context.additive)
         {
             const MotionOutput& motion = *workspace.m_BlendMotions[context.count];
@@ -252,9 +282,9 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
             RerootValues(*context.rerooting, chain, motion.m_MotionX, destination);
         }
         if (context.additive)
-            ValueArraySub(*workspace.m_StartValues, destination, *workspace.m_BoundMask);
+            ValueArraySub(*workspace.m_StartValues, destination, bound);
         if (loopBlend)
-            ValueArrayAddDelta(*workspace.m_StartValues, *workspace.m_StopValues, destination, normalized, *workspace.m_BoundMask);
+            ValueArrayAddDelta(*workspace.m_StartValues, *workspace.m_StopValues, destination, normalized, bound);
 
         const float weight = leaves.m_WeightArray[k] * stateWeight;
         workspace.m_BlendWeights[context.count] = weight;
@@ -272,6 +302,40 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
     }
 }
 
+// Whether every flag of the mask is set (none given: all pass).
+bool MaskPassesAll(const ValueArrayMask* mask)
+{
+    if (mask == nullptr)
+        return true;
+    for (const BlobArray<bool>* kind : {&mask->m_IntValues, &mask->m_FloatValues, &mask->m_PositionValues,
+                                        &mask->m_QuaternionValues, &mask->m_ScaleValues})
+        for (uint32_t i = 0; i < kind->count; ++i)
+            if (!(*kind)[i])
+                return false;
+    return true;
+}
+
+// Whether the controller's only layer plays one clip at full weight this update, outside a transition,
+// without motion and under a mask that passes everything: the clip's values are then the output as they
+// stand (where it binds none, the defaults), so they are evaluated there with no blend pass.
+bool SoleInputIsOutput(const LayerContext& context, const ControllerMemory& memory, const ValueArrayMask* layerMask)
+{
+    const LayerConstant& layer = *context.bindings.m_Controller->m_LayerArray[context.layer];
+    const StateMachineMemory& machine = *memory.m_StateMachineMemory[layer.m_StateMachineIndex];
+    const StateMachineOutput& output = *context.workspace.m_StateMachineOutput[layer.m_StateMachineIndex];
+    if (memory.m_LayerCount != 1 || context.additive || context.human != nullptr || context.generic || machine.m_InTransition ||
+        machine.m_InInterruptedTransition || context.workspace.m_BlendCapacity == 0)
+        return false;
+    const MotionLeafList& current = output.m_CurrentState.m_MotionLeafListArray[context.motionSet];
+    const MotionLeafList& next = output.m_NextState.m_MotionLeafListArray[context.motionSet];
+    if (current.m_Count != 1 || next.m_Count != 0 || !(std::fabs(current.m_WeightArray[0] - 1) < 1e-6f))
+        return false;
+    const AnimationSet& set = *context.bindings.m_AnimationSet;
+    const uint32_t c = current.m_LeafIndexArray[0];
+    return c < set.m_ClipCount && set.m_ClipConstant[c].m_Clip != nullptr && context.clipMemories[c] != nullptr &&
+           MaskPassesAll(layerMask);
+}
+
 void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
 {
     const ControllerConstant& controller = *context.bindings.m_Controller;
@@ -280,7 +344,6 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
     const StateMachineMemory& machine = *memory.m_StateMachineMemory[machineIndex];
     const StateMachineOutput& output = *context.workspace.m_StateMachineOutput[machineIndex];
     ControllerWorkspace& workspace = context.workspace;
-    SetValueArrayMask(*workspace.m_LayerMask, false);
 
     const float f = output.m_BlendFactor;
     const bool nextPlays = output.m_NextState.m_MotionLeafListArray[context.motionSet].m_Count > 0;
@@ -291,7 +354,9 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
     {
         // The interrupted blend, frozen, fades out under the new destination.
         ValueArrayCopy(*memory.m_InterruptedValues[context.layer], *workspace.m_BlendValues[0]);
+        SetValueArrayMask(*workspace.m_LayerMask, false);
         OrValueArrayMask(*workspace.m_LayerMask, *memory.m_InterruptedMasks[context.layer]);
+        context.layerMasked = true;
         workspace.m_BlendInputs[0] = workspace.m_BlendValues[0];
         workspace.m_BlendWeights[0] = 1 - f;
         if (context.human != nullptr)
@@ -302,11 +367,15 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
         context.count = 1;
     }
     EvaluateStateLeaves(context, output.m_NextState, currentPlays || machine.m_InInterruptedTransition ? f : 1);
+    if (!context.layerMasked)
+        SetValueArrayMask(*workspace.m_LayerMask, false);
 
     const uint32_t n = context.count;
     const ValueArray& defaults = *context.bindings.m_DefaultValues;
+    // One input at full weight is the layer's values as it stands: read in place, not copied.
+    context.values = workspace.m_LayerValues;
     if (n == 1 && std::fabs(workspace.m_BlendWeights[0] - 1) < 1e-6f)
-        ValueArrayCopyMasked(*workspace.m_BlendInputs[0], *workspace.m_LayerValues, *workspace.m_LayerMask);
+        context.values = workspace.m_BlendInputs[0];
     else if (n > 0)
         ValueArrayBlend(context.additive ? nullptr : &defaults, *workspace.m_LayerValues, workspace.m_BlendInputs,
                         workspace.m_BlendWeights, n, *workspace.m_LayerMask);
@@ -314,7 +383,7 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
         ValueArrayCopyMasked(defaults, *workspace.m_LayerValues, *workspace.m_LayerMask);
     if (machine.m_InTransition)
     {
-        ValueArrayCopyMasked(*workspace.m_LayerValues, *memory.m_InterruptedValues[context.layer], *workspace.m_LayerMask);
+        ValueArrayCopyMasked(*context.values, *memory.m_InterruptedValues[context.layer], *workspace.m_LayerMask);
         CopyValueArrayMask(*memory.m_InterruptedMasks[context.layer], *workspace.m_LayerMask);
     }
     if ((context.human != nullptr || context.generic) && workspace.m_LayerMotion != nullptr)
@@ -517,8 +586,15 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         human->m_Workspace->m_FeetMeasure = {};
     if (motion != nullptr)
         MotionOutputClear(*motion);
-    SetValueArrayMask(*workspace.m_RemainingMask, true);
     workspace.m_ClipInfoCount = 0;
+    bool written = false;   // every value of the output is this update's
+    bool remaining = false; // the remaining mask is made (all set) for the layers' blend
+    auto remainingMask = [&]() -> ValueArrayMask& {
+        if (!remaining)
+            SetValueArrayMask(*workspace.m_RemainingMask, true);
+        remaining = true;
+        return *workspace.m_RemainingMask;
+    };
     const ControllerConstant& controller = *bindings.m_Controller;
     const AnimationSet& set = *bindings.m_AnimationSet;
     for (uint32_t i = 0; i < memory.m_LayerCount; ++i)
@@ -531,18 +607,25 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         const float weight = i == 0 ? 1.0f : memory.m_LayerWeights[i] * (m < machine.m_MotionSetCount ? machine.m_MotionSetAutoWeightArray[m] : 0.0f);
         LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1, human, generic, rerooting,
                              layer.m_BodyMask, input.m_DeltaTime};
+        const ValueArrayMask* layerMask = i < set.m_LayerCount ? set.m_LayerMasks[i] : nullptr;
+        if (motion == nullptr && SoleInputIsOutput(context, memory, layerMask))
+            context.direct = &output;
         EvaluateLayer(context, memory);
+        if (context.direct != nullptr)
+        {
+            written = true;
+            continue;
+        }
         if (motion != nullptr)
             BlendMotionLayer(*motion, *workspace.m_LayerMotion, i, context.count, weight, context.additive, generic, human != nullptr,
                              layer.m_BodyMask);
         if (human != nullptr)
             BlendHumanLayer(*human, layer, i, context.count, weight, context.additive, *workspace.m_LayerHumanPose);
-        if (i < set.m_LayerCount && set.m_LayerMasks[i] != nullptr)
-            AndValueArrayMask(*workspace.m_LayerMask, *set.m_LayerMasks[i]);
-        ValueArrayLayerBlend(*bindings.m_DefaultValues, *workspace.m_LayerValues, *workspace.m_LayerMask, weight,
-                             context.additive, output, *workspace.m_RemainingMask);
+        ValueArrayLayerBlend(*bindings.m_DefaultValues, *context.values, *workspace.m_LayerMask, weight, context.additive, output,
+                             remainingMask(), layerMask);
     }
-    ValueArrayCopyMasked(*bindings.m_DefaultValues, output, *workspace.m_RemainingMask);
+    if (!written)
+        ValueArrayCopyMasked(*bindings.m_DefaultValues, output, remainingMask());
     if (set.m_AnimatedValues != nullptr && set.m_ParameterMap != nullptr)
         ValueArrayCopyIndexed(*set.m_AnimatedValues, output, *controller.m_Values, *memory.m_Values, set.m_ParameterMap);
     if (human != nullptr)

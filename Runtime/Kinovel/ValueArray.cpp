@@ -320,8 +320,10 @@ void ValueArrayBlend(const ValueArray* defaults, ValueArray& output, const Value
 }
 
 void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& layer, const ValueArrayMask& layerMask, float weight,
-                          bool additive, ValueArray& output, ValueArrayMask& unwritten)
+                          bool additive, ValueArray& output, ValueArrayMask& unwritten, const ValueArrayMask* alsoMask)
 {
+    const bool full = weight >= 1;
+    const bool replace = full && !additive;
     auto each = [&](auto member, auto maskMember, auto&& combine) {
         const auto* in = (layer.*member).begin();
         const auto* fallback = (defaults.*member).begin();
@@ -329,16 +331,21 @@ void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& layer, c
         const bool* flags = (layerMask.*maskMember).begin();
         bool* fresh = (unwritten.*maskMember).begin();
         const uint32_t count = std::min((layer.*member).count, (layerMask.*maskMember).count);
-        for (uint32_t i = 0; i < count; ++i)
+        // A second mask limits the first; past its end nothing passes.
+        const bool* also = alsoMask != nullptr ? (alsoMask->*maskMember).begin() : nullptr;
+        const uint32_t alsoCount = alsoMask != nullptr ? (alsoMask->*maskMember).count : count;
+        const uint32_t passing = std::min(count, alsoCount);
+        for (uint32_t i = 0; i < passing; ++i)
         {
-            if (!flags[i])
+            if (!flags[i] || (also != nullptr && !also[i]))
                 continue;
-            const auto base = fresh[i] ? fallback[i] : out[i];
-            out[i] = combine(base, in[i]);
+            if (replace)
+                out[i] = in[i];
+            else
+                out[i] = combine(fresh[i] ? fallback[i] : out[i], in[i]);
             fresh[i] = false;
         }
     };
-    const bool full = weight >= 1;
     each(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues, [&](const float4& base, const float4& v) {
         return additive ? base + v * weight : full ? v : base + (v - base) * weight;
     });

@@ -98,9 +98,10 @@ void ValueArrayCopyReverseIndexed(const ValueArrayConstant& sourceConstant, cons
 void ValueArrayBlend(const ValueArray* defaults, ValueArray& output, const ValueArray* const* inputs, const float* weights,
                      uint32_t count, const ValueArrayMask& mask);
 // One layer over the output: override or additive with the weight; values still unwritten start from
-// the defaults, and written ones clear their flag.
+// the defaults, and written ones clear their flag. A value passes where the layer mask and, when given,
+// the second mask are both set.
 void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& layer, const ValueArrayMask& layerMask, float weight,
-                          bool additive, ValueArray& output, ValueArrayMask& unwritten);
+                          bool additive, ValueArray& output, ValueArrayMask& unwritten, const ValueArrayMask* alsoMask = nullptr);
 // values -= reference.
 void ValueArraySub(const ValueArray& reference, ValueArray& values, const ValueArrayMask& mask);
 // output += weight (value - reference).

@@ -1,7 +1,9 @@
 // One frame of 200 animators on hierarchies of 30 transforms playing a two-state controller (a position
-// curve per transform), through the animator phases on one and on two job workers, against a plain loop
-// sampling the same dense curves into the same transforms serially.
-// Goals: two workers within 1.5x of the plain loop, and faster than one worker.
+// curve per transform), through both animator phases (state machines, clip evaluation, events, root
+// motion, the transform writes and their change notices) with no job worker (the jobs run on the calling
+// thread), one and two, against a plain loop sampling the same dense curves into the same transforms and
+// sending their changes, serially. The ratio of the no-worker frame to the plain loop is what the
+// animator's own work costs; the worker counts show what handing it to the workers gains.
 
 #include <benchmark/benchmark.h>
 

@@ -352,3 +352,100 @@ TEST(KinovelControllerEvaluation, ARootMotionBoneIsSeenFromWhereTheMotionCarries
     DestroyControllerWorkspace(workspace, allocator);
     DestroyControllerMemory(memory, allocator);
 }
+
+// Every float and int an evaluation leaves, through cross-fades, an interrupted one, a state playing
+// nothing, and a second layer that adds, overrides at full weight or overrides halfway, or the base layer
+// alone (with and without a mask), fingerprinted against the values the evaluation gave before its
+// single-input layers skipped their blend pass.
+TEST(KinovelControllerEvaluation, LayersLeaveTheSameValuesBitForBit)
+{
+    struct Case
+    {
+        int blending;
+        float weight;
+        int layers;
+        bool maskedBase;
+        uint64_t fingerprint;
+    };
+    const Case cases[] = {{1, 0.5f, 2, false, 13540883217564124141ull},
+                          {0, 1.0f, 2, false, 18023153156244077595ull},
+                          {0, 0.5f, 2, false, 6177180653998441091ull},
+                          {0, 1.0f, 1, false, 6970321558092016534ull},
+                          {0, 1.0f, 1, true, 2063946778954644294ull}};
+    for (const Case& c : cases)
+    {
+        memory::ChainedAllocator allocator(1 << 18);
+        fixtures::Builder b{allocator};
+        ControllerConstant* controller = fixtures::BuildTestController(allocator);
+        controller->m_LayerArray[1]->m_LayerBlendingMode = c.blending;
+        controller->m_StateMachineArray[1].Set(b.StateMachine({b.State(Crc32("Wave"), b.Tree({b.Leaf(300, 7)}), 7)}, {}));
+        if (c.maskedBase)
+            controller->m_LayerArray[0]->m_SkeletonMask.Set(controller->m_LayerArray[1]->m_SkeletonMask.Get());
+        if (c.layers == 1)
+            b.Records(controller->m_LayerArray, {controller->m_LayerArray[0].Get()});
+        const CurveBinding direction{0, fixtures::kDirectionID, 0, CurveBinding::kAnimatorClass, 0, 0};
+        const std::vector<CurveBinding> full = {Transform("x", CurveBinding::kPosition), Transform("root/hips", CurveBinding::kRotation),
+                                                Transform("y", CurveBinding::kScale), direction};
+        const std::vector<CurveBinding> some = {Transform("x", CurveBinding::kPosition), Transform("root/hips", CurveBinding::kRotation)};
+        std::vector<ClipBindingSource> sources;
+        for (int i = 0; i < 8; ++i)
+        {
+            const float k = float(i);
+            ClipMuscleConstant* clip =
+                i % 2 == 0 ? Clip2(allocator, {k, 0, 0.1f * k, 0, 0.2f, 0, 0.98f, 1, 1, 1, 0.3f},
+                                   {k, 1, -0.3f, 0.1f * k, -0.4f, 0.2f, 0.9f, 1.5f, 1, 0.5f, -0.6f})
+                           : Clip2(allocator, {k, 2, 0, 0.3f, 0, 0, 0.95f}, {-k, 1, 0.5f, -0.2f, 0.1f, 0.4f, 0.8f});
+            if (i == 3)
+                clip->m_LoopBlend = clip->m_LoopTime = true;
+            const std::vector<CurveBinding>& list = i % 2 == 0 ? full : some;
+            sources.push_back({clip, list.data(), uint32_t(list.size())});
+        }
+        ControllerClipBindings* bindings = BuildControllerClipBindings(controller, sources.data(), 8, allocator);
+        ASSERT_NE(bindings, nullptr);
+        const AnimationSet& set = *bindings->m_AnimationSet;
+        ControllerMemory* memory = CreateControllerMemory(*controller, set, allocator);
+        ControllerWorkspace* workspace = CreateControllerWorkspace(*controller, set, allocator);
+        std::vector<ClipMemory*> clipMemories(set.m_ClipCount);
+        ASSERT_TRUE(CreateClipMemories(set, clipMemories.data(), allocator));
+        ValueArray* defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
+        for (float4& p : defaults->m_PositionValues)
+            p = {0.25f, -1, 2, 0};
+        for (float4& s : defaults->m_ScaleValues)
+            s = {2, 2, 2, 1};
+        ValueArray* output = CreateValueArray(*set.m_AnimatedValues, allocator);
+        GotoStateInfo requests[2];
+        if (c.layers > 1)
+            memory->m_LayerWeights[1] = c.weight;
+        uint64_t hash = 1469598103934665603ull;
+        auto mix = [&hash](const void* data, size_t bytes) {
+            for (size_t i = 0; i < bytes; ++i)
+                hash = (hash ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+        };
+        float& speed = memory->m_Values->m_FloatValues[0];
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            if (frame == 4)
+                speed = 0.3f; // Idle's tree blends two leaves
+            if (frame == 8)
+                speed = 1; // into Move
+            if (frame == 10 || frame == 30)
+                memory->m_Values->m_BoolValues[0] = true; // Go interrupts toward Jump, which plays nothing
+            if (frame == 20)
+                speed = 0.2f;
+            const ControllerInput input{0.05f + 0.01f * float(frame % 5), requests};
+            EvaluateControllerStateMachines(*controller, set, input, *memory, *workspace);
+            EvaluateController({controller, &set, defaults}, input, *memory, *workspace, clipMemories.data(), *output);
+            mix(output->m_PositionValues.begin(), output->m_PositionValues.count * sizeof(float4));
+            mix(output->m_QuaternionValues.begin(), output->m_QuaternionValues.count * sizeof(float4));
+            mix(output->m_ScaleValues.begin(), output->m_ScaleValues.count * sizeof(float4));
+            mix(output->m_FloatValues.begin(), output->m_FloatValues.count * sizeof(float));
+            mix(output->m_IntValues.begin(), output->m_IntValues.count * sizeof(int32_t));
+            mix(memory->m_Values->m_FloatValues.begin(), memory->m_Values->m_FloatValues.count * sizeof(float));
+        }
+        EXPECT_EQ(hash, c.fingerprint) << "blending " << c.blending << ", weight " << c.weight << ", layers " << c.layers
+                                       << (c.maskedBase ? ", masked" : "");
+        DestroyClipMemories(set, clipMemories.data(), allocator);
+        DestroyControllerWorkspace(workspace, allocator);
+        DestroyControllerMemory(memory, allocator);
+    }
+}

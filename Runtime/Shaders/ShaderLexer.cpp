@@ -215,11 +215,12 @@ inline uint64_t LowerBytes(uint64_t word)
 inline PackedWord PackWord(const char* text, size_t length)
 {
     PackedWord packed;
-    for (size_t i = 0; i < 4; ++i)
+    // Only the eight-byte words the length reaches; the rest stay zero.
+    for (size_t i = 0; i < 4 && 8 * i < length; ++i)
     {
         uint64_t word;
         std::memcpy(&word, text + 8 * i, 8);
-        packed.w[i] = LowerBytes(FirstBytes(word, length > 8 * i ? length - 8 * i : 0));
+        packed.w[i] = LowerBytes(FirstBytes(word, length - 8 * i));
     }
     return packed;
 }
@@ -938,7 +939,10 @@ int ScanNext()
             const char* q = p + 1 + std::strcspn(p + 1, "\"");
             if (q < end && *q == '"')
             {
-                const long lines = std::count(p + 1, q, '\n');
+                // Program texts are long runs with few line breaks: counted a search at a time.
+                long lines = 0;
+                for (const char* at = p + 1; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(q - at)))) != nullptr; ++at)
+                    ++lines;
                 gScan.line = lines > INT_MAX - gScan.line ? INT_MAX : gScan.line + int(lines);
                 size_t length = size_t(q - p - 1);
                 return EnclosedValueToken(kTokenString, gScan.position + 1, length);

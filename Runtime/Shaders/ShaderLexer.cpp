@@ -227,8 +227,11 @@ inline PackedWord PackWord(const char* text, size_t length)
 
 inline uint32_t HashPacked(const PackedWord& word, size_t length)
 {
-    uint64_t hash = (word.w[0] * 0x9E3779B97F4A7C15ull) ^ (word.w[1] * 0xC2B2AE3D27D4EB4Full) ^
-                    (word.w[2] * 0x165667B19E3779F9ull) ^ (word.w[3] * 0x27D4EB2F165667C5ull) ^ length;
+    uint64_t hash = (word.w[0] * 0x9E3779B97F4A7C15ull) ^ length;
+    // The words past the length are zero and add nothing.
+    if (length > 8)
+        hash ^= (word.w[1] * 0xC2B2AE3D27D4EB4Full) ^ (word.w[2] * 0x165667B19E3779F9ull) ^
+                (word.w[3] * 0x27D4EB2F165667C5ull);
     hash ^= hash >> 31;
     hash *= 0x94D049BB133111EBull;
     return uint32_t(hash >> 32);

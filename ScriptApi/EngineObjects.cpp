@@ -354,6 +354,8 @@ ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_get_localScale, (Vector3&));
 ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_set_localScale, (const Vector3&));
 ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_get_lossyScale, (Vector3&));
 ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_get_worldToLocalMatrix, (Matrix4x4&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_SetPositionRotationAndLocalScale,
+                     (const Vector3&, const Quaternion&, const Vector3&, int32_t));
 
 // Value types never travel by value into the engine: a local copy goes by address.
 Vector3 Transform::get_position() { Vector3 v; INTERNAL_get_position(v); return v; }
@@ -368,6 +370,11 @@ Vector3 Transform::get_localScale() { Vector3 v; INTERNAL_get_localScale(v); ret
 void Transform::set_localScale(Vector3 value) { INTERNAL_set_localScale(value); }
 Vector3 Transform::get_lossyScale() { Vector3 v; INTERNAL_get_lossyScale(v); return v; }
 Matrix4x4 Transform::get_worldToLocalMatrix() { Matrix4x4 m; INTERNAL_get_worldToLocalMatrix(m); return m; }
+void Transform::SetPositionRotationAndLocalScale(Vector3 position, Quaternion rotation, Vector3 localScale,
+                                                 int32_t parts)
+{
+    INTERNAL_SetPositionRotationAndLocalScale(position, rotation, localScale, parts);
+}
 
 void Transform::set_parent(Transform* value)
 {
@@ -789,6 +796,7 @@ void RegisterEngineObjects(Script::Image* image)
         ZANTH_METHOD(get_lossyScale);
         ZANTH_METHOD(get_worldToLocalMatrix);
         ZANTH_METHOD(get_forward);
+        ZANTH_METHOD(SetPositionRotationAndLocalScale);
         ZANTH_NATIVE_METHODS();
         ZANTH_METHOD(get_parent);
         ZANTH_METHOD(set_parent);

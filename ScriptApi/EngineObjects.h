@@ -245,6 +245,19 @@ struct Transform : Component
     void INTERNAL_get_lossyScale(Vector3& value);
     void INTERNAL_get_worldToLocalMatrix(Matrix4x4& value);
 
+    // The parts SetPositionRotationAndLocalScale writes.
+    enum PosePart : int32_t
+    {
+        kPosePosition = 1,
+        kPoseRotation = 2,
+        kPoseLocalScale = 4,
+    };
+    // World position, world rotation and local scale, those whose bit is in `parts`, in one call
+    // with one change notice (the three setters one after another send one each).
+    void SetPositionRotationAndLocalScale(Vector3 position, Quaternion rotation, Vector3 localScale, int32_t parts);
+    void INTERNAL_SetPositionRotationAndLocalScale(const Vector3& position, const Quaternion& rotation,
+                                                   const Vector3& localScale, int32_t parts);
+
     Transform* get_parent() { return get_parentInternal(); }
     void set_parent(Transform* value);
     Transform* get_parentInternal();

@@ -15,6 +15,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 
 namespace ZanthEngine
 {
@@ -50,6 +51,14 @@ ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_get_sizeDelta, (Vector2&));
 ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_set_sizeDelta, (Vector2&));
 ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_get_pivot, (Vector2&));
 ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_set_pivot, (Vector2&));
+ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_ApplyChanges,
+                     (Vector2&, Vector2&, Vector2&, Vector2&, Vector2&, Vector3&, int32_t));
+
+void RectTransform::ApplyChanges(Vector2 anchorMin, Vector2 anchorMax, Vector2 anchoredPosition, Vector2 sizeDelta,
+                                 Vector2 pivot, Vector3 localScale, int32_t fields)
+{
+    INTERNAL_ApplyChanges(anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot, localScale, fields);
+}
 
 void RectTransform::INTERNAL_get_rect(Rect& value)
 {
@@ -509,6 +518,7 @@ void RegisterUIApi(Script::Image* image)
         ZANTH_METHOD(GetWorldCorners);
         ZANTH_METHOD(SetInsetAndSizeFromParentEdge);
         ZANTH_METHOD(SetSizeWithCurrentAnchors);
+        ZANTH_METHOD(ApplyChanges);
         ZANTH_METHOD(add_reapplyDrivenProperties);
         ZANTH_METHOD(remove_reapplyDrivenProperties);
         ZANTH_METHOD(SendReapplyDrivenProperties);

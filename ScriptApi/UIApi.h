@@ -68,6 +68,20 @@ struct RectTransform : Transform
     void GetWorldCorners(System::Array* fourCornersArray);
     void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
     void SetSizeWithCurrentAnchors(Axis axis, float size);
+    // The fields ApplyChanges writes.
+    enum Change : int32_t
+    {
+        kChangeAnchorMin = 1,
+        kChangeAnchorMax = 2,
+        kChangeAnchoredPosition = 4,
+        kChangeSizeDelta = 8,
+        kChangePivot = 16,
+        kChangeLocalScale = 32,
+    };
+    // The fields whose bit is in `fields`, written as one change: the rectangle is worked out and
+    // told once, where the setters one after another tell each change on its own.
+    void ApplyChanges(Vector2 anchorMin, Vector2 anchorMax, Vector2 anchoredPosition, Vector2 sizeDelta, Vector2 pivot,
+                      Vector3 localScale, int32_t fields);
     static void add_reapplyDrivenProperties(ReapplyDrivenProperties* handler);
     static void remove_reapplyDrivenProperties(ReapplyDrivenProperties* handler);
     static void SendReapplyDrivenProperties(RectTransform* driven);
@@ -83,6 +97,8 @@ struct RectTransform : Transform
     void INTERNAL_set_sizeDelta(Vector2& value);
     void INTERNAL_get_pivot(Vector2& value);
     void INTERNAL_set_pivot(Vector2& value);
+    void INTERNAL_ApplyChanges(Vector2& anchorMin, Vector2& anchorMax, Vector2& anchoredPosition, Vector2& sizeDelta,
+                               Vector2& pivot, Vector3& localScale, int32_t fields);
 };
 
 struct RectTransformUtility

@@ -100,7 +100,7 @@ void AvatarIKStep(const AvatarConstant& avatar, AvatarOutput& output, AvatarMemo
     local.m_X[0] = pose.m_RootX;
     if (needed)
     {
-        SkeletonPoseComputeGlobal(*human.m_Skeleton, local, *workspace.m_BodySkeletonPoseWsA);
+        HumanComputeIKGlobals(human, pose, local, *workspace.m_BodySkeletonPoseWsA);
         HumanSolveIK(human, pose, local, *workspace.m_BodySkeletonPoseWsA);
     }
     memory.m_LeftFootX = pose.m_GoalArray[human::kLeftFootGoal].m_X;

@@ -26,8 +26,12 @@ struct alignas(16) HumanClipFrames
     xform m_BodyAtEnd, m_LeftFootAtEnd, m_RightFootAtEnd;
     xform m_Start, m_Stop; // the motion's, in its import settings
     xform m_Cycle;         // the cycle seen from the body at the end
+    // The match target at the clip's end, one a target index (0 the motion, 1 the body, 2-5 the goals);
+    // kept only when the goal curves it reads need no clip memory (none of them streamed).
+    xform m_TargetAtEnd[6];
     const ClipMuscleConstant* m_Clip = nullptr;
     bool m_MotionCurves = false;
+    bool m_TargetAtEndKept = false;
 };
 
 struct ClipMemory

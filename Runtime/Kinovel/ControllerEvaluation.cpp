@@ -118,6 +118,17 @@ struct LayerContext
     ValueArray* direct = nullptr;       // the output, when the layer's one input is all of it
 };
 
+// The translation of XformInvMul(previous, XformMul(dx, foot)), the same bits, without the rotations
+// and scales nobody reads.
+float4 FootMovement(const xform& previous, const xform& dx, const xform& foot)
+{
+    float4 moved = dx.t + QuatRotate(dx.q, dx.s * foot.t);
+    moved.w = 0;
+    float4 t = QuatRotate(QuatConj(previous.q), moved - previous.t) * Rcp(previous.s);
+    t.w = 0;
+    return t;
+}
+
 // How far each input's feet moved this update, seen from where they were: the largest for the left foot
 // into x, for the right into z.
 void MeasureFeet(const LayerContext& context)
@@ -128,10 +139,10 @@ void MeasureFeet(const LayerContext& context)
     {
         const MotionOutput& motion = *workspace.m_BlendMotions[i];
         const HumanPose& pose = *workspace.m_BlendHumanPoses[i];
-        const xform left = XformInvMul(motion.m_PrevLeftFootX, XformMul(motion.m_DX, pose.m_GoalArray[human::kLeftFootGoal].m_X));
-        const xform right = XformInvMul(motion.m_PrevRightFootX, XformMul(motion.m_DX, pose.m_GoalArray[human::kRightFootGoal].m_X));
-        measure.x = std::max(measure.x, std::sqrt(Dot4(left.t, left.t)));
-        measure.z = std::max(measure.z, std::sqrt(Dot4(right.t, right.t)));
+        const float4 left = FootMovement(motion.m_PrevLeftFootX, motion.m_DX, pose.m_GoalArray[human::kLeftFootGoal].m_X);
+        const float4 right = FootMovement(motion.m_PrevRightFootX, motion.m_DX, pose.m_GoalArray[human::kRightFootGoal].m_X);
+        measure.x = std::max(measure.x, std::sqrt(Dot4(left, left)));
+        measure.z = std::max(measure.z, std::sqrt(Dot4(right, right)));
     }
 }
 

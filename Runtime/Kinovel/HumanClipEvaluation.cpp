@@ -246,10 +246,42 @@ namespace
 {
 // The motion to the match target k (0 the motion, 1 the body, 2.. a goal) at the input's target time, or
 // at the clip's end when that is 1, as seen from the current motion C.
-inline xform MatchTarget(const ClipMuscleConstant& clip, const ClipInput& input, ClipMemory& memory, const HumanMotion& m,
-                         int32_t k, bool motionCurves, const ClipTime& now, const xform& S, const xform& E, const xform& C,
-                         const xform& bodyAtEnd)
+// The target at the clip's end (input target time 1) for index k, from the clip's own curves.
+xform TargetAtEnd(const ClipMuscleConstant& clip, ClipMemory& memory, const HumanMotion& m, int32_t k, bool motionCurves,
+                  const xform& E, const xform& bodyAtEnd)
 {
+    xform end;
+    if (k == 0)
+    {
+        if (motionCurves)
+            end = E;
+        else
+        {
+            xform left, right;
+            GetGoalX(left, clip, memory, clip.m_StopTime, human::kLeftFootGoal);
+            GetGoalX(right, clip, memory, clip.m_StopTime, human::kRightFootGoal);
+            end = m.FromBody(bodyAtEnd, left, right, false);
+        }
+    }
+    else
+    {
+        end = m.Body(bodyAtEnd, 1);
+        if (k >= 2)
+        {
+            xform goal;
+            GetGoalX(goal, clip, memory, clip.m_StopTime, k - 2);
+            end = XformMul(end, m.Goal(goal, k - 2, 1));
+        }
+    }
+    return end;
+}
+
+inline xform MatchTarget(const ClipMuscleConstant& clip, const ClipInput& input, ClipMemory& memory, const HumanMotion& m,
+                         int32_t k, const HumanClipFrames& frames, const ClipTime& now, const xform& C)
+{
+    const bool motionCurves = frames.m_MotionCurves;
+    const xform& S = frames.m_Start;
+    const xform& E = frames.m_Stop;
     if (input.m_TargetTime != 1.0f)
     {
         const ClipTime target = TimeOf(clip, input, input.m_TargetTime);
@@ -278,33 +310,21 @@ inline xform MatchTarget(const ClipMuscleConstant& clip, const ClipInput& input,
         }
         return result;
     }
-    else
-    {
-        xform end;
-        if (k == 0)
-        {
-            if (motionCurves)
-                end = E;
-            else
-            {
-                xform left, right;
-                GetGoalX(left, clip, memory, clip.m_StopTime, human::kLeftFootGoal);
-                GetGoalX(right, clip, memory, clip.m_StopTime, human::kRightFootGoal);
-                end = m.FromBody(bodyAtEnd, left, right, false);
-            }
-        }
-        else
-        {
-            end = m.Body(bodyAtEnd, 1);
-            if (k >= 2)
-            {
-                xform goal;
-                GetGoalX(goal, clip, memory, clip.m_StopTime, k - 2);
-                end = XformMul(end, m.Goal(goal, k - 2, 1));
-            }
-        }
-        return Relative(C, end);
-    }
+    if (frames.m_TargetAtEndKept)
+        return Relative(C, frames.m_TargetAtEnd[k]);
+    return Relative(C, TargetAtEnd(clip, memory, m, k, motionCurves, E, frames.m_BodyAtEnd));
+}
+
+// Whether every curve of a goal's channels is missing or needs no clip memory.
+bool GoalCurvesUnstreamed(const ClipMuscleConstant& clip)
+{
+    if (clip.m_Clip.IsNull())
+        return false;
+    const int32_t streamed = int32_t(clip.m_Clip->m_StreamedClip.curveCount);
+    for (int c = kGoalChannel; c < kGoalChannel + 7 * human::kLastGoal; ++c)
+        if (clip.m_IndexArray[c] >= 0 && clip.m_IndexArray[c] < streamed)
+            return false;
+    return true;
 }
 
 // The motion mirrored; the feet swap sides and the feet and hands keep their offsets.
@@ -347,6 +367,14 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
         frames.m_Stop = m.FromBody(frames.m_BodyAtEnd, frames.m_LeftFootAtEnd, frames.m_RightFootAtEnd, false);
     }
     frames.m_Cycle = XformMul(XformMul(Inverse(frames.m_BodyAtEnd), frames.m_Stop), Relative(frames.m_Start, clip.m_StartX));
+    frames.m_TargetAtEndKept = GoalCurvesUnstreamed(clip);
+    if (frames.m_TargetAtEndKept)
+    {
+        const HumanMotion played{clip, m.loopBlend, frames.m_Start, frames.m_Cycle};
+        ClipMemory unused; // the curves read here are dense or constant
+        for (int32_t k = 0; k < 6; ++k)
+            frames.m_TargetAtEnd[k] = TargetAtEnd(clip, unused, played, k, frames.m_MotionCurves, frames.m_Stop, frames.m_BodyAtEnd);
+    }
 }
 
 void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
@@ -363,7 +391,6 @@ void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, c
     }
     const bool motionCurves = frames->m_MotionCurves;
     const HumanPose& delta = clip.m_DeltaPose;
-    const xform& bodyAtEnd = frames->m_BodyAtEnd;
 
     HumanPoseFromClipValues(clip, values, pose);
     const xform bodyNow = pose.m_RootX;
@@ -397,17 +424,15 @@ void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, c
                                       input.m_Time == input.m_PreviousTime);
     motion.m_MotionX = C;
 
-    const xform previousBody = m.Body(motion.m_PrevRootX, previous.normalized);
-    motion.m_PrevLeftFootX =
-        XformMul(Relative(P, previousBody), m.Goal(motion.m_PrevLeftFootX, human::kLeftFootGoal, previous.normalized));
-    motion.m_PrevRightFootX =
-        XformMul(Relative(P, previousBody), m.Goal(motion.m_PrevRightFootX, human::kRightFootGoal, previous.normalized));
+    const xform previousBody = Relative(P, m.Body(motion.m_PrevRootX, previous.normalized));
+    motion.m_PrevLeftFootX = XformMul(previousBody, m.Goal(motion.m_PrevLeftFootX, human::kLeftFootGoal, previous.normalized));
+    motion.m_PrevRightFootX = XformMul(previousBody, m.Goal(motion.m_PrevRightFootX, human::kRightFootGoal, previous.normalized));
 
     // The match target; a mirrored leaf asks for the other side's goal.
     int32_t k = std::clamp(input.m_TargetIndex, 0, 5);
     if (mirror && k >= 2)
         k = k % 2 == 0 ? k + 1 : k - 1;
-    motion.m_TargetX = MatchTarget(clip, input, memory, m, k, motionCurves, now, S, E, C, bodyAtEnd);
+    motion.m_TargetX = MatchTarget(clip, input, memory, m, k, *frames, now, C);
 
     const xform body = m.Body(bodyNow, now.normalized);
     pose.m_RootX = Relative(C, body);

@@ -346,23 +346,25 @@ void HumanTwistSolve(const Human& human, SkeletonPose& localPose)
                                 {kLeftUpperArm, kLeftLowerArm, human.m_ArmTwist},   {kRightUpperArm, kRightLowerArm, human.m_ArmTwist},
                                 {kLeftUpperLeg, kLeftLowerLeg, human.m_UpperLegTwist}, {kRightUpperLeg, kRightLowerLeg, human.m_UpperLegTwist}};
     // Side by side only while the limbs share no node; else one step at a time in the limbs' order.
-    int32_t nodes[16];
-    int count = 0;
-    for (const TwistStep& step : steps)
-        for (int32_t bone : {step.bone, step.child})
+    const int32_t limbBones[] = {kLeftUpperArm,  kLeftLowerArm,  kLeftHand,     kRightUpperArm, kRightLowerArm, kRightHand,
+                                 kLeftUpperLeg,  kLeftLowerLeg,  kLeftFoot,     kRightUpperLeg, kRightLowerLeg, kRightFoot};
+    bool distinct = true;
+    uint64_t seen = 0;
+    for (int i = 0; i < 12 && distinct; ++i)
+    {
+        const int32_t node = human.m_HumanBoneIndex[limbBones[i]];
+        if (node < 0)
+            continue;
+        if (node < 64)
         {
-            const int32_t node = human.m_HumanBoneIndex[bone];
-            bool seen = node < 0;
-            for (int i = 0; i < count && !seen; ++i)
-                seen = nodes[i] == node;
-            if (!seen)
-                nodes[count++] = node;
+            distinct = (seen >> node & 1u) == 0;
+            seen |= uint64_t(1) << node;
+            continue;
         }
-    int mapped = 0;
-    for (int32_t bone : {kLeftUpperArm, kLeftLowerArm, kLeftHand, kRightUpperArm, kRightLowerArm, kRightHand, kLeftUpperLeg,
-                         kLeftLowerLeg, kLeftFoot, kRightUpperLeg, kRightLowerLeg, kRightFoot})
-        mapped += human.m_HumanBoneIndex[bone] >= 0 ? 1 : 0;
-    if (count == mapped)
+        for (int j = 0; j < i && distinct; ++j)
+            distinct = human.m_HumanBoneIndex[limbBones[j]] != node;
+    }
+    if (distinct)
     {
         DistributeTwistLanes(human, localPose, steps);
         DistributeTwistLanes(human, localPose, steps + 4);
@@ -474,6 +476,49 @@ void SolveGoalRotations(const Human& human, const HumanPose& pose, int32_t hips,
     }
 }
 } // namespace
+
+void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose)
+{
+    const Skeleton& skeleton = *human.m_Skeleton;
+    auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
+    int32_t needed[4 + 1 + 3 * kLastGoal];
+    uint32_t count = 0;
+    auto need = [&](int32_t n) {
+        if (n >= 0)
+            needed[count++] = n;
+    };
+    const float4& look = pose.m_LookAtWeight;
+    if (look.x > 0 || look.y > 0 || look.z > 0 || look.w > 0)
+        for (int32_t bone : {kHead, kSpine, kChest, kNeck})
+            need(node(bone));
+    const int32_t hips = node(kHips);
+    bool goals = false;
+    for (int32_t k = 0; k < kLastGoal; ++k)
+    {
+        const HumanGoal& goal = pose.m_GoalArray[k];
+        goals = goals || goal.m_WeightT > 0 || goal.m_WeightR > 0;
+        const int32_t top = node(kGoalBones[k][1]), mid = node(kGoalBones[k][2]), end = node(kGoalBones[k][3]);
+        if (!(goal.m_WeightT > 0) || top < 0 || mid < 0 || end < 0)
+            continue;
+        // The limb's chain is placed up to the hips before the limb reads its bones; one off that chain
+        // is read as it stands.
+        bool topOn = false, midOn = false;
+        for (int32_t i = end;; i = skeleton.m_Node[uint32_t(i)].m_ParentId)
+        {
+            topOn = topOn || i == top;
+            midOn = midOn || i == mid;
+            if (i == hips || skeleton.m_Node[uint32_t(i)].m_ParentId == -1)
+                break;
+        }
+        if (!topOn)
+            need(top);
+        if (!midOn)
+            need(mid);
+    }
+    if (goals)
+        need(hips >= 0 ? skeleton.m_Node[uint32_t(hips)].m_ParentId : -1);
+    SkeletonPoseComputeGlobalOf(skeleton, localPose, globalPose, needed, count);
+}
 
 void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose)
 {

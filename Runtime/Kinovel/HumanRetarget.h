@@ -43,7 +43,11 @@ float4 HumanLookAtRotation(const float4& pivot, const float4& eye, const float4&
                            float weight);
 // Gives the goal's end bone the global rotation q and hands its twist to the middle bone.
 void HumanSetGoalRotation(const Human& human, const float4& q, int32_t goal, SkeletonPose& localPose, const SkeletonPose& globalPose);
+// Places in globalPose, from localPose, every global xform HumanSolveIK reads before placing it itself
+// (those of the look-at bones, the hips' ancestors, a limb bone off its own chain), with the bits the
+// whole pass gives them; the rest of globalPose is left as it is.
+void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose);
 // Look-at then the position and rotation goals of pose onto localPose; globalPose must be current on
-// entry and is stale afterwards.
+// entry (at least where HumanComputeIKGlobals places it) and is stale afterwards.
 void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose);
 } // namespace kinovel

@@ -58,7 +58,11 @@ void SkeletonBuildReverseIndexArray(int32_t* out, const int32_t* indexArray, con
             out[indexArray[i]] = int32_t(i);
 }
 
-void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
+namespace
+{
+// Local to global in node order (parents come before their children), over the marked nodes or, without
+// marks, over all: one loop, so both passes keep the transform product inline.
+void GlobalPass(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, const bool* marked)
 {
     const uint32_t count = skeleton.NodeCount();
     if (count == 0)
@@ -66,9 +70,33 @@ void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& loc
     const SkeletonNode* nodes = skeleton.m_Node.begin();
     const xform* in = local.m_X.begin();
     xform* out = global.m_X.begin();
-    out[0] = in[0];
+    if (marked == nullptr || marked[0])
+        out[0] = in[0];
     for (uint32_t i = 1; i < count; ++i)
-        out[i] = XformMul(out[nodes[i].m_ParentId], in[i]);
+        if (marked == nullptr || marked[i])
+            out[i] = XformMul(out[nodes[i].m_ParentId], in[i]);
+}
+} // namespace
+
+void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
+{
+    GlobalPass(skeleton, local, global, nullptr);
+}
+
+void SkeletonPoseComputeGlobalOf(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, const int32_t* nodes,
+                                 uint32_t count)
+{
+    constexpr uint32_t kRoom = 256;
+    const uint32_t nodeCount = skeleton.NodeCount();
+    if (nodeCount > kRoom)
+        return GlobalPass(skeleton, local, global, nullptr);
+    bool marked[kRoom];
+    std::fill_n(marked, nodeCount, false);
+    const SkeletonNode* tree = skeleton.m_Node.begin();
+    for (uint32_t k = 0; k < count; ++k)
+        for (int32_t i = nodes[k]; i >= 0 && !marked[i]; i = tree[i].m_ParentId)
+            marked[i] = true;
+    GlobalPass(skeleton, local, global, marked);
 }
 
 void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)

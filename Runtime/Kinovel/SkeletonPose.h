@@ -24,6 +24,10 @@ void SkeletonBuildReverseIndexArray(int32_t* out, const int32_t* indexArray, con
 
 // Local to global over every node; local and global may be one pose.
 void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global);
+// The global xforms of the count nodes and of their ancestors only, each once, with the bits the whole
+// pass gives them; the other nodes keep what they held.
+void SkeletonPoseComputeGlobalOf(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, const int32_t* nodes,
+                                 uint32_t count);
 // The global xform of index and its ancestors up to stop (-1: the root), root-most first.
 void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t index, int32_t stop);
 void SkeletonPoseComputeGlobalChainQ(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t index, int32_t stop);

@@ -157,6 +157,10 @@ public:
     void SetRotationWithoutNotification(const Quaternionf& rotation);
     void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
     void SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation);
+    // World position, world rotation (normalised) and local scale, each only when given (not null),
+    // with one notification of the bits their own setters send (1, 2, 11); nothing given, nothing sent.
+    void SetPositionRotationAndLocalScale(const Vector3f* position, const Quaternionf* rotation,
+                                          const Vector3f* localScale);
     // The local scale that gives the world rotation-and-scale m as far as a diagonal can; no notification.
     void SetWorldRotationAndScale(const Matrix3x3f& m);
     // Rotation about a world axis through the transform's own position, in radians.

@@ -191,6 +191,33 @@ void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternio
     SendTransformChanged(kPositionChanged | kRotationChanged);
 }
 
+// The three writes of an object that moves every frame, told once: a listener sees the same values
+// and the union of the bits, as after the three setters one after another.
+void Transform::SetPositionRotationAndLocalScale(const Vector3f* position, const Quaternionf* rotation,
+                                                 const Vector3f* localScale)
+{
+    int bits = 0;
+    if (position != nullptr)
+    {
+        SetPositionWithoutNotification(*position);
+        bits |= kPositionChanged;
+    }
+    if (rotation != nullptr)
+    {
+        SetRotationWithoutNotification(*rotation);
+        m_LocalRotation = NormalizeSafe(m_LocalRotation);
+        bits |= kRotationChanged;
+    }
+    if (localScale != nullptr)
+    {
+        m_LocalScale = *localScale;
+        RecalculateTransformType();
+        bits |= kPositionRotationScale;
+    }
+    if (bits != 0)
+        SendTransformChanged(bits);
+}
+
 void Transform::SetWorldRotationAndScale(const Matrix3x3f& m)
 {
     m_LocalScale = Vector3f::one;

@@ -304,6 +304,14 @@ void Transform_set_localScale(Ref self, const Vector3f& value) { TransformOf(sel
 void Transform_get_lossyScale(Ref self, Vector3f& out) { out = TransformOf(self).GetWorldScaleLossy(); }
 void Transform_get_worldToLocalMatrix(Ref self, Matrix4x4f& out) { out = TransformOf(self).GetWorldToLocalMatrix(); }
 
+void Transform_SetPositionRotationAndLocalScale(Ref self, const Vector3f& position, const Quaternionf& rotation,
+                                                const Vector3f& localScale, int32_t parts)
+{
+    TransformOf(self).SetPositionRotationAndLocalScale((parts & 1) != 0 ? &position : nullptr,
+                                                       (parts & 2) != 0 ? &rotation : nullptr,
+                                                       (parts & 4) != 0 ? &localScale : nullptr);
+}
+
 Ref Transform_get_parentInternal(Ref self)
 {
     return ObjectToScriptingObject(TransformOf(self).GetParent());
@@ -380,6 +388,8 @@ void RegisterTransformCalls()
     RegisterInternalCall("ZanthEngine.Transform::INTERNAL_set_localScale", &Transform_set_localScale);
     RegisterInternalCall("ZanthEngine.Transform::INTERNAL_get_lossyScale", &Transform_get_lossyScale);
     RegisterInternalCall("ZanthEngine.Transform::INTERNAL_get_worldToLocalMatrix", &Transform_get_worldToLocalMatrix);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_SetPositionRotationAndLocalScale",
+                         &Transform_SetPositionRotationAndLocalScale);
     RegisterInternalCall("ZanthEngine.Transform::get_parentInternal", &Transform_get_parentInternal);
     RegisterInternalCall("ZanthEngine.Transform::set_parentInternal", &Transform_set_parentInternal);
     RegisterInternalCall("ZanthEngine.Transform::SetParent", &Transform_SetParent);

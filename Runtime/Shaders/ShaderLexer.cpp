@@ -325,6 +325,9 @@ enum : uint8_t
 {
     kCharNameStart = 1,
     kCharDigit = 2,
+    kCharBracketOther = 4, // besides name characters, what a bracketed name may hold
+    kCharBlank = 8,
+    kCharLineBreak = 16,
 };
 struct CharClasses
 {
@@ -337,6 +340,12 @@ struct CharClasses
                 of[c] |= kCharNameStart;
             if (IsDigit((unsigned char)c))
                 of[c] |= kCharDigit;
+            if (c == ' ' || c == '(' || c == ')' || c == ',' || c == '.')
+                of[c] |= kCharBracketOther;
+            if (c == ' ' || c == '\t')
+                of[c] |= kCharBlank;
+            if (c == '\r' || c == '\n')
+                of[c] |= kCharLineBreak;
         }
     }
 };
@@ -344,6 +353,10 @@ constexpr CharClasses kCharClasses;
 
 inline bool IsNameStart(unsigned char c) { return (kCharClasses.of[c] & kCharNameStart) != 0; }
 inline bool IsNameChar(unsigned char c) { return (kCharClasses.of[c] & (kCharNameStart | kCharDigit)) != 0; }
+inline bool IsBracketChar(unsigned char c)
+{
+    return (kCharClasses.of[c] & (kCharNameStart | kCharDigit | kCharBracketOther)) != 0;
+}
 inline char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c); }
 inline bool IsMaskChar(unsigned char c)
 {
@@ -445,9 +458,19 @@ const char* SkipSpace(const char* q, const char* end)
     for (;;)
     {
         const char c = *q;
-        if (c == ' ' || c == '\t')
-            q = SkipBlanks(q + 1, end);
-        else if (c == '\r' || c == '\n')
+        const uint8_t type = kCharClasses.of[(unsigned char)c];
+        if (type & kCharBlank)
+        {
+            // One blank between tokens is the usual case; a run goes eight bytes at a time.
+            const uint8_t next = kCharClasses.of[(unsigned char)q[1]];
+            if ((next & kCharBlank) == 0)
+            {
+                q = std::min(q + 1, end);
+                continue;
+            }
+            q = SkipBlanks(q + 2, end);
+        }
+        else if (type & kCharLineBreak)
         {
             NextLine();
             ++q;
@@ -669,6 +692,17 @@ int NumberToken(size_t length)
     gScan.position += length;
     gTokenValue.floatValue = value;
     return kTokenNumber;
+}
+
+// A quoted or bracketed token's text where it lies: its closing character, consumed with it, becomes the
+// text's end. The parse's string store gives back only strings of its own, so these are never freed.
+int EnclosedValueToken(int kind, size_t start, size_t length)
+{
+    char* text = gScan.buffer + start;
+    text[length] = '\0';
+    gScan.position = start + length + 1;
+    gTokenValue.stringValue = text;
+    return kind;
 }
 
 int StringValueToken(int kind, size_t start, size_t length, size_t consumed)
@@ -907,7 +941,7 @@ int ScanNext()
                 const long lines = std::count(p + 1, q, '\n');
                 gScan.line = lines > INT_MAX - gScan.line ? INT_MAX : gScan.line + int(lines);
                 size_t length = size_t(q - p - 1);
-                return StringValueToken(kTokenString, gScan.position + 1, length, length + 2);
+                return EnclosedValueToken(kTokenString, gScan.position + 1, length);
             }
             break; // never closed: the quote is a character
         }
@@ -917,12 +951,12 @@ int ScanNext()
             if (q < end && IsNameStart((unsigned char)*q))
             {
                 ++q;
-                while (q < end && (IsNameChar((unsigned char)*q) || *q == ' ' || *q == '(' || *q == ')' || *q == ',' || *q == '.'))
+                while (q < end && IsBracketChar((unsigned char)*q))
                     ++q;
                 if (q < end && *q == ']')
                 {
                     size_t length = size_t(q - p - 1);
-                    return StringValueToken(kTokenBracket, gScan.position + 1, length, length + 2);
+                    return EnclosedValueToken(kTokenBracket, gScan.position + 1, length);
                 }
             }
             break;

@@ -196,6 +196,27 @@ int RectTransform::UpdateRect()
     return result;
 }
 
+int RectTransform::StoreRect()
+{
+    int result = 0;
+    const Rectf parentRect = GetParentSpaceRect();
+    const Vector3f p = GetPositionFromRect(parentRect);
+    const Vector3f& local = GetLocalPosition();
+    if (local.x != p.x || local.y != p.y || local.z != p.z)
+    {
+        SetLocalPositionWithoutNotification(p);
+        AddPendingChanges(kPositionChanged);
+        result |= 1;
+    }
+    const Rectf rect(parentRect.x - p.x, parentRect.y - p.y, parentRect.width, parentRect.height);
+    if (rect != m_CachedRect)
+    {
+        m_CachedRect = rect;
+        result |= 2;
+    }
+    return result;
+}
+
 void RectTransform::UpdateChildRects(Transform& transform)
 {
     for (int i = 0; i < transform.GetChildCount(); ++i)
@@ -259,6 +280,47 @@ void RectTransform::SetPivot(const Vector2f& value)
         return;
     m_Pivot = value;
     UpdateRectTransform();
+}
+
+void RectTransform::ApplyChanges(const RectTransformChanges& changes)
+{
+    bool layout = false;
+    auto take = [&](int bit, const Vector2f& value, Vector2f& field) {
+        if ((changes.fields & bit) != 0 && !CompareApproximately(value, field))
+        {
+            field = value;
+            layout = true;
+        }
+    };
+    take(RectTransformChanges::kAnchorMin, changes.anchorMin, m_AnchorMin);
+    take(RectTransformChanges::kAnchorMax, changes.anchorMax, m_AnchorMax);
+    take(RectTransformChanges::kAnchoredPosition, changes.anchoredPosition, m_AnchoredPosition);
+    take(RectTransformChanges::kSizeDelta, changes.sizeDelta, m_SizeDelta);
+    take(RectTransformChanges::kPivot, changes.pivot, m_Pivot);
+    const Vector3f& scale = GetLocalScale();
+    const Vector3f& wanted = changes.localScale;
+    const bool scaled = (changes.fields & RectTransformChanges::kLocalScale) != 0 &&
+                        (wanted.x != scale.x || wanted.y != scale.y || wanted.z != scale.z);
+    if (!layout && !scaled)
+        return;
+    int bits = 0;
+    if (scaled)
+    {
+        SetLocalScaleWithoutNotification(wanted);
+        RecalculateTransformType();
+        bits |= kPositionRotationScale;
+    }
+    const int result = layout ? StoreRect() : 0;
+    if (result & 1)
+        bits |= kPositionChanged | kSystemChange;
+    // The children are placed in the new rectangle before anything hears of it, so that a child's
+    // handler of the notice below finds its position agreeing with its anchors.
+    if (result & 2)
+        UpdateChildRects(*this);
+    if (bits != 0)
+        SendTransformChanged(bits);
+    if (result & 2)
+        SendDimensionsChange(*this);
 }
 
 void RectTransform::OnTransformChanged(int mask)

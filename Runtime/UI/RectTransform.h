@@ -9,6 +9,23 @@
 class Camera;
 class Canvas;
 
+// Fields of a rect transform written together (RectTransform::ApplyChanges): those whose bit is set.
+struct RectTransformChanges
+{
+    enum Field
+    {
+        kAnchorMin = 1,
+        kAnchorMax = 2,
+        kAnchoredPosition = 4,
+        kSizeDelta = 8,
+        kPivot = 16,
+        kLocalScale = 32,
+    };
+    int fields = 0;
+    Vector2f anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
+    Vector3f localScale;
+};
+
 // The layout transform of a UI element: its local x and y come from a rectangle anchored inside the
 // parent's rectangle. The local rectangle is cached; every anchor, size, pivot, position or parent
 // change recomputes it, pushes it down to the descendants and tells the game object
@@ -43,6 +60,11 @@ public:
     void SetAnchoredPosition(const Vector2f& value);
     void SetSizeDelta(const Vector2f& value);
     void SetPivot(const Vector2f& value);
+    // A change set: the fields ends as their setters one after another leave them, but the rectangle
+    // is worked out once and told once: at most one transform notice (the union of the position's
+    // bits and the scale's) and one "OnRectTransformDimensionsChange". A rect field approximately
+    // equal to the stored one, or a scale equal to it, is no change; no change, nothing is sent.
+    void ApplyChanges(const RectTransformChanges& changes);
 
     // The canvas drives its root's scale and rotation without the per-value notices.
     void SetLocalScaleSilently(const Vector3f& scale) { SetLocalScaleWithoutNotification(scale); }
@@ -64,6 +86,8 @@ public:
 
 private:
     Vector3f GetPositionFromRect(const Rectf& rect) const;
+    // UpdateRect's stores without its notice; the position's change is left pending.
+    int StoreRect();
     static void UpdateChildRects(Transform& transform);
 
     Rectf m_CachedRect;

@@ -63,6 +63,19 @@ void RectTransform_get_sizeDelta(Ref self, Vector2f& value) { value = RectOf(sel
 void RectTransform_set_sizeDelta(Ref self, Vector2f& value) { RectOf(self).SetSizeDelta(value); }
 void RectTransform_get_pivot(Ref self, Vector2f& value) { value = RectOf(self).GetPivot(); }
 void RectTransform_set_pivot(Ref self, Vector2f& value) { RectOf(self).SetPivot(value); }
+void RectTransform_ApplyChanges(Ref self, Vector2f& anchorMin, Vector2f& anchorMax, Vector2f& anchoredPosition,
+                                Vector2f& sizeDelta, Vector2f& pivot, Vector3f& localScale, int32_t fields)
+{
+    RectTransformChanges changes;
+    changes.fields = fields;
+    changes.anchorMin = anchorMin;
+    changes.anchorMax = anchorMax;
+    changes.anchoredPosition = anchoredPosition;
+    changes.sizeDelta = sizeDelta;
+    changes.pivot = pivot;
+    changes.localScale = localScale;
+    RectOf(self).ApplyChanges(changes);
+}
 
 // ----- RectTransformUtility -----
 
@@ -195,6 +208,7 @@ void RegisterUIInternalCalls()
     RegisterInternalCall("ZanthEngine.RectTransform::INTERNAL_set_sizeDelta", &RectTransform_set_sizeDelta);
     RegisterInternalCall("ZanthEngine.RectTransform::INTERNAL_get_pivot", &RectTransform_get_pivot);
     RegisterInternalCall("ZanthEngine.RectTransform::INTERNAL_set_pivot", &RectTransform_set_pivot);
+    RegisterInternalCall("ZanthEngine.RectTransform::INTERNAL_ApplyChanges", &RectTransform_ApplyChanges);
     RegisterInternalCall("ZanthEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint",
                          &Utility_RectangleContainsScreenPoint);
     RegisterInternalCall("ZanthEngine.RectTransformUtility::INTERNAL_CALL_CanvasElementsContainingScreenPoint",

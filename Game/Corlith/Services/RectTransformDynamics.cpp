@@ -63,20 +63,37 @@ PanelState RectTransformDynamics::ReadState()
     return state;
 }
 
-// Writes what changed since the last write (everything when asked): most panels stand still.
+// Writes what changed since the last write (everything when asked, field by field as the panel
+// starts): most panels stand still, and a moving one's pose and scale go as one change.
 void RectTransformDynamics::WriteState(const PanelState& state, bool all)
 {
     const PanelPose& was = written.pose;
-    if (all || !(state.pose.position == was.position))
+    if (all)
+    {
         rectTransform->set_anchoredPosition(Out(state.pose.position));
-    if (all || !(state.pose.anchorMin == was.anchorMin))
         rectTransform->set_anchorMin(Out(state.pose.anchorMin));
-    if (all || !(state.pose.anchorMax == was.anchorMax))
         rectTransform->set_anchorMax(Out(state.pose.anchorMax));
-    if (all || !(state.pose.pivot == was.pivot))
         rectTransform->set_pivot(Out(state.pose.pivot));
-    if (all || state.scaleX != written.scaleX || state.scaleY != written.scaleY || state.scaleZ != written.scaleZ)
         rectTransform->set_localScale(ZE::Vector3(state.scaleX, state.scaleY, state.scaleZ));
+    }
+    else
+    {
+        int32_t fields = 0;
+        if (!(state.pose.position == was.position))
+            fields |= ZE::RectTransform::kChangeAnchoredPosition;
+        if (!(state.pose.anchorMin == was.anchorMin))
+            fields |= ZE::RectTransform::kChangeAnchorMin;
+        if (!(state.pose.anchorMax == was.anchorMax))
+            fields |= ZE::RectTransform::kChangeAnchorMax;
+        if (!(state.pose.pivot == was.pivot))
+            fields |= ZE::RectTransform::kChangePivot;
+        if (state.scaleX != written.scaleX || state.scaleY != written.scaleY || state.scaleZ != written.scaleZ)
+            fields |= ZE::RectTransform::kChangeLocalScale;
+        if (fields != 0)
+            rectTransform->ApplyChanges(Out(state.pose.anchorMin), Out(state.pose.anchorMax), Out(state.pose.position),
+                                        ZE::Vector2(0, 0), Out(state.pose.pivot),
+                                        ZE::Vector3(state.scaleX, state.scaleY, state.scaleZ), fields);
+    }
     if (all || state.alpha != written.alpha)
         canvasGroup->set_alpha(state.alpha);
     if (all || state.blocksRaycasts != written.blocksRaycasts)

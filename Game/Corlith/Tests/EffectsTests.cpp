@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -169,6 +171,49 @@ TEST(Explosions, FragmentsStartInFrontOfTheirPointAndShrinkAway)
     host.FramesUntil([] { return SceneHost::Find("Fragment") == nullptr; }, 600);
     Explosion::MakeAnExplosion(at, Data::Parse(R"({"fragmentCount": 0})"), *maze);
     EXPECT_EQ(SceneHost::Find("Fragment"), nullptr);
+    PlayerRecord::currentMaze = nullptr;
+}
+
+// Every fragment's world pose and scale, every frame of a burst's life, folded into one number: the
+// transform writes of a frame may be gathered, never changed.
+TEST(Explosions, ABurstMovesSpinsAndShrinksFrameByFrameAsPinned)
+{
+    SceneHost host;
+    MazeTesting::MazeWorldScope world;
+    StandUpEffects(host);
+    auto maze = MazeTesting::ReadMaze(4, 4, {{1, 2, "thing", 1}});
+    ASSERT_NE(maze, nullptr);
+    Explosion::MakeAnExplosion(maze->ItemWithId(1)->position.Position(),
+                               Data::Parse(R"({"fragmentCount": 40, "lifetime": 3, "power": 0.2})"), *maze);
+    const std::vector<ZE::GameObject*> fragments = FindAll("Fragment");
+    ASSERT_EQ(fragments.size(), 40u);
+    std::uint64_t digest = 14695981039346656037ull;
+    auto fold = [&digest](float value) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        digest = (digest ^ bits) * 1099511628211ull;
+    };
+    int frames = 0, alive = 0;
+    do
+    {
+        host.Frame();
+        ++frames;
+        alive = 0;
+        for (ZE::GameObject* fragment : fragments)
+        {
+            if (!ZE::Object::op_Implicit(fragment))
+                continue;
+            ++alive;
+            ZE::Transform* t = fragment->get_transform();
+            const ZE::Vector3 p = t->get_position(), s = t->get_localScale();
+            const ZE::Quaternion q = t->get_rotation();
+            for (float v : {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z})
+                fold(v);
+        }
+    } while (alive > 0 && frames < 400);
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(frames, 87);
+    EXPECT_EQ(digest, 14900451938690416641ull);
     PlayerRecord::currentMaze = nullptr;
 }
 

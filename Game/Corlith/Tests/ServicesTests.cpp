@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,58 @@ TEST(RectTransformDynamics, AHiddenPanelSlidesAwayIsDestroyedAndHideAllSparesKep
     host.Seconds(0.3f);
     EXPECT_EQ(SceneHost::Find("panel"), nullptr);
     EXPECT_NE(SceneHost::Find("kept"), nullptr);
+}
+
+// Panels of every direction, curve and option turning every tenth frame: every frame's pose, scale,
+// rectangle and opacity folded into one number, so the writes of a frame may be gathered, never changed.
+TEST(RectTransformDynamics, PanelsTurningEveryTenthFramePassThroughThePinnedPoses)
+{
+    SceneHost host({.framesPerSecond = 60});
+    ZE::GameObject* canvas = host.MakeCanvas();
+    std::vector<RectTransformDynamics*> panels;
+    for (int i = 0; i < 12; ++i)
+    {
+        ZE::GameObject* panel = NewUIObject("panel", canvas);
+        auto* rect = Script::As<ZE::RectTransform>(panel->get_transform());
+        rect->set_anchorMin(ZE::Vector2(0.1f * float(i % 4), 0.2f));
+        rect->set_anchorMax(ZE::Vector2(0.1f * float(i % 4) + 0.3f, 0.7f));
+        rect->set_pivot(ZE::Vector2(0.25f * float(i % 3), 0.5f));
+        auto* dynamics = panel->AddComponent<RectTransformDynamics>();
+        dynamics->direction = i % 5;
+        dynamics->hideCurve = i % 4;
+        dynamics->showCurve = (i + 1) % 4;
+        dynamics->shrinkGrow = i % 2 == 0;
+        dynamics->fade = i % 3 == 0;
+        dynamics->widthPulseAmount = i % 2 == 0 ? 0.1f : 0;
+        dynamics->heightPulseAmount = i % 3 == 0 ? 0.05f : 0;
+        panels.push_back(dynamics);
+    }
+    std::uint64_t digest = 14695981039346656037ull;
+    auto fold = [&digest](float value) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        digest = (digest ^ bits) * 1099511628211ull;
+    };
+    for (int frame = 1; frame <= 60; ++frame)
+    {
+        if (frame % 10 == 0)
+            for (RectTransformDynamics* panel : panels)
+                panel->hidden = !panel->hidden;
+        host.Frame();
+        for (RectTransformDynamics* panel : panels)
+        {
+            auto* rect = Script::As<ZE::RectTransform>(panel->get_transform());
+            const ZE::Vector2 a = rect->get_anchoredPosition(), lo = rect->get_anchorMin(), hi = rect->get_anchorMax(),
+                              pivot = rect->get_pivot();
+            const ZE::Vector3 s = rect->get_localScale(), p = rect->get_localPosition();
+            const ZE::Rect r = rect->get_rect();
+            for (float v : {a.x, a.y, lo.x, lo.y, hi.x, hi.y, pivot.x, pivot.y, s.x, s.y, s.z, p.x, p.y, p.z, r.get_x(),
+                            r.get_y(), r.get_width(), r.get_height(),
+                            panel->GetComponent<ZE::CanvasGroup>()->get_alpha()})
+                fold(v);
+        }
+    }
+    EXPECT_EQ(digest, 15426147103273817755ull);
 }
 
 // ---- touches ----

@@ -192,6 +192,34 @@ TEST(HumanTwist, DistributionKeepsItsShareAndTheChildInSpace)
         ExpectSameRotation(local.m_X[node].q, before->m_X[node].q);
 }
 
+TEST(HumanTwist, LimbsSharingANodeTwistOneStepAtATimeInTheLimbsOrder)
+{
+    Humanoid h;
+    // The right hand mapped onto the left hand's node: the two arms share it.
+    h.human.m_HumanBoneIndex[kRightHand] = h.Node(kLeftHand);
+    HumanPose pose;
+    for (int i = 0; i < 52; ++i)
+        pose.m_DoFArray[i] = 0.4f * std::cos(float(i));
+    h.Retarget(pose);
+    SkeletonPose* expected = CreateSkeletonPose(h.skeleton(), h.allocator);
+    SkeletonPoseCopy(*h.local, *expected);
+    const struct
+    {
+        int32_t bone, child;
+        float factor;
+    } limbs[4][2] = {{{kLeftLowerArm, kLeftHand, h.human.m_ForeArmTwist}, {kLeftUpperArm, kLeftLowerArm, h.human.m_ArmTwist}},
+                     {{kRightLowerArm, kRightHand, h.human.m_ForeArmTwist}, {kRightUpperArm, kRightLowerArm, h.human.m_ArmTwist}},
+                     {{kLeftLowerLeg, kLeftFoot, h.human.m_LegTwist}, {kLeftUpperLeg, kLeftLowerLeg, h.human.m_UpperLegTwist}},
+                     {{kRightLowerLeg, kRightFoot, h.human.m_LegTwist}, {kRightUpperLeg, kRightLowerLeg, h.human.m_UpperLegTwist}}};
+    for (const auto& limb : limbs)
+        for (const auto& step : limb)
+            HumanDistributeTwist(h.human, *expected, step.bone, step.child, step.factor);
+    HumanTwistSolve(h.human, *h.local);
+    for (uint32_t node = 0; node < expected->m_X.count; ++node)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ((&h.local->m_X[node].q.x)[k], (&expected->m_X[node].q.x)[k]) << "node " << node;
+}
+
 namespace
 {
 // The rotations that changed between two local poses.

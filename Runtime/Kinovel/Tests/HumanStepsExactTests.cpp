@@ -103,6 +103,7 @@ struct Case
     bool stabilize;
     bool vary;
     uint64_t expected;
+    bool lookAt = true;
 };
 
 Fingerprint RunCase(const Case& c)
@@ -143,7 +144,7 @@ Fingerprint RunCase(const Case& c)
         pose.m_GoalArray[human::kRightHandGoal].m_WeightR = 0.8f;
         pose.m_GoalArray[human::kLeftFootGoal].m_WeightR = 0.5f;
         pose.m_LookAtPosition = {1, 1.6f, 2 - f, 0};
-        pose.m_LookAtWeight = {0.5f, 0.6f, 1, 0.7f};
+        pose.m_LookAtWeight = c.lookAt ? float4{0.5f, 0.6f, 1, 0.7f} : float4{};
         base = pose;
         if (c.twoPoses)
             for (int m = 0; m < human::kMuscleCount; ++m)
@@ -171,6 +172,7 @@ TEST(HumanStepsExact, TheStepsGiveTheSameBitsForVariedJointFrames)
         {"all bones, muscles apart, feet kept", 0, true, true, true, 0x8805db88a4999f9c},
         {"missing chest, neck and shoulder", 1, true, false, true, 0x7fc536c7f35a3acb},
         {"missing lower arm, foot and jaw", 2, false, true, true, 0x8e50f5f6f8acb510},
+        {"goals without a look-at", 0, true, true, true, 0xf71dc949012acf63, false},
     };
     for (const Case& c : cases)
     {

@@ -122,6 +122,55 @@ TEST_F(TransformTest, PendingBitsAreReportedWithoutTheAncestorBit)
     EXPECT_EQ(TransformLogFilter("changed:"), Log{"changed:child:8"});
 }
 
+// Under a turned, scaled father: the values of the three setters one after another, one notice of
+// the union of their bits, for every subset of the three.
+TEST_F(TransformTest, OneWriteOfPositionRotationAndScaleEndsAsTheThreeSettersWithOneNotice)
+{
+    struct Case
+    {
+        bool position, rotation, scale;
+        const char* bits;
+        const char* childBits;
+    };
+    const Case cases[] = {
+        {true, false, false, "1", "257"},    {false, true, false, "2", "259"},  {false, false, true, "11", "267"},
+        {true, true, false, "3", "259"},     {true, true, true, "11", "267"},   {false, false, false, nullptr, nullptr},
+    };
+    const Vector3f position(3, -2, 5), scale(0.5f, 2, 1.5f);
+    const Quaternionf rotation(0.1f, 0.7f, -0.2f, 0.6f); // not normalised
+    for (const Case& c : cases)
+    {
+        GameObject& father = MakeObject("father");
+        father.GetTransform().SetLocalTRS(EulerToQuaternion(Vector3f(0.4f, -0.3f, 0.9f)), Vector3f(1, 2, 3),
+                                          Vector3f(2, 3, 0.5f));
+        GameObject& one = MakeChild(father, "one");
+        GameObject& three = MakeChild(father, "three");
+        GameObject& child = MakeChild(one, "child");
+        AddRecorder(one, "one");
+        AddRecorder(child, "child");
+        if (c.position)
+            three.GetTransform().SetPosition(position);
+        if (c.rotation)
+            three.GetTransform().SetRotation(rotation);
+        if (c.scale)
+            three.GetTransform().SetLocalScale(scale);
+        SceneLog().clear();
+        one.GetTransform().SetPositionRotationAndLocalScale(c.position ? &position : nullptr,
+                                                            c.rotation ? &rotation : nullptr, c.scale ? &scale : nullptr);
+        const Transform& a = one.GetTransform();
+        const Transform& b = three.GetTransform();
+        EXPECT_EQ(a.GetLocalPosition(), b.GetLocalPosition());
+        EXPECT_EQ(a.GetLocalRotation(), b.GetLocalRotation());
+        EXPECT_EQ(a.GetLocalScale(), b.GetLocalScale());
+        EXPECT_EQ(a.GetLocalTransformType(), b.GetLocalTransformType());
+        if (c.bits == nullptr)
+            EXPECT_EQ(TransformLogFilter("changed:"), Log{});
+        else
+            EXPECT_EQ(TransformLogFilter("changed:"),
+                      (Log{std::string("changed:one:") + c.bits, std::string("changed:child:") + c.childBits}));
+    }
+}
+
 TEST_F(TransformTest, SiblingOrderChangeTellsOnlyInterestedObjects)
 {
     GameObject& root = MakeObject("root");

@@ -134,6 +134,104 @@ TEST_F(RectTransformTest, DimensionChangesReachTheDeepestFirst)
     EXPECT_TRUE(UITests::DimensionLog().empty()) << "within the tolerance nothing changes";
 }
 
+// One change set against the setters one after another on a twin hierarchy: the same values down to
+// the grandchild, the dimensions told once a listener, nothing told of a set that changes nothing.
+TEST_F(RectTransformTest, AChangeSetEndsAsItsSettersAndTellsItsChangeOnce)
+{
+    struct Twin
+    {
+        RectTransform* element;
+        RectTransform* child;
+        RectTransform* grandchild;
+    };
+    auto makeTwin = [this](int firstTag) {
+        GameObject* parentObject;
+        MakeParent(parentObject);
+        GameObject& element = world.MakeObject("element", parentObject);
+        GameObject& child = world.MakeObject("child", &element);
+        world.Rect(child).SetAnchorMin(Vector2f(0, 0));
+        world.Rect(child).SetAnchorMax(Vector2f(1, 1));
+        world.Rect(child).SetSizeDelta(Vector2f(-10, -4));
+        GameObject& grandchild = world.MakeObject("grandchild", &child);
+        world.Rect(grandchild).SetAnchorMin(Vector2f(0.25f, 0));
+        world.Rect(grandchild).SetAnchorMax(Vector2f(0.75f, 0.5f));
+        world.AddDimensionListener(element, firstTag);
+        world.AddDimensionListener(child, firstTag + 1);
+        world.AddDimensionListener(grandchild, firstTag + 2);
+        return Twin{&world.Rect(element), &world.Rect(child), &world.Rect(grandchild)};
+    };
+    Twin set = makeTwin(0), setters = makeTwin(10);
+
+    RectTransformChanges changes;
+    changes.anchorMin = Vector2f(0.1f, 0.3f);
+    changes.anchorMax = Vector2f(0.7f, 0.3f);
+    changes.anchoredPosition = Vector2f(12.5f, -3.25f);
+    changes.sizeDelta = Vector2f(40, 30);
+    changes.pivot = Vector2f(0.2f, 0.9f);
+    changes.localScale = Vector3f(1.5f, 0.5f, 1);
+    using C = RectTransformChanges;
+    struct Case
+    {
+        int fields;
+        bool stored;           // the set holds the values already stored
+        std::vector<int> told; // the dimension listeners of the set's twin, in order
+    };
+    const int all = C::kAnchorMin | C::kAnchorMax | C::kAnchoredPosition | C::kSizeDelta | C::kPivot | C::kLocalScale;
+    const Case cases[] = {
+        {C::kAnchoredPosition, false, {}},
+        {C::kAnchorMin | C::kAnchorMax | C::kPivot, false, {2, 1, 0}},
+        {C::kSizeDelta | C::kLocalScale, false, {2, 1, 0}},
+        {C::kLocalScale, false, {}},
+        {all, false, {2, 1, 0}},
+        {all, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        // Each case moves on from the last.
+        for (Vector2f* v : {&changes.anchorMin, &changes.anchorMax, &changes.anchoredPosition, &changes.pivot})
+            *v = Vector2f(v->x + 0.05f, v->y - 0.05f);
+        changes.sizeDelta = Vector2f(changes.sizeDelta.x + 7, changes.sizeDelta.y - 3);
+        changes.localScale = Vector3f(changes.localScale.x * 0.75f, changes.localScale.y, 1);
+        changes.fields = c.fields;
+        if (c.stored)
+        {
+            changes.anchorMin = set.element->GetAnchorMin();
+            changes.anchorMax = set.element->GetAnchorMax();
+            changes.anchoredPosition = set.element->GetAnchoredPosition();
+            changes.sizeDelta = set.element->GetSizeDelta();
+            changes.pivot = set.element->GetPivot();
+            changes.localScale = set.element->GetLocalScale();
+        }
+        set.element->SetHasChanged(false);
+        UITests::DimensionLog().clear();
+        set.element->ApplyChanges(changes);
+        EXPECT_EQ(UITests::DimensionLog(), c.told) << "fields " << c.fields;
+        EXPECT_EQ(set.element->GetHasChanged(), !c.stored) << "fields " << c.fields;
+
+        RectTransform& e = *setters.element;
+        if (c.fields & C::kAnchoredPosition)
+            e.SetAnchoredPosition(changes.anchoredPosition);
+        if (c.fields & C::kAnchorMin)
+            e.SetAnchorMin(changes.anchorMin);
+        if (c.fields & C::kAnchorMax)
+            e.SetAnchorMax(changes.anchorMax);
+        if (c.fields & C::kSizeDelta)
+            e.SetSizeDelta(changes.sizeDelta);
+        if (c.fields & C::kPivot)
+            e.SetPivot(changes.pivot);
+        if (c.fields & C::kLocalScale)
+            e.SetLocalScale(changes.localScale);
+        for (auto pair : {std::pair{set.element, setters.element}, std::pair{set.child, setters.child},
+                          std::pair{set.grandchild, setters.grandchild}})
+        {
+            EXPECT_EQ(pair.first->GetRect(), pair.second->GetRect()) << "fields " << c.fields;
+            EXPECT_EQ(pair.first->GetLocalPosition(), pair.second->GetLocalPosition()) << "fields " << c.fields;
+            EXPECT_EQ(pair.first->GetAnchoredPosition(), pair.second->GetAnchoredPosition()) << "fields " << c.fields;
+            EXPECT_EQ(pair.first->GetLocalScale(), pair.second->GetLocalScale()) << "fields " << c.fields;
+        }
+    }
+}
+
 TEST_F(RectTransformTest, PixelSnappingFollowsTheRootCanvasGrid)
 {
     GetRenderManager().SetWindowRect(Rectf(0, 0, 64, 64));

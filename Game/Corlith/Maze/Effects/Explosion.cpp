@@ -5,6 +5,7 @@
 #include "Game/Corlith/Services/Useful.h"
 #include "Foundation/Logging/LogAssert.h"
 #include <cmath>
+#include <new>
 
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Quaternion.h"
@@ -108,10 +109,18 @@ namespace
 float EngineRandom(float min, float max) { return ZE::Random::Range(min, max); }
 } // namespace
 
+void Fragment::Ctor()
+{
+    new (&motion) FragmentMotion();
+    angle = 0;
+    ownTransform = nullptr;
+}
+
 void Fragment::Start()
 {
     if (state == nullptr)
         state = new State();
+    ownTransform = get_transform();
     ZE::SpriteRenderer* renderer = get_gameObject()->AddComponent<ZE::SpriteRenderer>();
     if (!state->hasFragments)
     {
@@ -128,7 +137,7 @@ void Fragment::Start()
     else
         renderer->set_sprite(SpriteStore::GetSprite(
             state->fragments[std::size_t(ZE::Random::Range(0, int32_t(state->fragments.size())))].c_str()));
-    FragmentMotion& m = state->motion;
+    FragmentMotion& m = motion;
     const float power = state->power;
     const float lifetime = state->lifetime;
     m.height = 0;
@@ -139,7 +148,7 @@ void Fragment::Start()
     m.rotateSpeed = ZE::Random::Range(-30.0f, 30.0f);
     const float dy = ZE::Random::Range(-0.5f, 0.5f);
     const float dx = ZE::Random::Range(-0.5f, 0.5f);
-    get_transform()->Translate(ZE::Vector3(dx, dy, 10.0f * dy), ZE::kSpaceWorld);
+    ownTransform->Translate(ZE::Vector3(dx, dy, 10.0f * dy), ZE::kSpaceWorld);
 }
 
 void Fragment::Update()
@@ -147,25 +156,33 @@ void Fragment::Update()
     if (state == nullptr)
         return;
     const float f = ZE::Time::get_deltaTime() * 60.0f;
-    const float scaleX = state->motion.scaleX, scaleY = state->motion.scaleY;
-    const FragmentMotion::Step step = state->motion.Advance(f, &EngineRandom);
-    // A settled fragment mostly stands still: only what changed is written.
-    ZE::Transform* transform = get_transform();
+    const float scaleX = motion.scaleX, scaleY = motion.scaleY;
+    const FragmentMotion::Step step = motion.Advance(f, &EngineRandom);
+    // A settled fragment mostly stands still: only what changed is written, in one write.
+    ZE::Transform* transform = ownTransform;
+    int32_t parts = 0;
+    ZE::Vector3 at(0, 0, 0);
     if (step.dx != 0 || step.dy != 0 || step.dz != 0)
     {
-        const ZE::Vector3 at = transform->get_position();
-        transform->set_position(ZE::Vector3(at.x + step.dx, at.y + step.dy, at.z + step.dz));
+        at = transform->get_position();
+        at = ZE::Vector3(at.x + step.dx, at.y + step.dy, at.z + step.dz);
+        parts |= ZE::Transform::kPosePosition;
     }
+    ZE::Quaternion rotation(0, 0, 0, 1);
     if (step.spin != 0)
     {
         // Only ever turned about z (from no rotation): the angle is kept here.
-        state->angle += step.spin;
-        const float half = state->angle * 3.14159265358979f / 360.0f;
-        transform->set_rotation(ZE::Quaternion(0, 0, std::sin(half), std::cos(half)));
+        angle += step.spin;
+        const float half = angle * 3.14159265358979f / 360.0f;
+        rotation = ZE::Quaternion(0, 0, std::sin(half), std::cos(half));
+        parts |= ZE::Transform::kPoseRotation;
     }
-    if (state->motion.scaleX != scaleX || state->motion.scaleY != scaleY)
-        transform->set_localScale(ZE::Vector3(state->motion.scaleX, state->motion.scaleY, 1));
-    if (state->motion.Done())
+    const ZE::Vector3 scale(motion.scaleX, motion.scaleY, 1);
+    if (motion.scaleX != scaleX || motion.scaleY != scaleY)
+        parts |= ZE::Transform::kPoseLocalScale;
+    if (parts != 0)
+        transform->SetPositionRotationAndLocalScale(at, rotation, scale, parts);
+    if (motion.Done())
         ZE::Object::Destroy(get_gameObject());
 }
 
@@ -178,6 +195,8 @@ void Fragment::OnDestroy()
 ZANTH_REGISTER(Fragment)
 {
     c.Name("Corlith", "Fragment").Parent<ZE::ScriptBehaviour>();
+    ZANTH_PRIVATE_FIELD(ownTransform);
+    ZANTH_METHOD_AS(".ctor", &Fragment::Ctor);
     ZANTH_METHOD(Start);
     ZANTH_METHOD(Update);
     ZANTH_METHOD(OnDestroy);

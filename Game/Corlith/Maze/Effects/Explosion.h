@@ -62,10 +62,15 @@ struct Fragment : ZanthEngine::ScriptBehaviour
         std::vector<std::string> fragments;
         float power = 0.09f;
         float lifetime = 1.0f;
-        FragmentMotion motion;
-        float angle = 0.0f;
     };
     State* state;
+    // What every frame reads and writes, kept in the behaviour itself: a frame touches no other block
+    // of the fragment's own.
+    FragmentMotion motion;
+    float angle;
+    ZanthEngine::Transform* ownTransform; // the game object's, taken at Start
+
+    void Ctor();
 
     // A fragment at the world point (Start draws its motion).
     static Fragment* Spawn(const ZanthEngine::Vector3& at, Maze* maze, const std::vector<std::string>* fragments,

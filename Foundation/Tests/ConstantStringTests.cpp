@@ -155,6 +155,10 @@ TEST(ConstantString, AssignOfCountedCharactersMatchesAssignOfText)
         {bytes, 9, "TextMeshX", kInline},
         {bytes, 0, "", kShared},
         {bytes + 9, 4, "Cube", kInline},
+        {bytes + 26, 6, "name", kInline},
+        {bytes + 13, 1, " ", kInline},
+        {bytes + 9, 14, "Cube of the lo", kInline},
+        {bytes + 22, 10, "ong name", kInline},
         {bytes + 9, 21, "Cube of the long name", kHeap},
         {bytes + 9, 24, "Cube of the long name", kHeap},
         {bytes + 30, 2, "", kShared},
@@ -175,5 +179,27 @@ TEST(ConstantString, AssignOfCountedCharactersMatchesAssignOfText)
         if (c.form == kHeap)
             EXPECT_EQ(HeaderWord(counted), 1u | uint32_t(kMemBaseObject) << 16);
     }
+}
+
+// Counted characters of every short length, with a zero at every place among them or none, keep exactly
+// the characters before the first zero.
+TEST(ConstantString, ShortCountedCharactersKeepWhatPrecedesTheirFirstZero)
+{
+    for (size_t length = 1; length <= ConstantString::kInlineCapacity + 1; ++length)
+        for (size_t zeroAt = 0; zeroAt <= length; ++zeroAt)
+        {
+            char bytes[32];
+            for (size_t i = 0; i < sizeof(bytes); ++i)
+                bytes[i] = char('a' + i % 26);
+            const size_t offset = length % 3;
+            if (zeroAt < length)
+                bytes[offset + zeroAt] = '\0';
+            const std::string expected(bytes + offset, zeroAt < length ? zeroAt : length);
+            SCOPED_TRACE(testing::Message() << length << " characters, zero at " << zeroAt);
+            ConstantString name("previous name, long enough for a heap block", kMemBaseObject);
+            name.Assign(bytes + offset, length, kMemBaseObject);
+            EXPECT_EQ(std::string(name.c_str()), expected);
+            EXPECT_EQ(name.IsInline(), !expected.empty() && expected.size() <= ConstantString::kInlineCapacity);
+        }
 }
 }

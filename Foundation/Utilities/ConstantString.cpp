@@ -1,6 +1,7 @@
 #include "Foundation/Utilities/ConstantString.h"
 
 #include <atomic>
+#include <bit>
 
 #include "Foundation/Memory/MemoryManager.h"
 #include "Foundation/Utilities/DynamicArray.h"
@@ -14,6 +15,46 @@ const uint32_t kMaxHolders = 0xFFFF;
 DynamicArray<char*>* g_Table = nullptr;
 // The first characters of the table's entries: most names start with none of them.
 bool g_FirstCharacters[256] = {};
+
+// Copies length characters (1 to 14) into the zeroed 16 bytes of out with a few loads and stores that
+// touch none past them; false when a zero lies among them.
+bool CopyShortText(char* out, const char* text, size_t length)
+{
+    static_assert(std::endian::native == std::endian::little, "the zero search counts bytes from the low end");
+    if (length >= 8)
+    {
+        uint64_t head, tail;
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + length - 8, &tail, 8);
+    }
+    else if (length >= 4)
+    {
+        uint32_t head, tail;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + length - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + length - 4, &tail, 4);
+    }
+    else
+    {
+        out[0] = text[0];
+        out[length / 2] = text[length / 2];
+        out[length - 1] = text[length - 1];
+    }
+    // The first zero byte (there is one: the bytes past the characters are zero) ends the text.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    uint64_t low, high;
+    std::memcpy(&low, out, 8);
+    std::memcpy(&high, out + 8, 8);
+    const uint64_t lowZeros = (low - kOnes) & ~low & kHighs;
+    const uint64_t highZeros = (high - kOnes) & ~high & kHighs;
+    const size_t firstZero = lowZeros != 0 ? size_t(__builtin_ctzll(lowZeros)) / 8
+                                           : 8 + size_t(__builtin_ctzll(highZeros)) / 8;
+    return firstZero == length;
+}
 
 uint32_t* HeaderOf(uintptr_t word) { return reinterpret_cast<uint32_t*>((word & ~uintptr_t(1)) - kHeaderSize); }
 
@@ -70,13 +111,14 @@ void ConstantString::Assign(const char* text, size_t length, MemoryLabel label)
         !g_FirstCharacters[static_cast<unsigned char>(text[0])])
     {
         char bytes[kSize] = {};
-        for (size_t i = 0; i < length && text[i] != '\0'; ++i)
-            bytes[i] = text[i];
-        bytes[kTagByte] = kInlineTag;
-        if (!IsInline() && (GetWord() & 1))
-            Cleanup();
-        std::memcpy(m_Bytes, bytes, kSize);
-        return;
+        if (CopyShortText(bytes, text, length))
+        {
+            bytes[kTagByte] = kInlineTag;
+            if (!IsInline() && (GetWord() & 1))
+                Cleanup();
+            std::memcpy(m_Bytes, bytes, kSize);
+            return;
+        }
     }
     length = text == nullptr ? 0 : strnlen(text, length);
     if (const char* common = CommonStringTable::Find(text, length))

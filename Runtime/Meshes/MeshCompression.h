@@ -85,9 +85,15 @@ struct CompressedMesh
     PackedBitVector m_Colors;
 
     void Compress(Mesh& mesh, int level);
-    void Decompress(Mesh& mesh) const;
+    void Decompress(Mesh& mesh) const&;
+    // As above; 16-bit triangle items, the index buffer's bytes as they lie, are handed over, not copied.
+    void Decompress(Mesh& mesh) &&;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
     static const char* GetTypeString() { return "CompressedMesh"; }
+
+private:
+    // indexBytes, when not null, holds the triangle stream's bytes to take as the index buffer.
+    void DecompressInto(Mesh& mesh, std::vector<uint8_t>* indexBytes) const;
 };

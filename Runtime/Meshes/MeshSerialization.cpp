@@ -5,6 +5,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <type_traits>
+#include <utility>
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -123,6 +128,70 @@ void ForEachPackedItem(const std::vector<uint8_t>& data, int bits, size_t firstI
         sink(i, GetBits(data, bit, bits));
 }
 
+// Items first .. first + 8 * groups of a kBits-bit stream whose first bit starts a byte: eight items are
+// kBits whole bytes, so every load, shift and mask of a group is fixed. Each group's last window lies
+// inside the data. An item goes out as it is, or as its entry of the table when there is one.
+template<int kBits, class Out>
+void UnpackGroups(const uint8_t* p, size_t groups, const float* table, Out* out)
+{
+    constexpr uint32_t kMask = kBits >= 32 ? 0xFFFFFFFFu : (1u << kBits) - 1;
+    for (size_t g = 0; g < groups; ++g, p += kBits, out += 8)
+        [&]<size_t... k>(std::index_sequence<k...>) {
+            auto item = [p](size_t at, int shift) { return uint32_t(LoadWindow(p + at) >> shift) & kMask; };
+            if constexpr (std::is_same_v<Out, float>)
+                ((out[k] = table[item(k * kBits / 8, k * kBits % 8)]), ...);
+            else
+                ((out[k] = item(k * kBits / 8, k * kBits % 8)), ...);
+        }(std::make_index_sequence<8>());
+}
+
+template<class Out>
+using UnpackGroupsFunction = void (*)(const uint8_t*, size_t, const float*, Out*);
+template<class Out, size_t kWidths>
+constexpr auto kUnpackGroups = []<size_t... b>(std::index_sequence<b...>) {
+    return std::array<UnpackGroupsFunction<Out>, sizeof...(b)>{&UnpackGroups<int(b) + 1, Out>...};
+}(std::make_index_sequence<kWidths>());
+
+// Whole groups of eight items from item first on, at most count / 8, whose last window lies inside the
+// data; 0 when the first item does not start a byte.
+size_t WholeGroups(const std::vector<uint8_t>& data, int bits, size_t first, size_t count)
+{
+    if (bits <= 0 || bits > 32 || std::endian::native != std::endian::little || first * size_t(bits) % 8 != 0 ||
+        data.size() < 8)
+        return 0;
+    // Group g's last window starts at byte (first + 8g + 7) * bits / 8 and must end inside the data.
+    const size_t lastStart = data.size() - 8;
+    const size_t firstByte = first * size_t(bits) / 8;
+    const size_t lastOffset = 7 * size_t(bits) / 8;
+    if (firstByte + lastOffset > lastStart)
+        return 0;
+    return std::min(count / 8, (lastStart - firstByte - lastOffset) / size_t(bits) + 1);
+}
+
+// Items first .. first + count of the stream, as integers; the whole groups of eight go through the
+// fixed-width reading, the rest item by item as ForEachPackedItem reads them.
+void UnpackItems(const std::vector<uint8_t>& data, int bits, size_t first, size_t count, uint32_t* out)
+{
+    const size_t groups = WholeGroups(data, bits, first, count);
+    if (groups > 0)
+        kUnpackGroups<uint32_t, 32>[size_t(bits) - 1](data.data() + first * size_t(bits) / 8, groups, nullptr, out);
+    const size_t done = groups * 8;
+    ForEachPackedItem(data, bits, first + done, count - done, [out = out + done](size_t i, uint32_t value) { out[i] = value; });
+}
+
+// As UnpackItems, each item replaced by its entry of the table (2^bits entries, bits at most kWidths).
+template<size_t kWidths>
+void UnpackThroughTable(const std::vector<uint8_t>& data, int bits, size_t first, size_t count, const float* table,
+                        float* out)
+{
+    const size_t groups = bits <= int(kWidths) ? WholeGroups(data, bits, first, count) : 0;
+    if (groups > 0)
+        kUnpackGroups<float, kWidths>[size_t(bits) - 1](data.data() + first * size_t(bits) / 8, groups, table, out);
+    const size_t done = groups * 8;
+    ForEachPackedItem(data, bits, first + done, count - done,
+                      [table, out = out + done](size_t i, uint32_t value) { out[i] = table[value]; });
+}
+
 int BitsFor(uint32_t maxValue)
 {
     int bits = 0;
@@ -188,8 +257,7 @@ public:
         }
         if (m_Tabled)
         {
-            ForEachPackedItem(m_Stream.m_Data, m_Bits, first, count,
-                              [&](size_t i, uint32_t q) { out[i] = m_Table[q]; });
+            UnpackThroughTable<kTableBits>(m_Stream.m_Data, m_Bits, first, count, m_Table, out);
             return;
         }
         // A block at a time: the items, then their values (the divisions side by side).
@@ -197,12 +265,19 @@ public:
         for (size_t done = 0; done < count; done += kBlock)
         {
             const size_t n = std::min(kBlock, count - done);
-            ForEachPackedItem(m_Stream.m_Data, m_Bits, first + done, n,
-                              [&](size_t i, uint32_t q) { quantised[i] = q; });
+            UnpackItems(m_Stream.m_Data, m_Bits, first + done, n, quantised);
             // The whole block, so that the loop is vector code.
             std::fill(quantised + n, quantised + kBlock, 0u);
-            for (size_t i = 0; i < kBlock; ++i)
-                out[done + i] = Value(quantised[i]);
+            if (m_Bits < 32)
+            {
+                // Items below 2^31 convert as signed integers, the vector conversion this processor has.
+                const int32_t* items = reinterpret_cast<const int32_t*>(quantised);
+                for (size_t i = 0; i < kBlock; ++i)
+                    out[done + i] = Value(items[i]);
+            }
+            else
+                for (size_t i = 0; i < kBlock; ++i)
+                    out[done + i] = Value(quantised[i]);
         }
     }
     // As Decode, with zero for the items past the stream's end.
@@ -218,7 +293,8 @@ public:
 private:
     static constexpr int kTableBits = 10;
     // The value of an item, as the format defines it.
-    float Value(uint32_t q) const { return float(m_Start + double(q) * m_Range / m_Steps); }
+    template<class Item>
+    float Value(Item q) const { return float(m_Start + double(q) * m_Range / m_Steps); }
 
     const PackedBitVector& m_Stream;
     int m_Bits;
@@ -762,6 +838,134 @@ inline void RebuildZ(float& x, float& y, float& z, bool positive)
         z = -z;
 }
 
+// Signs are 0 or 1 here.
+constexpr float kUnitOfSign[2] = {-1.0f, 1.0f};
+
+// kPer floats a vertex from values, for count vertices, to to, stride bytes apart.
+template<size_t kPer>
+void WriteFloats(const float* values, size_t count, uint8_t* to, size_t stride)
+{
+    static_assert(kPer == 2 || kPer == 3);
+    size_t v = 0;
+#if defined(__SSE2__)
+    // Whole vertices out of whole vector loads: two at a time of two floats, four at a time of three.
+    auto low = [](uint8_t* at, __m128 f) { _mm_storel_pi(reinterpret_cast<__m64*>(at), f); };
+    auto high = [](uint8_t* at, __m128 f) { _mm_storeh_pi(reinterpret_cast<__m64*>(at), f); };
+    auto lane = []<int k>(uint8_t* at, __m128 f) {
+        _mm_store_ss(reinterpret_cast<float*>(at), _mm_shuffle_ps(f, f, _MM_SHUFFLE(k, k, k, k)));
+    };
+    if constexpr (kPer == 2)
+        for (; v + 2 <= count; v += 2, to += 2 * stride)
+        {
+            const __m128 f = _mm_loadu_ps(values + 2 * v);
+            low(to, f);
+            high(to + stride, f);
+        }
+    else
+        for (; v + 4 <= count; v += 4, to += 4 * stride)
+        {
+            const float* p = values + 3 * v;
+            const __m128 f0 = _mm_loadu_ps(p), f1 = _mm_loadu_ps(p + 4), f2 = _mm_loadu_ps(p + 8);
+            low(to, f0);
+            lane.template operator()<2>(to + 8, f0);
+            lane.template operator()<3>(to + stride, f0);
+            low(to + stride + 4, f1);
+            high(to + 2 * stride, f1);
+            _mm_store_ss(reinterpret_cast<float*>(to + 2 * stride + 8), f2);
+            lane.template operator()<1>(to + 3 * stride, f2);
+            high(to + 3 * stride + 4, f2);
+        }
+#endif
+    for (; v < count; ++v, to += stride)
+        std::memcpy(to, values + kPer * v, kPer * 4);
+}
+
+// The count unit vectors of the pairs xy[2v], xy[2v + 1] and the signs signs[v * kSignStride] (not zero:
+// positive z), each as RebuildZ gives it, written to to, stride bytes apart: x, y, z and, with kWithW, a w
+// of 1 or -1 from the sign after z's. Four at a time while all four lie inside the circle.
+template<size_t kSignStride, bool kWithW>
+void WriteUnitVectors(const float* xy, const uint8_t* signs, size_t count, uint8_t* to, size_t stride)
+{
+    auto one = [&](size_t v) {
+        float xyzw[4] = {xy[2 * v], xy[2 * v + 1], 0.0f, 0.0f};
+        RebuildZ(xyzw[0], xyzw[1], xyzw[2], signs[v * kSignStride] != 0);
+        if constexpr (kWithW)
+        {
+            xyzw[3] = kUnitOfSign[signs[v * kSignStride + 1]];
+            std::memcpy(to + v * stride, xyzw, 16);
+        }
+        else
+            std::memcpy(to + v * stride, xyzw, 12);
+    };
+    size_t v = 0;
+#if defined(__SSE2__)
+    const __m128 unit = _mm_set1_ps(1.0f);
+    // The sign bit where the four vertices' z signs (and their w signs) are zero: the signs' bytes in one
+    // load, zero bytes made all ones and widened to the vertices' lanes.
+    struct Negations
+    {
+        __m128 z, w;
+    };
+    auto negationsOf = [](const uint8_t* s) {
+        __m128i bytes;
+        if constexpr (kSignStride == 1)
+        {
+            int32_t four;
+            std::memcpy(&four, s, 4);
+            bytes = _mm_cvtsi32_si128(four);
+        }
+        else
+            bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+        const __m128i zero = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+        const __m128i words = _mm_unpacklo_epi8(zero, zero);
+        if constexpr (kSignStride == 1)
+            return Negations{_mm_castsi128_ps(_mm_slli_epi32(_mm_unpacklo_epi16(words, words), 31)), _mm_setzero_ps()};
+        else
+            return Negations{_mm_castsi128_ps(_mm_slli_epi32(words, 31)),
+                             _mm_castsi128_ps(_mm_slli_epi32(_mm_srli_epi32(words, 16), 31))};
+    };
+    for (; v + 4 <= count; v += 4)
+    {
+        const __m128 a = _mm_loadu_ps(xy + 2 * v), b = _mm_loadu_ps(xy + 2 * v + 4);
+        const __m128 x = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 y = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        // The same operations in the same order as RebuildZ: (1 - x * x) - y * y.
+        const __m128 zz = _mm_sub_ps(_mm_sub_ps(unit, _mm_mul_ps(x, x)), _mm_mul_ps(y, y));
+        if (_mm_movemask_ps(_mm_cmpge_ps(zz, _mm_setzero_ps())) != 0xF)
+        {
+            for (size_t k = v; k < v + 4; ++k)
+                one(k);
+            continue;
+        }
+        const Negations negations = negationsOf(signs + v * kSignStride);
+        const __m128 z = _mm_xor_ps(_mm_sqrt_ps(zz), negations.z);
+        uint8_t* at = to + v * stride;
+        if constexpr (kWithW)
+        {
+            const __m128 w = _mm_or_ps(unit, negations.w);
+            const __m128 zw01 = _mm_unpacklo_ps(z, w), zw23 = _mm_unpackhi_ps(z, w);
+            _mm_storeu_ps(reinterpret_cast<float*>(at), _mm_movelh_ps(a, zw01));
+            _mm_storeu_ps(reinterpret_cast<float*>(at + stride), _mm_movehl_ps(zw01, a));
+            _mm_storeu_ps(reinterpret_cast<float*>(at + 2 * stride), _mm_movelh_ps(b, zw23));
+            _mm_storeu_ps(reinterpret_cast<float*>(at + 3 * stride), _mm_movehl_ps(zw23, b));
+        }
+        else
+        {
+            _mm_storel_pi(reinterpret_cast<__m64*>(at), a);
+            _mm_store_ss(reinterpret_cast<float*>(at + 8), z);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(at + stride), a);
+            _mm_store_ss(reinterpret_cast<float*>(at + stride + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(at + 2 * stride), b);
+            _mm_store_ss(reinterpret_cast<float*>(at + 2 * stride + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_storeh_pi(reinterpret_cast<__m64*>(at + 3 * stride), b);
+            _mm_store_ss(reinterpret_cast<float*>(at + 3 * stride + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+#endif
+    for (; v < count; ++v)
+        one(v);
+}
+
 // The eight bits of a byte, lowest first, as bytes of 0 and 1.
 constexpr auto kBitsAsBytes = [] {
     std::array<std::array<uint8_t, 8>, 256> table{};
@@ -802,7 +1006,19 @@ void DecodeSkin(const CompressedMesh& c, uint32_t n, std::vector<BoneInfluence>&
 }
 } // namespace
 
-void CompressedMesh::Decompress(Mesh& mesh) const
+void CompressedMesh::Decompress(Mesh& mesh) const&
+{
+    DecompressInto(mesh, nullptr);
+}
+
+void CompressedMesh::Decompress(Mesh& mesh) &&
+{
+    const bool asTheyLie = std::endian::native == std::endian::little && m_Triangles.m_BitSize == 16 &&
+                           m_Triangles.m_Data.size() >= size_t(m_Triangles.m_NumItems) * 2;
+    DecompressInto(mesh, asTheyLie ? &m_Triangles.m_Data : nullptr);
+}
+
+void CompressedMesh::DecompressInto(Mesh& mesh, std::vector<uint8_t>* indexBytes) const
 {
     if (!CompressedStreamsSound(*this))
     {
@@ -810,8 +1026,17 @@ void CompressedMesh::Decompress(Mesh& mesh) const
         return;
     }
     const uint32_t n = m_Vertices.m_NumItems / 3;
-    mesh.m_IndexBuffer.assign(size_t(m_Triangles.m_NumItems) * 2, 0);
-    m_Triangles.UnpackInts(reinterpret_cast<uint16_t*>(mesh.m_IndexBuffer.data()));
+    if (indexBytes != nullptr)
+    {
+        // The items are the index buffer's bytes; the ones past the items go.
+        mesh.m_IndexBuffer.swap(*indexBytes);
+        mesh.m_IndexBuffer.resize(size_t(m_Triangles.m_NumItems) * 2);
+    }
+    else
+    {
+        mesh.m_IndexBuffer.assign(size_t(m_Triangles.m_NumItems) * 2, 0);
+        m_Triangles.UnpackInts(reinterpret_cast<uint16_t*>(mesh.m_IndexBuffer.data()));
+    }
 
     const uint32_t channels = DecompressedChannels(*this, n);
     // Decoded values are written in full precision; the load lays them out for the device afterwards.
@@ -904,15 +1129,13 @@ void CompressedMesh::Decompress(Mesh& mesh) const
         if (position.base != nullptr)
         {
             positions.Decode(size_t(v0) * 3, size_t(count) * 3, values);
-            for (uint32_t v = 0; v < count; ++v)
-                std::memcpy(position.At(v0 + v), values + v * 3, 12);
+            WriteFloats<3>(values, count, position.At(v0), position.stride);
         }
-        auto writeUV = [&](const Channel& to, size_t first) {
-            if (to.base == nullptr)
+        auto writeUV = [&](const Channel& channel, size_t first) {
+            if (channel.base == nullptr)
                 return;
             uvs.DecodeOrZero(first + size_t(v0) * 2, size_t(count) * 2, values);
-            for (uint32_t v = 0; v < count; ++v)
-                std::memcpy(to.At(v0 + v), values + v * 2, 8);
+            WriteFloats<2>(values, count, channel.At(v0), channel.stride);
         };
         writeUV(uv0, 0);
         writeUV(uv1, size_t(2) * n);
@@ -920,36 +1143,34 @@ void CompressedMesh::Decompress(Mesh& mesh) const
         {
             normalsXY.DecodeOrZero(size_t(v0) * 2, size_t(count) * 2, values);
             readSigns(m_NormalSigns, v0, count, signs);
-            for (uint32_t v = 0; v < count; ++v)
-            {
-                float xyz[3] = {values[v * 2], values[v * 2 + 1], 0.0f};
-                RebuildZ(xyz[0], xyz[1], xyz[2], signs[v] != 0);
-                std::memcpy(normal.At(v0 + v), xyz, 12);
-            }
+            WriteUnitVectors<1, false>(values, signs, count, normal.At(v0), normal.stride);
         }
         if (tangent.base != nullptr)
         {
             tangentsXY.DecodeOrZero(size_t(v0) * 2, size_t(count) * 2, values);
             readSigns(m_TangentSigns, size_t(v0) * 2, size_t(count) * 2, signs);
-            for (uint32_t v = 0; v < count; ++v)
-            {
-                float xyzw[4] = {values[v * 2], values[v * 2 + 1], 0.0f, signs[v * 2 + 1] != 0 ? 1.0f : -1.0f};
-                RebuildZ(xyzw[0], xyzw[1], xyzw[2], signs[v * 2] != 0);
-                std::memcpy(tangent.At(v0 + v), xyzw, 16);
-            }
+            WriteUnitVectors<2, true>(values, signs, count, tangent.At(v0), tangent.stride);
         }
         if (color.base != nullptr)
         {
             // Colours are words as they lie; the vertices past the stream's end get zero.
             const uint32_t present = m_Colors.m_NumItems > v0 ? std::min(count, m_Colors.m_NumItems - v0) : 0;
-            ForEachPackedItem(m_Colors.m_Data, std::min<int>(m_Colors.m_BitSize, 32), v0, present,
-                              [&words](size_t v, uint32_t word) { words[v] = word; });
+            uint8_t* to = color.At(v0);
+            if (std::endian::native == std::endian::little && m_Colors.m_BitSize == 32 && present == count)
+            {
+                // Whole words as they lie are the channel's bytes.
+                const uint8_t* from = m_Colors.m_Data.data() + size_t(v0) * 4;
+                for (uint32_t v = 0; v < count; ++v, to += color.stride)
+                    std::memcpy(to, from + size_t(v) * 4, 4);
+                continue;
+            }
+            UnpackItems(m_Colors.m_Data, std::min<int>(m_Colors.m_BitSize, 32), v0, present, words);
             std::fill(words + present, words + count, 0u);
-            for (uint32_t v = 0; v < count; ++v)
+            for (uint32_t v = 0; v < count; ++v, to += color.stride)
             {
                 ColorRGBA32 rgba;
                 rgba.SetUInt32(words[v]);
-                std::memcpy(color.At(v0 + v), &rgba, 4);
+                std::memcpy(to, &rgba, 4);
             }
         }
     }
@@ -1008,7 +1229,7 @@ void Mesh::Transfer(TransferFunction& transfer)
             m_VertexData.Clear();
             m_Skin.clear();
             m_IndexBuffer.clear();
-            compressed.Decompress(*this);
+            std::move(compressed).Decompress(*this);
         }
         if (!m_Skin.empty() && m_Skin.size() != m_VertexData.GetVertexCount())
             m_Skin.resize(m_VertexData.GetVertexCount());

@@ -17,3 +17,14 @@ void BinaryReadTransfer::TransferTypelessData(uint32_t byteCount, void* data)
         m_Cache.Skip(byteCount);
     Align();
 }
+
+void BinaryReadTransfer::ReadStringSlow(int32_t length, EngineString& text)
+{
+    if (length < 0)
+        m_Cache.CheckAvailable(SIZE_MAX);
+    else if (length > 0 && m_Cache.CheckAvailable(size_t(length)))
+    {
+        text.resize(size_t(length));
+        m_Cache.ReadInline(&text[0], size_t(length));
+    }
+}

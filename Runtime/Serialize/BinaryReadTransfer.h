@@ -193,30 +193,20 @@ public:
     {
         int32_t length = 0;
         m_Cache.Read(length);
-        if (length > 0)
+        // Inside the locked block is inside the object's range too: the block's end is cut there, and
+        // after an error nothing is inside.
+        const uint8_t* inside = length > 0 ? m_Cache.PeekInsideBlock(size_t(length)) : nullptr;
+        if (inside != nullptr)
         {
-            // Inside the locked block is inside the object's range too: the block's end is cut there,
-            // and after an error nothing is inside.
-            if (const uint8_t* inside = m_Cache.PeekInsideBlock(size_t(length)))
-            {
-                sink(reinterpret_cast<const char*>(inside), size_t(length));
-                m_Cache.Skip(size_t(length));
-                Align();
-                return;
-            }
-            if (m_Cache.CheckAvailable(size_t(length)))
-            {
-                EngineString text;
-                text.resize(size_t(length));
-                m_Cache.ReadInline(&text[0], size_t(length));
-                sink(text.data(), text.size());
-                Align();
-                return;
-            }
+            sink(reinterpret_cast<const char*>(inside), size_t(length));
+            m_Cache.Skip(size_t(length));
         }
-        else if (length < 0)
-            m_Cache.CheckAvailable(SIZE_MAX);
-        sink("", 0);
+        else
+        {
+            EngineString text;
+            ReadStringSlow(length, text);
+            sink(text.data(), text.size());
+        }
         Align();
     }
 
@@ -228,6 +218,9 @@ public:
     void TransferTypelessData(uint32_t byteCount, void* data);
 
 private:
+    // The characters of a string of the given length that do not lie inside the locked block: checked
+    // against the bytes left (a refused or negative length raises the error and gives none).
+    void ReadStringSlow(int32_t length, EngineString& text);
     // An int32 count checked against the bytes left: negative or too large raises the error and gives 0.
     template<class Element>
     size_t ReadCount()

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ParsedProgramRecord.h"
 
 #include "Foundation/Memory/MemoryManager.h"
+#include "Runtime/Shaders/ParserNodeMemory.h"
 
 namespace
 {
@@ -48,12 +49,17 @@ void ParserProgramSlots::Destroy()
 
 ParserSubProgram* CreateParserSubProgram()
 {
-    return ZANTH_NEW(ParserSubProgram, kMemNewDelete)();
+    return NewParserNode<ParserSubProgram>(kMemNewDelete);
+}
+
+ParserSubProgramList* CreateProgramSlot()
+{
+    return NewParserNode<ParserSubProgramList>(kMemNewDelete);
 }
 
 void DestroyParserSubProgram(ParserSubProgram* program)
 {
-    ZANTH_DELETE(program, kMemNewDelete);
+    DeleteParserNode(program, kMemNewDelete);
 }
 
 void DestroyProgramSlot(ParserSubProgramList* list)
@@ -62,7 +68,7 @@ void DestroyProgramSlot(ParserSubProgramList* list)
         return;
     for (ParserSubProgram* program : *list)
         DestroyParserSubProgram(program);
-    ZANTH_DELETE(list, kMemNewDelete);
+    DeleteParserNode(list, kMemNewDelete);
 }
 
 void SetSubProgramKeywords(ParserSubProgram& program, const DynamicArray<EngineString>& names)
@@ -84,6 +90,12 @@ void AddConstantBuffer(ParserSubProgram& program, const char* name, int size)
     ParsedProgramConstantBuffer& buffer = program.constantBuffers.emplace_back();
     buffer.name = name ? name : "";
     buffer.size = size;
+    if (program.constantBuffers.size() == 1)
+    {
+        // The room stays with the record when the buffer list moves: the lists keep pointing at it.
+        buffer.vectorParams.assign_external_room(program.firstBufferVectorRoom.Begin(), 4);
+        buffer.matrixParams.assign_external_room(program.firstBufferMatrixRoom.Begin(), 4);
+    }
 }
 
 void AddConstantBufferBind(ParserSubProgram& program, const char* name, int bindIndex)

@@ -62,6 +62,9 @@ struct ParsedProgramRecord
     InlineEntryRoom<ParsedProgramNameValue, 2> bufferRoom;
     InlineEntryRoom<ParsedProgramConstantBuffer, 2> constantBufferRoom;
     InlineEntryRoom<ParsedProgramNameValue, 2> constantBufferBindRoom;
+    // The first constant buffer's two lists, likewise.
+    InlineEntryRoom<ParsedProgramParam, 4> firstBufferVectorRoom;
+    InlineEntryRoom<ParsedProgramParam, 4> firstBufferMatrixRoom;
 
     EngineString text;
     ParserChannelBindings channels;                          // 29 slots of -1, masks 0
@@ -109,8 +112,10 @@ struct ParserProgramSlots
     void Destroy();
 };
 
-// Makes a sub-program record.
+// Makes a sub-program record (a parse tree's node while a parse runs).
 ParserSubProgram* CreateParserSubProgram();
+// Makes an empty program slot's list, likewise.
+ParserSubProgramList* CreateProgramSlot();
 // Destroys a sub-program record.
 void DestroyParserSubProgram(ParserSubProgram* program);
 // Destroys every sub-program of the list, then the list.

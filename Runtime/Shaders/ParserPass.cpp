@@ -10,5 +10,5 @@ ParserPass::~ParserPass()
 
 void DestroyParserPass(Prismol::ParserBasePass* pass)
 {
-    ZANTH_DELETE(pass, kMemNewDelete);
+    DeleteParserNode(pass, kMemNewDelete);
 }

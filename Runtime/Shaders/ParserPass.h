@@ -88,10 +88,10 @@ T* CreateParserPass(Args&&... args);
 // Destroys a pass of any kind.
 void DestroyParserPass(Prismol::ParserBasePass* pass);
 
-#include "Foundation/Memory/MemoryManager.h"
+#include "Runtime/Shaders/ParserNodeMemory.h"
 
 template<class T, class... Args>
 T* CreateParserPass(Args&&... args)
 {
-    return ZANTH_NEW(T, kMemNewDelete)(static_cast<Args&&>(args)...);
+    return NewParserNode<T>(kMemNewDelete, static_cast<Args&&>(args)...);
 }

@@ -47,7 +47,7 @@ ParserShader* CreateParserShader()
 
 ParserSubShader* CreateParserSubShader()
 {
-    return ZANTH_NEW(ParserSubShader, kMemNewDelete)();
+    return NewParserNode<ParserSubShader>(kMemNewDelete);
 }
 
 void DestroyParserShader(ParserShader* shader)
@@ -57,7 +57,7 @@ void DestroyParserShader(ParserShader* shader)
 
 void DestroyParserSubShader(ParserSubShader* subShader)
 {
-    ZANTH_DELETE(subShader, kMemNewDelete);
+    DeleteParserNode(subShader, kMemNewDelete);
 }
 
 void DeclareFloatProperty(ParserShader& shader, const char* name, const char* description,

@@ -4,6 +4,7 @@
 
 #include "Foundation/Strings/EngineString.h"
 #include "Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Shaders/ParserNodeMemory.h"
 #include "Runtime/Shaders/ParserState.h"
 
 namespace Prismol { class ParserBasePass; }
@@ -76,6 +77,8 @@ struct ParserShader
     ParserShader(const ParserShader&) = delete;
     ParserShader& operator=(const ParserShader&) = delete;
 
+    // The memory of the tree's nodes made while it was parsed; declared first, so it goes last.
+    ParserNodeArena nodes;
     DynamicArray<ParserProperty> properties;
     DynamicArray<ParserSubShader*> subShaders;
     EngineString name;

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "Foundation/Memory/StlAllocator.h"
 #include "Foundation/Strings/EngineString.h"
 #include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Shaders/ParserChannelBindings.h"
+#include "Runtime/Shaders/ParserNodeMemory.h"
 
 // A render-state value: a constant {value, -1} or a material property reference {0, property id}.
 struct ParserValue
@@ -37,8 +37,8 @@ struct ParserVectorValue
     ParserColor ToColor() const;
 };
 
-// Tag-name id to tag-value id, in id order.
-typedef std::map<int, int, std::less<int>, StlAllocator<std::pair<const int, int>, kMemShader>> ParserTagMap;
+// Tag-name id to tag-value id, in id order; its nodes are the parse tree's.
+typedef std::map<int, int, std::less<int>, ParserNodeAllocator<std::pair<const int, int>, kMemShader>> ParserTagMap;
 
 // The render state that Category, SubShader, Pass, Fog, Material and Stencil blocks inherit.
 struct ParserState

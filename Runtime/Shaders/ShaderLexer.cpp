@@ -215,19 +215,23 @@ inline uint64_t LowerBytes(uint64_t word)
 inline PackedWord PackWord(const char* text, size_t length)
 {
     PackedWord packed;
-    for (size_t i = 0; i < 4; ++i)
+    // Only the eight-byte words the length reaches; the rest stay zero.
+    for (size_t i = 0; i < 4 && 8 * i < length; ++i)
     {
         uint64_t word;
         std::memcpy(&word, text + 8 * i, 8);
-        packed.w[i] = LowerBytes(FirstBytes(word, length > 8 * i ? length - 8 * i : 0));
+        packed.w[i] = LowerBytes(FirstBytes(word, length - 8 * i));
     }
     return packed;
 }
 
 inline uint32_t HashPacked(const PackedWord& word, size_t length)
 {
-    uint64_t hash = (word.w[0] * 0x9E3779B97F4A7C15ull) ^ (word.w[1] * 0xC2B2AE3D27D4EB4Full) ^
-                    (word.w[2] * 0x165667B19E3779F9ull) ^ (word.w[3] * 0x27D4EB2F165667C5ull) ^ length;
+    uint64_t hash = (word.w[0] * 0x9E3779B97F4A7C15ull) ^ length;
+    // The words past the length are zero and add nothing.
+    if (length > 8)
+        hash ^= (word.w[1] * 0xC2B2AE3D27D4EB4Full) ^ (word.w[2] * 0x165667B19E3779F9ull) ^
+                (word.w[3] * 0x27D4EB2F165667C5ull);
     hash ^= hash >> 31;
     hash *= 0x94D049BB133111EBull;
     return uint32_t(hash >> 32);
@@ -325,6 +329,9 @@ enum : uint8_t
 {
     kCharNameStart = 1,
     kCharDigit = 2,
+    kCharBracketOther = 4, // besides name characters, what a bracketed name may hold
+    kCharBlank = 8,
+    kCharLineBreak = 16,
 };
 struct CharClasses
 {
@@ -337,6 +344,12 @@ struct CharClasses
                 of[c] |= kCharNameStart;
             if (IsDigit((unsigned char)c))
                 of[c] |= kCharDigit;
+            if (c == ' ' || c == '(' || c == ')' || c == ',' || c == '.')
+                of[c] |= kCharBracketOther;
+            if (c == ' ' || c == '\t')
+                of[c] |= kCharBlank;
+            if (c == '\r' || c == '\n')
+                of[c] |= kCharLineBreak;
         }
     }
 };
@@ -344,6 +357,10 @@ constexpr CharClasses kCharClasses;
 
 inline bool IsNameStart(unsigned char c) { return (kCharClasses.of[c] & kCharNameStart) != 0; }
 inline bool IsNameChar(unsigned char c) { return (kCharClasses.of[c] & (kCharNameStart | kCharDigit)) != 0; }
+inline bool IsBracketChar(unsigned char c)
+{
+    return (kCharClasses.of[c] & (kCharNameStart | kCharDigit | kCharBracketOther)) != 0;
+}
 inline char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c); }
 inline bool IsMaskChar(unsigned char c)
 {
@@ -445,9 +462,19 @@ const char* SkipSpace(const char* q, const char* end)
     for (;;)
     {
         const char c = *q;
-        if (c == ' ' || c == '\t')
-            q = SkipBlanks(q + 1, end);
-        else if (c == '\r' || c == '\n')
+        const uint8_t type = kCharClasses.of[(unsigned char)c];
+        if (type & kCharBlank)
+        {
+            // One blank between tokens is the usual case; a run goes eight bytes at a time.
+            const uint8_t next = kCharClasses.of[(unsigned char)q[1]];
+            if ((next & kCharBlank) == 0)
+            {
+                q = std::min(q + 1, end);
+                continue;
+            }
+            q = SkipBlanks(q + 2, end);
+        }
+        else if (type & kCharLineBreak)
         {
             NextLine();
             ++q;
@@ -669,6 +696,17 @@ int NumberToken(size_t length)
     gScan.position += length;
     gTokenValue.floatValue = value;
     return kTokenNumber;
+}
+
+// A quoted or bracketed token's text where it lies: its closing character, consumed with it, becomes the
+// text's end. The parse's string store gives back only strings of its own, so these are never freed.
+int EnclosedValueToken(int kind, size_t start, size_t length)
+{
+    char* text = gScan.buffer + start;
+    text[length] = '\0';
+    gScan.position = start + length + 1;
+    gTokenValue.stringValue = text;
+    return kind;
 }
 
 int StringValueToken(int kind, size_t start, size_t length, size_t consumed)
@@ -904,10 +942,13 @@ int ScanNext()
             const char* q = p + 1 + std::strcspn(p + 1, "\"");
             if (q < end && *q == '"')
             {
-                const long lines = std::count(p + 1, q, '\n');
+                // Program texts are long runs with few line breaks: counted a search at a time.
+                long lines = 0;
+                for (const char* at = p + 1; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(q - at)))) != nullptr; ++at)
+                    ++lines;
                 gScan.line = lines > INT_MAX - gScan.line ? INT_MAX : gScan.line + int(lines);
                 size_t length = size_t(q - p - 1);
-                return StringValueToken(kTokenString, gScan.position + 1, length, length + 2);
+                return EnclosedValueToken(kTokenString, gScan.position + 1, length);
             }
             break; // never closed: the quote is a character
         }
@@ -917,12 +958,12 @@ int ScanNext()
             if (q < end && IsNameStart((unsigned char)*q))
             {
                 ++q;
-                while (q < end && (IsNameChar((unsigned char)*q) || *q == ' ' || *q == '(' || *q == ')' || *q == ',' || *q == '.'))
+                while (q < end && IsBracketChar((unsigned char)*q))
                     ++q;
                 if (q < end && *q == ']')
                 {
                     size_t length = size_t(q - p - 1);
-                    return StringValueToken(kTokenBracket, gScan.position + 1, length, length + 2);
+                    return EnclosedValueToken(kTokenBracket, gScan.position + 1, length);
                 }
             }
             break;

@@ -104,39 +104,48 @@ ParserShader* ParseShaderTextToTree(const char* text, size_t length, int rendere
     ShaderParseContext& context = GetShaderParseContext();
     context.renderer = renderer;
 
-    ParserState base;
-    InitDefaultParserState(base);
-    ParserStateStack& stack = GetParserStateStack();
-    stack.push_back(&base);
-
-    context.errors = &errors;
-    context.shaderName.clear();
-    context.shaderName.reserve(99);
     ParserShader* shader = CreateParserShader();
-    context.shader = shader;
-    context.skipSubProgram = false;
-
     int result;
     {
-        TokenStringArena strings(0x8000, "ALLOC_TEMP_STRINGS");
-        context.strings = &strings;
-        ShaderLexerBeginText(text, length);
-        result = ParseShaderText();
-        ShaderLexerEndText();
-        context.strings = nullptr;
+        // The states and their tags may hold nodes of the tree's memory: they go before the tree can.
+        ParserState base;
+        InitDefaultParserState(base);
+        ParserStateStack& stack = GetParserStateStack();
+        stack.push_back(&base);
+
+        context.errors = &errors;
+        context.shaderName.clear();
+        context.shaderName.reserve(99);
+        context.shader = shader;
+        context.skipSubProgram = false;
+
+        {
+            TokenStringArena strings(0x8000, "ALLOC_TEMP_STRINGS");
+            context.strings = &strings;
+            // The tree's nodes come from memory the tree owns, released with it at once.
+            struct NodesFromTree
+            {
+                explicit NodesFromTree(ParserShader& tree) { SetParserNodeArena(&tree.nodes); }
+                ~NodesFromTree() { SetParserNodeArena(nullptr); }
+            } nodesFromTree(*shader);
+            ShaderLexerBeginText(text, length);
+            result = ParseShaderText();
+            ShaderLexerEndText();
+            context.strings = nullptr;
+        }
+
+        context.shader = nullptr;
+        context.errors = nullptr;
+        // Program blocks outside any pass, or of a pass cut short, leave lists behind.
+        context.programSlots.Destroy();
+        context.skipSubProgram = false;
+
+        while (stack.size() > 1)
+            PopParserState();
+        stack.pop_back();
+        stack.clear_dealloc();
+        ReleaseSpareParserStates();
     }
-
-    context.shader = nullptr;
-    context.errors = nullptr;
-    // Program blocks outside any pass, or of a pass cut short, leave lists behind.
-    context.programSlots.Destroy();
-    context.skipSubProgram = false;
-
-    while (stack.size() > 1)
-        PopParserState();
-    stack.pop_back();
-    stack.clear_dealloc();
-    ReleaseSpareParserStates();
 
     if (result != kShaderParseOK)
     {

@@ -1028,7 +1028,7 @@ void Parser::ParseProgramBlock()
     Take();
     EngineString kindText(ExpectString(kTokenString));
     Expect('{');
-    SubProgramListPtr list(ZANTH_NEW(ParserSubProgramList, kMemNewDelete)());
+    SubProgramListPtr list(CreateProgramSlot());
     // A stage whose every sub-program is a Metal one is no stage of another device: an OpenGL ES program
     // carries both stages in its vertex text, so a Metal fragment stage beside it means nothing there.
     bool metalOnly = true;

@@ -384,6 +384,12 @@ TEST_F(MeshTest, DecompressedVerticesMatchTheItemByItemReading)
              c.m_TangentSigns.m_BitSize = 3, c.m_TangentSigns.m_NumItems = 2 * kCount / 3;
          }},
         {"constant positions", [](CompressedMesh& c) { c.m_Vertices.m_Range = 0; }},
+        // Pairs past the unit circle are normalised, four at a time or one by one.
+        {"normals and tangents past the circle", [](CompressedMesh& c) {
+             c.m_Normals.m_Start = -1.25f, c.m_Normals.m_Range = 2.5f;
+             c.m_Tangents.m_Start = -0.9f, c.m_Tangents.m_Range = 1.6f;
+         }},
+        {"normals not numbers", [](CompressedMesh& c) { c.m_Normals.m_Range = std::nanf(""); }},
     };
     for (int level = 1; level <= 3; ++level)
         for (bool twoStreams : {false, true})

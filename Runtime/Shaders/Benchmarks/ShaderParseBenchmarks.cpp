@@ -63,18 +63,23 @@ BENCHMARK(BM_ParseShaderText)->Arg(1)->Arg(16);
 void BM_ReadShaderFile(benchmark::State& state)
 {
     std::string text = RepeatedFixture(int(state.range(0)));
-    char path[] = "/tmp/zanth_shader_benchXXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0 || write(fd, text.data(), text.size()) != ssize_t(text.size()))
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") + "/zanth_shader_benchXXXXXX";
+    int fd = mkstemp(path.data());
+    const bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (fd >= 0)
+        close(fd);
+    if (!written)
     {
+        if (fd >= 0)
+            unlink(path.c_str());
         state.SkipWithError("cannot write the temporary file");
         return;
     }
-    close(fd);
     std::vector<char> buffer(text.size());
     for (auto _ : state)
     {
-        int in = open(path, O_RDONLY);
+        int in = open(path.c_str(), O_RDONLY);
         size_t done = 0;
         while (done < buffer.size())
         {
@@ -86,7 +91,7 @@ void BM_ReadShaderFile(benchmark::State& state)
         close(in);
         benchmark::DoNotOptimize(buffer.data());
     }
-    unlink(path);
+    unlink(path.c_str());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ReadShaderFile)->Arg(1)->Arg(16);

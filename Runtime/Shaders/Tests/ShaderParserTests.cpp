@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "Foundation/Memory/BaseAllocator.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ParserPass.h"
 #include "Runtime/Shaders/ParserShader.h"
@@ -439,4 +442,66 @@ TEST(ShaderParseDriver, SubProgramRendererFilter)
     for (const Case& c : cases)
         EXPECT_EQ(IsSubProgramExcluded(c.renderer, c.api), c.excluded) << c.renderer << " " << (c.api ? c.api : "null");
 }
+}
+
+namespace
+{
+// Bytes held by every allocator of the memory manager.
+size_t HeldBytes()
+{
+    MemoryManager& manager = GetMemoryManager();
+    size_t bytes = manager.GetFallbackAllocator()->GetAllocatedMemorySize();
+    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+        if (manager.GetAllocatorAt(i) != manager.GetFallbackAllocator())
+            bytes += manager.GetAllocatorAt(i)->GetAllocatedMemorySize();
+    return bytes;
+}
+} // namespace
+
+// The tree's nodes live in memory the tree owns: a parse and its tree's end, whole or failed, hand back
+// every byte, and nodes made apart from a parse come from the heap one by one.
+TEST(ParserNodeMemory, ATreeAndItsNodesGoAtOnce)
+{
+    const std::string whole = ReadFixture("FullFeature.shader");
+    // Cut short inside the program pass: the open pass, its program slots and the block states go too.
+    const std::string cut = whole.substr(0, whole.find("SubProgram \"d3d11\""));
+    for (const std::string* text : {&whole, &cut})
+    {
+        // The first parse registers the names the text uses, for good.
+        {
+            Parsed warm(*text);
+        }
+        const size_t before = HeldBytes();
+        {
+            Parsed parsed(*text);
+            EXPECT_EQ(parsed.shader == nullptr, text == &cut);
+        }
+        EXPECT_EQ(HeldBytes(), before);
+    }
+
+    const size_t before = HeldBytes();
+    ParserSubProgram* apart = CreateParserSubProgram();
+    AddVectorBinding(*apart, kShaderParamFloat, 0, 4, "_Color");
+    EXPECT_GT(HeldBytes(), before);
+    DestroyParserSubProgram(apart);
+    EXPECT_EQ(HeldBytes(), before);
+}
+
+TEST(ParserNodeMemory, NodesGivenBackAreReusedByTheirSize)
+{
+    ParserNodeArena arena;
+    SetParserNodeArena(&arena);
+    void* small = AllocateParserNode(40, kMemShader);
+    void* record = AllocateParserNode(1500, kMemShader);
+    // Larger than a quarter of a block: a block of its own.
+    void* large = AllocateParserNode(0x10000, kMemShader);
+    for (void* node : {small, record, large})
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(node) % 16, 0u);
+    std::memset(large, 0xAB, 0x10000);
+    FreeParserNode(small, kMemShader);
+    FreeParserNode(record, kMemShader);
+    EXPECT_EQ(AllocateParserNode(1500, kMemShader), record);
+    EXPECT_EQ(AllocateParserNode(33, kMemShader), small) << "sizes round up to 16 bytes";
+    EXPECT_NE(AllocateParserNode(40, kMemShader), small);
+    SetParserNodeArena(nullptr);
 }

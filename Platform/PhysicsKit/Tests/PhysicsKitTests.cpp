@@ -271,12 +271,15 @@ TEST_F(PhysicsKitWorld, BoxesComeToRestOnAFloorTheSameEveryTime)
         for (float v : {pose.position.x, pose.position.y, pose.position.z, pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w})
             hash = (hash ^ Bits(v)) * 16777619u;
     }
+    // Reports come in no fixed order between pairs: their counts by kind.
+    int counts[3] = {0, 0, 0};
     for (uint32_t events : contacts.events)
-        hash = (hash ^ events) * 16777619u;
-    for (float v : {contacts.lastNormalForce.x, contacts.lastNormalForce.y, contacts.lastNormalForce.z})
-        hash = (hash ^ Bits(v)) * 16777619u;
-    EXPECT_EQ(contacts.events.size(), 2298u);
-    EXPECT_EQ(hash, 3993100120u);
+        for (int kind = 0; kind < 3; ++kind)
+            counts[kind] += (events >> (kind + 1)) & 1u;
+    EXPECT_EQ(counts[0], 6);
+    EXPECT_EQ(counts[1], 0);
+    EXPECT_EQ(counts[2], 2292);
+    EXPECT_EQ(hash, 598335800u);
 }
 
 // A sleeping box still learns of a static collider that moves away from under it or appears under it.

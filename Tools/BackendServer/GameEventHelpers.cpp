@@ -8,6 +8,7 @@
 #include "Tools/BackendServer/ServerTexts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -152,70 +153,285 @@ Value PublicLook(std::string_view scriptData)
     return look;
 }
 
-std::string MazeProblem(const Value& maze)
+namespace
 {
-    namespace L = Corlith::MazeLimits;
-    const Value* width = maze.Find("width");
-    const Value* height = maze.Find("height");
-    for (const Value* side : {width, height})
-        if (side && (!side->IsNumber() || side->AsNumber() < 1 || side->AsNumber() > L::kMaxGridSide))
-            return "grid side beyond " + std::to_string(L::kMaxGridSide);
-    if (const std::string problem = ServerTexts::Problem(maze.GetString("title"), L::kMaxTitleLength); !problem.empty())
-        return "title " + problem;
-    if (const Value* thumb = maze.Find("thumb"); thumb && (!thumb->IsString() || thumb->AsString().size() > MaxThumbBytes))
-        return "thumb larger than " + std::to_string(MaxThumbBytes) + " bytes";
-    if (const Value* prize = maze.Find("prize"); prize && prize->IsString() && prize->AsString().size() > MaxPrizeBytes)
-        return "prize longer than " + std::to_string(MaxPrizeBytes) + " bytes";
-    const Value* tiles = maze.Find("tiles");
-    if (!tiles)
-        return {};
-    if (!tiles->IsArray() || tiles->Elements().size() > std::size_t(L::kMaxGridSide * L::kMaxGridSide))
-        return "tiles beyond the grid";
-    std::size_t itemCount = 0;
-    for (const Value& tile : tiles->Elements())
+namespace L = Corlith::MazeLimits;
+
+std::optional<double> NumberText(std::string_view text)
+{
+    double number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return number;
+}
+
+std::string DrawingProblem(const std::string* drawing)
+{
+    std::optional<std::string> bytes = drawing ? BackendCrypto::FromBase64(*drawing) : std::nullopt;
+    std::uint32_t w = 0, h = 0;
+    if (!bytes || L::DrawingHeaderSize(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), w, h) ==
+                      L::DrawingFormat::kUnknown ||
+        w > L::kMaxDrawingSide || h > L::kMaxDrawingSide)
+        return "a drawing that is no PNG or JPEG of at most " + std::to_string(L::kMaxDrawingSide) + " pixels a side";
+    return {};
+}
+
+// Walks a maze's text once. The text comes in any order of members, while the problem told is the
+// first in a fixed order (the sides, the title, the thumb, the prize, then tile by tile the hint, the
+// items' list, the count, then item by item its id, texts and drawings): each part keeps its first
+// problem and they are weighed when it closes.
+class MazeWalker final : public BackendJson::Walker
+{
+public:
+    explicit MazeWalker(MazeText& out) : m_out(out) {}
+
+    void Key(int level, const std::string& key) override
     {
-        // The sage shows a tile's hint whole.
-        if (const Value* hint = tile.Find("hint"); hint && hint->IsString())
-            if (const std::string problem = ServerTexts::Problem(hint->AsString(), L::kMaxHintLength); !problem.empty())
-                return "a hint " + problem;
-        const Value* items = tile.Find("items");
-        if (!items)
-            continue;
-        if (!items->IsArray() || items->Elements().size() > std::size_t(L::kMaxItemsPerTile))
-            return "more than " + std::to_string(L::kMaxItemsPerTile) + " items on a tile";
-        itemCount += items->Elements().size();
-        if (itemCount > std::size_t(L::kMaxItemsPerMaze))
-            return "more than " + std::to_string(L::kMaxItemsPerMaze) + " items";
-        for (const Value& item : items->Elements())
+        if (std::size_t(level) >= m_keys.size())
+            m_keys.resize(std::size_t(level) + 1);
+        m_keys[std::size_t(level)] = key;
+    }
+
+    void Open(int level, bool array) override
+    {
+        const Role role = Place(level, array ? '[' : '{', nullptr, nullptr);
+        if (std::size_t(level) >= m_roles.size())
+            m_roles.resize(std::size_t(level) + 1);
+        m_roles[std::size_t(level)] = role;
+        if (role == Role::Tile)
+            m_tile = {};
+        else if (role == Role::Item)
+            m_item = {};
+        if (role == Role::Tiles || role == Role::Items || role == Role::Texts || role == Role::Drawings)
+            m_counts[int(role)] = 0;
+    }
+
+    void Close(int level, std::string_view text) override
+    {
+        const Role role = m_roles[std::size_t(level)];
+        switch (role)
         {
-            if (const Value* id = item.Find("id"); id && id->IsNumber() && id->AsNumber() > L::kMaxItemId)
-                return "an item id above " + std::to_string(L::kMaxItemId);
-            if (const Value* texts = item.Find("texts"))
+        case Role::Maze: m_isObject = true; break;
+        case Role::Tiles:
+            if (m_counts[int(role)] > std::size_t(L::kMaxGridSide * L::kMaxGridSide))
+                m_tilesShape = "tiles beyond the grid";
+            break;
+        case Role::Items:
+            if (m_counts[int(role)] > std::size_t(L::kMaxItemsPerTile))
+                m_tile.items = ItemsOnATile();
+            else
             {
-                if (!texts->IsArray() || texts->Elements().size() > L::kMaxInputsPerItem)
-                    return "more than " + std::to_string(L::kMaxInputsPerItem) + " texts on an item";
-                for (const Value& text : texts->Elements())
-                    if (text.IsString())
-                        if (const std::string problem = ServerTexts::Problem(text.AsString(), L::kMaxMessageLength); !problem.empty())
-                            return "a text " + problem;
+                m_tile.hasItems = true;
+                m_tile.itemCount = m_counts[int(role)];
             }
-            if (const Value* drawings = item.Find("doodles"))
+            break;
+        case Role::Texts:
+            if (m_counts[int(role)] > L::kMaxInputsPerItem)
+                m_item.texts = TextsOnAnItem();
+            break;
+        case Role::Drawings:
+            if (m_counts[int(role)] > L::kMaxInputsPerItem)
+                m_item.drawings = DrawingsOnAnItem();
+            break;
+        case Role::Item:
+            if (m_tile.firstItem.empty())
+                m_tile.firstItem = !m_item.id.empty() ? m_item.id : !m_item.texts.empty() ? m_item.texts : m_item.drawings;
+            break;
+        case Role::Tile: CloseTile(); break;
+        case Role::Other: break;
+        }
+        if (level == 1 && m_roles[0] == Role::Maze)
+            m_out.members.emplace_back(m_keys[1], text);
+    }
+
+    void Scalar(int level, std::string_view text, const std::string* string) override
+    {
+        Place(level, text.empty() ? ' ' : text[0], string, &text);
+        if (level == 1 && m_roles[0] == Role::Maze)
+            m_out.members.emplace_back(m_keys[1], text);
+    }
+
+    bool IsObject() const { return m_isObject; }
+
+    // The first problem in the fixed order, once the walk is done.
+    std::string Problem() const
+    {
+        if (!m_side.empty())
+            return m_side;
+        if (const std::string problem = ServerTexts::Problem(m_out.title, L::kMaxTitleLength); !problem.empty())
+            return "title " + problem;
+        if (!m_thumb.empty())
+            return m_thumb;
+        if (!m_prize.empty())
+            return m_prize;
+        if (!m_tilesShape.empty())
+            return m_tilesShape;
+        return m_firstTile;
+    }
+
+private:
+    enum class Role : std::uint8_t { Maze, Tiles, Tile, Items, Item, Texts, Drawings, Other };
+
+    struct Tile
+    {
+        std::string hint, items, firstItem;
+        bool hasItems = false;
+        std::size_t itemCount = 0;
+    };
+    struct Item
+    {
+        std::string id, texts, drawings;
+    };
+
+    static std::string ItemsOnATile() { return "more than " + std::to_string(L::kMaxItemsPerTile) + " items on a tile"; }
+    static std::string TextsOnAnItem() { return "more than " + std::to_string(L::kMaxInputsPerItem) + " texts on an item"; }
+    static std::string DrawingsOnAnItem()
+    {
+        return "more than " + std::to_string(L::kMaxInputsPerItem) + " drawings on an item";
+    }
+
+    // The role of a value that begins with first at level, and what a scalar (text, string) says.
+    Role Place(int level, char first, const std::string* string, const std::string_view* text)
+    {
+        const bool container = first == '{' || first == '[';
+        const bool number = !container && first != '"' && first != 't' && first != 'f' && first != 'n';
+        if (level == 0)
+            return first == '{' ? Role::Maze : Role::Other;
+        const Role parent = m_roles[std::size_t(level - 1)];
+        const std::string& key = level < int(m_keys.size()) ? m_keys[std::size_t(level)] : m_noKey;
+        switch (parent)
+        {
+        case Role::Maze:
+            if (key == "width" || key == "height")
             {
-                if (!drawings->IsArray() || drawings->Elements().size() > L::kMaxInputsPerItem)
-                    return "more than " + std::to_string(L::kMaxInputsPerItem) + " drawings on an item";
-                for (const Value& drawing : drawings->Elements())
-                {
-                    std::optional<std::string> bytes = drawing.IsString() ? BackendCrypto::FromBase64(drawing.AsString()) : std::nullopt;
-                    std::uint32_t w = 0, h = 0;
-                    if (!bytes || L::DrawingHeaderSize(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), w, h) ==
-                                      L::DrawingFormat::kUnknown ||
-                        w > L::kMaxDrawingSide || h > L::kMaxDrawingSide)
-                        return "a drawing that is no PNG or JPEG of at most " + std::to_string(L::kMaxDrawingSide) + " pixels a side";
-                }
+                const std::optional<double> side = number && text ? NumberText(*text) : std::nullopt;
+                if (m_side.empty() && (!side || *side < 1 || *side > L::kMaxGridSide))
+                    m_side = "grid side beyond " + std::to_string(L::kMaxGridSide);
             }
+            else if (key == "title" && string)
+                m_out.title = *string;
+            else if (key == "mazeId" && string)
+                m_out.mazeId = *string;
+            else if (key == "prize" && string)
+            {
+                m_out.prize = *string;
+                if (string->size() > MaxPrizeBytes)
+                    m_prize = "prize longer than " + std::to_string(MaxPrizeBytes) + " bytes";
+            }
+            else if (key == "thumb")
+            {
+                if (string)
+                    m_out.thumb = *string;
+                if (!string || string->size() > MaxThumbBytes)
+                    m_thumb = "thumb larger than " + std::to_string(MaxThumbBytes) + " bytes";
+            }
+            else if (key == "tiles")
+            {
+                if (first == '[')
+                    return Role::Tiles;
+                m_tilesShape = "tiles beyond the grid";
+            }
+            return Role::Other;
+        case Role::Tiles:
+            ++m_counts[int(Role::Tiles)];
+            return first == '{' ? Role::Tile : Role::Other;
+        case Role::Tile:
+            if (key == "hint" && string)
+            {
+                if (const std::string problem = ServerTexts::Problem(*string, L::kMaxHintLength); !problem.empty())
+                    m_tile.hint = "a hint " + problem;
+            }
+            else if (key == "items")
+            {
+                if (first == '[')
+                    return Role::Items;
+                m_tile.items = ItemsOnATile();
+            }
+            return Role::Other;
+        case Role::Items:
+            ++m_counts[int(Role::Items)];
+            return first == '{' ? Role::Item : Role::Other;
+        case Role::Item:
+            if (key == "id" && number && text)
+            {
+                if (const std::optional<double> id = NumberText(*text); id && *id > L::kMaxItemId)
+                    m_item.id = "an item id above " + std::to_string(L::kMaxItemId);
+            }
+            else if (key == "texts")
+            {
+                if (first == '[')
+                    return Role::Texts;
+                m_item.texts = TextsOnAnItem();
+            }
+            else if (key == "doodles")
+            {
+                if (first == '[')
+                    return Role::Drawings;
+                m_item.drawings = DrawingsOnAnItem();
+            }
+            return Role::Other;
+        case Role::Texts:
+            ++m_counts[int(Role::Texts)];
+            if (string && m_item.texts.empty())
+                if (const std::string problem = ServerTexts::Problem(*string, L::kMaxMessageLength); !problem.empty())
+                    m_item.texts = "a text " + problem;
+            return Role::Other;
+        case Role::Drawings:
+            ++m_counts[int(Role::Drawings)];
+            if (m_item.drawings.empty())
+                m_item.drawings = DrawingProblem(string);
+            return Role::Other;
+        case Role::Other: return Role::Other;
+        }
+        return Role::Other;
+    }
+
+    void CloseTile()
+    {
+        if (!m_firstTile.empty())
+            return;
+        if (!m_tile.hint.empty())
+            m_firstTile = m_tile.hint;
+        else if (!m_tile.items.empty())
+            m_firstTile = m_tile.items;
+        else if (m_tile.hasItems)
+        {
+            m_itemCount += m_tile.itemCount;
+            if (m_itemCount > std::size_t(L::kMaxItemsPerMaze))
+                m_firstTile = "more than " + std::to_string(L::kMaxItemsPerMaze) + " items";
+            else
+                m_firstTile = m_tile.firstItem;
         }
     }
-    return {};
+
+    MazeText& m_out;
+    std::vector<std::string> m_keys;
+    std::vector<Role> m_roles;
+    const std::string m_noKey;
+    std::size_t m_counts[int(Role::Other) + 1] = {};
+    bool m_isObject = false;
+    std::string m_side, m_thumb, m_prize, m_tilesShape, m_firstTile;
+    Tile m_tile;
+    Item m_item;
+    std::size_t m_itemCount = 0;
+};
+} // namespace
+
+std::optional<MazeText> ReadMazeText(std::string_view text, std::string* error)
+{
+    MazeText out;
+    MazeWalker walker(out);
+    if (!BackendJson::Walk(text, walker, error))
+        return std::nullopt;
+    if (!walker.IsObject())
+    {
+        if (error)
+            *error = "not an object";
+        return std::nullopt;
+    }
+    out.problem = walker.Problem();
+    return out;
 }
 
 bool Visible(const EventCall& call, const ServerStore::Maze& maze)

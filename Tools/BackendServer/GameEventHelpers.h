@@ -123,9 +123,18 @@ Value MazeSummary(const ServerStore::Maze& maze, bool own);
 // The look keys of a record, the only part of it other players see.
 Value PublicLook(std::string_view scriptData);
 
-// Why a maze dictionary lies beyond what the game reads (the same limits as the game's), empty when
-// it does not.
-std::string MazeProblem(const Value& maze);
+// A maze dictionary's text read for storing, in one pass and without building its values.
+struct MazeText
+{
+    // Why the maze lies beyond what the game reads (the same limits as the game's), empty when it does not.
+    std::string problem;
+    // The outer members, each value's text as it stands (views into the text read).
+    std::vector<std::pair<std::string, std::string_view>> members;
+    // The string members the server keeps beside the text (empty when absent or not strings).
+    std::string mazeId, title, prize, thumb;
+};
+// Absent (the reason in error) when text is no JSON object.
+std::optional<MazeText> ReadMazeText(std::string_view text, std::string* error = nullptr);
 
 // Whether the caller may see a maze: published, the server's own, or the caller's draft.
 bool Visible(const EventCall& call, const ServerStore::Maze& maze);

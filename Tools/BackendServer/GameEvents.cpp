@@ -122,22 +122,32 @@ void MazeStoreHandlers(Table& h)
 {
     auto add = [&h](const GE::Event& event, EventHandler handler) { h.emplace_back(std::string(event.key), std::move(handler)); };
     add(GE::kSaveMaze, [](const EventCall& call) {
+        // The maze usually comes as its text, checked but not built (the server needs few of its fields);
+        // a maze read into values is written out and read the same way.
         const Value* given = call.request.Find(K::kMaze);
-        if (given == nullptr || !given->IsObject())
+        if (given == nullptr || !(given->IsObject() || given->GetKind() == Value::Kind::Written))
             return Refuse(K::kMaze, "required");
-        const Value& maze = *given;
-        const std::string mazeId = maze.GetString("mazeId");
+        const std::string written = given->IsObject() ? BackendJson::Write(*given) : std::string();
+        std::optional<MazeText> maze = ReadMazeText(given->IsObject() ? written : given->WrittenText());
+        if (!maze)
+            return Refuse(K::kMaze, "required");
+        const std::string& mazeId = maze->mazeId;
         if (mazeId.empty())
             return Refuse(K::kMazeId, "required");
-        if (const std::string problem = MazeProblem(maze); !problem.empty())
-            return Refuse(K::kMaze, problem);
-        // The author is the session's player, whatever the dictionary names. The dictionary is written
-        // once, as it came, with the author's fields last.
+        if (!maze->problem.empty())
+            return Refuse(K::kMaze, maze->problem);
+        // The author is the session's player, whatever the dictionary names. The dictionary is stored
+        // as it came, with the author's fields last.
         const std::string userName = DisplayNameOf(call.store, call.player);
         std::string text = "{";
-        for (const auto& [key, value] : maze.Members())
+        for (const auto& [key, value] : maze->members)
             if (key != "userId" && key != "userName")
-                text += BackendJson::Write(Value(key)) + ":" + BackendJson::Write(value) + ",";
+            {
+                text += BackendJson::Write(Value(key));
+                text += ':';
+                text += value;
+                text += ',';
+            }
         text += "\"userId\":" + BackendJson::Write(Value(call.userId)) + ",\"userName\":" + BackendJson::Write(Value(userName)) + "}";
         if (text.size() > MaxMazeBytes)
             return Refuse(K::kMaze, "larger than " + std::to_string(MaxMazeBytes) + " bytes");
@@ -146,11 +156,8 @@ void MazeStoreHandlers(Table& h)
             return Refuse(K::kMazeId, "not yours");
         if (!author && call.store.CountDrafts(call.player) >= MaxDraftsPerPlayer)
             return Refuse(K::kMazeId, "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
-        const Value* prize = maze.Find("prize");
-        const Value* thumb = maze.Find("thumb");
-        if (!call.store.SaveMaze(mazeId, call.player, text, maze.GetString("title"), call.now,
-                                 ServerStore::MazeSummary{prize && prize->IsString() ? prize->AsString() : std::string(),
-                                                          thumb && thumb->IsString() ? thumb->AsString() : std::string()}))
+        if (!call.store.SaveMaze(mazeId, call.player, text, maze->title, call.now,
+                                 ServerStore::MazeSummary{maze->prize, maze->thumb}))
             return Refuse(K::kMaze, "not stored");
         // The game plays a test or a publishing solve on the stored copy; a background save only needs
         // to know it is stored, so its answer names the maze without echoing it.
@@ -163,7 +170,7 @@ void MazeStoreHandlers(Table& h)
         }
         Value saved = Object();
         saved.Set("mazeId", Value(mazeId));
-        saved.Set("title", Value(maze.GetString("title")));
+        saved.Set("title", Value(maze->title));
         saved.Set("userId", Value(call.userId));
         saved.Set("userName", Value(userName));
         data.Set(K::kMaze, std::move(saved));

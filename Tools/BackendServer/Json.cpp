@@ -79,11 +79,15 @@ class Reader
 {
 public:
     // skip: check the text by the same rules without building values (each comes back null).
-    explicit Reader(std::string_view text, bool skip = false) : m_text(text), m_skip(skip)
+    explicit Reader(std::string_view text, bool skip = false, Walker* walker = nullptr)
+        : m_text(text), m_skip(skip || walker), m_walker(walker)
     {
-        if (skip)
-            m_keys.resize(std::size_t(MaxDepth) + 2); // never grown while an object holds its depth's keys
+        if (m_skip)
+            SizeKeys();
     }
+
+    // The outer object's member of that name is checked and kept as its text.
+    void KeepAsText(std::string_view key) { m_keep = key; }
 
     std::optional<Value> ReadDocument()
     {
@@ -183,8 +187,21 @@ private:
         return true;
     }
 
+    // The key vectors of every depth, made before an object takes a pointer to one.
+    void SizeKeys()
+    {
+        if (m_keys.empty())
+            m_keys.resize(std::size_t(MaxDepth) + 2);
+    }
+
     std::optional<Value> ReadValue(int depth)
     {
+        if (m_skip)
+        {
+            if (!SkipValue(depth))
+                return std::nullopt;
+            return Value();
+        }
         if (m_pos >= m_text.size())
             return Fail("unexpected end");
         switch (m_text[m_pos])
@@ -193,21 +210,156 @@ private:
         case '[': return ReadArray(depth + 1);
         case '"':
         {
-            if (m_skip)
-            {
-                if (!ReadStringInto(m_scratch))
-                    return std::nullopt;
-                return Value();
-            }
             std::optional<std::string> text = ReadString();
             if (!text)
                 return std::nullopt;
             return Value(std::move(*text));
         }
-        case 't': if (Literal("true")) return m_skip ? Value() : Value(true); return Fail("bad literal");
-        case 'f': if (Literal("false")) return m_skip ? Value() : Value(false); return Fail("bad literal");
+        case 't': if (Literal("true")) return Value(true); return Fail("bad literal");
+        case 'f': if (Literal("false")) return Value(false); return Fail("bad literal");
         case 'n': if (Literal("null")) return Value(nullptr); return Fail("bad literal");
-        default: return ReadNumber();
+        default:
+        {
+            double number = 0;
+            if (!ScanNumber(&number))
+                return std::nullopt;
+            return Value(number);
+        }
+        }
+    }
+
+    // Checks a value by the same rules without building it (told to the walker, when there is one).
+    bool SkipValue(int depth)
+    {
+        if (m_pos >= m_text.size())
+            return Failed("unexpected end");
+        const std::size_t start = m_pos;
+        const char first = m_text[m_pos];
+        if (first == '{' || first == '[')
+        {
+            if (m_walker)
+                m_walker->Open(depth, first == '[');
+            if (!(first == '{' ? SkipObject(depth + 1) : SkipArray(depth + 1)))
+                return false;
+            if (m_walker)
+                m_walker->Close(depth, m_text.substr(start, m_pos - start));
+            return true;
+        }
+        const std::string* string = nullptr;
+        if (first == '"')
+        {
+            if (!ReadStringInto(m_scratch))
+                return false;
+            string = &m_scratch;
+        }
+        else if (first == 't' || first == 'f' || first == 'n')
+        {
+            if (!Literal(first == 't' ? "true" : first == 'f' ? "false" : "null"))
+                return Failed("bad literal");
+        }
+        else if (!ScanNumber(nullptr))
+            return false;
+        if (m_walker)
+            m_walker->Scalar(depth, m_text.substr(start, m_pos - start), string);
+        return true;
+    }
+
+    bool SkipObject(int depth)
+    {
+        if (depth > MaxDepth)
+            return Failed("nesting too deep");
+        ++m_pos;
+        // Repeated keys: a look through the few members most objects have, a set once they are many.
+        // The keys of each depth are kept in strings reused from object to object.
+        std::vector<std::string>& seen = m_keys[std::size_t(depth)];
+        std::optional<std::unordered_set<std::string>> many;
+        std::string key;
+        std::size_t count = 0;
+        SkipWhite();
+        if (m_pos < m_text.size() && m_text[m_pos] == '}')
+        {
+            ++m_pos;
+            return true;
+        }
+        for (;;)
+        {
+            SkipWhite();
+            if (m_pos >= m_text.size() || m_text[m_pos] != '"')
+                return Failed("expected a key");
+            std::string& read = count < MembersLookedThrough ? NextKey(seen, count) : key;
+            if (!ReadStringInto(read))
+                return false;
+            SkipWhite();
+            if (m_pos >= m_text.size() || m_text[m_pos] != ':')
+                return Failed("expected a colon");
+            ++m_pos;
+            SkipWhite();
+            if (m_walker)
+                m_walker->Key(depth, read);
+            if (!SkipValue(depth))
+                return false;
+            // The nested values have used the deeper depths' strings only.
+            if (count < MembersLookedThrough)
+            {
+                for (std::size_t i = 0; i < count; ++i)
+                    if (seen[i] == read)
+                        return Failed("duplicate key");
+            }
+            else
+            {
+                if (!many)
+                    many.emplace(seen.begin(), seen.begin() + std::ptrdiff_t(count));
+                if (!many->insert(std::move(key)).second)
+                    return Failed("duplicate key");
+            }
+            ++count;
+            SkipWhite();
+            if (m_pos >= m_text.size())
+                return Failed("unexpected end");
+            if (m_text[m_pos] == ',')
+            {
+                ++m_pos;
+                continue;
+            }
+            if (m_text[m_pos] == '}')
+            {
+                ++m_pos;
+                return true;
+            }
+            return Failed("expected a comma or a closing brace");
+        }
+    }
+
+    bool SkipArray(int depth)
+    {
+        if (depth > MaxDepth)
+            return Failed("nesting too deep");
+        ++m_pos;
+        SkipWhite();
+        if (m_pos < m_text.size() && m_text[m_pos] == ']')
+        {
+            ++m_pos;
+            return true;
+        }
+        for (;;)
+        {
+            SkipWhite();
+            if (!SkipValue(depth))
+                return false;
+            SkipWhite();
+            if (m_pos >= m_text.size())
+                return Failed("unexpected end");
+            if (m_text[m_pos] == ',')
+            {
+                ++m_pos;
+                continue;
+            }
+            if (m_text[m_pos] == ']')
+            {
+                ++m_pos;
+                return true;
+            }
+            return Failed("expected a comma or a closing bracket");
         }
     }
 
@@ -218,18 +370,11 @@ private:
         ++m_pos;
         Value object = Value::MakeObject();
         // Repeated keys: a look through the few members most objects have, a set once they are many.
-        // Skipping, the keys of each depth are kept in strings reused from object to object.
         std::unordered_set<std::string> keys;
-        std::vector<std::string>* seen = nullptr;
-        std::size_t count = 0;
-        if (m_skip)
-            seen = &m_keys[std::size_t(depth)];
         SkipWhite();
         if (m_pos < m_text.size() && m_text[m_pos] == '}')
         {
             ++m_pos;
-            if (m_skip)
-                return Value();
             return object; // moved, not copied, as a conditional would
         }
         for (;;)
@@ -238,36 +383,29 @@ private:
             if (m_pos >= m_text.size() || m_text[m_pos] != '"')
                 return Fail("expected a key");
             std::string key;
-            if (!ReadStringInto(seen && count < MembersLookedThrough ? NextKey(*seen, count) : key))
+            if (!ReadStringInto(key))
                 return std::nullopt;
             SkipWhite();
             if (m_pos >= m_text.size() || m_text[m_pos] != ':')
                 return Fail("expected a colon");
             ++m_pos;
             SkipWhite();
-            std::optional<Value> value = ReadValue(depth);
+            std::optional<Value> value;
+            if (depth == 1 && !m_keep.empty() && key == m_keep && m_pos < m_text.size() &&
+                (m_text[m_pos] == '{' || m_text[m_pos] == '['))
+            {
+                // Checked by the same rules, kept as it stands: the caller needs its text, not its values.
+                const std::size_t start = m_pos;
+                SizeKeys();
+                if (!SkipValue(depth))
+                    return std::nullopt;
+                value = Value::MakeWritten(std::string(m_text.substr(start, m_pos - start)));
+            }
+            else
+                value = ReadValue(depth);
             if (!value)
                 return std::nullopt;
-            if (seen)
-            {
-                // The nested values have used the deeper depths' strings only.
-                if (count < MembersLookedThrough)
-                {
-                    const std::string& added = (*seen)[count];
-                    for (std::size_t i = 0; i < count; ++i)
-                        if ((*seen)[i] == added)
-                            return Fail("duplicate key");
-                }
-                else
-                {
-                    if (keys.empty())
-                        keys.insert(seen->begin(), seen->begin() + std::ptrdiff_t(count));
-                    if (!keys.insert(std::move(key)).second)
-                        return Fail("duplicate key");
-                }
-                ++count;
-            }
-            else if (object.Members().size() < MembersLookedThrough)
+            if (object.Members().size() < MembersLookedThrough)
             {
                 if (object.Find(key) != nullptr)
                     return Fail("duplicate key");
@@ -293,9 +431,7 @@ private:
             if (m_text[m_pos] == '}')
             {
                 ++m_pos;
-                if (m_skip)
-                return Value();
-            return object;
+                return object;
             }
             return Fail("expected a comma or a closing brace");
         }
@@ -320,8 +456,6 @@ private:
         if (m_pos < m_text.size() && m_text[m_pos] == ']')
         {
             ++m_pos;
-            if (m_skip)
-                return Value();
             return array;
         }
         for (;;)
@@ -330,8 +464,7 @@ private:
             std::optional<Value> value = ReadValue(depth);
             if (!value)
                 return std::nullopt;
-            if (!m_skip)
-                array.Append(std::move(*value));
+            array.Append(std::move(*value));
             SkipWhite();
             if (m_pos >= m_text.size())
                 return Fail("unexpected end");
@@ -343,9 +476,7 @@ private:
             if (m_text[m_pos] == ']')
             {
                 ++m_pos;
-                if (m_skip)
-                return Value();
-            return array;
+                return array;
             }
             return Fail("expected a comma or a closing bracket");
         }
@@ -448,7 +579,8 @@ private:
         return Failed("unterminated string");
     }
 
-    std::optional<Value> ReadNumber()
+    // Reads a number (into out, when given); false (with the reason) when it is none or out of range.
+    bool ScanNumber(double* out)
     {
         const std::size_t start = m_pos;
         auto digits = [&] {
@@ -462,36 +594,46 @@ private:
         if (m_pos < m_text.size() && m_text[m_pos] == '0')
             ++m_pos;
         else if (digits() == 0)
-            return Fail("bad value");
+            return Failed("bad value");
         if (m_pos < m_text.size() && m_text[m_pos] == '.')
         {
             ++m_pos;
             if (digits() == 0)
-                return Fail("bad number");
+                return Failed("bad number");
         }
+        bool exponent = false;
         if (m_pos < m_text.size() && (m_text[m_pos] == 'e' || m_text[m_pos] == 'E'))
         {
+            exponent = true;
             ++m_pos;
             if (m_pos < m_text.size() && (m_text[m_pos] == '+' || m_text[m_pos] == '-'))
                 ++m_pos;
             if (digits() == 0)
-                return Fail("bad number");
+                return Failed("bad number");
         }
+        // Without an exponent, a number of at most 300 characters lies well inside a double's normal
+        // range: only checking, it needs no conversion.
+        if (!out && !exponent && m_pos - start <= 300)
+            return true;
         // strtod would follow the current locale; from_chars does not.
         double value = 0.0;
         const char* first = m_text.data() + start;
         const char* last = m_text.data() + m_pos;
         const std::from_chars_result result = std::from_chars(first, last, value);
         if (result.ec == std::errc::result_out_of_range)
-            return Fail("number out of range");
+            return Failed("number out of range");
         if (result.ec != std::errc() || result.ptr != last)
-            return Fail("bad number");
-        return m_skip ? Value() : Value(value);
+            return Failed("bad number");
+        if (out)
+            *out = value;
+        return true;
     }
 
     std::string_view m_text;
     std::size_t m_pos = 0;
     bool m_skip = false;
+    Walker* m_walker = nullptr;
+    std::string_view m_keep;
     std::string m_scratch;                   // skipping: each string value in turn
     std::vector<std::vector<std::string>> m_keys; // skipping: the keys of the object open at each depth
 };
@@ -598,6 +740,25 @@ std::optional<Value> Parse(std::string_view text, std::string* error)
     if (!value && error)
         *error = reader.error;
     return value;
+}
+
+std::optional<Value> ParseKeepingText(std::string_view text, std::string_view keptAsText, std::string* error)
+{
+    Reader reader(text);
+    reader.KeepAsText(keptAsText);
+    std::optional<Value> value = reader.ReadDocument();
+    if (!value && error)
+        *error = reader.error;
+    return value;
+}
+
+bool Walk(std::string_view text, Walker& walker, std::string* error)
+{
+    Reader reader(text, true, &walker);
+    const bool read = reader.ReadDocument().has_value();
+    if (!read && error)
+        *error = reader.error;
+    return read;
 }
 
 std::optional<std::vector<TextMember>> ObjectMembers(std::string_view text, std::string* error)

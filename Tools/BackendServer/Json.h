@@ -87,6 +87,28 @@ inline constexpr int MaxDepth = 64;
 // goes to error when given.
 std::optional<Value> Parse(std::string_view text, std::string* error = nullptr);
 
+// Parse, except that the value of the outer object's member named keptAsText, when it is an object or
+// an array, is checked by the same rules and kept as its text (a Written value) instead of being built.
+std::optional<Value> ParseKeepingText(std::string_view text, std::string_view keptAsText, std::string* error = nullptr);
+
+// What a checked walk through one JSON value meets, in the text's order. level: how many arrays and
+// objects hold the value (0 for the outer value).
+class Walker
+{
+public:
+    virtual ~Walker() = default;
+    // The key of an object member whose value comes next, at that value's level.
+    virtual void Key(int level, const std::string& key) = 0;
+    // An array or object begins; its whole text follows in Close.
+    virtual void Open(int level, bool array) = 0;
+    virtual void Close(int level, std::string_view text) = 0;
+    // Any other value: its text as it stands and, for a string, its decoded characters (else null).
+    virtual void Scalar(int level, std::string_view text, const std::string* string) = 0;
+};
+// Walks text by Parse's rules without building values; false (with the reason) where Parse would
+// refuse it, the walker having seen what came before.
+bool Walk(std::string_view text, Walker& walker, std::string* error = nullptr);
+
 // The members of the one object text holds, each value as the text it stands in (views into text),
 // when Parse would accept text as an object; absent otherwise. Reads without building the values.
 using TextMember = std::pair<std::string, std::string_view>;

@@ -507,10 +507,10 @@ private:
     void AnswerUnreadable(std::string_view text, const std::string& why);
     void HandleHandshake(const Value& reply);
     void FailHandshake(const std::string& reason);
-    // The request is shared, not copied, by the work and its answer: a maze in it is a large tree.
-    // Null when the network thread has not read it: the worker does, from text.
+    // The request is shared, not copied, by the work and its answer. Null when the network thread has
+    // not read it: the worker does, from text, keeping a maze to store as its text when mazeAsText.
     void HandleRequest(const std::string& name, std::shared_ptr<const Value> request,
-                       std::shared_ptr<const std::string> text, const std::string& userName);
+                       std::shared_ptr<const std::string> text, const std::string& userName, bool mazeAsText = false);
     std::shared_ptr<const Value> ReadHere(std::shared_ptr<const Value> request, const std::string& text);
     // The answer's frame (any thread); then sent, or held, on the network thread.
     static std::string Framed(const std::string& name, const Value& request, Value answer);

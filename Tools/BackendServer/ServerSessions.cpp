@@ -1,6 +1,7 @@
 // The WebSocket sessions: the connection's way to an established session (TLS, upgrade, handshake),
 // its frames in order, and each request's turn on the workers.
 #include "Tools/BackendServer/ServerInternals.h"
+#include "Game/Wire/GameEvents.h"
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -168,12 +169,14 @@ void SessionBase::Handle(std::string text, bool binary)
     // looks at its outer members only, to route it. (A recording server reads every frame here.)
     if (m_handshakeDone && !binary && !m_impl.Recording())
     {
-        std::string type, requestId, userName;
-        if (BackendJson::PeekStrings(text, {{P::Type, &type}, {P::RequestId, &requestId}, {P::UserName, &userName}}) &&
+        std::string type, requestId, userName, eventKey;
+        if (BackendJson::PeekStrings(text, {{P::Type, &type}, {P::RequestId, &requestId}, {P::UserName, &userName},
+                                            {P::EventKey, &eventKey}}) &&
             type.starts_with(P::TypePrefix) && type != P::HandshakeClass)
         {
+            // A maze to store is checked and stored as its text: its handler reads it so.
             HandleRequest(type.substr(P::TypePrefix.size()), nullptr, std::make_shared<const std::string>(std::move(text)),
-                          userName);
+                          userName, eventKey == Corlith::GameEvents::kSaveMaze.key);
             m_impl.Notify();
             return;
         }
@@ -341,7 +344,7 @@ std::shared_ptr<const Value> SessionBase::ReadHere(std::shared_ptr<const Value> 
 }
 
 void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const Value> request,
-                                std::shared_ptr<const std::string> text, const std::string& userName)
+                                std::shared_ptr<const std::string> text, const std::string& userName, bool mazeAsText)
 {
     const AnswerMode mode = m_impl.ModeFor(name);
     if (mode == AnswerMode::Ignore)
@@ -385,14 +388,15 @@ void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const V
         std::optional<std::string> unreadable; // why the text is no request
         Identity who;
     };
-    auto dispatch = [self = shared_from_this(), name, request, text, mode] {
-        auto work = [self, name, request, text, who = self->m_who]() mutable {
+    auto dispatch = [self = shared_from_this(), name, request, text, mode, mazeAsText] {
+        auto work = [self, name, request, text, mazeAsText, who = self->m_who]() mutable {
             Outcome outcome;
             std::shared_ptr<const Value> tree = request;
             if (!tree)
             {
                 std::string error;
-                std::optional<Value> parsed = BackendJson::Parse(*text, &error);
+                std::optional<Value> parsed = mazeAsText ? BackendJson::ParseKeepingText(*text, Corlith::GameEvents::Keys::kMaze, &error)
+                                                         : BackendJson::Parse(*text, &error);
                 if (!parsed || !parsed->IsObject())
                 {
                     outcome.unreadable = !parsed ? error : "not an object";

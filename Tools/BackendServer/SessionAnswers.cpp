@@ -111,8 +111,20 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
         return answer;
     }
 
-    // Everything below belongs to an authenticated player.
-    std::optional<ServerStore::Player> player = who.player ? store.PlayerById(who.player) : std::nullopt;
+    // Everything below belongs to an authenticated player. A player's row is never removed and its id
+    // and user id never change, so the session's login vouches for them; the row itself is read only
+    // where its changeable fields are answered or checked.
+    if (!who.player || who.userId.empty())
+        return fail("authentication", "required");
+    std::optional<ServerStore::Player> player;
+    if (name == "AccountDetailsRequest" || name == "ChangeUserDetailsRequest")
+        player = store.PlayerById(who.player);
+    else
+    {
+        player.emplace();
+        player->id = who.player;
+        player->userId = who.userId;
+    }
     if (!player)
         return fail("authentication", "required");
     return AnswerPlayer(name, request, *player, who);

@@ -55,7 +55,10 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
     // A fresh store now and then keeps the rows of a long run bounded.
     if (++g_world->inputs > 2000)
         NewGameFuzzWorld();
-    std::optional<BackendJson::Value> request = BackendJson::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    // Half the inputs as the server reads a maze to store: kept as its text.
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::optional<BackendJson::Value> request =
+        size % 4 < 2 ? BackendJson::Parse(text) : BackendJson::ParseKeepingText(text, "maze");
     if (!request || !request->IsObject() || g_handlers.empty())
         return 0;
     const std::string key = request->GetString("eventKey");

@@ -37,6 +37,27 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
             if (!alone || !found || BackendJson::Write(*alone) != BackendJson::Write(*found))
                 std::abort();
         }
+    // A walk, and a read that keeps a member as its text, refuse exactly what Parse refuses; the member
+    // kept reads as the member Parse built.
+    struct Silent final : BackendJson::Walker
+    {
+        void Key(int, const std::string&) override {}
+        void Open(int, bool) override {}
+        void Close(int, std::string_view) override {}
+        void Scalar(int, std::string_view, const std::string*) override {}
+    } silent;
+    if (BackendJson::Walk(text, silent) != value.has_value())
+        std::abort();
+    const std::optional<BackendJson::Value> kept = BackendJson::ParseKeepingText(text, "maze");
+    if (kept.has_value() != value.has_value())
+        std::abort();
+    if (kept && kept->IsObject())
+        if (const BackendJson::Value* maze = kept->Find("maze"); maze && maze->GetKind() == BackendJson::Value::Kind::Written)
+        {
+            const std::optional<BackendJson::Value> alone = BackendJson::Parse(maze->WrittenText());
+            if (!alone || BackendJson::Write(*alone) != BackendJson::Write(*value->Find("maze")))
+                std::abort();
+        }
     // A frame is routed by the outer strings Parse would find.
     std::string type, requestId;
     const bool peeked = BackendJson::PeekStrings(text, {{"type", &type}, {"requestId", &requestId}});

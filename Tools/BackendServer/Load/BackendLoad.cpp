@@ -400,8 +400,13 @@ int main(int argc, char** argv)
     Settings settings;
     if (const std::optional<int> status = ParseSettings(argc, argv, settings))
         return *status;
-    char pattern[] = "/tmp/backend-load-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "backend-load-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+    {
+        std::fprintf(stderr, "cannot make a folder under %s\n", std::filesystem::temp_directory_path().c_str());
+        return 1;
+    }
+    const std::string folder = pattern;
     std::ofstream(folder + "/secret") << kSecret << "\n";
     int status = 0;
     {

@@ -748,6 +748,100 @@ TEST_P(GameEventsServerTest, AMazeBeyondTheGamesLimitsIsNotStored)
     });
 }
 
+// A maze to store is read as its text, as the server's workers read it, or as values: either way it
+// is refused for the first of its problems in one fixed order, whatever the order of its members, and
+// stored with its members as they came.
+TEST(GameEventsMazeText, AMazeIsCheckedAndStoredAsItsText)
+{
+    ServerStore store;
+    ASSERT_TRUE(store.Open(":memory:", nullptr));
+    const ServerStore::Player ann = *store.CreatePlayer({}, {}, "Ann", "device-a");
+    EventHandler save;
+    for (auto& [key, handler] : GameServer::Handlers({}))
+        if (key == "SaveMaze")
+            save = handler;
+    ASSERT_TRUE(save);
+    namespace L = Corlith::MazeLimits;
+    auto repeat = [](int count, const std::string& element) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += (i ? "," : "") + element;
+        return out;
+    };
+    const std::string hint81 = "\"" + std::string(81, 'h') + "\"", text81 = "\"" + std::string(81, 't') + "\"";
+    const std::string full = "{\"items\":[" + repeat(32, R"({"type":"coin"})") + "]}";
+    const std::string side = "grid side beyond 16", drawing = "a drawing that is no PNG or JPEG of at most 100 pixels a side";
+    struct Case
+    {
+        std::string maze;
+        std::string error; // the answer's error object, empty when stored
+    };
+    const std::vector<Case> cases{
+        {R"({"mazeId":"a","title":"T","width":17})", side},
+        {R"({"tiles":[{"hint":)" + hint81 + R"(}],"width":0,"mazeId":"a","title":"T"})", side},
+        {R"({"mazeId":"a","title":"T","height":"5"})", side},
+        {R"({"mazeId":"a","width":null,"title":"T"})", side},
+        {R"({"mazeId":"a","thumb":5,"title":"Seventeen letters"})", "title longer than 16"},
+        {R"({"mazeId":"a","title":"T","prize":")" + std::string(65, 'p') + R"(","thumb":[1]})", "thumb larger than 65536 bytes"},
+        {R"({"mazeId":"a","title":"T","prize":")" + std::string(65, 'p') + R"("})", "prize longer than 64 bytes"},
+        {R"({"mazeId":"a","title":"T","tiles":{}})", "tiles beyond the grid"},
+        {R"({"mazeId":"a","title":"T","tiles":[)" + repeat(257, "{}") + "]}", "tiles beyond the grid"},
+        {R"({"mazeId":"a","title":"T","tiles":[{"items":[{"texts":[)" + text81 + R"(]}],"hint":)" + hint81 + "}]}",
+         "a hint longer than 80"},
+        {R"({"mazeId":"a","title":"T","tiles":[{"items":[)" + repeat(33, "{}") + "]}]}", "more than 32 items on a tile"},
+        {R"({"mazeId":"a","title":"T","tiles":[{"items":"x"}]})", "more than 32 items on a tile"},
+        {R"({"mazeId":"a","title":"T","tiles":[)" + repeat(64, full) + R"(,{"items":[{"id":2147483000}]}]})",
+         "more than 2048 items"},
+        {R"({"mazeId":"a","title":"T","tiles":[{"items":[{"doodles":["x"],"texts":[)" + text81 + R"(],"id":2147481600}]}]})",
+         "an item id above 2147481599"},
+        {R"({"mazeId":"a","title":"T","tiles":[{"items":[{"doodles":["x"],"texts":[)" + text81 + R"(]}]}]})",
+         "a text longer than 80"},
+        {R"({"mazeId":"a","title":"T","tiles":[{"items":[{"texts":[)" + text81 + "," + repeat(8, "\"s\"") + "]}]}]}",
+         "more than 8 texts on an item"},
+        {R"({"mazeId":"a","title":"T","tiles":[{"items":[{"doodles":[{}]}]}]})", drawing},
+        {R"({"mazeId":"a","title":"T","tiles":[{"items":[{"doodles":[)" + repeat(9, "\"x\"") + "]}]}]}",
+         "more than 8 drawings on an item"},
+        {R"({"mazeId":"a","title":"T","tiles":[{"items":[{},{"texts":[)" + text81 + R"(]}]},{"hint":)" + hint81 + "}]}",
+         "a text longer than 80"},
+        {R"({"mazeId":"a","title":"T","tiles":[5,[{"hint":)" + hint81 + R"(}],{"hint":)" + hint81 + "}]}", "a hint longer than 80"},
+        {R"({"mazeId":"fits","title":"T","width":16,"height":1,"tiles":[7,{"items":[3,{"texts":[5,"ok"],"id":2147481599}]}]})", ""},
+        {R"({"mazeId":"full","title":"T","tiles":[)" + repeat(64, full) + "]}", ""},
+    };
+    auto run = [&](const std::string& maze, bool asText) {
+        const std::string request = R"({"eventKey":"SaveMaze","maze":)" + maze + "}";
+        std::optional<Value> tree = asText ? BackendJson::ParseKeepingText(request, "maze") : BackendJson::Parse(request);
+        EXPECT_TRUE(tree);
+        if (!tree)
+            return std::string();
+        EXPECT_EQ(tree->Find("maze")->GetKind() == Value::Kind::Written, asText && (maze[0] == '{' || maze[0] == '['));
+        return BackendJson::Write(save(EventCall{"LogEventRequest", "SaveMaze", ann.userId, ann.id, *tree, store}));
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.maze.substr(0, 200));
+        const std::string expected = c.error.empty() ? std::string() : R"({"error":{"maze":")" + c.error + R"("}})";
+        for (const bool asText : {false, true})
+        {
+            const std::string answer = run(c.maze, asText);
+            if (expected.empty())
+                EXPECT_EQ(answer.find("error"), std::string::npos) << answer;
+            else
+                EXPECT_EQ(answer, expected);
+        }
+    }
+    EXPECT_EQ(run(R"({"title":"T"})", true), R"({"error":{"mazeId":"required"}})");
+    EXPECT_EQ(run("[1]", true), R"({"error":{"maze":"required"}})");
+    EXPECT_EQ(run(R"("text")", true), R"({"error":{"maze":"required"}})");
+
+    // Stored as it came: its spacing and escapes kept, the author's fields last whatever it named.
+    const std::string given = R"({"mazeId":"kept", "title":"\u0054", "userName":"Mallory", "tiles":[ {"items" : [ ] } ] ,"userId":"x"})";
+    EXPECT_EQ(run(given, true), R"({"scriptData":{"maze":{"mazeId":"kept","title":"T","userId":")" + ann.userId +
+                                    R"(","userName":"Ann"}}})");
+    EXPECT_EQ(store.MazeById("kept")->json,
+              R"({"mazeId":"kept","title":"\u0054","tiles":[ {"items" : [ ] } ],"userId":")" + ann.userId + R"(","userName":"Ann"})");
+    EXPECT_EQ(store.MazeById("kept")->title, "T");
+}
+
 TEST_P(GameEventsServerTest, TheSeedKeepsAStoredTutorial)
 {
     EXPECT_TRUE(m_server->SeedMaze("tutorial", R"({"mazeId":"tutorial","title":"Other"})"));

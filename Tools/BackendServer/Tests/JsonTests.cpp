@@ -65,8 +65,61 @@ TEST(BackendJson, InvalidTextsAreRefusedWithAReason)
     }
 }
 
-// Reading an object's members as text checks exactly what Parse checks, at every depth, and a
-// written value goes out as it stands.
+// A walker that builds again what it is told: the values as Parse builds them when the walk tells
+// every key, level, text and string in order.
+class Rebuilder final : public BackendJson::Walker
+{
+public:
+    void Key(int level, const std::string& key) override
+    {
+        EXPECT_EQ(std::size_t(level), m_open.size());
+        m_key = key;
+    }
+    void Open(int level, bool array) override
+    {
+        EXPECT_EQ(std::size_t(level), m_open.size());
+        m_open.push_back({array ? Value::MakeArray() : Value::MakeObject(), m_key});
+    }
+    void Close(int level, std::string_view text) override
+    {
+        ASSERT_EQ(std::size_t(level) + 1, m_open.size());
+        auto [value, key] = std::move(m_open.back());
+        m_open.pop_back();
+        const std::optional<Value> alone = Parse(text);
+        ASSERT_TRUE(alone) << text;
+        EXPECT_EQ(Write(*alone), Write(value));
+        Place(std::move(value), key);
+    }
+    void Scalar(int level, std::string_view text, const std::string* string) override
+    {
+        EXPECT_EQ(std::size_t(level), m_open.size());
+        std::optional<Value> value = Parse(text);
+        ASSERT_TRUE(value) << text;
+        EXPECT_EQ(string != nullptr, value->IsString());
+        if (string)
+        {
+            EXPECT_EQ(*string, value->AsString());
+        }
+        Place(std::move(*value), m_key);
+    }
+    std::optional<Value> done;
+
+private:
+    void Place(Value value, const std::string& key)
+    {
+        if (m_open.empty())
+            done = std::move(value);
+        else if (m_open.back().first.IsArray())
+            m_open.back().first.Append(std::move(value));
+        else
+            m_open.back().first.AppendMember(key, std::move(value));
+    }
+    std::vector<std::pair<Value, std::string>> m_open;
+    std::string m_key;
+};
+
+// Reading an object's members as text, walking a text and keeping one member as its text check
+// exactly what Parse checks, at every depth, and a written value goes out as it stands.
 TEST(BackendJson, MembersAsTextAreCheckedAsParseChecksThem)
 {
     auto many = [](int count, int repeatOf) {
@@ -87,6 +140,23 @@ TEST(BackendJson, MembersAsTextAreCheckedAsParseChecksThem)
         {
             SCOPED_TRACE(text);
             const std::optional<Value> parsed = Parse(text);
+            Rebuilder rebuilder;
+            ASSERT_EQ(Walk(text, rebuilder), parsed.has_value());
+            if (parsed)
+            {
+                ASSERT_TRUE(rebuilder.done);
+                EXPECT_EQ(Write(*rebuilder.done), Write(*parsed));
+            }
+            const std::optional<Value> kept = ParseKeepingText(text, "v");
+            ASSERT_EQ(kept.has_value(), parsed.has_value());
+            if (kept && kept->IsObject() && parsed->Find("v"))
+            {
+                const Value* member = kept->Find("v");
+                ASSERT_TRUE(member);
+                const bool container = member->GetKind() == Value::Kind::Written;
+                EXPECT_EQ(container, parsed->Find("v")->IsObject() || parsed->Find("v")->IsArray());
+                EXPECT_EQ(Write(*Parse(Write(*kept))), Write(*parsed));
+            }
             std::string error;
             const std::optional<std::vector<TextMember>> members = ObjectMembers(text, &error);
             ASSERT_EQ(members.has_value(), parsed && parsed->IsObject()) << error;

@@ -23,6 +23,27 @@ using Testing::ServerProgram;
 
 constexpr const char* kSecret = "processes-secret";
 
+// A folder under the temporary directory, removed however the test ends.
+class Folder
+{
+public:
+    Folder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "backend-processes-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~Folder()
+    {
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 Value Event(const char* key, const char* attributes)
 {
     std::optional<Value> event = BackendJson::Parse(attributes);
@@ -48,8 +69,9 @@ TEST(BackendServerProcesses, TwoProcessesOnOneDatabaseServeAsOne)
     ASSERT_TRUE(postgres.Running()) << postgres.Error();
     const std::string database = postgres.NewDatabase("processes" + std::to_string(getpid()));
     ASSERT_FALSE(database.empty());
-    char pattern[] = "/tmp/backend-processes-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const Folder temporary;
+    ASSERT_FALSE(temporary.Path().empty());
+    const std::string& folder = temporary.Path();
     std::ofstream(folder + "/secret") << kSecret << "\n";
     const std::vector<std::string> arguments{"--secret-file", folder + "/secret", "--database", database};
     ServerProgram one(ZANTH_BACKEND_SERVER_EXE, arguments), two(ZANTH_BACKEND_SERVER_EXE, arguments);
@@ -117,6 +139,5 @@ TEST(BackendServerProcesses, TwoProcessesOnOneDatabaseServeAsOne)
         tips += change.event == "TipMaze";
     EXPECT_EQ(tips, 1u);
     EXPECT_EQ(store.MazeById("shared")->uncollectedCoins, 3);
-    std::filesystem::remove_all(folder);
 }
 } // namespace Zanth::ServerProcessesTests

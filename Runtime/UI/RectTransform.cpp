@@ -174,29 +174,9 @@ Vector3f RectTransform::GetPositionFromRect(const Rectf& rect) const
     return Vector3f(rect.x + rect.width * m_Pivot.x, rect.y + rect.height * m_Pivot.y, GetLocalPosition().z);
 }
 
-int RectTransform::UpdateRect()
-{
-    int result = 0;
-    const Rectf parentRect = GetParentSpaceRect();
-    const Vector3f p = GetPositionFromRect(parentRect);
-    const Vector3f& local = GetLocalPosition();
-    if (local.x != p.x || local.y != p.y || local.z != p.z)
-    {
-        SetLocalPositionWithoutNotification(p);
-        AddPendingChanges(kPositionChanged);
-        SendTransformChanged(kPositionChanged | kSystemChange);
-        result |= 1;
-    }
-    const Rectf rect(parentRect.x - p.x, parentRect.y - p.y, parentRect.width, parentRect.height);
-    if (rect != m_CachedRect)
-    {
-        m_CachedRect = rect;
-        result |= 2;
-    }
-    return result;
-}
+int RectTransform::UpdateRect() { return StoreRect(true); }
 
-int RectTransform::StoreRect()
+int RectTransform::StoreRect(bool notify)
 {
     int result = 0;
     const Rectf parentRect = GetParentSpaceRect();
@@ -206,6 +186,8 @@ int RectTransform::StoreRect()
     {
         SetLocalPositionWithoutNotification(p);
         AddPendingChanges(kPositionChanged);
+        if (notify)
+            SendTransformChanged(kPositionChanged | kSystemChange);
         result |= 1;
     }
     const Rectf rect(parentRect.x - p.x, parentRect.y - p.y, parentRect.width, parentRect.height);
@@ -310,7 +292,7 @@ void RectTransform::ApplyChanges(const RectTransformChanges& changes)
         RecalculateTransformType();
         bits |= kPositionRotationScale;
     }
-    const int result = layout ? StoreRect() : 0;
+    const int result = layout ? StoreRect(false) : 0;
     if (result & 1)
         bits |= kPositionChanged | kSystemChange;
     // The children are placed in the new rectangle before anything hears of it, so that a child's

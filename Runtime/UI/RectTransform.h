@@ -86,8 +86,8 @@ public:
 
 private:
     Vector3f GetPositionFromRect(const Rectf& rect) const;
-    // UpdateRect's stores without its notice; the position's change is left pending.
-    int StoreRect();
+    // UpdateRect's stores; without the notice the position's change is only left pending.
+    int StoreRect(bool notify);
     static void UpdateChildRects(Transform& transform);
 
     Rectf m_CachedRect;

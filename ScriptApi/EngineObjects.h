@@ -251,6 +251,7 @@ struct Transform : Component
         kPosePosition = 1,
         kPoseRotation = 2,
         kPoseLocalScale = 4,
+        kPoseTranslation = 8, // the position given is added to the world position (as position += it)
     };
     // World position, world rotation and local scale, those whose bit is in `parts`, in one call
     // with one change notice (the three setters one after another send one each).

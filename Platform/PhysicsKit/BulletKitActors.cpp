@@ -53,6 +53,7 @@ BulletActor::BulletActor(BulletScene& scene, const KitActorDesc& desc)
         m_Object = std::make_unique<btCollisionObject>();
         m_Object->setCollisionShape(&m_EmptyShape);
         m_Object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        m_Object->setActivationState(ISLAND_SLEEPING);
     }
     m_Object->setUserPointer(&m_Tag);
     m_Object->setWorldTransform(ToBt(desc.globalPose));
@@ -118,6 +119,8 @@ void BulletActor::SetActorTransform(const btTransform& actor, bool teleport)
         m_Body->updateInertiaTensor(); // the world inertia turns with the body
     if (m_InWorld)
         m_Scene.GetWorld().updateSingleAabb(m_Object.get());
+    if (IsSleeping())
+        m_Scene.StirStatics();
     SyncTriggers();
 }
 
@@ -472,6 +475,7 @@ void BulletActor::AddToWorld()
         if (btCollisionObject* trigger = shape->GetTriggerObject())
             world.addCollisionObject(trigger);
     m_InWorld = true;
+    m_Scene.StirStatics();
     SyncTriggers();
 }
 

@@ -398,6 +398,9 @@ public:
     const BulletMaterial* FindMaterial(uint16_t index) const;
     bool GroupsCollide(uint16_t a, uint16_t b) const { return (m_GroupMatrix[a & 31] >> (b & 31)) & 1u; }
     void UpdateSolverIterations();
+    // Static actors sleep in Bullet, as its static bodies do, so that resting bodies cost nothing; one
+    // added or moved, or a sleeping body moved, wakes them all for the next step to refresh its contacts.
+    void StirStatics() { m_StirStatics = true; }
     // The ray's end for a distance: no farther than the far side of everything in the scene.
     float LimitRayDistance(const btVector3& origin, float maxDistance) const;
 
@@ -441,6 +444,7 @@ private:
     uint32_t m_PairFlags[32][32] = {};
     KitTriggerReport* m_TriggerReport = nullptr;
     KitContactReport* m_ContactReport = nullptr;
+    bool m_StirStatics = false;
 
     // Touching actor pairs and overlapping trigger pairs of the last step, to diff against.
     std::map<std::pair<const BulletActor*, const BulletActor*>, PairState> m_Touching;

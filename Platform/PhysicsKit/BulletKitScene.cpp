@@ -541,10 +541,21 @@ void BulletScene::Simulate(float elapsedTime)
         joint->BeforeStep(dt);
     for (auto& cloth : m_Cloths)
         cloth->BeforeStep(dt);
+    const bool stirred = m_StirStatics;
+    m_StirStatics = false;
+    auto wakeStatics = [&](int state) {
+        for (auto& actor : m_Actors)
+            if (!actor->IsDynamic())
+                actor->GetObject()->setActivationState(state);
+    };
+    if (stirred)
+        wakeStatics(ACTIVE_TAG);
     if (dt > 0.0f)
         m_World->stepSimulation(dt, 0);
     else
         m_World->performDiscreteCollisionDetection();
+    if (stirred)
+        wakeStatics(ISLAND_SLEEPING);
     for (auto& joint : m_Joints)
         joint->Project();
     for (auto& actor : m_Actors)

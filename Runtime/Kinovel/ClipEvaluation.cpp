@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "Runtime/Kinovel/KinovelAllocator.h"
 
 namespace kinovel
@@ -169,7 +171,16 @@ void DenseClipEvaluate(const DenseClip& clip, float time, float* destination)
     const float *a, *b;
     float fraction;
     DenseClipFrames(clip, time, a, b, fraction);
-    for (uint32_t k = 0; k < clip.m_CurveCount; ++k)
+    const uint32_t count = clip.m_CurveCount;
+    uint32_t k = 0;
+    // Four curves a pass, each lane the one-curve arithmetic in its order, so the bits are the same.
+    const __m128 f = _mm_set1_ps(fraction);
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m128 from = _mm_loadu_ps(a + k);
+        _mm_storeu_ps(destination + k, _mm_add_ps(from, _mm_mul_ps(f, _mm_sub_ps(_mm_loadu_ps(b + k), from))));
+    }
+    for (; k < count; ++k)
         destination[k] = a[k] + fraction * (b[k] - a[k]);
 }
 

@@ -68,9 +68,19 @@ void HumanPoseCopyMasked(HumanPose& destination, const HumanPose& source, const 
         HumanPoseCopy(destination, source);
         return;
     }
-    ForEachXform([&](xform& o, const xform& s, const xform&, int g) { o = MaskBit(mask, XformBit(g)) ? s : kIdentity; },
-                 destination, source, source);
-    ForEachMuscle([&](float& o, float s, float, int bit) { o = MaskBit(mask, bit) ? s : 0; }, destination, source, source);
+    // The mask's bits in one word, each hand's one bit tested once: the same choices as bit by bit.
+    const uint64_t bits = uint64_t(mask.word0) | uint64_t(mask.word1) << 32;
+    auto on = [bits](int bit) { return ((bits >> bit) & 1u) != 0; };
+    ForEachXform([&](xform& o, const xform& s, const xform&, int g) { o = on(XformBit(g)) ? s : kIdentity; }, destination, source,
+                 source);
+    for (int i = 0; i < kMuscles; ++i)
+        destination.m_DoFArray[i] = on(kMaskFirstMuscleBit + i) ? source.m_DoFArray[i] : 0.0f;
+    auto hand = [](HandPose& o, const HandPose& s, bool kept) {
+        for (int i = 0; i < kFingers; ++i)
+            o.m_DoFArray[i] = kept ? s.m_DoFArray[i] : 0.0f;
+    };
+    hand(destination.m_LeftHandPose, source.m_LeftHandPose, on(kMaskLeftHandBit));
+    hand(destination.m_RightHandPose, source.m_RightHandPose, on(kMaskRightHandBit));
 }
 
 void HumanPoseAdd(HumanPose& out, const HumanPose& a, const HumanPose& b)

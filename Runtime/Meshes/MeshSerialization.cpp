@@ -838,36 +838,132 @@ inline void RebuildZ(float& x, float& y, float& z, bool positive)
         z = -z;
 }
 
-// The z of count unit vectors from their pairs xy[2v], xy[2v + 1] and their signs (signs[v * signStride]
-// not zero: positive), each as RebuildZ gives it; pairs past the circle are normalised in place. Four at
-// a time while all four lie inside the circle.
-void RebuildZBlock(float* xy, const uint8_t* signs, size_t signStride, size_t count, float* z)
+// Signs are 0 or 1 here.
+constexpr float kUnitOfSign[2] = {-1.0f, 1.0f};
+
+// kPer floats a vertex from values, for count vertices, to to, stride bytes apart.
+template<size_t kPer>
+void WriteFloats(const float* values, size_t count, uint8_t* to, size_t stride)
 {
+    static_assert(kPer == 2 || kPer == 3);
     size_t v = 0;
 #if defined(__SSE2__)
-    const __m128 one = _mm_set1_ps(1.0f);
+    // Whole vertices out of whole vector loads: two at a time of two floats, four at a time of three.
+    auto low = [](uint8_t* at, __m128 f) { _mm_storel_pi(reinterpret_cast<__m64*>(at), f); };
+    auto high = [](uint8_t* at, __m128 f) { _mm_storeh_pi(reinterpret_cast<__m64*>(at), f); };
+    auto lane = []<int k>(uint8_t* at, __m128 f) {
+        _mm_store_ss(reinterpret_cast<float*>(at), _mm_shuffle_ps(f, f, _MM_SHUFFLE(k, k, k, k)));
+    };
+    if constexpr (kPer == 2)
+        for (; v + 2 <= count; v += 2, to += 2 * stride)
+        {
+            const __m128 f = _mm_loadu_ps(values + 2 * v);
+            low(to, f);
+            high(to + stride, f);
+        }
+    else
+        for (; v + 4 <= count; v += 4, to += 4 * stride)
+        {
+            const float* p = values + 3 * v;
+            const __m128 f0 = _mm_loadu_ps(p), f1 = _mm_loadu_ps(p + 4), f2 = _mm_loadu_ps(p + 8);
+            low(to, f0);
+            lane.template operator()<2>(to + 8, f0);
+            lane.template operator()<3>(to + stride, f0);
+            low(to + stride + 4, f1);
+            high(to + 2 * stride, f1);
+            _mm_store_ss(reinterpret_cast<float*>(to + 2 * stride + 8), f2);
+            lane.template operator()<1>(to + 3 * stride, f2);
+            high(to + 3 * stride + 4, f2);
+        }
+#endif
+    for (; v < count; ++v, to += stride)
+        std::memcpy(to, values + kPer * v, kPer * 4);
+}
+
+// The count unit vectors of the pairs xy[2v], xy[2v + 1] and the signs signs[v * kSignStride] (not zero:
+// positive z), each as RebuildZ gives it, written to to, stride bytes apart: x, y, z and, with kWithW, a w
+// of 1 or -1 from the sign after z's. Four at a time while all four lie inside the circle.
+template<size_t kSignStride, bool kWithW>
+void WriteUnitVectors(const float* xy, const uint8_t* signs, size_t count, uint8_t* to, size_t stride)
+{
+    auto one = [&](size_t v) {
+        float xyzw[4] = {xy[2 * v], xy[2 * v + 1], 0.0f, 0.0f};
+        RebuildZ(xyzw[0], xyzw[1], xyzw[2], signs[v * kSignStride] != 0);
+        if constexpr (kWithW)
+        {
+            xyzw[3] = kUnitOfSign[signs[v * kSignStride + 1]];
+            std::memcpy(to + v * stride, xyzw, 16);
+        }
+        else
+            std::memcpy(to + v * stride, xyzw, 12);
+    };
+    size_t v = 0;
+#if defined(__SSE2__)
+    const __m128 unit = _mm_set1_ps(1.0f);
+    // The sign bit where the four vertices' z signs (and their w signs) are zero: the signs' bytes in one
+    // load, zero bytes made all ones and widened to the vertices' lanes.
+    struct Negations
+    {
+        __m128 z, w;
+    };
+    auto negationsOf = [](const uint8_t* s) {
+        __m128i bytes;
+        if constexpr (kSignStride == 1)
+        {
+            int32_t four;
+            std::memcpy(&four, s, 4);
+            bytes = _mm_cvtsi32_si128(four);
+        }
+        else
+            bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+        const __m128i zero = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+        const __m128i words = _mm_unpacklo_epi8(zero, zero);
+        if constexpr (kSignStride == 1)
+            return Negations{_mm_castsi128_ps(_mm_slli_epi32(_mm_unpacklo_epi16(words, words), 31)), _mm_setzero_ps()};
+        else
+            return Negations{_mm_castsi128_ps(_mm_slli_epi32(words, 31)),
+                             _mm_castsi128_ps(_mm_slli_epi32(_mm_srli_epi32(words, 16), 31))};
+    };
     for (; v + 4 <= count; v += 4)
     {
         const __m128 a = _mm_loadu_ps(xy + 2 * v), b = _mm_loadu_ps(xy + 2 * v + 4);
         const __m128 x = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 y = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
         // The same operations in the same order as RebuildZ: (1 - x * x) - y * y.
-        const __m128 zz = _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(x, x)), _mm_mul_ps(y, y));
+        const __m128 zz = _mm_sub_ps(_mm_sub_ps(unit, _mm_mul_ps(x, x)), _mm_mul_ps(y, y));
         if (_mm_movemask_ps(_mm_cmpge_ps(zz, _mm_setzero_ps())) != 0xF)
         {
             for (size_t k = v; k < v + 4; ++k)
-                RebuildZ(xy[2 * k], xy[2 * k + 1], z[k], signs[k * signStride] != 0);
+                one(k);
             continue;
         }
-        const __m128i sign = _mm_setr_epi32(signs[v * signStride], signs[(v + 1) * signStride],
-                                            signs[(v + 2) * signStride], signs[(v + 3) * signStride]);
-        // The sign bit set where the sign is zero: the negation of the root.
-        const __m128 negate = _mm_castsi128_ps(_mm_slli_epi32(_mm_cmpeq_epi32(sign, _mm_setzero_si128()), 31));
-        _mm_storeu_ps(z + v, _mm_xor_ps(_mm_sqrt_ps(zz), negate));
+        const Negations negations = negationsOf(signs + v * kSignStride);
+        const __m128 z = _mm_xor_ps(_mm_sqrt_ps(zz), negations.z);
+        uint8_t* at = to + v * stride;
+        if constexpr (kWithW)
+        {
+            const __m128 w = _mm_or_ps(unit, negations.w);
+            const __m128 zw01 = _mm_unpacklo_ps(z, w), zw23 = _mm_unpackhi_ps(z, w);
+            _mm_storeu_ps(reinterpret_cast<float*>(at), _mm_movelh_ps(a, zw01));
+            _mm_storeu_ps(reinterpret_cast<float*>(at + stride), _mm_movehl_ps(zw01, a));
+            _mm_storeu_ps(reinterpret_cast<float*>(at + 2 * stride), _mm_movelh_ps(b, zw23));
+            _mm_storeu_ps(reinterpret_cast<float*>(at + 3 * stride), _mm_movehl_ps(zw23, b));
+        }
+        else
+        {
+            _mm_storel_pi(reinterpret_cast<__m64*>(at), a);
+            _mm_store_ss(reinterpret_cast<float*>(at + 8), z);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(at + stride), a);
+            _mm_store_ss(reinterpret_cast<float*>(at + stride + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(at + 2 * stride), b);
+            _mm_store_ss(reinterpret_cast<float*>(at + 2 * stride + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_storeh_pi(reinterpret_cast<__m64*>(at + 3 * stride), b);
+            _mm_store_ss(reinterpret_cast<float*>(at + 3 * stride + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
     }
 #endif
     for (; v < count; ++v)
-        RebuildZ(xy[2 * v], xy[2 * v + 1], z[v], signs[v * signStride] != 0);
+        one(v);
 }
 
 // The eight bits of a byte, lowest first, as bytes of 0 and 1.
@@ -993,12 +1089,9 @@ void CompressedMesh::DecompressInto(Mesh& mesh, std::vector<uint8_t>* indexBytes
                               [signs](size_t i, uint32_t value) { signs[i] = value != 0; });
         std::fill(signs + present, signs + count, uint8_t(0));
     };
-    // Signs are 0 or 1 here.
-    static constexpr float kUnitOfSign[2] = {-1.0f, 1.0f};
     float values[3 * kVertexBlock];
     uint8_t signs[2 * kVertexBlock];
     uint32_t words[kVertexBlock];
-    float z[kVertexBlock];
     // The vertex buffer is fresh memory and the packed streams are read side by side: ask for the next
     // block's lines of both while this one is decoded.
     auto prefetchBlock = [&](uint32_t v0) {
@@ -1036,17 +1129,13 @@ void CompressedMesh::DecompressInto(Mesh& mesh, std::vector<uint8_t>* indexBytes
         if (position.base != nullptr)
         {
             positions.Decode(size_t(v0) * 3, size_t(count) * 3, values);
-            uint8_t* to = position.At(v0);
-            for (uint32_t v = 0; v < count; ++v, to += position.stride)
-                std::memcpy(to, values + v * 3, 12);
+            WriteFloats<3>(values, count, position.At(v0), position.stride);
         }
         auto writeUV = [&](const Channel& channel, size_t first) {
             if (channel.base == nullptr)
                 return;
             uvs.DecodeOrZero(first + size_t(v0) * 2, size_t(count) * 2, values);
-            uint8_t* to = channel.At(v0);
-            for (uint32_t v = 0; v < count; ++v, to += channel.stride)
-                std::memcpy(to, values + v * 2, 8);
+            WriteFloats<2>(values, count, channel.At(v0), channel.stride);
         };
         writeUV(uv0, 0);
         writeUV(uv1, size_t(2) * n);
@@ -1054,34 +1143,29 @@ void CompressedMesh::DecompressInto(Mesh& mesh, std::vector<uint8_t>* indexBytes
         {
             normalsXY.DecodeOrZero(size_t(v0) * 2, size_t(count) * 2, values);
             readSigns(m_NormalSigns, v0, count, signs);
-            RebuildZBlock(values, signs, 1, count, z);
-            uint8_t* to = normal.At(v0);
-            for (uint32_t v = 0; v < count; ++v, to += normal.stride)
-            {
-                std::memcpy(to, values + v * 2, 8);
-                std::memcpy(to + 8, z + v, 4);
-            }
+            WriteUnitVectors<1, false>(values, signs, count, normal.At(v0), normal.stride);
         }
         if (tangent.base != nullptr)
         {
             tangentsXY.DecodeOrZero(size_t(v0) * 2, size_t(count) * 2, values);
             readSigns(m_TangentSigns, size_t(v0) * 2, size_t(count) * 2, signs);
-            RebuildZBlock(values, signs, 2, count, z);
-            uint8_t* to = tangent.At(v0);
-            for (uint32_t v = 0; v < count; ++v, to += tangent.stride)
-            {
-                const float zw[2] = {z[v], kUnitOfSign[signs[v * 2 + 1]]};
-                std::memcpy(to, values + v * 2, 8);
-                std::memcpy(to + 8, zw, 8);
-            }
+            WriteUnitVectors<2, true>(values, signs, count, tangent.At(v0), tangent.stride);
         }
         if (color.base != nullptr)
         {
             // Colours are words as they lie; the vertices past the stream's end get zero.
             const uint32_t present = m_Colors.m_NumItems > v0 ? std::min(count, m_Colors.m_NumItems - v0) : 0;
+            uint8_t* to = color.At(v0);
+            if (std::endian::native == std::endian::little && m_Colors.m_BitSize == 32 && present == count)
+            {
+                // Whole words as they lie are the channel's bytes.
+                const uint8_t* from = m_Colors.m_Data.data() + size_t(v0) * 4;
+                for (uint32_t v = 0; v < count; ++v, to += color.stride)
+                    std::memcpy(to, from + size_t(v) * 4, 4);
+                continue;
+            }
             UnpackItems(m_Colors.m_Data, std::min<int>(m_Colors.m_BitSize, 32), v0, present, words);
             std::fill(words + present, words + count, 0u);
-            uint8_t* to = color.At(v0);
             for (uint32_t v = 0; v < count; ++v, to += color.stride)
             {
                 ColorRGBA32 rgba;

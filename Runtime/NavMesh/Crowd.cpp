@@ -45,7 +45,8 @@ bool ResizeAgents(Crowd& crowd, int n)
     if (!GrowArray(crowd.agents, old, n) || !GrowArray(crowd.moveRequests, old, n) || !GrowArray(crowd.filters, old, n) ||
         !GrowArray(crowd.animations, old, n) || !GrowArray(crowd.activeAgents, old, n) ||
         !GrowArray(crowd.debugRecords, old, n) || !GrowArray(crowd.reserved, old, n) || !GrowArray(crowd.peers, old, n) ||
-        !GrowArray(crowd.offMeshPending, old, n) || !GrowArray(crowd.collidingAgents, old, n))
+        !GrowArray(crowd.offMeshPending, old, n) || !GrowArray(crowd.collidingAgents, old, n) ||
+        !GrowArray(crowd.collisionKinds, old, n))
         return false;
     for (int i = old; i < n; ++i)
     {
@@ -439,6 +440,7 @@ void DestroyCrowd(Crowd& crowd)
     NavFree(crowd.peers);
     NavFree(crowd.offMeshPending);
     NavFree(crowd.collidingAgents);
+    NavFree(crowd.collisionKinds);
     FreePathQueue(crowd.pathQueue);
     DestroyProximityGrid(crowd.grid);
     DestroyNavMeshQuery(crowd.query);
@@ -750,16 +752,48 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context)
 
 void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* scheduler)
 {
+    // The move requests touch only the requests, their agents' corridors and the path queue, and the
+    // search reads only the queue and the mesh, so both come before the active list: on workers the
+    // serial search then starts before everything else the main thread does ahead of the neighbours.
+    int firstActive = 0;
+    while (firstActive < crowd.maxAgents && !crowd.agents[firstActive].active)
+        ++firstActive;
+    const bool anyActive = firstActive < crowd.maxAgents && crowd.query;
+    const int workers = scheduler ? scheduler->GetWorkerCount() : 0;
+    const bool timers = anyActive && context.TimersEnabled();
+    int searchGroup = -1;
+    if (anyActive)
+    {
+        if (timers)
+            context.StartTimer(6);
+        PrepareMoveRequests(crowd);
+        // Where the search runs changes no result; the crowd's size is last update's, or counted now.
+        int expected = crowd.nactiveAgents;
+        if (expected == 0 && workers > 0)
+            for (int i = firstActive; i < crowd.maxAgents; ++i)
+                expected += crowd.agents[i].active;
+        if (CrowdJobCount(expected, workers) > 1 && !crowd.debugRecording && PathQueueSearchesAlone(crowd.pathQueue))
+        {
+            searchGroup = scheduler->BeginGroup(1);
+            if (searchGroup >= 0)
+                scheduler->SubmitJob(searchGroup, &RunPathQueueJob, &crowd, nullptr);
+        }
+        if (searchGroup < 0)
+            UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
+        if (timers)
+            context.StopTimer(6);
+    }
+
     // The copies the neighbour search reads are taken in the same pass: nothing before the grid moves an
     // agent or changes its velocity or size.
     crowd.nactiveAgents = 0;
-    for (int i = 0; i < crowd.maxAgents; ++i)
+    for (int i = firstActive; i < crowd.maxAgents; ++i)
         if (crowd.agents[i].active)
         {
             CopyPeer(crowd.agents[i], crowd.peers[crowd.nactiveAgents]);
             crowd.activeAgents[crowd.nactiveAgents++] = i;
         }
-    if (crowd.nactiveAgents == 0 || !crowd.query)
+    if (!anyActive)
         return;
     crowd.nactiveObstacles = 0;
     for (int i = 0; i < crowd.maxObstacles; ++i)
@@ -769,7 +803,6 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     for (int i = 0; i < crowd.nactiveAgents; ++i)
         ReserveOffMeshConnection(crowd, crowd.animations[crowd.activeAgents[i]].polyRef);
 
-    const int workers = scheduler ? scheduler->GetWorkerCount() : 0;
     const int njobs = CrowdJobCount(crowd.nactiveAgents, workers);
     int next = 0;
     for (int k = 0; k < njobs; ++k)
@@ -779,27 +812,10 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
         next += count;
     }
 
-    // The path search is serial, and the neighbours need only the positions and velocities the update
-    // starts with, so on workers one thread searches while the others build the grid and find the
-    // neighbours. Timer 6 is paused around the grid's timer 4.
-    const bool timers = context.TimersEnabled();
+    // The neighbours need only the positions and velocities the update starts with, so while a worker
+    // searches the other threads build the grid and find them.
     if (timers)
-        context.StartTimer(6);
-    PrepareMoveRequests(crowd);
-    int searchGroup = -1;
-    if (njobs > 1 && !crowd.debugRecording && PathQueueSearchesAlone(crowd.pathQueue))
-    {
-        searchGroup = scheduler->BeginGroup(1);
-        if (searchGroup >= 0)
-            scheduler->SubmitJob(searchGroup, &RunPathQueueJob, &crowd, nullptr);
-    }
-    if (searchGroup < 0)
-        UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
-    if (timers)
-    {
-        context.StopTimer(6);
         context.StartTimer(4);
-    }
     RebuildGrid(crowd);
     if (timers)
     {

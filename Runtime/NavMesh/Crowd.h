@@ -160,6 +160,7 @@ struct Crowd
     CrowdPeer* peers = nullptr; // by active index, rewritten each update
     uint8_t* offMeshPending = nullptr; // by active index: the agent's off-mesh trigger has work this update
     int* collidingAgents = nullptr; // slots of the agents the collision pass may push, rewritten each update
+    uint8_t* collisionKinds = nullptr; // by active index: what the collision pass does with the agent this update
 };
 
 bool InitCrowd(Crowd& crowd, int capacity, int pathIterations);

@@ -26,6 +26,15 @@ struct CrowdPeer
     int priority;
 };
 
+// What the collision pass does with an agent, found by the planning phase so that the pass reads one
+// byte an agent instead of its record.
+enum : uint8_t
+{
+    kCrowdCollisionNone, // on a connection: its displacement is zero and it stays where it is
+    kCrowdCollisionPushed, // it has neighbours that may push it
+    kCrowdCollisionStill, // no neighbours: zero displacement, added to its position once
+};
+
 enum CrowdJobPhase
 {
     kCrowdPhaseNeighbours, // A's neighbours, beside the path search

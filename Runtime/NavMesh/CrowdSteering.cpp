@@ -395,8 +395,22 @@ void RunCrowdJobPhase(const CrowdJob& job)
             // The planning reads the neighbours' copies, so integrating at once changes nothing it reads.
             PlanVelocity(crowd, agent, avoidance);
             Integrate(agent, job.dt);
+            // Neither the state nor the neighbours change before the collision pass.
+            if (agent.state != kCrowdAgentOffMesh && agent.nneis > 0)
+                crowd.collisionKinds[i] = kCrowdCollisionPushed;
+            else
+            {
+                agent.disp = Vector3f(0.0f, 0.0f, 0.0f);
+                crowd.collisionKinds[i] = agent.state != kCrowdAgentOffMesh ? kCrowdCollisionStill : kCrowdCollisionNone;
+            }
             break;
-        case kCrowdPhaseFinishing: Finish(crowd, agent, query, filter, job.dt); break;
+        case kCrowdPhaseFinishing:
+            // The zero displacement the collision pass left to this agent's own job (the traversal did not
+            // move it since): the position takes it as the pass would have, before anything reads it.
+            if (crowd.collisionKinds[i] == kCrowdCollisionStill)
+                agent.npos += agent.disp;
+            Finish(crowd, agent, query, filter, job.dt);
+            break;
         default: break;
         }
     }
@@ -444,25 +458,16 @@ void CrowdOffMeshTriggers(Crowd& crowd, float dt)
 
 void CrowdResolveCollisions(Crowd& crowd)
 {
-    // Only agents with neighbours can be pushed. The others get no displacement in any iteration, and
-    // their position takes it (+0) once, when the first iteration applies its displacements. The list
-    // holds the first from its front and the others from its back.
-    int ncolliding = 0, nstill = 0;
+    // Only agents with neighbours can be pushed. The others have a zero displacement in every iteration
+    // (set by the planning phase); their position takes it once, after the first iteration, which their
+    // finishing job does, so this pass touches only the agents it pushes. From the second iteration on,
+    // a pushed agent reads such a neighbour's position with that zero added, as it would be by then.
+    int ncolliding = 0;
     int* colliding = crowd.collidingAgents;
-    int* still = crowd.collidingAgents + crowd.nactiveAgents;
+    const uint8_t* kinds = crowd.collisionKinds;
     for (int i = 0; i < crowd.nactiveAgents; ++i)
-    {
-        const int index = crowd.activeAgents[i];
-        CrowdAgent& agent = crowd.agents[index];
-        if (agent.state != kCrowdAgentOffMesh && agent.nneis > 0)
-        {
-            colliding[ncolliding++] = index;
-            continue;
-        }
-        agent.disp = Vector3f(0.0f, 0.0f, 0.0f);
-        if (agent.state != kCrowdAgentOffMesh)
-            *--still = index, ++nstill;
-    }
+        if (kinds[i] == kCrowdCollisionPushed)
+            colliding[ncolliding++] = crowd.activeAgents[i];
     for (int iter = 0; iter < 4; ++iter)
     {
         for (int c = 0; c < ncolliding; ++c)
@@ -482,6 +487,8 @@ void CrowdResolveCollisions(Crowd& crowd)
                     slot = crowd.activeAgents[id];
                     const CrowdAgent& other = crowd.agents[slot];
                     pos = other.npos, radius = other.params.radius, priority = other.params.priority;
+                    if (iter > 0 && kinds[id] == kCrowdCollisionStill)
+                        pos += other.disp;
                 }
                 else
                 {
@@ -515,12 +522,6 @@ void CrowdResolveCollisions(Crowd& crowd)
             CrowdAgent& agent = crowd.agents[colliding[c]];
             agent.npos += agent.disp;
         }
-        if (iter == 0)
-            for (int c = 0; c < nstill; ++c)
-            {
-                CrowdAgent& agent = crowd.agents[still[c]];
-                agent.npos += agent.disp;
-            }
     }
 }
 
@@ -531,8 +532,11 @@ void CrowdTraverseOffMesh(Crowd& crowd, float dt)
         const int index = crowd.activeAgents[i];
         CrowdAgent& agent = crowd.agents[index];
         OffMeshAnimation& anim = crowd.animations[index];
-        if (agent.stopped || !anim.polyRef || !(agent.params.updateFlags & kCrowdAutoTraverseOffMesh))
+        // The connection first: the record is read only for the agents that have one.
+        if (!anim.polyRef || agent.stopped || !(agent.params.updateFlags & kCrowdAutoTraverseOffMesh))
             continue;
+        // It moves here, so its finishing job adds no displacement after this.
+        crowd.collisionKinds[i] = kCrowdCollisionNone;
         anim.t += 2.0f * agent.params.maxSpeed * dt;
         if (anim.t > anim.tmax)
         {

@@ -109,10 +109,20 @@ void BaseBehaviourManager::CommonUpdate()
         {
             for (; turn < live.behaviours.size(); ++turn)
             {
-                // The behaviours are apart in memory: their loads start a few turns ahead.
+                // The behaviours are apart in memory, and so are their script objects, which a
+                // script's update reads first: a behaviour's first two lines are asked for two
+                // strides ahead, its script object one stride ahead, read from the behaviour by then.
                 constexpr size_t kAhead = 8;
+                if (turn + 2 * kAhead < live.behaviours.size())
+                {
+                    const char* far = reinterpret_cast<const char*>(live.behaviours[turn + 2 * kAhead]);
+                    __builtin_prefetch(far);
+                    __builtin_prefetch(far + 64);
+                }
                 if (turn + kAhead < live.behaviours.size())
-                    __builtin_prefetch(live.behaviours[turn + kAhead]);
+                    if (const Behaviour* next = live.behaviours[turn + kAhead])
+                        if (const void* script = next->GetCachedScriptingObject())
+                            __builtin_prefetch(script);
                 Behaviour* behaviour = live.behaviours[turn];
                 if (behaviour != nullptr)
                     (behaviour->*Slot)();

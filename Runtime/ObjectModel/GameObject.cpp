@@ -359,11 +359,12 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
 {
     const MessageHandler& handler = GetMessageHandler();
     int index = message.messageID;
+    const MessageHandler::MessageRow row = handler.RowOf(index);
     // The size is read again at every step: handlers may add components, which are reached too.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         int classID = m_Component[i].classID;
-        if (!handler.HasMessageCallback(classID, index))
+        if (!row.Has(classID))
             continue;
         if (Component* component = m_Component[i].component.Get())
             handler.HandleMessage(classID, component, index, data);

@@ -104,17 +104,6 @@ void MessageHandler::Initialize(ClassMessageTables&& classTables)
     }
 }
 
-void MessageHandler::HandleMessage(int classID, Object* receiver, int messageIndex, MessageData& data) const
-{
-    const ClassMessageTable* table = GetClassTable(classID);
-    if (table == nullptr)
-        return;
-    if (MessageCallback* handler = table->HandlerAt(messageIndex))
-        handler(receiver, messageIndex, data);
-    else if (table->generalHandler != nullptr)
-        table->generalHandler(receiver, messageIndex, data);
-}
-
 bool MessageHandler::WillHandleMessage(Object* receiver, int classID, int messageIndex) const
 {
     const ClassMessageTable* table = GetClassTable(classID);

@@ -87,6 +87,28 @@ public:
         size_t bit = size_t(classID) + size_t(m_ClassCount) * size_t(messageIndex);
         return (m_SupportMatrix[bit / 32] >> (bit % 32)) & 1;
     }
+    // The support bits of one message, for a walk over many receivers: Has(c) is
+    // HasMessageCallback(c, the message) without the message's bounds test and product each time.
+    struct MessageRow
+    {
+        const uint32_t* matrix;
+        size_t offset;
+        uint32_t classCount;
+        bool Has(int classID) const
+        {
+            if (uint32_t(classID) >= classCount)
+                return false;
+            const size_t bit = offset + size_t(classID);
+            return (matrix[bit / 32] >> (bit % 32)) & 1;
+        }
+    };
+    // A message outside the matrix gives a row in which nothing is set.
+    MessageRow RowOf(int messageIndex) const
+    {
+        if (uint32_t(messageIndex) >= uint32_t(m_MessageCount))
+            return MessageRow{nullptr, 0, 0};
+        return MessageRow{m_SupportMatrix.data(), size_t(m_ClassCount) * size_t(messageIndex), uint32_t(m_ClassCount)};
+    }
     // Switches one support bit; modules that move transforms themselves turn a class's handler off and
     // on again around that work. Nothing for indices outside the matrix.
     void SetMessageCallbackBit(int classID, int messageIndex, bool supported)
@@ -99,8 +121,18 @@ public:
         else
             m_SupportMatrix[bit / 32] &= ~(1u << (bit % 32));
     }
-    // Calls the class's handler at the index, or its general handler.
-    void HandleMessage(int classID, Object* receiver, int messageIndex, MessageData& data) const;
+    // Calls the class's handler at the index, or its general handler (inline: every message a game
+    // object gets comes through here).
+    void HandleMessage(int classID, Object* receiver, int messageIndex, MessageData& data) const
+    {
+        const ClassMessageTable* table = GetClassTable(classID);
+        if (table == nullptr)
+            return;
+        if (MessageCallback* handler = table->HandlerAt(messageIndex))
+            handler(receiver, messageIndex, data);
+        else if (table->generalHandler != nullptr)
+            table->generalHandler(receiver, messageIndex, data);
+    }
     // Tests the support bit and delivers when it is set; true when delivered.
     bool SendMessage(int classID, Object* receiver, int messageIndex, MessageData& data) const
     {

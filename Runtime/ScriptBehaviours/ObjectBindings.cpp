@@ -307,9 +307,18 @@ void Transform_get_worldToLocalMatrix(Ref self, Matrix4x4f& out) { out = Transfo
 void Transform_SetPositionRotationAndLocalScale(Ref self, const Vector3f& position, const Quaternionf& rotation,
                                                 const Vector3f& localScale, int32_t parts)
 {
-    TransformOf(self).SetPositionRotationAndLocalScale((parts & 1) != 0 ? &position : nullptr,
-                                                       (parts & 2) != 0 ? &rotation : nullptr,
-                                                       (parts & 4) != 0 ? &localScale : nullptr);
+    Transform& transform = TransformOf(self);
+    // A translation reads the world position here rather than in a crossing of its own.
+    Vector3f moved;
+    const Vector3f* at = (parts & 1) != 0 ? &position : nullptr;
+    if ((parts & 8) != 0)
+    {
+        const Vector3f now = transform.GetPosition();
+        moved = Vector3f(now.x + position.x, now.y + position.y, now.z + position.z);
+        at = &moved;
+    }
+    transform.SetPositionRotationAndLocalScale(at, (parts & 2) != 0 ? &rotation : nullptr,
+                                               (parts & 4) != 0 ? &localScale : nullptr);
 }
 
 Ref Transform_get_parentInternal(Ref self)

@@ -17,7 +17,8 @@ static_assert(sizeof(NodeHeader) == 16);
 
 constexpr size_t kLargestBlock = 0x100000;
 
-ParserNodeArena* gArena = nullptr;
+// Per thread: a tag map copied on another thread while a parse runs takes its nodes from the heap.
+thread_local ParserNodeArena* gArena = nullptr;
 
 NodeHeader* HeaderOf(void* node) { return static_cast<NodeHeader*>(node) - 1; }
 size_t RoundUp16(size_t size) { return (size + 15) & ~size_t(15); }

@@ -38,7 +38,7 @@ private:
     FreeList m_Free[kFreeLists];
 };
 
-// Makes nodes come from the arena until the next call; null: from the heap.
+// Makes the calling thread's nodes come from the arena until the next call; null: from the heap.
 void SetParserNodeArena(ParserNodeArena* arena);
 // size bytes for a node, aligned to 16: from the arena set, else from the heap under the label; null when
 // memory runs out.

@@ -215,19 +215,23 @@ inline uint64_t LowerBytes(uint64_t word)
 inline PackedWord PackWord(const char* text, size_t length)
 {
     PackedWord packed;
-    for (size_t i = 0; i < 4; ++i)
+    // Only the eight-byte words the length reaches; the rest stay zero.
+    for (size_t i = 0; i < 4 && 8 * i < length; ++i)
     {
         uint64_t word;
         std::memcpy(&word, text + 8 * i, 8);
-        packed.w[i] = LowerBytes(FirstBytes(word, length > 8 * i ? length - 8 * i : 0));
+        packed.w[i] = LowerBytes(FirstBytes(word, length - 8 * i));
     }
     return packed;
 }
 
 inline uint32_t HashPacked(const PackedWord& word, size_t length)
 {
-    uint64_t hash = (word.w[0] * 0x9E3779B97F4A7C15ull) ^ (word.w[1] * 0xC2B2AE3D27D4EB4Full) ^
-                    (word.w[2] * 0x165667B19E3779F9ull) ^ (word.w[3] * 0x27D4EB2F165667C5ull) ^ length;
+    uint64_t hash = (word.w[0] * 0x9E3779B97F4A7C15ull) ^ length;
+    // The words past the length are zero and add nothing.
+    if (length > 8)
+        hash ^= (word.w[1] * 0xC2B2AE3D27D4EB4Full) ^ (word.w[2] * 0x165667B19E3779F9ull) ^
+                (word.w[3] * 0x27D4EB2F165667C5ull);
     hash ^= hash >> 31;
     hash *= 0x94D049BB133111EBull;
     return uint32_t(hash >> 32);
@@ -938,7 +942,10 @@ int ScanNext()
             const char* q = p + 1 + std::strcspn(p + 1, "\"");
             if (q < end && *q == '"')
             {
-                const long lines = std::count(p + 1, q, '\n');
+                // Program texts are long runs with few line breaks: counted a search at a time.
+                long lines = 0;
+                for (const char* at = p + 1; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(q - at)))) != nullptr; ++at)
+                    ++lines;
                 gScan.line = lines > INT_MAX - gScan.line ? INT_MAX : gScan.line + int(lines);
                 size_t length = size_t(q - p - 1);
                 return EnclosedValueToken(kTokenString, gScan.position + 1, length);

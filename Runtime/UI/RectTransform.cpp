@@ -286,7 +286,7 @@ void RectTransform::ApplyChanges(const RectTransformChanges& changes)
 {
     bool layout = false;
     auto take = [&](int bit, const Vector2f& value, Vector2f& field) {
-        if ((changes.fields & bit) != 0 && !CompareApproximately(value, field))
+        if ((changes.fields & bit) != 0 && !(Near(value.x, field.x) && Near(value.y, field.y)))
         {
             field = value;
             layout = true;

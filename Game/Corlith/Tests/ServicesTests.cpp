@@ -338,11 +338,16 @@ TEST(RectTransformDynamics, AHiddenPanelSlidesAwayIsDestroyedAndHideAllSparesKep
 TEST(RectTransformDynamics, PanelsTurningEveryTenthFramePassThroughThePinnedPoses)
 {
     SceneHost host({.framesPerSecond = 60});
-    ZE::GameObject* canvas = host.MakeCanvas();
+    // A frame of its own size, so that the screen an earlier test left does not move the panels.
+    ZE::GameObject* frame = NewUIObject("frame", host.MakeCanvas());
+    auto* frameRect = Script::As<ZE::RectTransform>(frame->get_transform());
+    frameRect->set_anchorMin(ZE::Vector2(0.5f, 0.5f));
+    frameRect->set_anchorMax(ZE::Vector2(0.5f, 0.5f));
+    frameRect->set_sizeDelta(ZE::Vector2(640, 480));
     std::vector<RectTransformDynamics*> panels;
     for (int i = 0; i < 12; ++i)
     {
-        ZE::GameObject* panel = NewUIObject("panel", canvas);
+        ZE::GameObject* panel = NewUIObject("panel", frame);
         auto* rect = Script::As<ZE::RectTransform>(panel->get_transform());
         rect->set_anchorMin(ZE::Vector2(0.1f * float(i % 4), 0.2f));
         rect->set_anchorMax(ZE::Vector2(0.1f * float(i % 4) + 0.3f, 0.7f));
@@ -363,9 +368,9 @@ TEST(RectTransformDynamics, PanelsTurningEveryTenthFramePassThroughThePinnedPose
         std::memcpy(&bits, &value, sizeof bits);
         digest = (digest ^ bits) * 1099511628211ull;
     };
-    for (int frame = 1; frame <= 60; ++frame)
+    for (int step = 1; step <= 60; ++step)
     {
-        if (frame % 10 == 0)
+        if (step % 10 == 0)
             for (RectTransformDynamics* panel : panels)
                 panel->hidden = !panel->hidden;
         host.Frame();
@@ -382,7 +387,7 @@ TEST(RectTransformDynamics, PanelsTurningEveryTenthFramePassThroughThePinnedPose
                 fold(v);
         }
     }
-    EXPECT_EQ(digest, 15426147103273817755ull);
+    EXPECT_EQ(digest, 9512999616461909208ull);
 }
 
 // ---- touches ----

@@ -243,3 +243,64 @@ TEST_F(PhysicsKitWorld, DamagedCookedStreamsGiveNoMeshAndAnError)
     EXPECT_FALSE(log.errors.empty());
     EXPECT_EQ(CreatePhysicsSDK(0x02070000, &log), nullptr);
 }
+
+namespace
+{
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+} // namespace
+
+// Boxes landing on a floor, side by side and stacked, until they sleep: the rest poses bit for bit and
+// the contact reports, so that how resting pairs are stepped cannot change what the scene does.
+TEST_F(PhysicsKitWorld, BoxesComeToRestOnAFloorTheSameEveryTime)
+{
+    Box({0, -0.5f, 0}, {20, 0.5f, 20}, false);
+    std::vector<KitActor*> boxes;
+    for (int i = 0; i < 6; ++i)
+        boxes.push_back(Box({float(i % 3) * 1.2f, 1.0f + float(i / 3) * 1.1f, float(i % 2) * 0.3f}, {0.5f, 0.5f, 0.5f}, true));
+    Step(400);
+    uint32_t hash = 2166136261u;
+    for (KitActor* box : boxes)
+    {
+        EXPECT_TRUE(box->IsSleeping());
+        const KitPose pose = box->GetGlobalPose();
+        for (float v : {pose.position.x, pose.position.y, pose.position.z, pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w})
+            hash = (hash ^ Bits(v)) * 16777619u;
+    }
+    // Reports come in no fixed order between pairs: their counts by kind.
+    int counts[3] = {0, 0, 0};
+    for (uint32_t events : contacts.events)
+        for (int kind = 0; kind < 3; ++kind)
+            counts[kind] += (events >> (kind + 1)) & 1u;
+    EXPECT_EQ(counts[0], 6);
+    EXPECT_EQ(counts[1], 0);
+    EXPECT_EQ(counts[2], 2292);
+    EXPECT_EQ(hash, 598335800u);
+}
+
+// A sleeping box still learns of a static collider that moves away from under it or appears under it.
+TEST_F(PhysicsKitWorld, AStaticColliderMovedOrAddedBesideASleepingBoxChangesItsContacts)
+{
+    KitActor* floor = Box({0, -0.5f, 0}, {5, 0.5f, 5}, false);
+    KitActor* box = Box({0, 1, 0}, {0.5f, 0.5f, 0.5f}, true);
+    Step(250);
+    ASSERT_TRUE(box->IsSleeping());
+    contacts.events.clear();
+    KitPose away = floor->GetGlobalPose();
+    away.position.x = 50;
+    floor->SetGlobalPose(away);
+    Step(2);
+    ASSERT_EQ(contacts.events.size(), 1u);
+    EXPECT_EQ(contacts.events.front(), kContactEnd);
+    EXPECT_TRUE(box->IsSleeping());
+    contacts.events.clear();
+    Box({0, -0.5f, 0}, {5, 0.5f, 5}, false);
+    Step(2);
+    ASSERT_EQ(contacts.events.size(), 2u);
+    EXPECT_EQ(contacts.events[0], kContactStart);
+    EXPECT_EQ(contacts.events[1], kContactPersist);
+}

@@ -222,6 +222,61 @@ TEST(NavCrowd, ManyAgentsGiveTheSameResultOnAnyNumberOfJobs)
     }
 }
 
+// A dense crowd of two priorities crossing a moving obstacle: agents that are pushed next to agents that
+// see no neighbours (a lower priority is ignored), agents braking onto their targets. Every value of
+// every agent after each update, hashed, is pinned to the result the crowd gave before its passes were
+// reordered for workers, on no worker and on two.
+TEST(NavCrowd, ADenseCrowdOfTwoPrioritiesGivesThePinnedResult)
+{
+    auto run = [](JobScheduler* scheduler) {
+        CrowdFixture f(FlatTestGrid(8, 8), 256);
+        for (int i = 0; i < 200; ++i)
+        {
+            CrowdAgentParams params = CrowdTestParams();
+            params.priority = i % 3 == 0 ? 60 : 49;
+            f.Add(Vector3f(1.0f + float(i % 25) * 1.0f, 0, 1.0f + float(i / 25) * 1.0f), params);
+        }
+        for (int i = 0; i < 200; ++i)
+            f.Target(i, Vector3f(40.0f - float(i % 25) * 0.8f, 0, 30.0f - float(i / 25) * 0.8f));
+        int obstacle = -1;
+        EXPECT_TRUE(AddObstacle(f.crowd, obstacle));
+        SetObstacleSize(f.crowd, obstacle, 1.0f, 2.0f);
+        uint64_t hash = 14695981039346656037ull;
+        auto mix = [&hash](const void* data, size_t size) {
+            for (size_t k = 0; k < size; ++k)
+                hash = (hash ^ static_cast<const uint8_t*>(data)[k]) * 1099511628211ull;
+        };
+        int pushed = 0;
+        for (int frame = 0; frame < 240; ++frame)
+        {
+            const float phase = float(frame) * 0.1f;
+            SetObstaclePosition(f.crowd, obstacle, Vector3f(20.0f + std::sin(phase) * 8.0f, 0, 16.0f));
+            SetObstacleVelocity(f.crowd, obstacle, Vector3f(std::cos(phase) * 8.0f, 0, 0));
+            UpdateCrowd(f.crowd, 1.0f / 30.0f, NullNavContext(), scheduler);
+            for (int i = 0; i < 200; ++i)
+            {
+                const CrowdAgent& a = GetAgent(f.crowd, i);
+                for (const Vector3f* v : {&a.npos, &a.vel, &a.dvel, &a.nvel, &a.mvel, &a.disp})
+                    mix(v, sizeof(Vector3f));
+                mix(&a.remainingDistance, sizeof(float));
+                mix(&a.desiredSpeed, sizeof(float));
+                mix(&a.state, 1);
+                mix(&a.nneis, sizeof(int));
+                mix(&a.ncorners, sizeof(int));
+                mix(a.cornerVerts, sizeof(Vector3f) * size_t(a.ncorners));
+                mix(&a.corridor.npath, sizeof(int));
+                mix(a.corridor.path, sizeof(dtPolyRef) * size_t(a.corridor.npath));
+                pushed += a.state != kCrowdAgentOffMesh && a.nneis > 0;
+            }
+        }
+        EXPECT_GT(pushed, 1000);
+        return hash;
+    };
+    EXPECT_EQ(run(nullptr), 0x913faa588cbca853ull);
+    JobScheduler scheduler(2, 4);
+    EXPECT_EQ(run(&scheduler), 0x913faa588cbca853ull);
+}
+
 TEST(NavCrowd, OffMeshTraversalTakesItsLengthOverTwiceTheSpeed)
 {
     // Two platforms 10 units apart, joined by a baked connection.

@@ -161,13 +161,9 @@ void Fragment::Update()
     // A settled fragment mostly stands still: only what changed is written, in one write.
     ZE::Transform* transform = ownTransform;
     int32_t parts = 0;
-    ZE::Vector3 at(0, 0, 0);
+    const ZE::Vector3 move(step.dx, step.dy, step.dz);
     if (step.dx != 0 || step.dy != 0 || step.dz != 0)
-    {
-        at = transform->get_position();
-        at = ZE::Vector3(at.x + step.dx, at.y + step.dy, at.z + step.dz);
-        parts |= ZE::Transform::kPosePosition;
-    }
+        parts |= ZE::Transform::kPoseTranslation;
     ZE::Quaternion rotation(0, 0, 0, 1);
     if (step.spin != 0)
     {
@@ -181,7 +177,7 @@ void Fragment::Update()
     if (motion.scaleX != scaleX || motion.scaleY != scaleY)
         parts |= ZE::Transform::kPoseLocalScale;
     if (parts != 0)
-        transform->SetPositionRotationAndLocalScale(at, rotation, scale, parts);
+        transform->SetPositionRotationAndLocalScale(move, rotation, scale, parts);
     if (motion.Done())
         ZE::Object::Destroy(get_gameObject());
 }

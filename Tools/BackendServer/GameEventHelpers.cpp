@@ -186,11 +186,12 @@ class MazeWalker final : public BackendJson::Walker
 public:
     explicit MazeWalker(MazeText& out) : m_out(out) {}
 
+    // The reader keeps the key until its value has been read: a pointer to it is enough.
     void Key(int level, const std::string& key) override
     {
         if (std::size_t(level) >= m_keys.size())
-            m_keys.resize(std::size_t(level) + 1);
-        m_keys[std::size_t(level)] = key;
+            m_keys.resize(std::size_t(level) + 1, &m_noKey);
+        m_keys[std::size_t(level)] = &key;
     }
 
     void Open(int level, bool array) override
@@ -242,14 +243,14 @@ public:
         case Role::Other: break;
         }
         if (level == 1 && m_roles[0] == Role::Maze)
-            m_out.members.emplace_back(m_keys[1], text);
+            m_out.members.emplace_back(*m_keys[1], text);
     }
 
     void Scalar(int level, std::string_view text, const std::string* string) override
     {
         Place(level, text.empty() ? ' ' : text[0], string, &text);
         if (level == 1 && m_roles[0] == Role::Maze)
-            m_out.members.emplace_back(m_keys[1], text);
+            m_out.members.emplace_back(*m_keys[1], text);
     }
 
     bool IsObject() const { return m_isObject; }
@@ -299,7 +300,9 @@ private:
         if (level == 0)
             return first == '{' ? Role::Maze : Role::Other;
         const Role parent = m_roles[std::size_t(level - 1)];
-        const std::string& key = level < int(m_keys.size()) ? m_keys[std::size_t(level)] : m_noKey;
+        // Only an object's member has a key, told just before its value.
+        const bool member = parent == Role::Maze || parent == Role::Tile || parent == Role::Item;
+        const std::string& key = member && level < int(m_keys.size()) ? *m_keys[std::size_t(level)] : m_noKey;
         switch (parent)
         {
         case Role::Maze:
@@ -406,7 +409,7 @@ private:
     }
 
     MazeText& m_out;
-    std::vector<std::string> m_keys;
+    std::vector<const std::string*> m_keys; // the key of the member being read at each level
     std::vector<Role> m_roles;
     const std::string m_noKey;
     std::size_t m_counts[int(Role::Other) + 1] = {};

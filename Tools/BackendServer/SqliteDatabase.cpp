@@ -242,6 +242,8 @@ public:
     ~SqliteConnection() override
     {
         m_idle.clear();
+        for (auto& [sql, stmt] : m_kept)
+            sqlite3_finalize(stmt);
         sqlite3_close(m_db);
     }
 
@@ -279,13 +281,26 @@ public:
 
     bool Exec(const std::string& sql, std::string* error) override
     {
+        // A transaction's own statements come with every event: prepared once, not at each run.
+        sqlite3_stmt* kept = sql == "BEGIN IMMEDIATE" || sql == "COMMIT" || sql == "ROLLBACK" ? Kept(sql) : nullptr;
         char* message = nullptr;
-        const bool done = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
-        if (!done)
+        bool done = false;
+        if (kept)
         {
-            if (error)
+            done = sqlite3_step(kept) == SQLITE_DONE;
+            if (!done && error)
+                *error = sqlite3_errmsg(m_db);
+            sqlite3_reset(kept);
+        }
+        else
+        {
+            done = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+            if (!done && error)
                 *error = message ? message : "sqlite error";
             sqlite3_free(message);
+        }
+        if (!done)
+        {
             // A commit that failed and left the transaction open would keep the write lock, and the
             // turn, from every other connection.
             if (m_turn.Holding() && sql == "COMMIT" && !sqlite3_get_autocommit(m_db))
@@ -304,8 +319,24 @@ public:
     std::string LastError() const override { return sqlite3_errmsg(m_db); }
 
 private:
+    // The connection's prepared copy of one statement, made on first use; null when it cannot be made.
+    sqlite3_stmt* Kept(const std::string& sql)
+    {
+        if (const auto it = m_kept.find(sql); it != m_kept.end())
+            return it->second;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        {
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        m_kept.emplace(sql, stmt);
+        return stmt;
+    }
+
     sqlite3* m_db;
     WritersTurn m_turn;
+    std::map<std::string, sqlite3_stmt*, std::less<>> m_kept;
     std::map<std::string, std::unique_ptr<SqliteQuery>, std::less<>> m_idle;
 };
 } // namespace

@@ -242,8 +242,6 @@ public:
     ~SqliteConnection() override
     {
         m_idle.clear();
-        for (auto& [sql, stmt] : m_kept)
-            sqlite3_finalize(stmt);
         sqlite3_close(m_db);
     }
 
@@ -281,19 +279,21 @@ public:
 
     bool Exec(const std::string& sql, std::string* error) override
     {
-        // A transaction's own statements come with every event: prepared once, not at each run.
-        sqlite3_stmt* kept = sql == "BEGIN IMMEDIATE" || sql == "COMMIT" || sql == "ROLLBACK" ? Kept(sql) : nullptr;
-        char* message = nullptr;
+        // A transaction's own statements come with every event: kept prepared, as queries are.
+        const bool transaction = sql == "BEGIN IMMEDIATE" || sql == "COMMIT" || sql == "ROLLBACK";
+        Query* kept = transaction ? Acquire(sql) : nullptr;
         bool done = false;
         if (kept)
         {
-            done = sqlite3_step(kept) == SQLITE_DONE;
+            kept->Step();
+            done = kept->Completed();
             if (!done && error)
                 *error = sqlite3_errmsg(m_db);
-            sqlite3_reset(kept);
+            Release(kept);
         }
         else
         {
+            char* message = nullptr;
             done = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
             if (!done && error)
                 *error = message ? message : "sqlite error";
@@ -319,24 +319,8 @@ public:
     std::string LastError() const override { return sqlite3_errmsg(m_db); }
 
 private:
-    // The connection's prepared copy of one statement, made on first use; null when it cannot be made.
-    sqlite3_stmt* Kept(const std::string& sql)
-    {
-        if (const auto it = m_kept.find(sql); it != m_kept.end())
-            return it->second;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-        {
-            sqlite3_finalize(stmt);
-            return nullptr;
-        }
-        m_kept.emplace(sql, stmt);
-        return stmt;
-    }
-
     sqlite3* m_db;
     WritersTurn m_turn;
-    std::map<std::string, sqlite3_stmt*, std::less<>> m_kept;
     std::map<std::string, std::unique_ptr<SqliteQuery>, std::less<>> m_idle;
 };
 } // namespace

@@ -1,5 +1,6 @@
 // Two server programs on one PostgreSQL database serve as one: a login, a maze, a message and a tip
 // cross from one process to the other.
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include <unistd.h>
@@ -22,27 +22,6 @@ using Testing::RawClient;
 using Testing::ServerProgram;
 
 constexpr const char* kSecret = "processes-secret";
-
-// A folder under the temporary directory, removed however the test ends.
-class Folder
-{
-public:
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "backend-processes-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~Folder()
-    {
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 Value Event(const char* key, const char* attributes)
 {
@@ -69,7 +48,8 @@ TEST(BackendServerProcesses, TwoProcessesOnOneDatabaseServeAsOne)
     ASSERT_TRUE(postgres.Running()) << postgres.Error();
     const std::string database = postgres.NewDatabase("processes" + std::to_string(getpid()));
     ASSERT_FALSE(database.empty());
-    const Folder temporary;
+    // Removed however the test ends.
+    const TemporaryFolder temporary;
     ASSERT_FALSE(temporary.Path().empty());
     const std::string& folder = temporary.Path();
     std::ofstream(folder + "/secret") << kSecret << "\n";

@@ -114,8 +114,7 @@ void ConstantString::Assign(const char* text, size_t length, MemoryLabel label)
         if (CopyShortText(bytes, text, length))
         {
             bytes[kTagByte] = kInlineTag;
-            if (!IsInline() && (GetWord() & 1))
-                Cleanup();
+            Cleanup();
             std::memcpy(m_Bytes, bytes, kSize);
             return;
         }

@@ -86,6 +86,9 @@ public:
     // The per-thread allocator ("ALLOC_TEMP_THREAD"), or null while inactive.
     TLSAllocator<StackAllocator>* GetThreadTempAllocator() const { return m_ThreadTempAllocator; }
 
+    // The default heap an AllocationRun of the label takes its chunks from, or null.
+    ZanthDefaultAllocator<LowLevelAllocator>* RunHeap(MemoryLabel label) const;
+
 private:
     void InitializeDefaultAllocators();
     // The default heap that serves a request directly (manager active, a default heap's label, an

@@ -402,6 +402,7 @@ void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCr
 
     if (object == nullptr)
     {
+        AllocationRunScope blocks(m_ObjectBlocks);
         object = Object::Produce(info->classID, instanceID, kMemBaseObject, mode);
         if (object == nullptr)
         {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Foundation/Memory/AllocationRun.h"
 #include "Foundation/Strings/EngineString.h"
 #include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
@@ -137,4 +138,7 @@ private:
     BinaryReadTransfer* m_Run = nullptr;
     bool m_RunBusy = false;
     ResourceImageGroup m_ResourceImages;
+    // The objects this file produces are carved one after another from chunks it holds in turn; each
+    // is still freed on its own and may outlive the file.
+    AllocationRun m_ObjectBlocks{kMemBaseObject};
 };

@@ -59,6 +59,9 @@ public:
     BaseAllocator* GetAllocator(MemoryLabel label);
     // The allocator that owns a block, or null.
     BaseAllocator* GetAllocatorContainingPtr(const void* ptr);
+    // Whether the label's allocator answers its allocation-header query for the address with a header
+    // (non-null); a default heap's answer is known without asking, as it places one at every block.
+    bool KnowsAllocationHeader(MemoryLabel label, const void* ptr);
 
     // Gives the calling thread its temporary stack of size bytes (0: the default); the main thread's
     // first call builds the default heaps and activates the manager.

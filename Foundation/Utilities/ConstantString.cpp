@@ -13,8 +13,7 @@ const size_t kHeaderSize = 4;
 const uint32_t kMaxHolders = 0xFFFF;
 
 DynamicArray<char*>* g_Table = nullptr;
-// The first characters of the table's entries: most names start with none of them.
-bool g_FirstCharacters[256] = {};
+using CommonStringTable::g_FirstCharacters;
 
 // Copies length characters (1 to 14) into the zeroed 16 bytes of out with a few loads and stores that
 // touch none past them; false when a zero lies among them.
@@ -192,6 +191,8 @@ void ConstantString::Cleanup()
 
 namespace CommonStringTable
 {
+bool g_FirstCharacters[256] = {};
+
 void Initialize()
 {
     if (g_Table != nullptr)

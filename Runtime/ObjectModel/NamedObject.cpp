@@ -29,6 +29,11 @@ void NamedObject::Transfer(TransferFunction& transfer)
     }
     else if constexpr (TransferFunction::kIsReading)
     {
+        // Most names are short: kept in place straight from the file's bytes.
+        auto keep = [this](const char* characters, size_t length) { return m_Name.KeepInPlace(characters, length); };
+        if constexpr (requires { transfer.TransferShortString(keep); })
+            if (transfer.TransferShortString(keep))
+                return;
         const MemoryLabel label = GetMemoryLabel();
         auto assign = [this, label](const char* characters, size_t length) { m_Name.Assign(characters, length, label); };
         if constexpr (requires { transfer.TransferString(assign); })

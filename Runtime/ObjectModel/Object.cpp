@@ -134,23 +134,12 @@ void CallAfterObjectCreationUnlocked(void (*function)(void*), void* data)
 Object::Object(MemoryLabel label, ObjectCreationMode mode)
 {
     (void)mode;
-    m_Flags = uint32_t(label) & 0x1FFFu;
-    BaseAllocator* allocator = GetMemoryManager().GetAllocator(label);
-    if (allocator != nullptr && allocator->GetAllocationHeader(this) != nullptr)
-        m_Flags |= 1u << 13;
+    m_Flags = (uint32_t(label) & 0x1FFFu) | (GetMemoryManager().KnowsAllocationHeader(label, this) ? 1u << 13 : 0u);
 }
 
 Object::~Object() { SetCachedScriptingObject(nullptr); }
 
 void Object::SetHideFlags(int flags) { m_Flags = (m_Flags & ~(0xFu << 15)) | ((uint32_t(flags) & 0xFu) << 15); }
-
-void Object::SetIsPersistent(bool persistent)
-{
-    if (persistent)
-        m_Flags |= 1u << 19;
-    else
-        m_Flags &= ~(1u << 19);
-}
 
 const char* Object::GetClassName() const { return ClassIDToString(GetClassIDBits()); }
 

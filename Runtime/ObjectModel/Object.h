@@ -134,7 +134,7 @@ public:
     bool IsAllocationHeaderKnown() const { return (m_Flags >> 13) & 1; }
     int GetHideFlags() const { return int((m_Flags >> 15) & 0xF); }
     bool IsPersistent() const { return (m_Flags >> 19) & 1; }
-    void SetIsPersistent(bool persistent);
+    void SetIsPersistent(bool persistent) { m_Flags = (m_Flags & ~(1u << 19)) | (persistent ? 1u << 19 : 0u); }
     // Object::ClassIDToString of the class-id bits.
     const char* GetClassName() const;
     // True when the object's class (its class-id bits) is T or derives from it.

@@ -164,10 +164,8 @@ BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
     return nullptr;
 }
 
-bool MemoryManager::KnowsAllocationHeader(MemoryLabel label, const void* ptr)
+bool MemoryManager::AskAllocationHeader(MemoryLabel label, const void* ptr)
 {
-    if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_DefaultHeapMap[label] != nullptr)
-        return true;
     BaseAllocator* allocator = GetAllocator(label);
     return allocator != nullptr && allocator->GetAllocationHeader(ptr) != nullptr;
 }

@@ -61,7 +61,12 @@ public:
     BaseAllocator* GetAllocatorContainingPtr(const void* ptr);
     // Whether the label's allocator answers its allocation-header query for the address with a header
     // (non-null); a default heap's answer is known without asking, as it places one at every block.
-    bool KnowsAllocationHeader(MemoryLabel label, const void* ptr);
+    bool KnowsAllocationHeader(MemoryLabel label, const void* ptr)
+    {
+        if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_DefaultHeapMap[label] != nullptr)
+            return true;
+        return AskAllocationHeader(label, ptr);
+    }
 
     // Gives the calling thread its temporary stack of size bytes (0: the default); the main thread's
     // first call builds the default heaps and activates the manager.
@@ -93,6 +98,7 @@ public:
     ZanthDefaultAllocator<LowLevelAllocator>* RunHeap(MemoryLabel label) const;
 
 private:
+    bool AskAllocationHeader(MemoryLabel label, const void* ptr);
     void InitializeDefaultAllocators();
     // The default heap that serves a request directly (manager active, a default heap's label, an
     // alignment of at most 16), or null.

@@ -513,7 +513,9 @@ TEST(MemoryManager, RunBlocksAreFreedOneByOneInAnyOrderAndOutliveTheirRun)
         }
         // The blocks came from a few chunks, each counted once (builds that check memory keep no pool).
         if (SizeClassPool::kEnabled)
+        {
             EXPECT_LE(heap->GetNumberOfAllocations() - blocksBefore, 3000 * 224 / SizeClassPool::kChunkSize + 1);
+        }
         void* other = NewWithLabel(32, kMemDefault, true, 16, __FILE__, __LINE__);
         EXPECT_STREQ(OwnerName(other), "ALLOC_DEFAULT");
         FreeWithLabel(other, kMemDefault);

@@ -393,6 +393,45 @@ const ObjectInfo* SerializedFile::Find(int32_t localID) const
     return found != end && found->localIdentifierInFile == localID ? found : nullptr;
 }
 
+void SerializedFile::ReadFields(const ObjectInfo& info, Object& object, BinaryReadTransfer& transfer, bool inRun)
+{
+    CachedBlockReader& reader = transfer.GetCachedReader();
+    const size_t start = size_t(m_BaseOffset) + size_t(info.byteStart);
+    const size_t alignOrigin = size_t(m_BaseOffset) + m_DataOffset;
+    if (inRun)
+        reader.NextRange(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
+    else
+        reader.InitRead(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
+    reader.SetResourceImageGroup(m_ResourceImages);
+    object.TransferRead(transfer);
+    const size_t bytesRead = (inRun ? reader.EndRangeGetPosition() : reader.EndReadGetPosition()) - start;
+    if (bytesRead != size_t(info.byteSize) || reader.HasError())
+        ReportReadFault(info, bytesRead, reader.HasError());
+}
+
+void SerializedFile::ReportReadFault(const ObjectInfo& info, size_t bytesRead, bool damaged) const
+{
+    if (bytesRead != size_t(info.byteSize))
+    {
+        EngineString message;
+        if (info.classID == ClassID(ScriptBehaviour))
+            message = Format("A script behaviour has a different serialization layout when loading. (Read %d "
+                             "bytes but expected %d bytes)\nDid you #ifdef ZANTH_EDITOR a section of your "
+                             "serialized properties in any of your scripts?",
+                             int(bytesRead), int(info.byteSize));
+        else
+            message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
+                             "%d bytes)",
+                             Object::ClassIDToString(info.classID), int(bytesRead), int(info.byteSize));
+        // The line that names the file: the data and the player's classes were built apart.
+        message += Format("\nIt was read from %s.", GetPathName());
+        LogErrorAt(1185, message.c_str());
+        ReportIfDataFileFault(GetPathName(), damaged ? kDataFileDamaged : "does not match this player's classes");
+    }
+    else
+        ReportIfDataFileFault(GetPathName(), kDataFileDamaged);
+}
+
 void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCreationMode mode, bool isPersistent,
                                 bool* changed, Object*& object)
 {
@@ -445,38 +484,6 @@ void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCr
         object->SetHideFlags(0xF);
 }
 
-void SerializedFile::ReadFields(const ObjectInfo& info, Object& object, BinaryReadTransfer& transfer, bool inRun)
-{
-    CachedBlockReader& reader = transfer.GetCachedReader();
-    const size_t start = size_t(m_BaseOffset) + size_t(info.byteStart);
-    const size_t alignOrigin = size_t(m_BaseOffset) + m_DataOffset;
-    if (inRun)
-        reader.NextRange(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
-    else
-        reader.InitRead(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
-    reader.SetResourceImageGroup(m_ResourceImages);
-    object.TransferRead(transfer);
-    const size_t bytesRead = (inRun ? reader.EndRangeGetPosition() : reader.EndReadGetPosition()) - start;
-    if (bytesRead != size_t(info.byteSize))
-    {
-        EngineString message;
-        if (info.classID == ClassID(ScriptBehaviour))
-            message = Format("A script behaviour has a different serialization layout when loading. (Read %d "
-                             "bytes but expected %d bytes)\nDid you #ifdef ZANTH_EDITOR a section of your "
-                             "serialized properties in any of your scripts?",
-                             int(bytesRead), int(info.byteSize));
-        else
-            message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
-                             "%d bytes)",
-                             Object::ClassIDToString(info.classID), int(bytesRead), int(info.byteSize));
-        // The line that names the file: the data and the player's classes were built apart.
-        message += Format("\nIt was read from %s.", GetPathName());
-        LogErrorAt(1185, message.c_str());
-        ReportIfDataFileFault(GetPathName(), reader.HasError() ? kDataFileDamaged : "does not match this player's classes");
-    }
-    else if (reader.HasError())
-        ReportIfDataFileFault(GetPathName(), kDataFileDamaged);
-}
 
 bool SerializedFile::IsAvailable(int32_t localID) const
 {

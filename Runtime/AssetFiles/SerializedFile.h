@@ -119,7 +119,10 @@ private:
                        uint32_t fileSize);
     const ObjectInfo* Find(int32_t localID) const;
     // Reads the object's bytes through the transfer and reports a mismatched size or damaged bytes.
-    void ReadFields(const ObjectInfo& info, Object& object, BinaryReadTransfer& transfer, bool inRun);
+    __attribute__((always_inline)) inline void ReadFields(const ObjectInfo& info, Object& object,
+                                                          BinaryReadTransfer& transfer, bool inRun);
+    // Logs an object whose read ended elsewhere than its last byte, or found damaged bytes.
+    __attribute__((noinline)) void ReportReadFault(const ObjectInfo& info, size_t bytesRead, bool damaged) const;
 
     uint32_t m_BaseOffset = 0;
     uint32_t m_DataOffset = 0; // where the objects' data starts, from the base

@@ -367,6 +367,13 @@ Object* Object::Produce(int classID, InstanceID instanceID, MemoryLabel label, O
     Object* object = record->factory(label, mode);
     if (object == nullptr)
         return nullptr;
+    if (instanceID != 0 && mode == kCreateObjectFromNonMainThread)
+    {
+        // Objects read on a loading thread: the id and class bits only, entered when integrated.
+        object->m_InstanceID = instanceID;
+        object->WriteClassIDBits();
+        return object;
+    }
     return ProduceEnter(object, instanceID, mode);
 }
 

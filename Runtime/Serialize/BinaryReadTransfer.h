@@ -223,8 +223,7 @@ public:
         std::memcpy(&length, at, 4);
         if (uint32_t(length) - 1 >= 15 || !keep(reinterpret_cast<const char*>(at + 4), size_t(length)))
             return false;
-        m_Cache.Skip(4 + size_t(length));
-        Align();
+        m_Cache.SkipAndAlignInsideBlock(4 + size_t(length));
         return true;
     }
 

@@ -127,6 +127,12 @@ public:
         else
             SetPosition(GetAbsolutePosition() + size);
     }
+    // Skip and Align for size bytes that PeekInsideBlock gave.
+    void SkipAndAlignInsideBlock(size_t size)
+    {
+        m_Current += size;
+        m_Current += (0 - (size_t(m_Current - m_Begin) + m_BlockFromAlignOrigin)) & 3;
+    }
     // Rounds the position up to a multiple of 4 from the alignment origin, so a file reads alike at any
     // offset inside its source. The address may end up just past the block; the slow paths take over
     // from there.

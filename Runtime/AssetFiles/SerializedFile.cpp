@@ -378,16 +378,24 @@ bool SerializedFile::ParseMetadata(const uint8_t* metadata, size_t size, uint32_
     return true;
 }
 
-const ObjectInfo* SerializedFile::Find(int32_t localID) const
+inline const ObjectInfo* SerializedFile::Find(int32_t localID) const
+{
+    const ObjectInfo* begin = m_Objects.begin();
+    const size_t count = m_Objects.size();
+    // Most files number their objects densely from the first id: try the place that id would have.
+    if (count != 0)
+    {
+        const uint64_t guess = uint64_t(int64_t(localID) - int64_t(begin->localIdentifierInFile));
+        if (guess < count && begin[guess].localIdentifierInFile == localID)
+            return begin + guess;
+    }
+    return Search(localID);
+}
+
+const ObjectInfo* SerializedFile::Search(int32_t localID) const
 {
     const ObjectInfo* begin = m_Objects.begin();
     const ObjectInfo* end = m_Objects.end();
-    if (begin == end)
-        return nullptr;
-    // Most files number their objects densely from the first id: try the place that id would have.
-    const int64_t guess = int64_t(localID) - int64_t(begin->localIdentifierInFile);
-    if (guess >= 0 && guess < end - begin && begin[guess].localIdentifierInFile == localID)
-        return begin + guess;
     const ObjectInfo* found = std::lower_bound(
         begin, end, localID, [](const ObjectInfo& info, int32_t id) { return info.localIdentifierInFile < id; });
     return found != end && found->localIdentifierInFile == localID ? found : nullptr;
@@ -441,8 +449,14 @@ void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCr
 
     if (object == nullptr)
     {
+        // Objects of a file come in long runs of one class: its record is looked up once a run.
+        if (info->classID != m_ProducedClassID)
+        {
+            m_ProducedClass = Object::FindClassRecord(info->classID);
+            m_ProducedClassID = info->classID;
+        }
         AllocationRunScope blocks(m_ObjectBlocks);
-        object = Object::Produce(info->classID, instanceID, kMemBaseObject, mode);
+        object = Object::Produce(m_ProducedClass, instanceID, kMemBaseObject, mode);
         if (object == nullptr)
         {
             EngineString message = Format("Could not produce class with ID %d", int(info->classID));

@@ -118,6 +118,8 @@ private:
     bool ParseMetadata(const uint8_t* metadata, size_t size, uint32_t version, uint32_t dataOffset,
                        uint32_t fileSize);
     const ObjectInfo* Find(int32_t localID) const;
+    // Find's binary search, for ids that are not where dense numbering would put them.
+    const ObjectInfo* Search(int32_t localID) const;
     // Reads the object's bytes through the transfer and reports a mismatched size or damaged bytes.
     __attribute__((always_inline)) inline void ReadFields(const ObjectInfo& info, Object& object,
                                                           BinaryReadTransfer& transfer, bool inRun);
@@ -144,4 +146,7 @@ private:
     // The objects this file produces are carved one after another from chunks it holds in turn; each
     // is still freed on its own and may outlive the file.
     AllocationRun m_ObjectBlocks{kMemBaseObject};
+    // The class of the object produced last and its record (the registry is read-only while files load).
+    int m_ProducedClassID = -1;
+    const ClassRecord* m_ProducedClass = nullptr;
 };

@@ -361,7 +361,11 @@ Object* Object::ProduceEnter(Object* object, InstanceID instanceID, ObjectCreati
 
 Object* Object::Produce(int classID, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode)
 {
-    const ClassRecord* record = FindClassRecord(classID);
+    return Produce(FindClassRecord(classID), instanceID, label, mode);
+}
+
+Object* Object::Produce(const ClassRecord* record, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode)
+{
     if (record == nullptr || record->factory == nullptr)
         return nullptr;
     Object* object = record->factory(label, mode);

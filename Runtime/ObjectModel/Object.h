@@ -206,6 +206,8 @@ public:
     // A new object of the class through its factory, entered in the id map by the mode; null for
     // unknown or abstract classes.
     static Object* Produce(int classID, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode);
+    // The same for the class's record as FindClassRecord gives it (null produces nothing).
+    static Object* Produce(const ClassRecord* record, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode);
     // Unregisters, destroys and frees one object; null is ignored.
     static void DestroyObject(Object* object);
     // The two halves of DestroyObject; the caller holds the object mutex.

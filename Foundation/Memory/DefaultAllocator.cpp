@@ -333,9 +333,15 @@ bool ZanthDefaultAllocator<LLAlloc>::FreeRunBlock(void* p, bool taken)
 template<class LLAlloc>
 bool ZanthDefaultAllocator<LLAlloc>::TryDeallocateSlow(void* p, bool taken)
 {
+    // A run block has no bit: its chunk says so before the table is walked for it.
+    if (m_Pool.IsRunBlock(p))
+        return FreeRunBlock(p, taken);
     size_t tableBytes;
     if (!m_Table.Remove(p, tableBytes))
-        return FreeRunBlock(p, taken);
+    {
+        m_Lock.Unlock(taken);
+        return false;
+    }
     UnregisterBlock(HeapBlockHeader::Size(p), tableBytes);
     ReleaseRaw(HeapBlockHeader::Raw(p), taken);
     return true;
@@ -347,12 +353,13 @@ void ZanthDefaultAllocator<LLAlloc>::Deallocate(void* p)
     if (p == nullptr)
         return;
     bool taken = m_Lock.Lock();
-    size_t tableBytes = 0;
-    if (!m_Table.Remove(p, tableBytes) && m_Pool.IsRunBlock(p))
+    if (m_Pool.IsRunBlock(p))
     {
         FreeRunBlock(p, taken);
         return;
     }
+    size_t tableBytes = 0;
+    m_Table.Remove(p, tableBytes);
     UnregisterBlock(HeapBlockHeader::Size(p), tableBytes);
     ReleaseRaw(HeapBlockHeader::Raw(p), taken);
 }

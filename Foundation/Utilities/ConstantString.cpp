@@ -210,6 +210,7 @@ void Cleanup()
         ZANTH_FREE(kMemStaticString, entry);
     ZANTH_DELETE(g_Table, kMemStaticString);
     g_Table = nullptr;
+    g_First = nullptr;
     std::memset(g_FirstCharacters, 0, sizeof(g_FirstCharacters));
 }
 
@@ -219,9 +220,12 @@ void Add(const char* text)
         Initialize();
     g_Table->push_back(CopyText(text, kMemStaticString));
     g_FirstCharacters[static_cast<unsigned char>(text[0])] = true;
+    g_First = (*g_Table)[0];
 }
 
-const char* GetFirst()
+const char* g_First = nullptr;
+
+const char* GetFirstSlow()
 {
     if (g_Table == nullptr)
         Initialize();

@@ -92,8 +92,11 @@ void Initialize();
 void Cleanup();
 // Appends an owned copy of the text.
 void Add(const char* text);
+// The first entry (the empty string) while the table exists, else null.
+extern const char* g_First;
+const char* GetFirstSlow();
 // The first entry: the empty string.
-const char* GetFirst();
+inline const char* GetFirst() { return g_First != nullptr ? g_First : GetFirstSlow(); }
 // The table's copy equal to the text, or null.
 const char* Find(const char* text);
 // The table's copy equal to the length characters of text (none of them zero), or null.

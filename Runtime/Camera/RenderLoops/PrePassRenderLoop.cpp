@@ -159,6 +159,10 @@ GfxStencilState BothFaces(uint8_t readMask, uint8_t writeMask, CompareFunction c
 
 void StencilOff() { GetGfxDevice().SetStencilState(StencilState(GfxStencilState()), 0); }
 
+// The loop's buffers are read at each pixel's own texel, so they are sampled point: a filtered read
+// there costs more for the same value.
+void SampledPoint(RenderTexture* texture) { texture->SetFilterMode(kTexFilterNearest); }
+
 RenderTexture* TakeTexture(RenderLoop& loop, int width, int height, int depthFormat, int colorFormat)
 {
     RenderTexture* texture = GetRenderBufferManager().GetTempBuffer(width, height, depthFormat, colorFormat);
@@ -170,6 +174,7 @@ RenderTexture* TakeTexture(RenderLoop& loop, int width, int height, int depthFor
         return nullptr;
     }
     loop.AddTempBuffer(texture);
+    SampledPoint(texture);
     return texture;
 }
 
@@ -482,6 +487,7 @@ RenderTexture* CollectScreenShadows(DeferredState& s, RenderTexture* map, const 
             GetRenderBufferManager().ReleaseTempBuffer(collected);
         return nullptr;
     }
+    SampledPoint(collected);
     // The light's passes read a hard shadow's factor only where the base pass drew, which the stencil
     // marks: pixels where nothing was drawn are left as cleared, their two texture reads spared. A blurred
     // factor is read round each pixel too, so it is collected everywhere.

@@ -411,6 +411,44 @@ inline const char* SkipBlanks(const char* q, const char* end)
     return q;
 }
 
+// The set bits of a mask that has few (a word's line feeds): without a population-count instruction the
+// library's count costs more.
+inline long CountBits(uint64_t mask)
+{
+    long count = 0;
+    for (; mask != 0; mask &= mask - 1)
+        ++count;
+    return count;
+}
+
+// The first '"' or NUL from q on, with the line feeds before it added to *lines: one pass eight bytes
+// at a time (program texts are long quoted runs). The NUL after the text stops it, and the padding keeps
+// every eight-byte read inside the copy.
+inline const char* FindQuoteCountingLines(const char* q, long* lines)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        for (;; q += 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, q, 8);
+            const uint64_t stop = ZeroBytes(word ^ 0x2222222222222222ull) | ZeroBytes(word);
+            uint64_t feeds = ZeroBytes(word ^ 0x0A0A0A0A0A0A0A0Aull);
+            if (stop != 0)
+            {
+                const int at = std::countr_zero(stop) / 8;
+                feeds &= (uint64_t(1) << (8 * at)) - 1;
+                *lines += CountBits(feeds);
+                return q + at;
+            }
+            *lines += CountBits(feeds);
+        }
+    }
+    for (; *q != '"' && *q != '\0'; ++q)
+        *lines += *q == '\n';
+    return q;
+}
+
 // The scanner's state for the text being scanned.
 struct ScanState
 {
@@ -681,18 +719,21 @@ size_t NumberLength(const char* p, const char* end)
 
 int NumberToken(size_t length)
 {
-    // The copy ends at a non-number character, so the conversion stops where the match does.
-    char digits[64];
     const char* text = gScan.buffer + gScan.position;
+    const char* digits = text + (*text == '-');
+    const size_t digitCount = length - size_t(digits - text);
+    // Whole numbers of up to 15 digits are exact in the conversion's double, so converting the integer
+    // to float rounds the same; a fraction goes through the conversion itself.
+    uint64_t whole = 0;
+    size_t i = 0;
+    if (digitCount <= 15)
+        for (; i < digitCount && IsDigit((unsigned char)digits[i]); ++i)
+            whole = whole * 10 + uint64_t(digits[i] - '0');
     float value;
-    if (length < sizeof(digits))
-    {
-        std::memcpy(digits, text, length);
-        digits[length] = '\0';
-        value = SimpleStringToFloat(digits);
-    }
+    if (i == digitCount)
+        value = digits != text ? -float(whole) : float(whole);
     else
-        value = SimpleStringToFloat(text); // the match is followed by a non-digit or the NUL end markers
+        value = SimpleStringToFloat(text); // stops where the match does: a non-number character follows
     gScan.position += length;
     gTokenValue.floatValue = value;
     return kTokenNumber;
@@ -939,13 +980,10 @@ int ScanNext()
         case '"':
         {
             // A NUL, in the text or the one after it, ends the search.
-            const char* q = p + 1 + std::strcspn(p + 1, "\"");
+            long lines = 0;
+            const char* q = FindQuoteCountingLines(p + 1, &lines);
             if (q < end && *q == '"')
             {
-                // Program texts are long runs with few line breaks: counted a search at a time.
-                long lines = 0;
-                for (const char* at = p + 1; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(q - at)))) != nullptr; ++at)
-                    ++lines;
                 gScan.line = lines > INT_MAX - gScan.line ? INT_MAX : gScan.line + int(lines);
                 size_t length = size_t(q - p - 1);
                 return EnclosedValueToken(kTokenString, gScan.position + 1, length);

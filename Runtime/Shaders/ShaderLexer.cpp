@@ -211,14 +211,17 @@ inline uint64_t LowerBytes(uint64_t word)
     return word | ((atLeastA & ~pastZ) >> 2);
 }
 
-// The packed lower-case form of length bytes of text (all below 0x80) with 32 readable bytes at text.
+// The packed lower-case form of length (1 to 32) bytes of text (all below 0x80) with 32 readable bytes at
+// text.
 inline PackedWord PackWord(const char* text, size_t length)
 {
-    PackedWord packed;
     // Only the eight-byte words the length reaches; the rest stay zero.
-    for (size_t i = 0; i < 4 && 8 * i < length; ++i)
+    PackedWord packed;
+    uint64_t word;
+    std::memcpy(&word, text, 8);
+    packed.w[0] = LowerBytes(FirstBytes(word, length));
+    for (size_t i = 1; i < 4 && 8 * i < length; ++i)
     {
-        uint64_t word;
         std::memcpy(&word, text + 8 * i, 8);
         packed.w[i] = LowerBytes(FirstBytes(word, length - 8 * i));
     }
@@ -388,25 +391,27 @@ inline uint64_t ZeroBytes(uint64_t v)
     return ~(((v & kLow7) + kLow7) | v | kLow7);
 }
 
-// The first byte from q on that is neither a space nor a tab, or end: eight bytes at a time (the
-// indentation of a shader is long runs of blanks).
-inline const char* SkipBlanks(const char* q, const char* end)
+// The first byte from q on that is neither a space nor a tab: eight bytes at a time (the indentation of a
+// shader is long runs of spaces). The NUL after the text is neither, so the search ends at the text's end
+// at the latest, and the padding keeps every read inside the copy.
+inline const char* SkipBlanks(const char* q)
 {
     if constexpr (std::endian::native == std::endian::little)
     {
-        for (; q < end; q += 8)
+        for (;; q += 8)
         {
             uint64_t word;
             std::memcpy(&word, q, 8);
+            if (word == 0x2020202020202020ull)
+                continue;
             const uint64_t blank =
                 ZeroBytes(word ^ 0x2020202020202020ull) | ZeroBytes(word ^ 0x0909090909090909ull);
             const uint64_t other = ~blank & 0x8080808080808080ull;
             if (other != 0)
-                return std::min(q + std::countr_zero(other) / 8, end);
+                return q + std::countr_zero(other) / 8;
         }
-        return end;
     }
-    while (q < end && (*q == ' ' || *q == '\t'))
+    while (*q == ' ' || *q == '\t')
         ++q;
     return q;
 }
@@ -494,29 +499,26 @@ void CountLineBreak(int c)
 }
 
 // Blanks and line breaks from q on, the lines counted as CountLineBreak counts them; the first other byte,
-// or end (the NUL at end is neither).
-const char* SkipSpace(const char* q, const char* end)
+// or the text's end (the NUL there is neither).
+inline const char* SkipSpace(const char* q)
 {
     for (;;)
     {
-        const char c = *q;
-        const uint8_t type = kCharClasses.of[(unsigned char)c];
-        if (type & kCharBlank)
+        const unsigned char c = (unsigned char)*q;
+        // Every byte that starts a token is past the blank; one blank between tokens is the usual case.
+        if (c > ' ')
+            return q;
+        if (c == ' ' || c == '\t')
         {
-            // One blank between tokens is the usual case; a run goes eight bytes at a time.
-            const uint8_t next = kCharClasses.of[(unsigned char)q[1]];
-            if ((next & kCharBlank) == 0)
-            {
-                q = std::min(q + 1, end);
-                continue;
-            }
-            q = SkipBlanks(q + 2, end);
+            if ((unsigned char)q[1] > ' ')
+                return q + 1;
+            q = SkipBlanks(q + 1);
         }
-        else if (type & kCharLineBreak)
+        else if (c == '\n' || c == '\r')
         {
             NextLine();
             ++q;
-            if (q < end && ((c == '\r' && *q == '\n') || (c == '\n' && *q == '\r')))
+            if ((c == '\r' && *q == '\n') || (c == '\n' && *q == '\r'))
                 ++q;
         }
         else
@@ -878,14 +880,9 @@ int ScanNext()
             return kTokenEnd;
         if (gScan.context == kLexColorMaterialArg)
             return ScanColorMaterialArg();
-        if (gScan.position >= gScan.length)
-        {
-            gScan.ended = true;
-            return kTokenEnd;
-        }
-
+        // Nothing is read past the text's end: the NUL there stops every search.
         const char* end = gScan.buffer + gScan.length;
-        const char* p = SkipSpace(gScan.buffer + gScan.position, end);
+        const char* p = SkipSpace(gScan.buffer + gScan.position);
         gScan.position = size_t(p - gScan.buffer);
         if (p == end)
         {

@@ -13,6 +13,8 @@
 #include "Runtime/Shaders/ShaderParser.h"
 #include "Runtime/Shaders/TokenStringArena.h"
 
+TokenValue gShaderTokenValue;
+
 namespace
 {
 const int kUnchanged = -1;
@@ -391,6 +393,13 @@ inline uint64_t ZeroBytes(uint64_t v)
     return ~(((v & kLow7) + kLow7) | v | kLow7);
 }
 
+// High bit of each byte of v that is zero, and perhaps of bytes above one that is: its lowest set bit is
+// the lowest zero byte's.
+inline uint64_t AnyZeroBytes(uint64_t v)
+{
+    return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+}
+
 // The first byte from q on that is neither a space nor a tab: eight bytes at a time (the indentation of a
 // shader is long runs of spaces). The NUL after the text is neither, so the search ends at the text's end
 // at the latest, and the padding keeps every read inside the copy.
@@ -404,11 +413,12 @@ inline const char* SkipBlanks(const char* q)
             std::memcpy(&word, q, 8);
             if (word == 0x2020202020202020ull)
                 continue;
-            const uint64_t blank =
-                ZeroBytes(word ^ 0x2020202020202020ull) | ZeroBytes(word ^ 0x0909090909090909ull);
-            const uint64_t other = ~blank & 0x8080808080808080ull;
-            if (other != 0)
-                return q + std::countr_zero(other) / 8;
+            // The first byte that is not a space; a tab there (rare) is stepped over and the search goes on.
+            const uint64_t other = ~ZeroBytes(word ^ 0x2020202020202020ull) & 0x8080808080808080ull;
+            q += std::countr_zero(other) / 8;
+            if (*q != '\t')
+                return q;
+            q -= 7; // the loop's step lands on the byte after the tab
         }
     }
     while (*q == ' ' || *q == '\t')
@@ -437,7 +447,8 @@ inline const char* FindQuoteCountingLines(const char* q, long* lines)
         {
             uint64_t word;
             std::memcpy(&word, q, 8);
-            const uint64_t stop = ZeroBytes(word ^ 0x2222222222222222ull) | ZeroBytes(word);
+            // A borrow can mark bytes above a zero byte, never below: the lowest mark of stop is exact.
+            const uint64_t stop = AnyZeroBytes(word ^ 0x2222222222222222ull) | AnyZeroBytes(word);
             uint64_t feeds = ZeroBytes(word ^ 0x0A0A0A0A0A0A0A0Aull);
             if (stop != 0)
             {
@@ -466,7 +477,6 @@ struct ScanState
 };
 
 ScanState gScan;
-TokenValue gTokenValue;
 
 int Get()
 {
@@ -685,7 +695,7 @@ int ContextTable(ShaderLexerContext context)
 int KeywordToken(const Keyword& keyword, size_t length)
 {
     gScan.position += length;
-    gTokenValue.intValue = keyword.value;
+    gShaderTokenValue.intValue = keyword.value;
     if (keyword.next != kUnchanged)
         gScan.context = ShaderLexerContext(keyword.next);
     return keyword.token;
@@ -737,7 +747,7 @@ int NumberToken(size_t length)
     else
         value = SimpleStringToFloat(text); // stops where the match does: a non-number character follows
     gScan.position += length;
-    gTokenValue.floatValue = value;
+    gShaderTokenValue.floatValue = value;
     return kTokenNumber;
 }
 
@@ -748,7 +758,7 @@ int EnclosedValueToken(int kind, size_t start, size_t length)
     char* text = gScan.buffer + start;
     text[length] = '\0';
     gScan.position = start + length + 1;
-    gTokenValue.stringValue = text;
+    gShaderTokenValue.stringValue = text;
     return kind;
 }
 
@@ -762,7 +772,7 @@ int StringValueToken(int kind, size_t start, size_t length, size_t consumed)
         gScan.ended = true;
         return kTokenEnd;
     }
-    gTokenValue.stringValue = copy;
+    gShaderTokenValue.stringValue = copy;
     return kind;
 }
 
@@ -785,7 +795,7 @@ int ScanWord(size_t wordLength, int* directive)
             StartsWithWord(p + wordLength + 1, end, "alpha"))
         {
             gScan.position += wordLength + 6;
-            gTokenValue.intValue = source->value + 4;
+            gShaderTokenValue.intValue = source->value + 4;
             return kTokenCombinerSource;
         }
     }
@@ -809,7 +819,7 @@ int ScanWord(size_t wordLength, int* directive)
                 }
             }
             gScan.position += maskLength;
-            gTokenValue.intValue = mask;
+            gShaderTokenValue.intValue = mask;
             gScan.context = kLexMain;
             return kTokenColorMaskValue;
         }
@@ -862,7 +872,7 @@ int ScanColorMaterialArg()
         {
             bool emission = Lower((unsigned char)*p) == 'e';
             gScan.position = size_t(p - gScan.buffer) + (emission ? 8 : 17);
-            gTokenValue.intValue = emission ? 1 : 2;
+            gShaderTokenValue.intValue = emission ? 1 : 2;
             gScan.context = kLexMain;
             return kTokenColorMaterialMode;
         }
@@ -931,14 +941,14 @@ int ScanNext()
                     }
                 }
                 gScan.position += maskLength;
-                gTokenValue.intValue = mask;
+                gShaderTokenValue.intValue = mask;
                 gScan.context = kLexMain;
                 return kTokenColorMaskValue;
             }
             if (dimension && numberLength <= 2)
             {
                 gScan.position += 2;
-                gTokenValue.intValue = c == '2' ? 2 : 3;
+                gShaderTokenValue.intValue = c == '2' ? 2 : 3;
                 gScan.context = kLexTextureBlock;
                 return kTokenTextureDimension;
             }
@@ -1056,11 +1066,6 @@ void ShaderLexerEndText()
     gScan.length = 0;
     gScan.position = 0;
     gScan.ended = true;
-}
-
-TokenValue& GetShaderTokenValue()
-{
-    return gTokenValue;
 }
 
 int GetShaderLexerLine()

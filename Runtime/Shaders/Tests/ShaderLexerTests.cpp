@@ -33,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"subshader SUBSHADER SubShader SubShaderX Cullx cull", {Kw(kTokenSubShader), Kw(kTokenSubShader), Kw(kTokenSubShader), Str(NameToken, "SubShaderX"), Str(NameToken, "Cullx"), Kw(kTokenCull)}},
         LexCase{"On tRUE off False", {Kw(kTokenOn), Kw(kTokenOn), Kw(kTokenOff), Kw(kTokenOff)}},
         LexCase{"_x #y a1_#", {Str(NameToken, "_x"), Str(NameToken, "#y"), Str(NameToken, "a1_#")}},
+        // runs of blanks with tabs anywhere in them, shorter and longer than eight bytes
+        LexCase{"a  \t      \t\t        \tb \t\tc\t\n\t          d         \t", {Str(NameToken, "a"), Str(NameToken, "b"), Str(NameToken, "c"), Str(NameToken, "d")}},
         // numbers: no plus sign, no exponent
         LexCase{"-.5 1. 0.25 +1 1e5 - .", {Num(-0.5f), Num(1.0f), Num(0.25f), Ch('+'), Num(1.0f), Num(1.0f), Str(NameToken, "e5"), Ch('-'), Ch('.')}},
         // texture dimensions switch to the texture block, where group B still applies

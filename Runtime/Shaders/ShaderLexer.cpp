@@ -248,13 +248,21 @@ const KeywordTable kWordTables[kWordTableCount] = {MakeTable(kGroupA),       Mak
                                                    MakeTable(kChannelWords), MakeTable(kCompareWords),
                                                    MakeTable(kFogWords),     MakeTable(kStencilWords)};
 
-// One word and, for each table, 1 + the index of its keyword there (0 when the table lacks it): small,
-// so that the entries the scan meets stay in the first-level cache.
-struct IndexedWord
+bool InGroupA(ShaderLexerContext context);
+bool InGroupB(ShaderLexerContext context);
+int ContextTable(ShaderLexerContext context);
+
+const int kLexContextCount = kLexColorMaskArg + 1;
+
+// One word; for each table, 1 + the index of its keyword there (0 when the table lacks it); and for each
+// context, the keyword it means there as (1 + table) * 256 + its index in the table (0: a name). One
+// cache line.
+struct alignas(64) IndexedWord
 {
     PackedWord packed;
     uint8_t length = 0;
     uint8_t in[kWordTableCount] = {};
+    uint16_t inContext[kLexContextCount] = {};
 };
 
 // Every table's words in one open-addressed index: a scanned word is hashed once and found (or not)
@@ -283,6 +291,20 @@ struct KeywordIndex
                 }
                 words[slot - 1].in[t] = uint8_t(i + 1);
             }
+        // A context's own table first, then the keyword groups it takes in.
+        for (size_t w = 0; w < wordCount; ++w)
+            for (int context = 0; context < kLexContextCount; ++context)
+            {
+                const ShaderLexerContext lexContext = ShaderLexerContext(context);
+                const int tables[3] = {ContextTable(lexContext), InGroupA(lexContext) ? kWordsGroupA : kNoWordTable,
+                                       InGroupB(lexContext) ? kWordsGroupB : kNoWordTable};
+                for (int table : tables)
+                    if (table != kNoWordTable && words[w].in[table] != 0)
+                    {
+                        words[w].inContext[context] = uint16_t((table + 1) * 256 + words[w].in[table] - 1);
+                        break;
+                    }
+            }
     }
 
     // The word's slot: the one holding its entry number, else the empty one where it would go.
@@ -293,9 +315,11 @@ struct KeywordIndex
             if (slots[index] == 0)
                 return index;
             const IndexedWord& entry = words[slots[index] - 1];
-            const uint64_t differ = (entry.packed.w[0] ^ word.w[0]) | (entry.packed.w[1] ^ word.w[1]) |
-                                    (entry.packed.w[2] ^ word.w[2]) | (entry.packed.w[3] ^ word.w[3]);
-            if (differ == 0 && entry.length == length)
+            if (entry.length != length || entry.packed.w[0] != word.w[0])
+                continue;
+            // Past the first eight bytes both are zero unless the length reaches them.
+            if (length <= 8 || ((entry.packed.w[1] ^ word.w[1]) | (entry.packed.w[2] ^ word.w[2]) |
+                                (entry.packed.w[3] ^ word.w[3])) == 0)
                 return index;
         }
     }
@@ -324,6 +348,15 @@ const Keyword* InTable(const IndexedWord* word, int table)
     if (word == nullptr || table == kNoWordTable || word->in[table] == 0)
         return nullptr;
     return &kWordTables[table].words[word->in[table] - 1];
+}
+
+// The keyword a word means in a context, or null.
+const Keyword* InContext(const IndexedWord* word, ShaderLexerContext context)
+{
+    if (word == nullptr || word->inContext[context] == 0)
+        return nullptr;
+    const unsigned keyword = word->inContext[context];
+    return &kWordTables[(keyword >> 8) - 1].words[keyword & 0xFF];
 }
 
 constexpr bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -826,14 +859,8 @@ int ScanWord(size_t wordLength, int* directive)
     }
     if (fits)
     {
-        if (const Keyword* keyword = InTable(indexed, ContextTable(context)))
+        if (const Keyword* keyword = InContext(indexed, context))
             return KeywordToken(*keyword, wordLength);
-        if (InGroupA(context))
-            if (const Keyword* keyword = InTable(indexed, kWordsGroupA))
-                return KeywordToken(*keyword, wordLength);
-        if (InGroupB(context))
-            if (const Keyword* keyword = InTable(indexed, kWordsGroupB))
-                return KeywordToken(*keyword, wordLength);
         if (p[0] == '#')
         {
             char lower[kLongestKeyword + 1] = {};
@@ -1003,7 +1030,7 @@ int ScanNext()
             if (q < end && IsNameStart((unsigned char)*q))
             {
                 ++q;
-                while (q < end && IsBracketChar((unsigned char)*q))
+                while (IsBracketChar((unsigned char)*q)) // the NUL at the end is none
                     ++q;
                 if (q < end && *q == ']')
                 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <string>
+#include <utility>
 
 #include "Foundation/Strings/EngineString.h"
 #include "Foundation/Utilities/DynamicArray.h"
@@ -29,6 +30,9 @@ typedef std::basic_string<char, std::char_traits<char>, ParserNodeAllocator<char
 // binding {name, texture unit, dimension, sampler index}.
 struct ParsedProgramParam
 {
+    // Made with its name in place (an empty name assigned later costs the string's slower path).
+    ParsedProgramParam(ParserString&& text, int32_t a, int32_t b, int32_t c) : name(std::move(text)), values{a, b, c} {}
+
     ParserString name;
     int32_t values[3];
 };

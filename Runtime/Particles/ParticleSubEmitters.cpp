@@ -284,7 +284,8 @@ void ParticleSystem::FreeSubEmitterRecords()
     s.deathSubEmitters.clear();
     s.subEmitterQueue.clear();
     s.subEmitterQueue.shrink_to_fit();
-    s.subEmitterQueueCapacity = 0;
+    if (s.subEmitterQueueCapacity != 0)
+        s.subEmitterQueueCapacity = 0;
 }
 
 void ParticleSystem::StartAsSubEmitterTarget()

@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Particles/ParticleModuleHelpers.h"
 #include "Runtime/Particles/ParticleModulesTransfer.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/TimeManager.h"
@@ -395,16 +396,20 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedTimeStep)
     GameObject* gameObject = GetGameObjectPtr();
     if (Transform* transform = gameObject != nullptr ? gameObject->GetTransformComponent() : nullptr)
     {
-        s.localToWorld = transform->GetLocalToWorldMatrixNoScale();
-        Matrix4x4f::Invert_General3D(s.localToWorld, s.worldToLocal);
-        s.emitterScale = transform->GetWorldScaleLossy();
+        const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrixNoScale();
+        Matrix4x4f worldToLocal;
+        Matrix4x4f::Invert_General3D(localToWorld, worldToLocal);
+        particles::StoreIfChanged(s.localToWorld, localToWorld);
+        particles::StoreIfChanged(s.worldToLocal, worldToLocal);
+        particles::StoreIfChanged(s.emitterScale, transform->GetWorldScaleLossy());
     }
     if (s.playing && dt > 0.0001f)
     {
         const Vector3f position(s.localToWorld[12], s.localToWorld[13], s.localToWorld[14]);
-        s.emitterVelocity = m_Settings->moveWithTransform ? Vector3f(0, 0, 0) : (position - oldPosition) / dt;
+        particles::StoreIfChanged(s.emitterVelocity,
+                       m_Settings->moveWithTransform ? Vector3f(0, 0, 0) : (position - oldPosition) / dt);
     }
-    s.gravity = m_InitialModule.GetGravity(*m_Settings, s);
+    particles::StoreIfChanged(s.gravity, m_InitialModule.GetGravity(*m_Settings, s));
     MergeStagingParticles();
     if (GetRenderMode() == kParticleRenderMesh)
         EnableAxisOfRotationRecursive(*this, true);
@@ -420,7 +425,8 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedTimeStep)
     if (s.deferSubEmission)
     {
         const size_t estimate = records > 0 ? size_t(std::max(EstimateEmissionCount(dt, fixedTimeStep), 0)) : 0;
-        s.subEmitterQueueCapacity = records > 0 && estimate > 0 ? std::min<size_t>(records * estimate, 1024) : 0;
+        particles::StoreIfChanged(s.subEmitterQueueCapacity,
+                       records > 0 && estimate > 0 ? std::min<size_t>(records * estimate, 1024) : size_t(0));
         s.subEmitterQueue.clear();
         s.subEmitterQueue.reserve(s.subEmitterQueueCapacity);
     }

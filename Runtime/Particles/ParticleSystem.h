@@ -173,7 +173,6 @@ private:
     ParticleBuffer m_StagingParticles;
     std::unique_ptr<ParticleSystemSettings> m_Settings;
     std::unique_ptr<ParticleSystemRuntimeState> m_State;
-    float m_JobDeltaTime = 1.0f;
     int32_t m_CollisionQualityCache = 0;
     int32_t m_CollisionFrameSkip = 0;
     int32_t m_CollisionFrameCountdown = 0;

@@ -81,48 +81,54 @@ struct ParticleSystemSettings
     void CheckConsistency();
 };
 
-// A system's playback and simulation state; never stored.
+// A system's playback and simulation state; never stored. What the main thread writes (playback and each
+// update's preparation) and what the update writes, on whatever thread runs it, are kept on separate cache
+// lines, so a system updated on a worker moves as few lines between the threads as it can.
 struct ParticleSystemRuntimeState
 {
     ParticleSystemRuntimeState();
 
-    float pendingTime = 0.0f;
-    float delayRemaining = 0.0f;
+    // ----- written on the main thread, read by the update -----
+    // Emitter position and rotation without scale, and its inverse.
+    alignas(64) Matrix4x4f localToWorld;
+    Matrix4x4f worldToLocal;
+    Vector3f emitterVelocity{0, 0, 0};
+    // This update's gravity in simulation space, taken on the main thread before it.
+    Vector3f gravity{0, 0, 0};
+    Vector3f emitterScale{1, 1, 1};
     bool playing = false;
     bool restartOnPlay = true;
     bool stopEmitting = false;
-    uint32_t raycastBudget = 0;
-    uint32_t nextRaycastIndex = 0;
     bool isSubEmitterTarget = false;
     bool deferSubEmission = false;
     bool proceduralCapable = true;
     bool proceduralBlocked = false;
     bool culled = false;
+    size_t subEmitterQueueCapacity = 0;
     double cullTime = 0.0;
-    int32_t numLoops = 0;
-    // Emitter position and rotation without scale, and its inverse.
-    Matrix4x4f localToWorld;
-    Matrix4x4f worldToLocal;
     // The collision planes of this frame's batch, in simulation space.
     std::vector<Plane> collisionPlanes;
     // This frame's wind zones (the external forces module).
     std::vector<ParticleWindZone> windZones;
-    // This frame's sub-emitter records by kind, and the queue of deferred sub-emissions.
+    // This frame's sub-emitter records by kind.
     std::vector<SubEmitterRecord> birthSubEmitters;
     std::vector<SubEmitterRecord> collisionSubEmitters;
     std::vector<SubEmitterRecord> deathSubEmitters;
-    std::vector<SubEmissionEntry> subEmitterQueue;
-    size_t subEmitterQueueCapacity = 0;
-    std::vector<ProceduralEmission> proceduralEmissions;
-    Vector3f emitterVelocity{0, 0, 0};
-    // This update's gravity in simulation space, taken on the main thread before it.
-    Vector3f gravity{0, 0, 0};
-    Vector3f emitterScale{1, 1, 1};
-    // Simulation-space bounds of the particles.
-    Vector3f boundsMin{0, 0, 0};
-    Vector3f boundsMax{0, 0, 0};
+
+    // ----- written by the update -----
+    alignas(64) float pendingTime = 0.0f;
+    float delayRemaining = 0.0f;
     // Seconds inside the current cycle, 0..lengthInSec.
     float time = 0.0f;
     float emissionInterval = 0.0f;
     float emissionAccumulator = 0.0f;
+    int32_t numLoops = 0;
+    uint32_t raycastBudget = 0;
+    uint32_t nextRaycastIndex = 0;
+    // Simulation-space bounds of the particles.
+    Vector3f boundsMin{0, 0, 0};
+    Vector3f boundsMax{0, 0, 0};
+    // The queue of deferred sub-emissions.
+    std::vector<SubEmissionEntry> subEmitterQueue;
+    std::vector<ProceduralEmission> proceduralEmissions;
 };

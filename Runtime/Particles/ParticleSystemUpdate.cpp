@@ -21,6 +21,8 @@ struct ParticleSystemUpdateList
     DynamicArray<ParticleSystem*> background{kMemParticles};
     JobRangeBatch raycastBatch;
     JobRangeBatch backgroundBatch;
+    // The frame's step, the same for every system: kept here, not written into each system a frame.
+    float deltaTime = 0.0f;
     bool jobsInFlight = false;
 
     ParticleSystemUpdateList() { systems.reserve(32); }
@@ -95,7 +97,7 @@ void ParticleSystem::UpdateJobRange(void* systems, int begin, int end)
     for (int i = begin; i < end; ++i)
     {
         ParticleSystem* system = list[i];
-        system->Update(system->m_Particles, system->m_JobDeltaTime, false, false, uint32_t(system->m_JobRaycastBudget));
+        system->Update(system->m_Particles, s_UpdateList->deltaTime, false, false, uint32_t(system->m_JobRaycastBudget));
     }
 }
 
@@ -136,7 +138,9 @@ void ParticleSystem::BeginUpdateAll()
             system->m_CollisionFrameCountdown = system->m_CollisionFrameSkip;
             system->m_CollisionQualityCache = q;
         }
-        system->m_JobRaycastBudget = 0;
+        // Stores only what changes: the systems' lines stay shared with the worker that updated them.
+        if (system->m_JobRaycastBudget != 0)
+            system->m_JobRaycastBudget = 0;
         const bool needsWorld = IsLive(*system) && system->m_CollisionModule->enabled &&
                                 system->m_CollisionModule->type == 1 && system->m_CollisionFrameCountdown == 0;
         if (!needsWorld)
@@ -172,19 +176,21 @@ void ParticleSystem::BeginUpdateAll()
         }
     }
     for (ParticleSystem* system : list.systems)
-        system->m_CollisionFrameCountdown =
+    {
+        const int32_t countdown =
             system->m_CollisionFrameCountdown == 0 ? system->m_CollisionFrameSkip : system->m_CollisionFrameCountdown - 1;
+        if (countdown != system->m_CollisionFrameCountdown)
+            system->m_CollisionFrameCountdown = countdown;
+    }
 
     // The lists are the ranges' data: nothing of the frame before may still run on them.
     list.raycastBatch.Wait();
     list.backgroundBatch.Wait();
     list.raycasting.clear();
     list.background.clear();
+    list.deltaTime = dt;
     for (ParticleSystem* system : list.systems)
-    {
-        system->m_JobDeltaTime = dt;
         (system->m_JobRaycastBudget >= 1 ? list.raycasting : list.background).push_back(system);
-    }
     // Without a scheduler (or a free group) the systems are updated here and now.
     JobScheduler* scheduler = GetJobScheduler();
     list.raycastBatch.Submit(scheduler, int(list.raycasting.size()), kSystemsPerJob, &ParticleSystem::UpdateJobRange, list.raycasting.data());

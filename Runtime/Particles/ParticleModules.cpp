@@ -204,15 +204,24 @@ void InitialModule::ResetSeed(const ParticleSystemSettings& settings)
     random.SetSeed(ResolveParticleSeed(settings.randomSeed));
 }
 
-Vector3f InitialModule::GetGravity(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state) const
+Vector3f InitialModule::GetGravity(const ParticleSystemSettings& settings, ParticleSystemRuntimeState& state) const
 {
     float raw[3];
     GetIPhysics().GetGravity(raw);
     Vector3f g(raw[0] * gravityModifier, raw[1] * gravityModifier, raw[2] * gravityModifier);
     if (settings.moveWithTransform)
     {
-        Matrix3x3f m(state.localToWorld);
-        m.Invert();
+        // The inverse is most of the cost and depends only on the emitter's matrix, bit for bit.
+        if (!state.gravitySpaceValid ||
+            std::memcmp(&state.gravitySpaceSource, &state.localToWorld, sizeof(Matrix4x4f)) != 0)
+        {
+            Matrix3x3f inverse(state.localToWorld);
+            inverse.Invert();
+            state.gravitySpace = inverse;
+            state.gravitySpaceSource = state.localToWorld;
+            state.gravitySpaceValid = true;
+        }
+        const Matrix3x3f& m = state.gravitySpace;
         g = Vector3f(m.Get(0, 0) * g.x + m.Get(0, 1) * g.y + m.Get(0, 2) * g.z,
                      m.Get(1, 0) * g.x + m.Get(1, 1) * g.y + m.Get(1, 2) * g.z,
                      m.Get(2, 0) * g.x + m.Get(2, 1) * g.y + m.Get(2, 2) * g.z);

@@ -77,7 +77,7 @@ public:
     void Transfer(TransferFunction& transfer);
     void CheckConsistency();
     void ResetSeed(const ParticleSystemSettings& settings);
-    Vector3f GetGravity(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state) const;
+    Vector3f GetGravity(const ParticleSystemSettings& settings, ParticleSystemRuntimeState& state) const;
     void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
                 size_t from, size_t to, float dt) const;
     void Start(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Vector3.h"
@@ -114,6 +115,11 @@ struct ParticleSystemRuntimeState
     std::vector<SubEmitterRecord> birthSubEmitters;
     std::vector<SubEmitterRecord> collisionSubEmitters;
     std::vector<SubEmitterRecord> deathSubEmitters;
+    // Gravity's way into simulation space (the inverse of localToWorld's 3x3) and the matrix it was
+    // made from: an emitter that does not move needs no new inverse each update.
+    Matrix4x4f gravitySpaceSource;
+    Matrix3x3f gravitySpace;
+    bool gravitySpaceValid = false;
 
     // ----- written by the update -----
     alignas(64) float pendingTime = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,36 @@ TEST_F(ParticleDynamics, ProceduralSeekingAgreesWithSteppedSimulation)
         ExpectNear(p.velocity[i] + p.animatedVelocity[i], q.velocity[j] + q.animatedVelocity[j], "velocity", 0.02f);
         EXPECT_NEAR(p.lifetime[i], q.lifetime[j], 0.001f);
     }
+    SetIPhysics(nullptr);
+}
+
+TEST_F(ParticleDynamics, GravityOfALocalSystemFollowsEveryTurnOfItsEmitter)
+{
+    TestGravity gravity;
+    SetIPhysics(&gravity);
+    ParticleSystem& system = MakeSystem("turning", 31);
+    system.m_InitialModule.gravityModifier = 0.5f;
+    Transform& transform = system.GetGameObject().GetTransform();
+    const ParticleSystemRuntimeState& s = system.GetState();
+    // Still, turned about two axes, still again, and back: each update's gravity is the world's taken
+    // into the emitter's space as it stands then.
+    const Vector3f angles[] = {Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 1.5707964f),
+                               Vector3f(1.5707964f, 0, 0), Vector3f(1.5707964f, 0, 0), Vector3f(0, 0, 0)};
+    Vector3f first;
+    for (size_t k = 0; k < std::size(angles); ++k)
+    {
+        transform.SetLocalRotation(EulerToQuaternion(angles[k]));
+        system.PrepareUpdate(0.1f, false);
+        const Matrix4x4f& m = s.worldToLocal;
+        const Vector3f world(0, -9.81f * 0.5f, 0);
+        const Vector3f expected(m[0] * world.x + m[4] * world.y + m[8] * world.z,
+                                m[1] * world.x + m[5] * world.y + m[9] * world.z,
+                                m[2] * world.x + m[6] * world.y + m[10] * world.z);
+        ExpectNear(s.gravity, expected, "turn " + std::to_string(k));
+        if (k == 0)
+            first = s.gravity;
+    }
+    EXPECT_EQ(std::memcmp(&first, &s.gravity, sizeof(Vector3f)), 0) << "the same stance gives the same bits";
     SetIPhysics(nullptr);
 }
 

@@ -581,18 +581,28 @@ void CalculateRenderedBounds(ParticleSystem& root, MinMaxAABB& box, bool isRoot)
     Transform* renderTransform = rootRenderer != nullptr ? &rootRenderer->GetTransformForRendering() : TransformOf(root);
     if (renderTransform == nullptr)
         return;
-    const Matrix4x4f worldToRenderer = renderTransform->GetWorldToLocalMatrixNoScale();
+    // Only a world-space system or a child needs the renderer's inverse: a lone local root goes without it.
+    Matrix4x4f worldToRenderer;
+    bool haveWorldToRenderer = false;
+    const auto toRendererSpace = [&]() -> const Matrix4x4f& {
+        if (!haveWorldToRenderer)
+        {
+            worldToRenderer = renderTransform->GetWorldToLocalMatrixNoScale();
+            haveWorldToRenderer = true;
+        }
+        return worldToRenderer;
+    };
     WalkSystemTree(root, isRoot, [&](ParticleSystem& system, bool first) {
         const ParticleSystemRuntimeState& s = system.GetState();
         AABB local((s.boundsMin + s.boundsMax) * 0.5f, (s.boundsMax - s.boundsMin) * 0.5f);
         if (!system.GetSettings().moveWithTransform)
-            local = TransformAABB(local, worldToRenderer);
+            local = TransformAABB(local, toRendererSpace());
         else if (!first)
         {
             // A child's local box is in its own space: through the world into the drawing renderer's.
             if (Transform* childTransform = TransformOf(system))
             {
-                Matrix4x4f toRenderer = worldToRenderer;
+                Matrix4x4f toRenderer = toRendererSpace();
                 toRenderer *= childTransform->GetLocalToWorldMatrixNoScale();
                 local = TransformAABB(local, toRenderer);
             }

@@ -303,7 +303,8 @@ public:
     void LogMoney(std::int64_t player, const MoneyChange& change);
     std::vector<MoneyChange> MoneyLog(std::int64_t player);
 
-    // After a bulk write: SQLite moves its log into the file, PostgreSQL renews the planner's statistics.
+    // After a bulk write: SQLite moves its log into the file; PostgreSQL marks the new rows visible, renews
+    // the planner's statistics and writes its changed pages out, as its own background work would have.
     bool Settle(std::string* error);
 
 private:

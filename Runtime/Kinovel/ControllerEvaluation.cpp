@@ -302,23 +302,10 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
     }
 }
 
-// Whether every flag of the mask is set (none given: all pass).
-bool MaskPassesAll(const ValueArrayMask* mask)
-{
-    if (mask == nullptr)
-        return true;
-    for (const BlobArray<bool>* kind : {&mask->m_IntValues, &mask->m_FloatValues, &mask->m_PositionValues,
-                                        &mask->m_QuaternionValues, &mask->m_ScaleValues})
-        for (uint32_t i = 0; i < kind->count; ++i)
-            if (!(*kind)[i])
-                return false;
-    return true;
-}
-
 // Whether the controller's only layer plays one clip at full weight this update, outside a transition,
 // without motion and under a mask that passes everything: the clip's values are then the output as they
 // stand (where it binds none, the defaults), so they are evaluated there with no blend pass.
-bool SoleInputIsOutput(const LayerContext& context, const ControllerMemory& memory, const ValueArrayMask* layerMask)
+bool SoleInputIsOutput(const LayerContext& context, const ControllerMemory& memory)
 {
     const LayerConstant& layer = *context.bindings.m_Controller->m_LayerArray[context.layer];
     const StateMachineMemory& machine = *memory.m_StateMachineMemory[layer.m_StateMachineIndex];
@@ -332,8 +319,8 @@ bool SoleInputIsOutput(const LayerContext& context, const ControllerMemory& memo
         return false;
     const AnimationSet& set = *context.bindings.m_AnimationSet;
     const uint32_t c = current.m_LeafIndexArray[0];
-    return c < set.m_ClipCount && set.m_ClipConstant[c].m_Clip != nullptr && context.clipMemories[c] != nullptr &&
-           MaskPassesAll(layerMask);
+    const bool maskPassesAll = context.layer >= set.m_LayerCount || set.m_LayerMaskPassesAll[context.layer];
+    return maskPassesAll && c < set.m_ClipCount && set.m_ClipConstant[c].m_Clip != nullptr && context.clipMemories[c] != nullptr;
 }
 
 void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
@@ -519,6 +506,44 @@ bool HumanRecordsReady(const AvatarEvaluation* human, const ControllerWorkspace&
 }
 } // namespace
 
+namespace
+{
+// Bit for bit the same values, of the same layout.
+bool SameValues(const ValueArray& a, const ValueArray& b)
+{
+    // A short loop, not a call: parameters are a few values of each kind.
+    auto same = [](const auto& x, const auto& y) {
+        if (x.count != y.count)
+            return false;
+        const auto* a = reinterpret_cast<const unsigned char*>(x.begin());
+        const auto* b = reinterpret_cast<const unsigned char*>(y.begin());
+        for (size_t i = 0; i < x.count * sizeof(*x.begin()); ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    };
+    return same(a.m_BoolValues, b.m_BoolValues) && same(a.m_IntValues, b.m_IntValues) && same(a.m_FloatValues, b.m_FloatValues) &&
+           same(a.m_PositionValues, b.m_PositionValues) && same(a.m_QuaternionValues, b.m_QuaternionValues) &&
+           same(a.m_ScaleValues, b.m_ScaleValues);
+}
+
+// The generation naming the parameters' values: the last one while they are bit for bit what it named,
+// else a new one (never 0); 0 without the room to keep them. Comparing the values themselves catches
+// every change, whoever made it (setters, triggers reset, curves, a restored recording).
+uint32_t ParametersGeneration(const ValueArray& parameters, ControllerWorkspace& workspace)
+{
+    ValueArray* kept = workspace.m_SteppedParameters;
+    if (kept == nullptr)
+        return 0;
+    if (workspace.m_ParametersGeneration != 0 && SameValues(parameters, *kept))
+        return workspace.m_ParametersGeneration;
+    ValueArrayCopy(parameters, *kept);
+    if (++workspace.m_ParametersGeneration == 0)
+        workspace.m_ParametersGeneration = 1;
+    return workspace.m_ParametersGeneration;
+}
+} // namespace
+
 float ComputeClipTime(float normalizedTime, float startTime, float stopTime, float cycleOffset, bool loop, bool reverse,
                       float& normalized, float& cycles)
 {
@@ -537,6 +562,7 @@ void EvaluateControllerStateMachines(const ControllerConstant& controller, const
                                      const ControllerInput& input, ControllerMemory& memory, ControllerWorkspace& workspace)
 {
     const ValueArray& parameters = *memory.m_Values;
+    const uint32_t generation = ParametersGeneration(parameters, workspace);
     std::fill_n(workspace.m_TriggerResets, parameters.m_BoolValues.count, false);
     for (uint32_t s = 0; s < memory.m_StateMachineCount; ++s)
     {
@@ -561,7 +587,7 @@ void EvaluateControllerStateMachines(const ControllerConstant& controller, const
         StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspace[s];
         machineWorkspace.m_ValueArrayConstant = controller.m_Values.Get();
         machineWorkspace.m_TriggerResetArray = workspace.m_TriggerResets;
-        const StateMachineInput machineInput{input.m_DeltaTime, &parameters, workspace.m_MotionSetTimingWeights, request};
+        const StateMachineInput machineInput{input.m_DeltaTime, &parameters, workspace.m_MotionSetTimingWeights, request, generation};
         EvaluateStateMachine(*controller.m_StateMachineArray[s], machineInput, *workspace.m_StateMachineOutput[s],
                              *memory.m_StateMachineMemory[s], machineWorkspace, set);
     }
@@ -608,7 +634,7 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1, human, generic, rerooting,
                              layer.m_BodyMask, input.m_DeltaTime};
         const ValueArrayMask* layerMask = i < set.m_LayerCount ? set.m_LayerMasks[i] : nullptr;
-        if (motion == nullptr && SoleInputIsOutput(context, memory, layerMask))
+        if (motion == nullptr && SoleInputIsOutput(context, memory))
             context.direct = &output;
         EvaluateLayer(context, memory);
         if (context.direct != nullptr)

@@ -300,3 +300,50 @@ TEST(KinovelStateMachines, StepTheSameFrameByFrameWhileParametersChangeAndStandS
     DestroyControllerWorkspace(workspace, allocator);
     DestroyControllerMemory(memory, allocator);
 }
+
+// A synced layer that affects timing weighs the state's duration in each update, though no parameter moves.
+TEST(KinovelStateMachines, ASyncedLayersWeightTimesTheStateWhileParametersStandStill)
+{
+    kinovel::memory::ChainedAllocator allocator(1 << 14);
+    fixtures::Builder b{allocator};
+    auto* controller = b.New<ControllerConstant>();
+    ValueArrayConstant* parameters = b.Parameters({{fixtures::kSpeedID, 0, kFloatType, 0}});
+    controller->m_Values.Set(parameters);
+    controller->m_DefaultValues.Set(b.Defaults(*parameters));
+    // The base layer's tree plays the clip at its length, the synced layer's at three times it.
+    BlendTreeConstant* base = b.Tree({b.Leaf(1, 0, 1)});
+    StateConstant* state = b.State(Crc32("A"), base, 0, 2);
+    b.Records(state->m_BlendTreeConstantArray, {base, b.Tree({b.Leaf(1, 0, 3)})});
+    state->m_BlendTreeConstantIndexArray[1] = 1;
+    b.Records(controller->m_StateMachineArray, {b.StateMachine({state}, {}, 2)});
+    auto* layer0 = b.New<LayerConstant>();
+    layer0->m_DefaultWeight = 1;
+    auto* layer1 = b.New<LayerConstant>();
+    layer1->m_StateMachineMotionSetIndex = 1;
+    layer1->m_SyncedLayerAffectsTiming = true;
+    layer1->m_DefaultWeight = 0.5f;
+    b.Records(controller->m_LayerArray, {layer0, layer1});
+    std::string error;
+    ASSERT_TRUE(ValidateControllerConstant(*controller, error)) << error;
+    AnimationSet* set = CreateAnimationSet(*controller, GetLeafCount(*controller), allocator);
+    for (uint32_t i = 0; i < set->m_ClipCount; ++i)
+        set->m_ClipConstant[i].m_Clip = fixtures::BuildDenseClip(allocator, 1, 31); // 1 s
+    ControllerMemory* memory = CreateControllerMemory(*controller, *set, allocator);
+    ControllerWorkspace* workspace = CreateControllerWorkspace(*controller, *set, allocator);
+    ASSERT_NE(memory, nullptr);
+    ASSERT_NE(workspace, nullptr);
+    GotoStateInfo requests[2];
+    float time = 0;
+    for (const float weight : {0.5f, 0.5f, 0.25f, 0.25f, 1.0f, 0.5f})
+    {
+        memory->m_LayerWeights[1] = weight;
+        EvaluateControllerStateMachines(*controller, *set, {0.1f, requests}, *memory, *workspace);
+        const StateMachineMemory& machine = *memory->m_StateMachineMemory[0];
+        const float duration = 1 + 2 * weight;
+        EXPECT_FLOAT_EQ(machine.m_CurrentStateDuration, duration) << "weight " << weight;
+        time += 0.1f / duration;
+        EXPECT_NEAR(machine.m_CurrentStatePreviousTime, time, 1e-5f) << "weight " << weight;
+    }
+    DestroyControllerWorkspace(workspace, allocator);
+    DestroyControllerMemory(memory, allocator);
+}

@@ -564,7 +564,6 @@ void Animator::FireEvents()
 void Animator::ApplyRootMotion()
 {
     GameObject& gameObject = GetGameObject();
-    Transform& transform = gameObject.GetTransform();
     const kinovel::AvatarConstant* avatar = m_Set->avatar;
     const bool possible = avatar != nullptr && (avatar->IsHuman() || avatar->m_RootMotionBoneIndex != -1);
     if (gameObject.WillHandleMessage(kOnAnimatorMove))
@@ -583,14 +582,14 @@ void Animator::ApplyRootMotion()
         if (!record.handled && m_Set != nullptr)
         {
             const kinovel::float4& t = m_Set->avatarX.t;
-            transform.SetPositionAndRotation(Vector3f(t.x, t.y, t.z), record.rotation);
+            gameObject.GetTransform().SetPositionAndRotation(Vector3f(t.x, t.y, t.z), record.rotation);
         }
     }
     // The root placement follows wherever the transform went. Without an avatar only a recording keeps
     // it (a new avatar makes the runtime set afresh).
     if (m_Set != nullptr && (m_Set->avatar != nullptr || m_RecorderMode != kRecorderNormal))
     {
-        const kinovel::xform world = WorldPlacement(transform);
+        const kinovel::xform world = WorldPlacement(gameObject.GetTransform());
         m_Set->avatarX.t = world.t;
         m_Set->avatarX.q = world.q;
     }

@@ -15,22 +15,24 @@ namespace kinovel
 {
 namespace
 {
-// The clip's curves into the values it binds (defaults elsewhere); bound marks which it wrote.
+// The clip's curves into the values it binds (defaults elsewhere); with kMarks, bound marks which it wrote.
+template<bool kMarks>
 void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry, const float* curves, ValueArray& values,
-                    ValueArrayMask& bound)
+                    ValueArrayMask* bound)
 {
-    auto fill = [&](auto components, BlobArray<float4>& outArray, const BlobArray<float4>& fallbackArray, BlobArray<bool>& flagArray,
+    auto flagsOf = [bound](BlobArray<bool> ValueArrayMask::*kind) -> bool* { return kMarks ? (bound->*kind).begin() : nullptr; };
+    auto fill = [&](auto components, BlobArray<float4>& outArray, const BlobArray<float4>& fallbackArray, bool* flags,
                     const int16_t* table, float w) {
         // Plain pointers: the flag stores would otherwise make every element read the arrays' offsets again.
         float4* out = outArray.begin();
         const float4* fallback = fallbackArray.begin();
-        bool* flags = flagArray.begin();
         const uint32_t count = outArray.count;
         if (table == nullptr)
         {
             for (uint32_t i = 0; i < count; ++i)
             {
-                flags[i] = false;
+                if constexpr (kMarks)
+                    flags[i] = false;
                 out[i] = fallback[i];
             }
             return;
@@ -38,7 +40,8 @@ void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry,
         for (uint32_t i = 0; i < count; ++i)
         {
             const int32_t c = table[i];
-            flags[i] = c >= 0;
+            if constexpr (kMarks)
+                flags[i] = c >= 0;
             if (c < 0)
                 out[i] = fallback[i];
             else
@@ -47,15 +50,18 @@ void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry,
     };
     using Three = std::integral_constant<int, 3>;
     using Four = std::integral_constant<int, 4>;
-    fill(Three(), values.m_PositionValues, defaults.m_PositionValues, bound.m_PositionValues, entry.m_Bindings[AnimationSet::kPositionBindings], 0);
-    fill(Four(), values.m_QuaternionValues, defaults.m_QuaternionValues, bound.m_QuaternionValues,
+    fill(Three(), values.m_PositionValues, defaults.m_PositionValues, flagsOf(&ValueArrayMask::m_PositionValues),
+         entry.m_Bindings[AnimationSet::kPositionBindings], 0);
+    fill(Four(), values.m_QuaternionValues, defaults.m_QuaternionValues, flagsOf(&ValueArrayMask::m_QuaternionValues),
          entry.m_Bindings[AnimationSet::kQuaternionBindings], 0);
-    fill(Three(), values.m_ScaleValues, defaults.m_ScaleValues, bound.m_ScaleValues, entry.m_Bindings[AnimationSet::kScaleBindings], 1);
+    fill(Three(), values.m_ScaleValues, defaults.m_ScaleValues, flagsOf(&ValueArrayMask::m_ScaleValues),
+         entry.m_Bindings[AnimationSet::kScaleBindings], 1);
     const int16_t* floats = entry.m_Bindings[AnimationSet::kFloatBindings];
     for (uint32_t i = 0; i < values.m_FloatValues.count; ++i)
     {
         const int32_t c = floats != nullptr ? floats[i] : -1;
-        bound.m_FloatValues[i] = c >= 0;
+        if constexpr (kMarks)
+            bound->m_FloatValues[i] = c >= 0;
         values.m_FloatValues[i] = c >= 0 ? curves[c] : defaults.m_FloatValues[i];
     }
     // An object-reference curve's value picks one of the clip's referenced objects (none outside the list).
@@ -63,7 +69,8 @@ void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry,
     for (uint32_t i = 0; i < values.m_IntValues.count; ++i)
     {
         const int32_t c = ints != nullptr ? ints[i] : -1;
-        bound.m_IntValues[i] = c >= 0;
+        if constexpr (kMarks)
+            bound->m_IntValues[i] = c >= 0;
         const float pick = c >= 0 ? curves[c] : -1.0f;
         values.m_IntValues[i] = c < 0 ? defaults.m_IntValues[i]
                                 : pick >= 0 && pick < float(entry.m_PPtrMappingCount) ? entry.m_PPtrMapping[uint32_t(pick)]
@@ -254,7 +261,12 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
             EvaluateHumanLeaf(context, clip, human, *context.clipMemories[c]);
         // The first input's flags are the layer's own: written in place, with no clear and merge pass.
         ValueArrayMask& bound = context.layerMasked ? *workspace.m_BoundMask : *workspace.m_LayerMask;
-        ValuesFromClip(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, bound);
+        const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
+        // Straight into the output nothing reads the layer's marks, unless the loop blend below does.
+        if (context.direct == nullptr || context.additive || loopBlend)
+            ValuesFromClip<true>(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, &bound);
+        else
+            ValuesFromClip<false>(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, nullptr);
         if (context.layerMasked)
             OrValueArrayMask(*workspace.m_LayerMask, bound);
         context.layerMasked = true;
@@ -267,7 +279,6 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
                 g >= 0 && floats != nullptr && floats[g] >= 0 ? destination.m_FloatValues[uint32_t(g)]
                                                               : (clip.m_LoopBlendPositionY ? 1.0f : 0.0f);
         }
-        const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if (context.additive || loopBlend)
             StartStopValues(clip, entry, bound, *workspace.m_StartValues, *workspace.m_StopValues);
         if (context.rerooting != nullptr && !context.additive)

@@ -341,7 +341,9 @@ void ScriptBehaviour::AddToManager()
     if (instance == nullptr)
         return;
     const ScriptingMethodPtr* methods = m_Methods;
-    if ((methods[kScriptStart] || methods[kScriptMain]) && HasManagerInContext(ManagerContext::kDelayedCallManager))
+    // Once Start has run the call would do nothing: a behaviour turned off and on again needs none.
+    if ((methods[kScriptStart] || methods[kScriptMain]) && !m_DidStart &&
+        HasManagerInContext(ManagerContext::kDelayedCallManager))
         AddDelayedCall(&DelayedCallStart, PPtr<Object>(this), -10.0f, nullptr, 0.0f, nullptr,
                        kRunFixedFrameRate | kRunDynamicFrameRate | kRunStartupFrame);
     ScriptAsset* script = m_Script;

@@ -148,6 +148,7 @@ Transform* GameObject::GetTransformComponent() const
 
 void GameObject::AddComponentInternal(Component* component)
 {
+    ForgetSilentMessages();
     m_Component.push_back(ComponentPair{component->GetClassIDBits(), LazyPtr<Component>(component)});
     component->SetHideFlags(GetHideFlags());
     component->SetGameObjectInternal(this);
@@ -160,6 +161,7 @@ void GameObject::AddComponentInternal(Component* component)
 
 void GameObject::AddComponentNoAwake(Component* component)
 {
+    ForgetSilentMessages();
     m_Component.push_back(ComponentPair{component->GetClassIDBits(), LazyPtr<Component>(component)});
     component->SetGameObjectInternal(this);
 }
@@ -170,6 +172,7 @@ void GameObject::RemoveComponentAtIndex(int index)
     for (size_t i = size_t(index); i + 1 < m_Component.size(); ++i)
         m_Component[i] = m_Component[i + 1];
     m_Component.pop_back();
+    ForgetSilentMessages();
     if (component != nullptr)
         component->SetGameObjectInternal(nullptr);
     UpdateSupportedMessages();
@@ -339,6 +342,7 @@ void GameObject::SetTag(uint16_t tag)
 
 void GameObject::UpdateSupportedMessages()
 {
+    ForgetSilentMessages();
     uint32_t old = m_SupportedMessages;
     m_SupportedMessages = 0;
     if (m_IsDestroying)
@@ -355,10 +359,63 @@ void GameObject::UpdateSupportedMessages()
             component->SupportedMessagesDidChange(mask);
 }
 
+namespace
+{
+enum class Reach { someone, nobody, unknown };
+
+// Whether any handler of these components could take the message, support bits aside (modules
+// switch those off and on around their own work); unknown while one of them is not loaded.
+template<class Container>
+Reach ReachOf(const Container& components, const MessageHandler& handler, int index)
+{
+    for (size_t i = 0; i < components.size(); ++i)
+    {
+        const ClassMessageTable* table = handler.GetClassTable(components[i].classID);
+        if (table == nullptr || (table->HandlerAt(index) == nullptr && table->generalHandler == nullptr))
+            continue;
+        Component* component = components[i].component.Get();
+        if (component == nullptr)
+            return Reach::unknown;
+        if (table->HandlerAt(index) != nullptr)
+            return Reach::someone;
+        if (table->generalHandler != nullptr)
+        {
+            MessageData empty;
+            if (table->canHandle == nullptr || table->canHandle(component, index, empty))
+                return Reach::someone;
+        }
+    }
+    return Reach::nobody;
+}
+} // namespace
+
 void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
 {
     const MessageHandler& handler = GetMessageHandler();
     int index = message.messageID;
+    // Many notices (a rect's new size, a group's new opacity) reach nobody on most objects, every
+    // frame: that is found once and kept until the components, their scripts or a class's handlers
+    // change.
+    if (uint32_t(index) < 64)
+    {
+        const uint64_t bit = uint64_t(1) << index;
+        if (m_SilentEpoch != MessageHandler::s_DeliveryEpoch)
+        {
+            m_SilentEpoch = MessageHandler::s_DeliveryEpoch;
+            m_SilentKnown = 0;
+        }
+        if ((m_SilentKnown & bit) == 0)
+        {
+            const Reach reach = ReachOf(m_Component, handler, index);
+            if (reach != Reach::unknown)
+            {
+                m_SilentKnown |= bit;
+                m_Silent = reach == Reach::nobody ? m_Silent | bit : m_Silent & ~bit;
+            }
+        }
+        if ((m_SilentKnown & m_Silent & bit) != 0)
+            return;
+    }
     const MessageHandler::MessageRow row = handler.RowOf(index);
     // The size is read again at every step: handlers may add components, which are reached too.
     for (size_t i = 0; i < m_Component.size(); ++i)
@@ -465,6 +522,7 @@ void GameObject::Transfer(TransferFunction& transfer)
         transfer.Transfer(list, "m_Component", 0x10041);
         if constexpr (TransferFunction::kIsReading)
         {
+            ForgetSilentMessages();
             m_Component.clear();
             m_Component.reserve(list.size());
             for (const Pair& pair : list)

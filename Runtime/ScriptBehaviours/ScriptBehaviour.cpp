@@ -166,6 +166,16 @@ ScriptingClassPtr ScriptBehaviour::CheckScriptMissing()
 
 void ScriptBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, ScriptAsset* script)
 {
+    // The messages this behaviour takes change with its script: its game object learns them again.
+    struct Forget
+    {
+        ScriptBehaviour* self;
+        ~Forget()
+        {
+            if (GameObject* gameObject = self->GetGameObjectPtr())
+                gameObject->ForgetSilentMessages();
+        }
+    } forget{this};
     if (GetCachedScriptingObject() != nullptr)
         SetCachedScriptingObject(nullptr);
     m_Methods = nullptr;

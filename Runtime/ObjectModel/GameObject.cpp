@@ -361,13 +361,20 @@ void GameObject::UpdateSupportedMessages()
 
 namespace
 {
-enum class Reach { someone, nobody, unknown };
+// Who among these components could take a message, support bits aside (modules switch those off
+// and on around their own work): a class handler of its own, or a general handler (scripts) whose
+// can-handle test says yes. Unknown while one of them is not loaded.
+struct Reach
+{
+    bool known = true;
+    bool own = false;
+    bool general = false;
+};
 
-// Whether any handler of these components could take the message, support bits aside (modules
-// switch those off and on around their own work); unknown while one of them is not loaded.
 template<class Container>
 Reach ReachOf(const Container& components, const MessageHandler& handler, int index)
 {
+    Reach reach;
     for (size_t i = 0; i < components.size(); ++i)
     {
         const ClassMessageTable* table = handler.GetClassTable(components[i].classID);
@@ -375,17 +382,17 @@ Reach ReachOf(const Container& components, const MessageHandler& handler, int in
             continue;
         Component* component = components[i].component.Get();
         if (component == nullptr)
-            return Reach::unknown;
+            return Reach{false};
         if (table->HandlerAt(index) != nullptr)
-            return Reach::someone;
-        if (table->generalHandler != nullptr)
+            reach.own = true;
+        else
         {
             MessageData empty;
             if (table->canHandle == nullptr || table->canHandle(component, index, empty))
-                return Reach::someone;
+                reach.general = true;
         }
     }
-    return Reach::nobody;
+    return reach;
 }
 } // namespace
 
@@ -393,12 +400,13 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
 {
     const MessageHandler& handler = GetMessageHandler();
     int index = message.messageID;
-    // Many notices (a rect's new size, a group's new opacity) reach nobody on most objects, every
-    // frame: that is found once and kept until the components, their scripts or a class's handlers
-    // change.
+    // Many notices (a rect's new size, a group's new opacity) reach nobody on most objects, and most
+    // reach no script, every frame: that is found once and kept until the components, their scripts
+    // or the class tables change.
+    uint64_t bit = 0;
     if (uint32_t(index) < 64)
     {
-        const uint64_t bit = uint64_t(1) << index;
+        bit = uint64_t(1) << index;
         if (m_SilentEpoch != MessageHandler::s_DeliveryEpoch)
         {
             m_SilentEpoch = MessageHandler::s_DeliveryEpoch;
@@ -407,24 +415,34 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
         if ((m_SilentKnown & bit) == 0)
         {
             const Reach reach = ReachOf(m_Component, handler, index);
-            if (reach != Reach::unknown)
+            if (reach.known)
             {
                 m_SilentKnown |= bit;
-                m_Silent = reach == Reach::nobody ? m_Silent | bit : m_Silent & ~bit;
+                m_Silent = !reach.own && !reach.general ? m_Silent | bit : m_Silent & ~bit;
+                m_NoGeneral = !reach.general ? m_NoGeneral | bit : m_NoGeneral & ~bit;
             }
         }
         if ((m_SilentKnown & m_Silent & bit) != 0)
             return;
     }
     const MessageHandler::MessageRow row = handler.RowOf(index);
-    // The size is read again at every step: handlers may add components, which are reached too.
+    // The size is read again at every step: handlers may add components, which are reached too (and
+    // make the object learn its messages again).
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         int classID = m_Component[i].classID;
         if (!row.Has(classID))
             continue;
-        if (Component* component = m_Component[i].component.Get())
-            handler.HandleMessage(classID, component, index, data);
+        Component* component = m_Component[i].component.Get();
+        if (component == nullptr)
+            continue;
+        const ClassMessageTable* table = handler.GetClassTable(classID);
+        if (table == nullptr)
+            continue;
+        if (MessageCallback* own = table->HandlerAt(index))
+            own(component, index, data);
+        else if (table->generalHandler != nullptr && (m_SilentKnown & m_NoGeneral & bit) == 0)
+            table->generalHandler(component, index, data);
     }
 }
 

@@ -152,10 +152,11 @@ private:
     bool m_IsActivating = false;
     uint32_t m_SupportedMessages = 0;
     // Of the messages numbered below 64: which were looked at in epoch m_SilentEpoch, and of those
-    // which reach no component.
+    // which reach no component and which reach no script.
     uint32_t m_SilentEpoch = 0;
     uint64_t m_SilentKnown = 0;
     uint64_t m_Silent = 0;
+    uint64_t m_NoGeneral = 0;
     ConstantString m_Name;
     GameObjectListNode m_ActiveListNode;
 };

@@ -189,6 +189,19 @@ void RunFilter(const ImageFilter& filter, RenderTexture* source, RenderTexture* 
 }
 } // namespace
 
+// The camera's picture into the target unfiltered: the device's pixel copy when it fills the whole target
+// with the same pixels the copy material would draw, else that draw.
+bool ImageFilters::CopyWhole(RenderTexture* source, RenderTexture* target)
+{
+    GfxDevice& device = GetGfxDevice();
+    const RectInt& v = m_TargetViewport;
+    const bool whole = v.x == 0 && v.y == 0 && v.width == source->GetWidth() && v.height == source->GetHeight();
+    if (whole && !device.IsScissorEnabled() && source->GetTexelSizeY() >= 0.0f &&
+        device.CopyColorSurfaceIntoTarget(source->GetColorSurface()))
+        return true;
+    return BlitCopy(source, target);
+}
+
 void ImageFilters::Render(RenderTexture* target, bool needsTexture, bool opaqueStage, bool direct, bool hdr)
 {
     if (!CanUseImageFilters())
@@ -277,7 +290,7 @@ void ImageFilters::Render(RenderTexture* target, bool needsTexture, bool opaqueS
     if (!opaqueStage && needsTexture && count == 0 && stageSource != nullptr)
     {
         ActivateTarget(target, stageSource);
-        copied = BlitCopy(stageSource, target);
+        copied = CopyWhole(stageSource, target);
     }
     if (count > 0 || copied)
         m_CurrentTarget = destination;

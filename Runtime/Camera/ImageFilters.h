@@ -50,6 +50,7 @@ private:
     RenderTexture* GetTemporaryTexture(bool depth, bool hdr, int antiAliasing);
     void ReleaseTemporary(RenderTexture* texture);
     void ActivateTarget(RenderTexture* target, RenderTexture* source);
+    bool CopyWhole(RenderTexture* source, RenderTexture* target);
 
     DynamicArray<ImageFilter> m_Opaque;
     DynamicArray<ImageFilter> m_Final;

@@ -51,7 +51,8 @@ struct CurrentShaderNameScope
 GpuProgramFogVariants* BuildProgramVariant(const ParserSubProgram& sub, ShaderParseErrors& errors, PassDependencies& deps)
 {
     DynamicArray<GpuProgramError> programErrors;
-    GpuProgramFogVariants* variant = new GpuProgramFogVariants(sub.text, &programErrors, &deps);
+    const EngineString source(sub.text.data(), sub.text.size());
+    GpuProgramFogVariants* variant = new GpuProgramFogVariants(source, &programErrors, &deps);
     for (const GpuProgramError& error : programErrors)
         errors.AddError(error.message.c_str(), error.line, error.warning);
 

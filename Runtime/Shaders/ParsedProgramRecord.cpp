@@ -8,18 +8,12 @@ namespace
 // Builds the entry in place: the name is copied once.
 void AppendParam(DynamicArray<ParsedProgramParam>& list, const char* name, int a, int b, int c)
 {
-    ParsedProgramParam& param = list.emplace_back();
-    param.name = name ? name : "";
-    param.values[0] = a;
-    param.values[1] = b;
-    param.values[2] = c;
+    list.emplace_back(ParserString(name ? name : ""), a, b, c);
 }
 
 void AppendNameValue(DynamicArray<ParsedProgramNameValue>& list, const char* name, int value)
 {
-    ParsedProgramNameValue& entry = list.emplace_back();
-    entry.name = name ? name : "";
-    entry.value = value;
+    list.emplace_back(ParserString(name ? name : ""), value);
 }
 }
 

@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string>
+#include <utility>
+
 #include "Foundation/Strings/EngineString.h"
 #include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Shaders/ParserChannelBindings.h"
+#include "Runtime/Shaders/ParserNodeMemory.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 // Element types of vector and matrix bindings.
@@ -18,25 +22,32 @@ enum ShaderParamType
     kShaderParamShort = 4,
 };
 
+// A string a record owns: while a parse runs, a text too long to be kept inline takes its bytes from the
+// tree's memory, which goes with the tree at once; otherwise from the heap under "String".
+typedef std::basic_string<char, std::char_traits<char>, ParserNodeAllocator<char, kMemString>> ParserString;
+
 // A vector or matrix binding {name, element type, register index, component or row count}, or a texture
 // binding {name, texture unit, dimension, sampler index}.
 struct ParsedProgramParam
 {
-    EngineString name;
+    // Made with its name in place (an empty name assigned later costs the string's slower path).
+    ParsedProgramParam(ParserString&& text, int32_t a, int32_t b, int32_t c) : name(std::move(text)), values{a, b, c} {}
+
+    ParserString name;
     int32_t values[3];
 };
 
 // A buffer binding {name, index} or a constant-buffer bind {name, bind index}.
 struct ParsedProgramNameValue
 {
-    EngineString name;
+    ParserString name;
     int32_t value;
 };
 
 // A constant buffer with its own matrix and vector bindings and its declared size in bytes.
 struct ParsedProgramConstantBuffer
 {
-    EngineString name;
+    ParserString name;
     DynamicArray<ParsedProgramParam> matrixParams;
     DynamicArray<ParsedProgramParam> vectorParams;
     int32_t size = 0;
@@ -66,7 +77,7 @@ struct ParsedProgramRecord
     InlineEntryRoom<ParsedProgramParam, 4> firstBufferVectorRoom;
     InlineEntryRoom<ParsedProgramParam, 4> firstBufferMatrixRoom;
 
-    EngineString text;
+    ParserString text;
     ParserChannelBindings channels;                          // 29 slots of -1, masks 0
     ShaderKeywordMask keywords;
     DynamicArray<ParsedProgramParam> vectorParams;           // room for 8

@@ -1,7 +1,6 @@
 #include "Runtime/Shaders/ParserChannelBindings.h"
 
 #include "Foundation/Strings/Format.h"
-#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/Shaders/ShaderParseErrors.h"
 
 namespace
@@ -28,10 +27,30 @@ int GetShaderChannelFromName(const char* name)
 {
     if (name == nullptr)
         return -1;
-    for (int i = 0; i < kShaderChannelCount; ++i)
-        if (StrICmp(name, kChannelNames[i]) == 0)
-            return i;
-    return -1;
+    // Up to the longest name's length and one more, lower case: a longer name matches none.
+    char lower[11];
+    size_t length = 0;
+    for (; length < sizeof(lower) && name[length] != '\0'; ++length)
+    {
+        const char c = name[length];
+        lower[length] = (c >= 'A' && c <= 'Z') ? char(c | 0x20) : c;
+    }
+    // The names differ in length or first letter except TEXCOORD and TEXCOORD1.
+    int candidate;
+    switch (length)
+    {
+    case 5: candidate = 2; break;
+    case 6: candidate = lower[0] == 'v' ? 0 : 1; break;
+    case 7: candidate = 5; break;
+    case 8: candidate = 3; break;
+    case 9: candidate = 4; break;
+    default: return -1;
+    }
+    const char* const expected = kChannelNames[candidate];
+    for (size_t i = 0; i < length; ++i)
+        if (lower[i] != char(expected[i] | 0x20))
+            return -1;
+    return candidate;
 }
 
 bool IsValidChannelBinding(int source, int target, ShaderParseErrors& errors)

@@ -43,13 +43,15 @@ ParserNodeArena::~ParserNodeArena()
 void* ParserNodeArena::Allocate(size_t size)
 {
     const size_t rounded = RoundUp16(size);
-    for (FreeList& list : m_Free)
-        if (list.size == rounded && list.head != nullptr)
-        {
-            void* node = list.head;
-            list.head = *static_cast<void**>(node);
-            return node;
-        }
+    if (m_Kept != 0)
+        for (FreeList& list : m_Free)
+            if (list.size == rounded && list.head != nullptr)
+            {
+                void* node = list.head;
+                list.head = *static_cast<void**>(node);
+                --m_Kept;
+                return node;
+            }
     const size_t needed = rounded + sizeof(NodeHeader);
     if (size_t(m_End - m_Next) < needed)
     {
@@ -83,6 +85,8 @@ void* ParserNodeArena::Allocate(size_t size)
 
 void ParserNodeArena::Recycle(void* node, size_t size)
 {
+    if (!m_Recycling)
+        return;
     FreeList* empty = nullptr;
     for (FreeList& list : m_Free)
     {
@@ -90,6 +94,7 @@ void ParserNodeArena::Recycle(void* node, size_t size)
         {
             *static_cast<void**>(node) = list.head;
             list.head = node;
+            ++m_Kept;
             return;
         }
         if (list.size == 0 && empty == nullptr)
@@ -100,6 +105,7 @@ void ParserNodeArena::Recycle(void* node, size_t size)
     empty->size = size;
     *static_cast<void**>(node) = nullptr;
     empty->head = node;
+    ++m_Kept;
 }
 
 void SetParserNodeArena(ParserNodeArena* arena)

@@ -21,6 +21,8 @@ public:
     void* Allocate(size_t size);
     // Keeps a node's memory for the next node of the same size.
     void Recycle(void* node, size_t size);
+    // From now on nodes given back are not kept: the tree is going, and its blocks with it.
+    void StopRecycling() { m_Recycling = false; }
 
 private:
     struct Block;
@@ -36,6 +38,8 @@ private:
     char* m_End = nullptr;
     size_t m_NextBlockSize = 0x8000;
     FreeList m_Free[kFreeLists];
+    size_t m_Kept = 0; // nodes in the free lists: none, and a node is cut from the block at once
+    bool m_Recycling = true;
 };
 
 // Makes the calling thread's nodes come from the arena until the next call; null: from the heap.

@@ -36,6 +36,8 @@ ParserSubShader::~ParserSubShader()
 
 ParserShader::~ParserShader()
 {
+    // The nodes go with the blocks below; keeping each one for reuse would be wasted work.
+    nodes.StopRecycling();
     for (ParserSubShader* subShader : subShaders)
         DestroyParserSubShader(subShader);
 }

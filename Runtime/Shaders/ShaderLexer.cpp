@@ -13,6 +13,8 @@
 #include "Runtime/Shaders/ShaderParser.h"
 #include "Runtime/Shaders/TokenStringArena.h"
 
+TokenValue gShaderTokenValue;
+
 namespace
 {
 const int kUnchanged = -1;
@@ -211,14 +213,17 @@ inline uint64_t LowerBytes(uint64_t word)
     return word | ((atLeastA & ~pastZ) >> 2);
 }
 
-// The packed lower-case form of length bytes of text (all below 0x80) with 32 readable bytes at text.
+// The packed lower-case form of length (1 to 32) bytes of text (all below 0x80) with 32 readable bytes at
+// text.
 inline PackedWord PackWord(const char* text, size_t length)
 {
-    PackedWord packed;
     // Only the eight-byte words the length reaches; the rest stay zero.
-    for (size_t i = 0; i < 4 && 8 * i < length; ++i)
+    PackedWord packed;
+    uint64_t word;
+    std::memcpy(&word, text, 8);
+    packed.w[0] = LowerBytes(FirstBytes(word, length));
+    for (size_t i = 1; i < 4 && 8 * i < length; ++i)
     {
-        uint64_t word;
         std::memcpy(&word, text + 8 * i, 8);
         packed.w[i] = LowerBytes(FirstBytes(word, length - 8 * i));
     }
@@ -243,13 +248,21 @@ const KeywordTable kWordTables[kWordTableCount] = {MakeTable(kGroupA),       Mak
                                                    MakeTable(kChannelWords), MakeTable(kCompareWords),
                                                    MakeTable(kFogWords),     MakeTable(kStencilWords)};
 
-// One word and, for each table, 1 + the index of its keyword there (0 when the table lacks it): small,
-// so that the entries the scan meets stay in the first-level cache.
-struct IndexedWord
+bool InGroupA(ShaderLexerContext context);
+bool InGroupB(ShaderLexerContext context);
+int ContextTable(ShaderLexerContext context);
+
+const int kLexContextCount = kLexColorMaskArg + 1;
+
+// One word; for each table, 1 + the index of its keyword there (0 when the table lacks it); and for each
+// context, the keyword it means there as (1 + table) * 256 + its index in the table (0: a name). One
+// cache line.
+struct alignas(64) IndexedWord
 {
     PackedWord packed;
     uint8_t length = 0;
     uint8_t in[kWordTableCount] = {};
+    uint16_t inContext[kLexContextCount] = {};
 };
 
 // Every table's words in one open-addressed index: a scanned word is hashed once and found (or not)
@@ -278,6 +291,20 @@ struct KeywordIndex
                 }
                 words[slot - 1].in[t] = uint8_t(i + 1);
             }
+        // A context's own table first, then the keyword groups it takes in.
+        for (size_t w = 0; w < wordCount; ++w)
+            for (int context = 0; context < kLexContextCount; ++context)
+            {
+                const ShaderLexerContext lexContext = ShaderLexerContext(context);
+                const int tables[3] = {ContextTable(lexContext), InGroupA(lexContext) ? kWordsGroupA : kNoWordTable,
+                                       InGroupB(lexContext) ? kWordsGroupB : kNoWordTable};
+                for (int table : tables)
+                    if (table != kNoWordTable && words[w].in[table] != 0)
+                    {
+                        words[w].inContext[context] = uint16_t((table + 1) * 256 + words[w].in[table] - 1);
+                        break;
+                    }
+            }
     }
 
     // The word's slot: the one holding its entry number, else the empty one where it would go.
@@ -288,9 +315,11 @@ struct KeywordIndex
             if (slots[index] == 0)
                 return index;
             const IndexedWord& entry = words[slots[index] - 1];
-            const uint64_t differ = (entry.packed.w[0] ^ word.w[0]) | (entry.packed.w[1] ^ word.w[1]) |
-                                    (entry.packed.w[2] ^ word.w[2]) | (entry.packed.w[3] ^ word.w[3]);
-            if (differ == 0 && entry.length == length)
+            if (entry.length != length || entry.packed.w[0] != word.w[0])
+                continue;
+            // Past the first eight bytes both are zero unless the length reaches them.
+            if (length <= 8 || ((entry.packed.w[1] ^ word.w[1]) | (entry.packed.w[2] ^ word.w[2]) |
+                                (entry.packed.w[3] ^ word.w[3])) == 0)
                 return index;
         }
     }
@@ -319,6 +348,15 @@ const Keyword* InTable(const IndexedWord* word, int table)
     if (word == nullptr || table == kNoWordTable || word->in[table] == 0)
         return nullptr;
     return &kWordTables[table].words[word->in[table] - 1];
+}
+
+// The keyword a word means in a context, or null.
+const Keyword* InContext(const IndexedWord* word, ShaderLexerContext context)
+{
+    if (word == nullptr || word->inContext[context] == 0)
+        return nullptr;
+    const unsigned keyword = word->inContext[context];
+    return &kWordTables[(keyword >> 8) - 1].words[keyword & 0xFF];
 }
 
 constexpr bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -388,26 +426,75 @@ inline uint64_t ZeroBytes(uint64_t v)
     return ~(((v & kLow7) + kLow7) | v | kLow7);
 }
 
-// The first byte from q on that is neither a space nor a tab, or end: eight bytes at a time (the
-// indentation of a shader is long runs of blanks).
-inline const char* SkipBlanks(const char* q, const char* end)
+// High bit of each byte of v that is zero, and perhaps of bytes above one that is: its lowest set bit is
+// the lowest zero byte's.
+inline uint64_t AnyZeroBytes(uint64_t v)
+{
+    return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+}
+
+// The first byte from q on that is neither a space nor a tab: eight bytes at a time (the indentation of a
+// shader is long runs of spaces). The NUL after the text is neither, so the search ends at the text's end
+// at the latest, and the padding keeps every read inside the copy.
+inline const char* SkipBlanks(const char* q)
 {
     if constexpr (std::endian::native == std::endian::little)
     {
-        for (; q < end; q += 8)
+        for (;; q += 8)
         {
             uint64_t word;
             std::memcpy(&word, q, 8);
-            const uint64_t blank =
-                ZeroBytes(word ^ 0x2020202020202020ull) | ZeroBytes(word ^ 0x0909090909090909ull);
-            const uint64_t other = ~blank & 0x8080808080808080ull;
-            if (other != 0)
-                return std::min(q + std::countr_zero(other) / 8, end);
+            if (word == 0x2020202020202020ull)
+                continue;
+            // The first byte that is not a space; a tab there (rare) is stepped over and the search goes on.
+            const uint64_t other = ~ZeroBytes(word ^ 0x2020202020202020ull) & 0x8080808080808080ull;
+            q += std::countr_zero(other) / 8;
+            if (*q != '\t')
+                return q;
+            q -= 7; // the loop's step lands on the byte after the tab
         }
-        return end;
     }
-    while (q < end && (*q == ' ' || *q == '\t'))
+    while (*q == ' ' || *q == '\t')
         ++q;
+    return q;
+}
+
+// The set bits of a mask that has few (a word's line feeds): without a population-count instruction the
+// library's count costs more.
+inline long CountBits(uint64_t mask)
+{
+    long count = 0;
+    for (; mask != 0; mask &= mask - 1)
+        ++count;
+    return count;
+}
+
+// The first '"' or NUL from q on, with the line feeds before it added to *lines: one pass eight bytes
+// at a time (program texts are long quoted runs). The NUL after the text stops it, and the padding keeps
+// every eight-byte read inside the copy.
+inline const char* FindQuoteCountingLines(const char* q, long* lines)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        for (;; q += 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, q, 8);
+            // A borrow can mark bytes above a zero byte, never below: the lowest mark of stop is exact.
+            const uint64_t stop = AnyZeroBytes(word ^ 0x2222222222222222ull) | AnyZeroBytes(word);
+            uint64_t feeds = ZeroBytes(word ^ 0x0A0A0A0A0A0A0A0Aull);
+            if (stop != 0)
+            {
+                const int at = std::countr_zero(stop) / 8;
+                feeds &= (uint64_t(1) << (8 * at)) - 1;
+                *lines += CountBits(feeds);
+                return q + at;
+            }
+            *lines += CountBits(feeds);
+        }
+    }
+    for (; *q != '"' && *q != '\0'; ++q)
+        *lines += *q == '\n';
     return q;
 }
 
@@ -423,7 +510,6 @@ struct ScanState
 };
 
 ScanState gScan;
-TokenValue gTokenValue;
 
 int Get()
 {
@@ -456,29 +542,26 @@ void CountLineBreak(int c)
 }
 
 // Blanks and line breaks from q on, the lines counted as CountLineBreak counts them; the first other byte,
-// or end (the NUL at end is neither).
-const char* SkipSpace(const char* q, const char* end)
+// or the text's end (the NUL there is neither).
+inline const char* SkipSpace(const char* q)
 {
     for (;;)
     {
-        const char c = *q;
-        const uint8_t type = kCharClasses.of[(unsigned char)c];
-        if (type & kCharBlank)
+        const unsigned char c = (unsigned char)*q;
+        // Every byte that starts a token is past the blank; one blank between tokens is the usual case.
+        if (c > ' ')
+            return q;
+        if (c == ' ' || c == '\t')
         {
-            // One blank between tokens is the usual case; a run goes eight bytes at a time.
-            const uint8_t next = kCharClasses.of[(unsigned char)q[1]];
-            if ((next & kCharBlank) == 0)
-            {
-                q = std::min(q + 1, end);
-                continue;
-            }
-            q = SkipBlanks(q + 2, end);
+            if ((unsigned char)q[1] > ' ')
+                return q + 1;
+            q = SkipBlanks(q + 1);
         }
-        else if (type & kCharLineBreak)
+        else if (c == '\n' || c == '\r')
         {
             NextLine();
             ++q;
-            if (q < end && ((c == '\r' && *q == '\n') || (c == '\n' && *q == '\r')))
+            if ((c == '\r' && *q == '\n') || (c == '\n' && *q == '\r'))
                 ++q;
         }
         else
@@ -645,7 +728,7 @@ int ContextTable(ShaderLexerContext context)
 int KeywordToken(const Keyword& keyword, size_t length)
 {
     gScan.position += length;
-    gTokenValue.intValue = keyword.value;
+    gShaderTokenValue.intValue = keyword.value;
     if (keyword.next != kUnchanged)
         gScan.context = ShaderLexerContext(keyword.next);
     return keyword.token;
@@ -681,20 +764,23 @@ size_t NumberLength(const char* p, const char* end)
 
 int NumberToken(size_t length)
 {
-    // The copy ends at a non-number character, so the conversion stops where the match does.
-    char digits[64];
     const char* text = gScan.buffer + gScan.position;
+    const char* digits = text + (*text == '-');
+    const size_t digitCount = length - size_t(digits - text);
+    // Whole numbers of up to 15 digits are exact in the conversion's double, so converting the integer
+    // to float rounds the same; a fraction goes through the conversion itself.
+    uint64_t whole = 0;
+    size_t i = 0;
+    if (digitCount <= 15)
+        for (; i < digitCount && IsDigit((unsigned char)digits[i]); ++i)
+            whole = whole * 10 + uint64_t(digits[i] - '0');
     float value;
-    if (length < sizeof(digits))
-    {
-        std::memcpy(digits, text, length);
-        digits[length] = '\0';
-        value = SimpleStringToFloat(digits);
-    }
+    if (i == digitCount)
+        value = digits != text ? -float(whole) : float(whole);
     else
-        value = SimpleStringToFloat(text); // the match is followed by a non-digit or the NUL end markers
+        value = SimpleStringToFloat(text); // stops where the match does: a non-number character follows
     gScan.position += length;
-    gTokenValue.floatValue = value;
+    gShaderTokenValue.floatValue = value;
     return kTokenNumber;
 }
 
@@ -705,7 +791,7 @@ int EnclosedValueToken(int kind, size_t start, size_t length)
     char* text = gScan.buffer + start;
     text[length] = '\0';
     gScan.position = start + length + 1;
-    gTokenValue.stringValue = text;
+    gShaderTokenValue.stringValue = text;
     return kind;
 }
 
@@ -719,7 +805,7 @@ int StringValueToken(int kind, size_t start, size_t length, size_t consumed)
         gScan.ended = true;
         return kTokenEnd;
     }
-    gTokenValue.stringValue = copy;
+    gShaderTokenValue.stringValue = copy;
     return kind;
 }
 
@@ -742,7 +828,7 @@ int ScanWord(size_t wordLength, int* directive)
             StartsWithWord(p + wordLength + 1, end, "alpha"))
         {
             gScan.position += wordLength + 6;
-            gTokenValue.intValue = source->value + 4;
+            gShaderTokenValue.intValue = source->value + 4;
             return kTokenCombinerSource;
         }
     }
@@ -766,21 +852,15 @@ int ScanWord(size_t wordLength, int* directive)
                 }
             }
             gScan.position += maskLength;
-            gTokenValue.intValue = mask;
+            gShaderTokenValue.intValue = mask;
             gScan.context = kLexMain;
             return kTokenColorMaskValue;
         }
     }
     if (fits)
     {
-        if (const Keyword* keyword = InTable(indexed, ContextTable(context)))
+        if (const Keyword* keyword = InContext(indexed, context))
             return KeywordToken(*keyword, wordLength);
-        if (InGroupA(context))
-            if (const Keyword* keyword = InTable(indexed, kWordsGroupA))
-                return KeywordToken(*keyword, wordLength);
-        if (InGroupB(context))
-            if (const Keyword* keyword = InTable(indexed, kWordsGroupB))
-                return KeywordToken(*keyword, wordLength);
         if (p[0] == '#')
         {
             char lower[kLongestKeyword + 1] = {};
@@ -819,7 +899,7 @@ int ScanColorMaterialArg()
         {
             bool emission = Lower((unsigned char)*p) == 'e';
             gScan.position = size_t(p - gScan.buffer) + (emission ? 8 : 17);
-            gTokenValue.intValue = emission ? 1 : 2;
+            gShaderTokenValue.intValue = emission ? 1 : 2;
             gScan.context = kLexMain;
             return kTokenColorMaterialMode;
         }
@@ -837,14 +917,9 @@ int ScanNext()
             return kTokenEnd;
         if (gScan.context == kLexColorMaterialArg)
             return ScanColorMaterialArg();
-        if (gScan.position >= gScan.length)
-        {
-            gScan.ended = true;
-            return kTokenEnd;
-        }
-
+        // Nothing is read past the text's end: the NUL there stops every search.
         const char* end = gScan.buffer + gScan.length;
-        const char* p = SkipSpace(gScan.buffer + gScan.position, end);
+        const char* p = SkipSpace(gScan.buffer + gScan.position);
         gScan.position = size_t(p - gScan.buffer);
         if (p == end)
         {
@@ -893,14 +968,14 @@ int ScanNext()
                     }
                 }
                 gScan.position += maskLength;
-                gTokenValue.intValue = mask;
+                gShaderTokenValue.intValue = mask;
                 gScan.context = kLexMain;
                 return kTokenColorMaskValue;
             }
             if (dimension && numberLength <= 2)
             {
                 gScan.position += 2;
-                gTokenValue.intValue = c == '2' ? 2 : 3;
+                gShaderTokenValue.intValue = c == '2' ? 2 : 3;
                 gScan.context = kLexTextureBlock;
                 return kTokenTextureDimension;
             }
@@ -939,13 +1014,10 @@ int ScanNext()
         case '"':
         {
             // A NUL, in the text or the one after it, ends the search.
-            const char* q = p + 1 + std::strcspn(p + 1, "\"");
+            long lines = 0;
+            const char* q = FindQuoteCountingLines(p + 1, &lines);
             if (q < end && *q == '"')
             {
-                // Program texts are long runs with few line breaks: counted a search at a time.
-                long lines = 0;
-                for (const char* at = p + 1; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(q - at)))) != nullptr; ++at)
-                    ++lines;
                 gScan.line = lines > INT_MAX - gScan.line ? INT_MAX : gScan.line + int(lines);
                 size_t length = size_t(q - p - 1);
                 return EnclosedValueToken(kTokenString, gScan.position + 1, length);
@@ -958,7 +1030,7 @@ int ScanNext()
             if (q < end && IsNameStart((unsigned char)*q))
             {
                 ++q;
-                while (q < end && IsBracketChar((unsigned char)*q))
+                while (IsBracketChar((unsigned char)*q)) // the NUL at the end is none
                     ++q;
                 if (q < end && *q == ']')
                 {
@@ -1021,11 +1093,6 @@ void ShaderLexerEndText()
     gScan.length = 0;
     gScan.position = 0;
     gScan.ended = true;
-}
-
-TokenValue& GetShaderTokenValue()
-{
-    return gTokenValue;
 }
 
 int GetShaderLexerLine()

@@ -75,8 +75,12 @@ int ScanToken();
 // Ends the text and frees its copy.
 void ShaderLexerEndText();
 
-// The value of the last token scanned.
-TokenValue& GetShaderTokenValue();
+// The value of the last token scanned; read once a token, so inline.
+extern TokenValue gShaderTokenValue;
+inline TokenValue& GetShaderTokenValue()
+{
+    return gShaderTokenValue;
+}
 // The current line of the text (1 at the start).
 int GetShaderLexerLine();
 // The current lexical context.

@@ -159,6 +159,10 @@ GfxStencilState BothFaces(uint8_t readMask, uint8_t writeMask, CompareFunction c
 
 void StencilOff() { GetGfxDevice().SetStencilState(StencilState(GfxStencilState()), 0); }
 
+// The loop's buffers are read at each pixel's own texel, so they are sampled point: a filtered read
+// there costs more for the same value.
+void SampledPoint(RenderTexture* texture) { texture->SetFilterMode(kTexFilterNearest); }
+
 RenderTexture* TakeTexture(RenderLoop& loop, int width, int height, int depthFormat, int colorFormat)
 {
     RenderTexture* texture = GetRenderBufferManager().GetTempBuffer(width, height, depthFormat, colorFormat);
@@ -170,6 +174,7 @@ RenderTexture* TakeTexture(RenderLoop& loop, int width, int height, int depthFor
         return nullptr;
     }
     loop.AddTempBuffer(texture);
+    SampledPoint(texture);
     return texture;
 }
 
@@ -429,16 +434,16 @@ bool LightVolumeMatrix(const ActiveLight& active, bool asQuad, Mesh*& mesh, Matr
     return mesh != nullptr;
 }
 
-// Applies a pass of the lighting material with the loop's depth, culling and stencil in place of the
-// pass's own; colour writes off for the marking pass. Draws the volume (or the quad) after it.
-void DrawLightPass(DeferredState& s, const ActiveLight& active, bool asQuad, int pass, CompareFunction depthTest,
-                   CullMode cull, const GfxStencilState& stencil, int reference, bool colorOff)
+// Applies a pass of the material with the loop's depth, culling and stencil in place of the pass's own;
+// colour writes off for the marking pass. Draws the volume (or the quad) after it.
+void DrawLightPass(DeferredState& s, Material& material, const ActiveLight& active, bool asQuad, int pass,
+                   CompareFunction depthTest, CullMode cull, const GfxStencilState& stencil, int reference, bool colorOff)
 {
     GfxDevice& device = GetGfxDevice();
     Mesh* mesh = nullptr;
     Matrix4x4f world;
     const bool volume = LightVolumeMatrix(active, asQuad, mesh, world);
-    const ChannelBindings* channels = s.lighting.SetPass(pass, 0);
+    const ChannelBindings* channels = material.SetPass(pass, 0);
     if (channels == nullptr)
         return;
     if (colorOff)
@@ -482,6 +487,7 @@ RenderTexture* CollectScreenShadows(DeferredState& s, RenderTexture* map, const 
             GetRenderBufferManager().ReleaseTempBuffer(collected);
         return nullptr;
     }
+    SampledPoint(collected);
     // The light's passes read a hard shadow's factor only where the base pass drew, which the stencil
     // marks: pixels where nothing was drawn are left as cleared, their two texture reads spared. A blurred
     // factor is read round each pixel too, so it is collected everywhere.
@@ -593,6 +599,16 @@ Matrix4x4f LightCookieMatrix(const Light& light)
     return lightMatrix;
 }
 
+// The marking writes stencil alone: the default material's plain pass, whose fragments cost next to
+// nothing, where the lighting pass's would cost as much as the light itself; the lighting material
+// while the plain shader is missing.
+Material& MarkingMaterial(DeferredState& s)
+{
+    Material* plain = Material::GetDefaultMaterial();
+    Shader* shader = plain != nullptr ? plain->GetShader() : nullptr;
+    return shader != nullptr && shader->IsSupported() ? *plain : s.lighting;
+}
+
 // One light added into the light buffer: its constants, its shadows, the stencil marking of its volume's
 // pixels and one or two light passes limited by the stencil.
 RenderTexture* RenderDeferredLight(DeferredState& s, const ActiveLight& active)
@@ -640,7 +656,7 @@ RenderTexture* RenderDeferredLight(DeferredState& s, const ActiveLight& active)
     const bool local = light.m_Type == kSpotLight || light.m_Type == kPointLight;
     const bool marking = !active.intersectsNear && !active.intersectsFar && mode == 0 && local;
     if (marking)
-        DrawLightPass(s, active, asQuad, 0, kFuncLEqual, kCullOff,
+        DrawLightPass(s, MarkingMaterial(s), active, asQuad, 0, kFuncLEqual, kCullOff,
                       BothFaces(255, kStencilInsideVolume, layerBits ? kFuncNotEqual : kFuncAlways, kStencilOpKeep,
                                 kStencilOpKeep, kStencilOpInvert),
                       layerBits | kStencilDrawn | kStencilNotLightmapped, true);
@@ -673,7 +689,7 @@ RenderTexture* RenderDeferredLight(DeferredState& s, const ActiveLight& active)
             reference += kStencilInsideVolume;
         }
         stencil.readMask = uint8_t(readMask);
-        DrawLightPass(s, active, asQuad, lightingPass, inside ? kFuncGreater : kFuncLEqual,
+        DrawLightPass(s, s.lighting, active, asQuad, lightingPass, inside ? kFuncGreater : kFuncLEqual,
                       inside ? kCullFront : kCullBack, stencil, reference, false);
     }
     return shadows;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
+#include "Platform/EGL/GLCallTrace.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -277,6 +278,40 @@ TEST_F(ImageFilterPixels, AFilteredHalfScreenCameraKeepsTheOtherHalf)
     EXPECT_NEAR(left.b, 51, 2);
     EXPECT_EQ(right.r, 255);
     EXPECT_EQ(right.b, 0);
+}
+
+// A deferred camera draws into a texture of its own even without filters; its picture reaches the screen
+// by one pixel copy when it covers the whole screen, and by the copy draw, within its rect, when not.
+TEST_F(ImageFilterPixels, AnUnfilteredCameraOfItsOwnTextureReachesTheScreenByAPixelCopyWhenItCoversIt)
+{
+    GameObject& back = MakeObject("back");
+    MakeCamera(back, ColorRGBAf(1, 0, 0, 1)).SetDepth(-1);
+    GameObject& front = MakeObject("front");
+    Camera& camera = MakeCamera(front, ColorRGBAf(0.2f, 0.4f, 0.8f, 1));
+    camera.SetRenderingPathSetting(2);
+    if (camera.GetRenderingPath() != 2)
+        GTEST_SKIP() << "no deferred lighting on this device";
+    ASSERT_TRUE(camera.NeedsImageEffectTexture());
+    for (const bool whole : {true, false})
+    {
+        SCOPED_TRACE(whole ? "the whole screen" : "its left half");
+        camera.SetNormalizedViewportRect(Rectf(0, 0, whole ? 1.0f : 0.5f, 1));
+        GLCallTrace trace;
+        Render(camera, CameraRenderLoopOf<&ClearOnly>());
+        const int blits = trace.Count("glBlitFramebuffer");
+        const int draws = trace.Count("glDrawArrays") + trace.CountPrefix("glDrawElements") +
+                          trace.Count("glDrawRangeElements");
+        const Pixel left = ReadTestPixel(kTestWidth / 4, kTestHeight / 2);
+        const Pixel right = ReadTestPixel(3 * kTestWidth / 4, kTestHeight / 2);
+        EXPECT_EQ(left.r, 51);
+        EXPECT_EQ(left.g, 102);
+        EXPECT_EQ(left.b, 204);
+        EXPECT_EQ(right.r, whole ? 51 : 255);
+        EXPECT_EQ(right.b, whole ? 204 : 0);
+        // The back camera clears the screen; only the front one's picture is copied.
+        EXPECT_EQ(blits, whole ? 1 : 0);
+        EXPECT_EQ(draws, whole ? 0 : 1);
+    }
 }
 
 TEST_F(ImageFilterPixels, BlitDrawsEveryPassOrTheOneAsked)

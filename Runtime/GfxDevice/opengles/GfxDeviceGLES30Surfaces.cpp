@@ -420,8 +420,14 @@ void GfxDeviceGLES30::ResolveDepthIntoTexture(RenderSurfaceHandle colorHandle, R
     gGL.glReadBuffer(GL_NONE);
     gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_CurrentFramebuffer->name);
     gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->name);
-    gGL.glBlitFramebuffer(0, 0, depth->width, depth->height, 0, 0, depth->width, depth->height, GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
+    // Where both buffers hold the same depth and stencil, both are copied: the driver then copies the
+    // memory as it is, where depth alone is drawn through, and the copy is sampled for its depth only.
+    const RenderSurfaceGLES30* source = m_CurrentFramebuffer->key.depth;
+    const bool same = source != nullptr && source->internalFormat == depth->internalFormat &&
+                      source->width == depth->width && source->height == depth->height &&
+                      (depth->internalFormat == GL_DEPTH24_STENCIL8 || depth->internalFormat == GL_DEPTH32F_STENCIL8);
+    gGL.glBlitFramebuffer(0, 0, depth->width, depth->height, 0, 0, depth->width, depth->height,
+                          same ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_CurrentFramebuffer->name);
 }
 

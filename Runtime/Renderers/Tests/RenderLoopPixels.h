@@ -556,6 +556,15 @@ protected:
         }
         for (Mesh* mesh : InstallLightVolumeResources())
             made.push_back(mesh->GetInstanceID());
+        // The plain shader at its row, as the player has it: the lights' stencil marking draws with it.
+        for (const BuiltinResource& row : GetBuiltinResourceTable().GetResources())
+            if (std::strcmp(row.name, "Internal-ErrorShader.shader") == 0)
+            {
+                auto* plain = static_cast<Shader*>(
+                    Object::Produce(Shader::kClassID, row.instanceID, kMemBaseObject, kCreateObjectDefault));
+                plain->SetScriptText(EngineString(ShaderText("Internal-ErrorShader.shader").c_str()));
+                made.push_back(plain->GetInstanceID());
+            }
         readPixel = [](int x, int y) { return PictureAt(gDrawnPicture, x, y); };
         deferred = MaterialFromText(kDeferredShader);
         floorRenderer->SetMaterial(deferred, 0);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/Shaders/Tests/ShaderTestHelpers.h"
 
 namespace
@@ -31,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"subshader SUBSHADER SubShader SubShaderX Cullx cull", {Kw(kTokenSubShader), Kw(kTokenSubShader), Kw(kTokenSubShader), Str(NameToken, "SubShaderX"), Str(NameToken, "Cullx"), Kw(kTokenCull)}},
         LexCase{"On tRUE off False", {Kw(kTokenOn), Kw(kTokenOn), Kw(kTokenOff), Kw(kTokenOff)}},
         LexCase{"_x #y a1_#", {Str(NameToken, "_x"), Str(NameToken, "#y"), Str(NameToken, "a1_#")}},
+        // runs of blanks with tabs anywhere in them, shorter and longer than eight bytes
+        LexCase{"a  \t      \t\t        \tb \t\tc\t\n\t          d         \t", {Str(NameToken, "a"), Str(NameToken, "b"), Str(NameToken, "c"), Str(NameToken, "d")}},
         // numbers: no plus sign, no exponent
         LexCase{"-.5 1. 0.25 +1 1e5 - .", {Num(-0.5f), Num(1.0f), Num(0.25f), Ch('+'), Num(1.0f), Num(1.0f), Str(NameToken, "e5"), Ch('-'), Ch('.')}},
         // texture dimensions switch to the texture block, where group B still applies
@@ -47,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         // an unclosed quote is a character
         LexCase{"\"abc def", {Ch('"'), Str(NameToken, "abc"), Str(NameToken, "def")}},
         LexCase{"\"a\nb\" \"\"", {Str(StringToken, "a\nb"), Str(StringToken, "")}},
+        // a NUL inside a quote leaves it unclosed; the closing quote is found in any byte of a long run
+        LexCase{std::string("\"ab\0c\" d", 8), {Ch('"'), Str(NameToken, "ab"), Str(NameToken, "c"), Ch('"'), Str(NameToken, "d")}},
+        LexCase{"\"0123456\" \"01234567\" \"012345678901234\"x", {Str(StringToken, "0123456"), Str(StringToken, "01234567"), Str(StringToken, "012345678901234"), Str(NameToken, "x")}},
         // colour masks
         LexCase{"ColorMask RGBA ColorMask 0 ColorMask rb ColorMask Off ColorMask A1", {Kw(kTokenColorMask), Val(kTokenColorMaskValue, 15), Kw(kTokenColorMask), Val(kTokenColorMaskValue, 0), Kw(kTokenColorMask), Val(kTokenColorMaskValue, 10), Kw(kTokenColorMask), Kw(kTokenOff), Kw(kTokenColorMask), Str(NameToken, "A1")}},
         // compare functions return to the main context; a bracket keeps the argument context
@@ -92,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, ShaderLexerLines,
     testing::Values(LineCase{"a\r\nb", 2}, LineCase{"a\r\n\r\nb", 3}, LineCase{"a\n\rb", 2}, LineCase{"a\rb\nc", 3},
                     LineCase{"\"x\ny\nz\n\"", 4}, LineCase{"// c\r\n", 2},
+                    // line feeds on both sides of a quote in one eight-byte word; an unclosed quote's count none
+                    LineCase{"\"\n\n\"\n\n\"\n\"", 6}, LineCase{"\"abcdefg\nhijklmn\nopq\n\"\n", 5},
+                    LineCase{"\"\n\n", 3},
                     // inside block comments, also right after an asterisk or a slash
                     LineCase{"/* a\n b */", 2}, LineCase{"/* *\n */", 2}, LineCase{"/* /\n */", 2},
                     LineCase{"/* **\r\n\r\n */", 3}, LineCase{"/* a\r*/ b", 2},
@@ -160,6 +170,31 @@ TEST(ShaderLexer, ContextPersistsAcrossTokensUntilItsValue)
     ShaderLexerEndText();
     context.errors = nullptr;
     context.strings = nullptr;
+}
+
+TEST(ShaderLexer, NumbersConvertBitForBitAsTheStringConversionDoes)
+{
+    const char* const numbers[] = {"0", "-0", "7", "007", "-42", "16777217", "-16777219", "123456789012345",
+                                   "1234567890123456", "99999999999999999999", "2147483648", "1.", "-.5", "0.1",
+                                   "3.14159", "-0.0", "16777217.5"};
+    for (const char* number : numbers)
+    {
+        ShaderParseErrors errors;
+        ShaderParseContext& context = GetShaderParseContext();
+        TokenStringArena strings;
+        context.errors = &errors;
+        context.strings = &strings;
+        const std::string text = std::string(number) + "}";
+        ShaderLexerBeginText(text.data(), text.size());
+        EXPECT_EQ(ScanToken(), kTokenNumber) << number;
+        const float scanned = GetShaderTokenValue().floatValue;
+        const float expected = SimpleStringToFloat(number);
+        EXPECT_EQ(std::memcmp(&scanned, &expected, sizeof(float)), 0) << number << ": " << scanned << " " << expected;
+        EXPECT_EQ(ScanToken(), '}') << number;
+        ShaderLexerEndText();
+        context.errors = nullptr;
+        context.strings = nullptr;
+    }
 }
 
 TEST(ShaderLexer, HugeNumbersAndLongWordsScanWithoutHarm)

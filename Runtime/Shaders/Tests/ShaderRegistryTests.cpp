@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Shaders/BuiltinShaderParams.h"
@@ -146,6 +147,13 @@ TEST(ParserChannelBindings, ValidationAndMerging)
     SetChannelBinding(bindings, GetShaderChannelFromName("nonsense"), 13, true, &errors);
     EXPECT_EQ(bindings.sourceMask, 1 << 2);
     EXPECT_EQ(GetShaderChannelFromName("texcoord1"), 4);
+    // any case; a name that only starts or ends like one, or differs in a letter, is none
+    const std::pair<const char*, int> names[] = {
+        {"Vertex", 0}, {"NORMAL", 1}, {"color", 2}, {"TexCoord", 3}, {"TEXCOORD1", 4}, {"tangent", 5},
+        {"", -1}, {"vertexx", -1}, {"vertez", -1}, {"normax", -1}, {"texcoord2", -1}, {"texcoord10", -1},
+        {"texcoord1texcoord1", -1}, {"colo", -1}, {"tangens", -1}, {"c0lor", -1}, {"texco0rd", -1}};
+    for (const auto& [name, channel] : names)
+        EXPECT_EQ(GetShaderChannelFromName(name), channel) << name;
 
     ParserChannelBindings destination;
     SetChannelBinding(destination, 3, 5, false, nullptr);

@@ -144,6 +144,27 @@ TEST_F(RenderSurfaceGLES30Test, ColorAndDepthStencilAreClearedDrawnAndReadBack)
     ExpectRGB(image.GetRowPtr(2) + 2 * 3, 9, 9, 9, 0);
 }
 
+// The deferred loop's copy of the depth it drew with, into a depth texture its lights sample.
+TEST_F(RenderSurfaceGLES30Test, TheTargetsDepthIsCopiedIntoADepthTexture)
+{
+    RenderSurfaceHandle color = Color(0);
+    RenderSurfaceHandle depth = Depth();
+    surfaces.push_back(device->CreateRenderDepthSurface(GfxDevice::CreateTextureID(), kEdge, kEdge, 1, kTexDim2D,
+                                                        DepthBufferFormat(2), 0));
+    RenderSurfaceHandle copy = surfaces.back();
+    ASSERT_NE(copy, nullptr);
+    Target(color, depth);
+    ClearTo(0, 0, 0);
+    device->SetDepthState(device->CreateDepthState(GfxDepthState()));
+    // The left half at depth 0.25; the right half keeps the cleared 1.
+    Quad(-1, -1, 0, 1, -0.5f, 0, 1, 0);
+    device->ResolveDepthIntoTexture(Color(0), copy);
+    EXPECT_EQ(device->GetActiveRenderDepthSurface(), depth);
+    device->SetTextureParams(copy->textureID, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false, 0);
+    EXPECT_NEAR(FetchTexel2D(TextureName(copy), 0, 4, 16).r, 64, 1);
+    EXPECT_EQ(FetchTexel2D(TextureName(copy), 0, 28, 16).r, 255);
+}
+
 TEST_F(RenderSurfaceGLES30Test, FourSamplesAreResolvedByBlit)
 {
     if (gGraphicsCaps.gles.maxSamples < 4)

@@ -535,4 +535,10 @@ private:
     bool m_busy = false; // a frame is with a worker
     bool m_readPaused = false;
 };
+
+// Starts a WebSocket session on an accepted connection and enters it in impl.sessions. Each stream's
+// code is compiled in a source of its own (PlainSession.cpp, TlsSession.cpp).
+void StartPlainSession(BackendServer::Impl& impl, std::uint64_t id, std::string address, tcp::socket socket);
+void StartTlsSession(BackendServer::Impl& impl, std::uint64_t id, std::string address, tcp::socket socket,
+                     ssl::context& context);
 } // namespace Zanth

@@ -193,28 +193,42 @@ SizeClassPool::~SizeClassPool()
         munmap(reinterpret_cast<void*>(m_Base), m_Reserved);
 }
 
+char* SizeClassPool::TakeChunk()
+{
+    if (m_FreeChunks != nullptr)
+    {
+        char* chunk = m_FreeChunks;
+        m_FreeChunks = *reinterpret_cast<char**>(chunk + 8);
+        return chunk;
+    }
+    if (m_Reserved == 0)
+    {
+        if (m_Unavailable)
+            return nullptr;
+        void* range = mmap(nullptr, kRangeSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range == MAP_FAILED)
+        {
+            m_Unavailable = true;
+            return nullptr;
+        }
+        __atomic_store_n(&m_Base, reinterpret_cast<uintptr_t>(range), __ATOMIC_RELAXED);
+        __atomic_store_n(&m_Reserved, kRangeSize, __ATOMIC_RELEASE);
+    }
+    if (m_Used + kChunkSize > m_Reserved)
+        return nullptr;
+    char* chunk = reinterpret_cast<char*>(m_Base + m_Used);
+    m_Used += kChunkSize;
+    return chunk;
+}
+
 void* SizeClassPool::Carve(size_t sizeClass)
 {
     const size_t blockSize = (sizeClass + 1) * 16;
     if (size_t(m_Limit[sizeClass] - m_Cursor[sizeClass]) < blockSize)
     {
-        if (m_Reserved == 0)
-        {
-            if (m_Unavailable)
-                return nullptr;
-            void* range = mmap(nullptr, kRangeSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-            if (range == MAP_FAILED)
-            {
-                m_Unavailable = true;
-                return nullptr;
-            }
-            __atomic_store_n(&m_Base, reinterpret_cast<uintptr_t>(range), __ATOMIC_RELAXED);
-            __atomic_store_n(&m_Reserved, kRangeSize, __ATOMIC_RELEASE);
-        }
-        if (m_Used + kChunkSize > m_Reserved)
+        char* chunk = TakeChunk();
+        if (chunk == nullptr)
             return nullptr;
-        char* chunk = reinterpret_cast<char*>(m_Base + m_Used);
-        m_Used += kChunkSize;
         *reinterpret_cast<uint32_t*>(chunk) = uint32_t(sizeClass);
         m_Cursor[sizeClass] = chunk + kChunkHeader;
         m_Limit[sizeClass] = chunk + kChunkSize;
@@ -223,6 +237,31 @@ void* SizeClassPool::Carve(size_t sizeClass)
     m_Cursor[sizeClass] += blockSize;
     ++m_Live;
     return block;
+}
+
+char* SizeClassPool::TakeRunChunk()
+{
+    char* chunk = TakeChunk();
+    if (chunk == nullptr)
+        return nullptr;
+    *reinterpret_cast<uint32_t*>(chunk) = kRunChunk;
+    Balance(chunk) = kRunHold;
+    ++m_Live;
+    return chunk;
+}
+
+bool SizeClassPool::Settle(char* chunk, int64_t change)
+{
+    int64_t& balance = Balance(chunk);
+    balance += change;
+    if (balance != 0)
+        return false;
+    // Nothing of it is live and nobody carves from it: the chunk serves the next taker whole.
+    *reinterpret_cast<uint32_t*>(chunk) = kFreeChunk;
+    *reinterpret_cast<char**>(chunk + 8) = m_FreeChunks;
+    m_FreeChunks = chunk;
+    --m_Live;
+    return true;
 }
 
 template<class LLAlloc>
@@ -258,8 +297,45 @@ void* ZanthDefaultAllocator<LLAlloc>::RecordSlow(void* raw, void* p, size_t size
 }
 
 template<class LLAlloc>
+char* ZanthDefaultAllocator<LLAlloc>::TakeRunChunk()
+{
+    if (!m_Pooled)
+        return nullptr;
+    HeapLockGuard lock(m_Lock);
+    char* chunk = m_Pool.TakeRunChunk();
+    if (chunk != nullptr)
+        RegisterBlock(SizeClassPool::kChunkSize);
+    return chunk;
+}
+
+template<class LLAlloc>
+void ZanthDefaultAllocator<LLAlloc>::ReleaseRunChunk(char* chunk, size_t carved)
+{
+    HeapLockGuard lock(m_Lock);
+    if (m_Pool.ReleaseRunChunk(chunk, carved))
+        UnregisterBlock(SizeClassPool::kChunkSize, 0);
+}
+
+template<class LLAlloc>
+bool ZanthDefaultAllocator<LLAlloc>::FreeRunBlock(void* p, bool taken)
+{
+    if (!m_Pool.IsRunBlock(p))
+    {
+        m_Lock.Unlock(taken);
+        return false;
+    }
+    if (m_Pool.ReleaseRunBlock(p))
+        UnregisterBlock(SizeClassPool::kChunkSize, 0);
+    m_Lock.Unlock(taken);
+    return true;
+}
+
+template<class LLAlloc>
 bool ZanthDefaultAllocator<LLAlloc>::TryDeallocateSlow(void* p, bool taken)
 {
+    // A run block has no bit: its chunk says so before the table is walked for it.
+    if (m_Pool.IsRunBlock(p))
+        return FreeRunBlock(p, taken);
     size_t tableBytes;
     if (!m_Table.Remove(p, tableBytes))
     {
@@ -277,6 +353,11 @@ void ZanthDefaultAllocator<LLAlloc>::Deallocate(void* p)
     if (p == nullptr)
         return;
     bool taken = m_Lock.Lock();
+    if (m_Pool.IsRunBlock(p))
+    {
+        FreeRunBlock(p, taken);
+        return;
+    }
     size_t tableBytes = 0;
     m_Table.Remove(p, tableBytes);
     UnregisterBlock(HeapBlockHeader::Size(p), tableBytes);
@@ -365,7 +446,7 @@ template<class LLAlloc>
 bool ZanthDefaultAllocator<LLAlloc>::Contains(const void* p)
 {
     HeapLockGuard lock(m_Lock);
-    return m_Table.Contains(p);
+    return m_Table.Contains(p) || m_Pool.IsRunBlock(p);
 }
 
 template<class LLAlloc>

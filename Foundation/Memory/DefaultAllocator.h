@@ -282,13 +282,45 @@ public:
         m_Heads[sizeClass] = raw;
         --m_Live;
     }
-    // Blocks handed out and not given back.
+    // Blocks handed out and not given back (a run chunk counts as one).
     size_t LiveBlocks() const { return m_Live; }
 
+    // A whole chunk for one owner to carve blocks from in turn (its first kChunkHeader bytes are the
+    // pool's), or null when the range is used up or cannot be had. It stays the pool's until every
+    // block carved from it is freed and its owner has let it go (ReleaseRunBlock, ReleaseRunChunk).
+    char* TakeRunChunk();
+    // Whether an address lies in a run chunk still held or holding blocks.
+    bool IsRunBlock(const void* p) const
+    {
+        return Owns(p) && *reinterpret_cast<const uint32_t*>(ChunkOf(p)) == kRunChunk;
+    }
+    // One block of a run chunk freed; true when it was the chunk's last and the chunk went back.
+    bool ReleaseRunBlock(const void* p) { return Settle(ChunkOf(p), -1); }
+    // The owner lets go of its chunk, of which it carved the given number of blocks; true when none of
+    // them is live and the chunk went back.
+    bool ReleaseRunChunk(char* chunk, size_t carved) { return Settle(chunk, int64_t(carved) - kRunHold); }
+
 private:
+    // The class word of a chunk that serves one owner in turn, and of a chunk given back whole.
+    static constexpr uint32_t kRunChunk = 0xFFFFFFFFu;
+    static constexpr uint32_t kFreeChunk = 0xFFFFFFFEu;
+    // A run chunk's balance starts here while its owner holds it: its blocks freed count down, and
+    // the owner's release adds the blocks it carved less this hold, so that it reaches 0 exactly once.
+    static constexpr int64_t kRunHold = int64_t(1) << 40;
+
+    char* ChunkOf(const void* p) const
+    {
+        return reinterpret_cast<char*>(m_Base + ((uintptr_t(p) - m_Base) & ~(kChunkSize - 1)));
+    }
+    static int64_t& Balance(char* chunk) { return *reinterpret_cast<int64_t*>(chunk + 8); }
+    bool Settle(char* chunk, int64_t change);
+    // A fresh chunk: one given back whole, else the next of the range (reserving it on first use).
+    char* TakeChunk();
     // Takes a block from the class's chunk, starting a new chunk (and reserving the range) when needed.
     __attribute__((noinline)) void* Carve(size_t sizeClass);
 
+    // Chunks given back whole, linked through their second word.
+    char* m_FreeChunks = nullptr;
     void* m_Heads[kClasses] = {};
     // The free part of each class's newest chunk.
     char* m_Cursor[kClasses] = {};
@@ -325,6 +357,13 @@ public:
     {
         return m_AllocatedBytes + m_NumAllocations * HeapBlockHeader::kOverhead;
     }
+
+    // A chunk of the heap's pool for an AllocationRun (null when the heap keeps no pool or it is used
+    // up); its blocks are freed one by one through the heap like any other. The chunk counts as one
+    // block of kChunkSize bytes from here until its last block is freed and the run let it go.
+    char* TakeRunChunk();
+    void ReleaseRunChunk(char* chunk, size_t carved);
+    bool IsPooled() const { return m_Pooled; }
 
     // Allocate and TryDeallocate without the virtual call, for the memory manager's routing.
     void* AllocateBlock(size_t size, int alignment)
@@ -365,10 +404,7 @@ public:
         if (__builtin_expect(removed < 0, 0))
             return TryDeallocateSlow(p, taken);
         if (removed == 0)
-        {
-            m_Lock.Unlock(taken);
-            return false;
-        }
+            return FreeRunBlock(p, taken);
         UnregisterBlock(HeapBlockHeader::Size(p), 0);
         ReleaseRaw(HeapBlockHeader::Raw(p), taken);
         return true;
@@ -417,6 +453,9 @@ private:
     {
         RegisterDeallocation(size, HeapBlockHeader::kOverhead + tableBytes);
     }
+    // A block the table does not know: freed when it is a run block, else false. Releases the lock
+    // (held as taken says).
+    __attribute__((noinline)) bool FreeRunBlock(void* p, bool taken);
     // The rest of AllocateBlock when the table needs a level (the lock is held as taken says).
     __attribute__((noinline)) void* RecordSlow(void* raw, void* p, size_t size, bool taken);
     // The rest of TryDeallocateBlock when the table may free a leaf (the lock is held as taken says).

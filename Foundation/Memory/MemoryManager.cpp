@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/AllocationRun.h"
 #include "Foundation/Memory/BaseAllocator.h"
 #include "Foundation/Memory/DefaultAllocator.h"
 #include "Foundation/Memory/DynamicHeapAllocator.h"
@@ -163,11 +164,19 @@ BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
     return nullptr;
 }
 
+bool MemoryManager::AskAllocationHeader(MemoryLabel label, const void* ptr)
+{
+    BaseAllocator* allocator = GetAllocator(label);
+    return allocator != nullptr && allocator->GetAllocationHeader(ptr) != nullptr;
+}
+
 BaseAllocator* MemoryManager::AllocatorOrDefault(MemoryLabel label)
 {
     BaseAllocator* allocator = GetAllocator(label);
     return allocator ? allocator : m_AllocatorMap[kMemDefault];
 }
+
+DefaultHeap* MemoryManager::RunHeap(MemoryLabel label) const { return DirectHeap(16, label); }
 
 inline DefaultHeap* MemoryManager::DirectHeap(size_t alignment, MemoryLabel label) const
 {
@@ -468,10 +477,60 @@ void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemoryLabel 
 
 __attribute__((flatten)) void FreeWithLabel(void* ptr, MemoryLabel label) { Manager().Deallocate(ptr, label); }
 
-__attribute__((flatten)) void* NewWithLabel(size_t size, MemoryLabel label, bool, size_t alignment, const char* file,
-                                            int line)
+namespace
+{
+// Out of line, so that a block from a run saves none of the registers the heap's path needs.
+__attribute__((noinline, flatten)) void* NewFromHeap(size_t size, MemoryLabel label, size_t alignment, const char* file,
+                                                    int line)
 {
     return Manager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+}
+} // namespace
+
+void* NewWithLabel(size_t size, MemoryLabel label, bool, size_t alignment, const char* file, int line)
+{
+    if (AllocationRun* run = t_CurrentAllocationRun; __builtin_expect(run != nullptr, 0) && run->GetLabel() == label)
+        if (void* p = run->Take(size, alignment))
+            return p;
+    return NewFromHeap(size, label, alignment, file, line);
+}
+
+__thread AllocationRun* t_CurrentAllocationRun = nullptr;
+
+void* AllocationRun::TakeSlow(size_t size, size_t alignment)
+{
+    if (m_Unserved || alignment > 16 || size > kMaxSize)
+        return nullptr;
+    Release();
+    MemoryManager& manager = Manager();
+    DefaultHeap* heap = manager.RunHeap(m_Label);
+    if (heap == nullptr || !heap->IsPooled())
+    {
+        // No pool behind the label: every block takes the heap's path from now on.
+        m_Unserved = true;
+        return nullptr;
+    }
+    char* chunk = heap->TakeRunChunk();
+    if (chunk == nullptr)
+        return nullptr;
+    m_Heap = heap;
+    m_Chunk = chunk;
+    m_Cursor = chunk + SizeClassPool::kChunkHeader;
+    m_Limit = chunk + SizeClassPool::kChunkSize;
+    m_Carved = 0;
+    return Take(size, alignment);
+}
+
+void AllocationRun::Release()
+{
+    if (m_Chunk == nullptr)
+        return;
+    // After the heaps are retired their memory is gone with them.
+    if (Manager().IsActive())
+        static_cast<DefaultHeap*>(m_Heap)->ReleaseRunChunk(m_Chunk, m_Carved);
+    m_Heap = nullptr;
+    m_Chunk = m_Cursor = m_Limit = nullptr;
+    m_Carved = 0;
 }
 
 __attribute__((flatten)) void DeleteWithLabel(void* ptr, MemoryLabel label, bool, size_t, const char*, int)

@@ -59,6 +59,14 @@ public:
     BaseAllocator* GetAllocator(MemoryLabel label);
     // The allocator that owns a block, or null.
     BaseAllocator* GetAllocatorContainingPtr(const void* ptr);
+    // Whether the label's allocator answers its allocation-header query for the address with a header
+    // (non-null); a default heap's answer is known without asking, as it places one at every block.
+    bool KnowsAllocationHeader(MemoryLabel label, const void* ptr)
+    {
+        if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_DefaultHeapMap[label] != nullptr)
+            return true;
+        return AskAllocationHeader(label, ptr);
+    }
 
     // Gives the calling thread its temporary stack of size bytes (0: the default); the main thread's
     // first call builds the default heaps and activates the manager.
@@ -86,7 +94,11 @@ public:
     // The per-thread allocator ("ALLOC_TEMP_THREAD"), or null while inactive.
     TLSAllocator<StackAllocator>* GetThreadTempAllocator() const { return m_ThreadTempAllocator; }
 
+    // The default heap an AllocationRun of the label takes its chunks from, or null.
+    ZanthDefaultAllocator<LowLevelAllocator>* RunHeap(MemoryLabel label) const;
+
 private:
+    bool AskAllocationHeader(MemoryLabel label, const void* ptr);
     void InitializeDefaultAllocators();
     // The default heap that serves a request directly (manager active, a default heap's label, an
     // alignment of at most 16), or null.

@@ -202,4 +202,42 @@ TEST(ConstantString, ShortCountedCharactersKeepWhatPrecedesTheirFirstZero)
             EXPECT_EQ(name.IsInline(), !expected.empty() && expected.size() <= ConstantString::kInlineCapacity);
         }
 }
+
+// Keeping characters in place without a call gives what Assign gives whenever it takes them, and takes
+// none it could not keep so: zeros among them, a common entry's first character, a heap block held.
+TEST(ConstantString, KeepingInPlaceMatchesAssignOrLeavesTheStringAlone)
+{
+    for (size_t length = 0; length <= ConstantString::kInlineCapacity + 1; ++length)
+        for (size_t zeroAt = 0; zeroAt <= length; ++zeroAt)
+            for (const char first : {'a', 'T'})
+                for (const bool heapBefore : {false, true})
+                {
+                    char bytes[32];
+                    for (size_t i = 0; i < sizeof(bytes); ++i)
+                        bytes[i] = char(i % 2 == 0 ? 0 : 'a' + i % 26); // garbage past the characters
+                    for (size_t i = 0; i < length; ++i)
+                        bytes[i] = char('a' + i % 26);
+                    if (length > 0)
+                        bytes[0] = first;
+                    if (zeroAt < length)
+                        bytes[zeroAt] = '\0';
+                    SCOPED_TRACE(testing::Message() << length << " characters, zero at " << zeroAt << ", first " << first
+                                                    << (heapBefore ? ", heap block before" : ""));
+                    const char* before = heapBefore ? "previous name, long enough for a heap block" : "old";
+                    ConstantString kept(before, kMemBaseObject);
+                    const bool took = kept.KeepInPlace(bytes, length);
+                    const bool canTake = length >= 1 && length <= ConstantString::kInlineCapacity && zeroAt == length &&
+                                         bytes[0] != 'T' && !heapBefore;
+                    EXPECT_EQ(took, canTake);
+                    if (!took)
+                    {
+                        EXPECT_STREQ(kept.c_str(), before);
+                        continue;
+                    }
+                    ConstantString assigned(before, kMemBaseObject);
+                    assigned.Assign(bytes, length, kMemBaseObject);
+                    EXPECT_TRUE(kept.IsInline());
+                    EXPECT_EQ(std::memcmp(&kept, &assigned, sizeof(ConstantString)), 0);
+                }
+}
 }

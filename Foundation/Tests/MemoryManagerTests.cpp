@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/Memory/AllocationRun.h"
 #include "Foundation/Memory/BaseAllocator.h"
+#include "Foundation/Memory/DefaultAllocator.h"
 #include "Foundation/Memory/MemoryManager.h"
 #include "Foundation/Memory/StackAllocator.h"
 #include "Foundation/Memory/TLSAllocator.h"
@@ -488,4 +490,60 @@ TEST(ExternalAllocations, DuplicateRegistrationIsReportedAndTheFirstRecordKept)
     EXPECT_EQ(capture.Count(), 1u);
     UnregisterExternalAllocation(&key);
     UnregisterExternalAllocation(&other);
+}
+
+TEST(MemoryManager, RunBlocksAreFreedOneByOneInAnyOrderAndOutliveTheirRun)
+{
+    BaseAllocator* heap = Manager().GetAllocator(kMemBaseObject);
+    const size_t blocksBefore = heap->GetNumberOfAllocations();
+    const size_t bytesBefore = heap->GetAllocatedMemorySize();
+    std::vector<std::pair<void*, size_t>> blocks;
+    {
+        AllocationRun run(kMemBaseObject);
+        AllocationRunScope scope(run);
+        // Enough blocks to fill several chunks; another label and a large block take the heap's path.
+        for (size_t i = 0; i < 3000; ++i)
+        {
+            size_t size = 1 + (i * 37) % 200;
+            void* p = NewWithLabel(size, kMemBaseObject, true, 16, __FILE__, __LINE__);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+            memset(p, int(i & 0xFF), size);
+            blocks.push_back({p, size});
+        }
+        // The blocks came from a few chunks, each counted once (builds that check memory keep no pool).
+        if (SizeClassPool::kEnabled)
+        {
+            EXPECT_LE(heap->GetNumberOfAllocations() - blocksBefore, 3000 * 224 / SizeClassPool::kChunkSize + 1);
+        }
+        void* other = NewWithLabel(32, kMemDefault, true, 16, __FILE__, __LINE__);
+        EXPECT_STREQ(OwnerName(other), "ALLOC_DEFAULT");
+        FreeWithLabel(other, kMemDefault);
+        void* large = NewWithLabel(AllocationRun::kMaxSize + 1, kMemBaseObject, true, 16, __FILE__, __LINE__);
+        FreeWithLabel(large, kMemBaseObject);
+        // Half the blocks go while the run still holds its chunk.
+        for (size_t i = 0; i < blocks.size(); i += 2)
+        {
+            EXPECT_TRUE(heap->Contains(blocks[i].first));
+            EXPECT_EQ(heap->GetPtrSize(blocks[i].first), blocks[i].second);
+            FreeWithLabel(blocks[i].first, kMemBaseObject);
+        }
+    }
+    // The rest outlive the run, keep their bytes and go in a scrambled order, one moved by a resize.
+    std::vector<std::pair<void*, size_t>> rest;
+    for (size_t i = 1; i < blocks.size(); i += 2)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(blocks[i].first);
+        ASSERT_TRUE(bytes[0] == (i & 0xFF) && bytes[blocks[i].second - 1] == (i & 0xFF)) << i;
+        rest.push_back(blocks[i]);
+    }
+    rest[0].first = ReallocateWithLabel(rest[0].first, 400, 16, kMemBaseObject);
+    ASSERT_NE(rest[0].first, nullptr);
+    EXPECT_EQ(static_cast<unsigned char*>(rest[0].first)[0], 1);
+    for (size_t i = 0; i < rest.size(); ++i)
+        std::swap(rest[i], rest[(i * 7919) % rest.size()]);
+    for (const auto& block : rest)
+        FreeWithLabel(block.first, kMemBaseObject);
+    EXPECT_EQ(heap->GetNumberOfAllocations(), blocksBefore);
+    EXPECT_EQ(heap->GetAllocatedMemorySize(), bytesBefore);
 }

@@ -13,8 +13,7 @@ const size_t kHeaderSize = 4;
 const uint32_t kMaxHolders = 0xFFFF;
 
 DynamicArray<char*>* g_Table = nullptr;
-// The first characters of the table's entries: most names start with none of them.
-bool g_FirstCharacters[256] = {};
+using CommonStringTable::g_FirstCharacters;
 
 // Copies length characters (1 to 14) into the zeroed 16 bytes of out with a few loads and stores that
 // touch none past them; false when a zero lies among them.
@@ -192,6 +191,8 @@ void ConstantString::Cleanup()
 
 namespace CommonStringTable
 {
+bool g_FirstCharacters[256] = {};
+
 void Initialize()
 {
     if (g_Table != nullptr)
@@ -209,6 +210,7 @@ void Cleanup()
         ZANTH_FREE(kMemStaticString, entry);
     ZANTH_DELETE(g_Table, kMemStaticString);
     g_Table = nullptr;
+    g_First = nullptr;
     std::memset(g_FirstCharacters, 0, sizeof(g_FirstCharacters));
 }
 
@@ -218,9 +220,12 @@ void Add(const char* text)
         Initialize();
     g_Table->push_back(CopyText(text, kMemStaticString));
     g_FirstCharacters[static_cast<unsigned char>(text[0])] = true;
+    g_First = (*g_Table)[0];
 }
 
-const char* GetFirst()
+const char* g_First = nullptr;
+
+const char* GetFirstSlow()
 {
     if (g_Table == nullptr)
         Initialize();

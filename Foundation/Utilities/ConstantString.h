@@ -33,6 +33,10 @@ public:
     void Assign(const char* text, MemoryLabel label);
     // The same for the first length characters of text, up to a zero among them (text needs no end).
     void Assign(const char* text, size_t length, MemoryLabel label);
+    // Assign's answer for a text of 1 to kInlineCapacity characters that it keeps in place, given
+    // without a call: false (nothing changed) when the text may be a common entry, holds a zero, or
+    // the old form holds a heap block. Reads 16 bytes from text, which must be readable.
+    bool KeepInPlace(const char* text, size_t length);
     // Shares the other's word, counting one more holder of a heap block; a short name is copied.
     void AssignShared(const ConstantString& other);
     // Drops this holder; the last holder frees the heap block.
@@ -79,14 +83,20 @@ private:
 // Table of names common enough to be shared by every ConstantString: "" at 0, "TextMesh" at 1.
 namespace CommonStringTable
 {
+// The first characters of the entries (most names start with none of them); the zero's is set while
+// the table exists, as its first entry is "".
+extern bool g_FirstCharacters[256];
 // Makes the table with its two entries (the foundation's start-up); safe to call again.
 void Initialize();
 // Frees every entry and the table (the foundation's shut-down).
 void Cleanup();
 // Appends an owned copy of the text.
 void Add(const char* text);
+// The first entry (the empty string) while the table exists, else null.
+extern const char* g_First;
+const char* GetFirstSlow();
 // The first entry: the empty string.
-const char* GetFirst();
+inline const char* GetFirst() { return g_First != nullptr ? g_First : GetFirstSlow(); }
 // The table's copy equal to the text, or null.
 const char* Find(const char* text);
 // The table's copy equal to the length characters of text (none of them zero), or null.
@@ -95,3 +105,29 @@ const char* Find(const char* text, size_t length);
 
 // The common empty string, without a holder to drop first.
 inline ConstantString::ConstantString() { SetWord(reinterpret_cast<uintptr_t>(CommonStringTable::GetFirst())); }
+
+inline bool ConstantString::KeepInPlace(const char* text, size_t length)
+{
+    using CommonStringTable::g_FirstCharacters;
+    if (length - 1 >= kInlineCapacity || !g_FirstCharacters[0] || g_FirstCharacters[static_cast<unsigned char>(text[0])] ||
+        (!IsInline() && (GetWord() & 1) != 0))
+        return false;
+    uint64_t low, high;
+    std::memcpy(&low, text, 8);
+    std::memcpy(&high, text + 8, 8);
+    // The bytes past the characters become zeros; a zero among the characters leaves the slow path to
+    // end the text there.
+    const uint64_t lowKeep = length >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * length)) - 1;
+    const uint64_t highKeep = length >= 8 ? (uint64_t(1) << (8 * (length - 8))) - 1 : 0;
+    low &= lowKeep;
+    high &= highKeep;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    const uint64_t lowTest = low | ~lowKeep, highTest = high | ~highKeep;
+    if ((((lowTest - kOnes) & ~lowTest) | ((highTest - kOnes) & ~highTest)) & kHighs)
+        return false;
+    std::memcpy(m_Bytes, &low, 8);
+    std::memcpy(m_Bytes + 8, &high, 8);
+    m_Bytes[kTagByte] = kInlineTag;
+    return true;
+}

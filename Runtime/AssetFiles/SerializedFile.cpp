@@ -378,19 +378,66 @@ bool SerializedFile::ParseMetadata(const uint8_t* metadata, size_t size, uint32_
     return true;
 }
 
-const ObjectInfo* SerializedFile::Find(int32_t localID) const
+inline const ObjectInfo* SerializedFile::Find(int32_t localID) const
+{
+    const ObjectInfo* begin = m_Objects.begin();
+    const size_t count = m_Objects.size();
+    // Most files number their objects densely from the first id: try the place that id would have.
+    if (count != 0)
+    {
+        const uint64_t guess = uint64_t(int64_t(localID) - int64_t(begin->localIdentifierInFile));
+        if (guess < count && begin[guess].localIdentifierInFile == localID)
+            return begin + guess;
+    }
+    return Search(localID);
+}
+
+const ObjectInfo* SerializedFile::Search(int32_t localID) const
 {
     const ObjectInfo* begin = m_Objects.begin();
     const ObjectInfo* end = m_Objects.end();
-    if (begin == end)
-        return nullptr;
-    // Most files number their objects densely from the first id: try the place that id would have.
-    const int64_t guess = int64_t(localID) - int64_t(begin->localIdentifierInFile);
-    if (guess >= 0 && guess < end - begin && begin[guess].localIdentifierInFile == localID)
-        return begin + guess;
     const ObjectInfo* found = std::lower_bound(
         begin, end, localID, [](const ObjectInfo& info, int32_t id) { return info.localIdentifierInFile < id; });
     return found != end && found->localIdentifierInFile == localID ? found : nullptr;
+}
+
+void SerializedFile::ReadFields(const ObjectInfo& info, Object& object, BinaryReadTransfer& transfer, bool inRun)
+{
+    CachedBlockReader& reader = transfer.GetCachedReader();
+    const size_t start = size_t(m_BaseOffset) + size_t(info.byteStart);
+    const size_t alignOrigin = size_t(m_BaseOffset) + m_DataOffset;
+    if (inRun)
+        reader.NextRange(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
+    else
+        reader.InitRead(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
+    reader.SetResourceImageGroup(m_ResourceImages);
+    object.TransferRead(transfer);
+    const size_t bytesRead = (inRun ? reader.EndRangeGetPosition() : reader.EndReadGetPosition()) - start;
+    if (bytesRead != size_t(info.byteSize) || reader.HasError())
+        ReportReadFault(info, bytesRead, reader.HasError());
+}
+
+void SerializedFile::ReportReadFault(const ObjectInfo& info, size_t bytesRead, bool damaged) const
+{
+    if (bytesRead != size_t(info.byteSize))
+    {
+        EngineString message;
+        if (info.classID == ClassID(ScriptBehaviour))
+            message = Format("A script behaviour has a different serialization layout when loading. (Read %d "
+                             "bytes but expected %d bytes)\nDid you #ifdef ZANTH_EDITOR a section of your "
+                             "serialized properties in any of your scripts?",
+                             int(bytesRead), int(info.byteSize));
+        else
+            message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
+                             "%d bytes)",
+                             Object::ClassIDToString(info.classID), int(bytesRead), int(info.byteSize));
+        // The line that names the file: the data and the player's classes were built apart.
+        message += Format("\nIt was read from %s.", GetPathName());
+        LogErrorAt(1185, message.c_str());
+        ReportIfDataFileFault(GetPathName(), damaged ? kDataFileDamaged : "does not match this player's classes");
+    }
+    else
+        ReportIfDataFileFault(GetPathName(), kDataFileDamaged);
 }
 
 void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCreationMode mode, bool isPersistent,
@@ -402,7 +449,14 @@ void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCr
 
     if (object == nullptr)
     {
-        object = Object::Produce(info->classID, instanceID, kMemBaseObject, mode);
+        // Objects of a file come in long runs of one class: its record is looked up once a run.
+        if (info->classID != m_ProducedClassID)
+        {
+            m_ProducedClass = Object::FindClassRecord(info->classID);
+            m_ProducedClassID = info->classID;
+        }
+        AllocationRunScope blocks(m_ObjectBlocks);
+        object = Object::Produce(m_ProducedClass, instanceID, kMemBaseObject, mode);
         if (object == nullptr)
         {
             EngineString message = Format("Could not produce class with ID %d", int(info->classID));
@@ -444,38 +498,6 @@ void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCr
         object->SetHideFlags(0xF);
 }
 
-void SerializedFile::ReadFields(const ObjectInfo& info, Object& object, BinaryReadTransfer& transfer, bool inRun)
-{
-    CachedBlockReader& reader = transfer.GetCachedReader();
-    const size_t start = size_t(m_BaseOffset) + size_t(info.byteStart);
-    const size_t alignOrigin = size_t(m_BaseOffset) + m_DataOffset;
-    if (inRun)
-        reader.NextRange(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
-    else
-        reader.InitRead(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
-    reader.SetResourceImageGroup(m_ResourceImages);
-    object.TransferRead(transfer);
-    const size_t bytesRead = (inRun ? reader.EndRangeGetPosition() : reader.EndReadGetPosition()) - start;
-    if (bytesRead != size_t(info.byteSize))
-    {
-        EngineString message;
-        if (info.classID == ClassID(ScriptBehaviour))
-            message = Format("A script behaviour has a different serialization layout when loading. (Read %d "
-                             "bytes but expected %d bytes)\nDid you #ifdef ZANTH_EDITOR a section of your "
-                             "serialized properties in any of your scripts?",
-                             int(bytesRead), int(info.byteSize));
-        else
-            message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
-                             "%d bytes)",
-                             Object::ClassIDToString(info.classID), int(bytesRead), int(info.byteSize));
-        // The line that names the file: the data and the player's classes were built apart.
-        message += Format("\nIt was read from %s.", GetPathName());
-        LogErrorAt(1185, message.c_str());
-        ReportIfDataFileFault(GetPathName(), reader.HasError() ? kDataFileDamaged : "does not match this player's classes");
-    }
-    else if (reader.HasError())
-        ReportIfDataFileFault(GetPathName(), kDataFileDamaged);
-}
 
 bool SerializedFile::IsAvailable(int32_t localID) const
 {

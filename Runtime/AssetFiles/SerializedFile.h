@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Foundation/Memory/AllocationRun.h"
 #include "Foundation/Strings/EngineString.h"
 #include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
@@ -117,8 +118,13 @@ private:
     bool ParseMetadata(const uint8_t* metadata, size_t size, uint32_t version, uint32_t dataOffset,
                        uint32_t fileSize);
     const ObjectInfo* Find(int32_t localID) const;
+    // Find's binary search, for ids that are not where dense numbering would put them.
+    const ObjectInfo* Search(int32_t localID) const;
     // Reads the object's bytes through the transfer and reports a mismatched size or damaged bytes.
-    void ReadFields(const ObjectInfo& info, Object& object, BinaryReadTransfer& transfer, bool inRun);
+    __attribute__((always_inline)) inline void ReadFields(const ObjectInfo& info, Object& object,
+                                                          BinaryReadTransfer& transfer, bool inRun);
+    // Logs an object whose read ended elsewhere than its last byte, or found damaged bytes.
+    __attribute__((noinline)) void ReportReadFault(const ObjectInfo& info, size_t bytesRead, bool damaged) const;
 
     uint32_t m_BaseOffset = 0;
     uint32_t m_DataOffset = 0; // where the objects' data starts, from the base
@@ -137,4 +143,10 @@ private:
     BinaryReadTransfer* m_Run = nullptr;
     bool m_RunBusy = false;
     ResourceImageGroup m_ResourceImages;
+    // The objects this file produces are carved one after another from chunks it holds in turn; each
+    // is still freed on its own and may outlive the file.
+    AllocationRun m_ObjectBlocks{kMemBaseObject};
+    // The class of the object produced last and its record (the registry is read-only while files load).
+    int m_ProducedClassID = -1;
+    const ClassRecord* m_ProducedClass = nullptr;
 };

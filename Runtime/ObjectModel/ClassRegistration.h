@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "Foundation/Memory/AllocationRun.h"
 #include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/ClassTable.h"
 #include "Runtime/ObjectModel/Object.h"
@@ -18,10 +19,14 @@ void RegisterRemainingTableClasses();
 // The three steps.
 void RegisterAllClasses();
 
-// The factory of a concrete class: a new T under the label.
+// The factory of a concrete class: a new T under the label. While a file produces its objects they are
+// carved from the run it holds, here without the labelled new's call.
 template<class T>
 Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode)
 {
+    if (AllocationRun* run = t_CurrentAllocationRun; run != nullptr && run->GetLabel() == label && alignof(T) <= 16)
+        if (void* memory = run->Take(sizeof(T), 16))
+            return new (memory) T(label, mode);
     return ZANTH_NEW(T, label)(label, mode);
 }
 

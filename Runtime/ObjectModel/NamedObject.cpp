@@ -7,8 +7,6 @@
 
 void NamedObject::RegisterClass() { RegisterObjectClass<NamedObject>(kAbstractClass); }
 
-NamedObject::NamedObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-
 void NamedObject::SetName(const char* name)
 {
     if (name == nullptr)
@@ -17,6 +15,24 @@ void NamedObject::SetName(const char* name)
         return;
     m_Name.Assign(name, GetMemoryLabel());
 }
+
+namespace
+{
+// Out of line, so that a name kept in place saves no registers for the general path.
+template<class TransferFunction>
+__attribute__((noinline)) void ReadName(TransferFunction& transfer, ConstantString& name, MemoryLabel label)
+{
+    auto assign = [&name, label](const char* characters, size_t length) { name.Assign(characters, length, label); };
+    if constexpr (requires { transfer.TransferString(assign); })
+        transfer.TransferString(assign);
+    else
+    {
+        EngineString text;
+        transfer.Transfer(text, "m_Name", 1);
+        assign(text.data(), text.size());
+    }
+}
+} // namespace
 
 template<class TransferFunction>
 void NamedObject::Transfer(TransferFunction& transfer)
@@ -29,16 +45,12 @@ void NamedObject::Transfer(TransferFunction& transfer)
     }
     else if constexpr (TransferFunction::kIsReading)
     {
-        const MemoryLabel label = GetMemoryLabel();
-        auto assign = [this, label](const char* characters, size_t length) { m_Name.Assign(characters, length, label); };
-        if constexpr (requires { transfer.TransferString(assign); })
-            transfer.TransferString(assign);
-        else
-        {
-            EngineString name;
-            transfer.Transfer(name, "m_Name", 1);
-            assign(name.data(), name.size());
-        }
+        // Most names are short: kept in place straight from the file's bytes.
+        auto keep = [this](const char* characters, size_t length) { return m_Name.KeepInPlace(characters, length); };
+        if constexpr (requires { transfer.TransferShortString(keep); })
+            if (transfer.TransferShortString(keep))
+                return;
+        ReadName(transfer, m_Name, GetMemoryLabel());
     }
     else if constexpr (TransferFunction::kIsWriting)
     {

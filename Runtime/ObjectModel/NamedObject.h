@@ -10,7 +10,7 @@ class NamedObject : public EditorExtension
     ZANTH_DECLARE_OBJECT_TRANSFER()
 public:
     // The name starts as the common empty string (no allocation).
-    explicit NamedObject(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault);
+    explicit NamedObject(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault) : EditorExtension(label, mode) {}
     ~NamedObject() override = default;
 
     const char* GetName() const override { return m_Name.c_str(); }

@@ -134,7 +134,7 @@ public:
     bool IsAllocationHeaderKnown() const { return (m_Flags >> 13) & 1; }
     int GetHideFlags() const { return int((m_Flags >> 15) & 0xF); }
     bool IsPersistent() const { return (m_Flags >> 19) & 1; }
-    void SetIsPersistent(bool persistent);
+    void SetIsPersistent(bool persistent) { m_Flags = (m_Flags & ~(1u << 19)) | (persistent ? 1u << 19 : 0u); }
     // Object::ClassIDToString of the class-id bits.
     const char* GetClassName() const;
     // True when the object's class (its class-id bits) is T or derives from it.
@@ -206,6 +206,8 @@ public:
     // A new object of the class through its factory, entered in the id map by the mode; null for
     // unknown or abstract classes.
     static Object* Produce(int classID, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode);
+    // The same for the class's record as FindClassRecord gives it (null produces nothing).
+    static Object* Produce(const ClassRecord* record, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode);
     // Unregisters, destroys and frees one object; null is ignored.
     static void DestroyObject(Object* object);
     // The two halves of DestroyObject; the caller holds the object mutex.

@@ -210,6 +210,23 @@ public:
         Align();
     }
 
+    // Reads a string field as TransferString does when its 1 to 15 characters lie inside the locked
+    // block with 16 bytes of the object's range readable from them and keep(characters, length), which
+    // may read all 16, takes them (answers true); otherwise nothing is read and false returned.
+    template<class Keep>
+    bool TransferShortString(Keep&& keep)
+    {
+        const uint8_t* at = m_Cache.PeekInsideBlock(4 + 16);
+        if (at == nullptr)
+            return false;
+        int32_t length;
+        std::memcpy(&length, at, 4);
+        if (uint32_t(length) - 1 >= 15 || !keep(reinterpret_cast<const char*>(at + 4), size_t(length)))
+            return false;
+        m_Cache.SkipAndAlignInsideBlock(4 + size_t(length));
+        return true;
+    }
+
     void ReadBytes(void* data, size_t count) { m_Cache.Read(data, count); }
     void Align() { m_Cache.Align(); }
     // Reads the int32 byte count of an untyped block; a count beyond the object's bytes reads as 0.

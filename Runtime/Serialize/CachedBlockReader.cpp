@@ -30,26 +30,10 @@ void CachedBlockReader::InitRead(CacheReaderBase& cacher, size_t position, size_
     SetPosition(position);
 }
 
-void CachedBlockReader::NextRange(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin)
+void CachedBlockReader::NextRangeSlow(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin)
 {
-    m_ActiveImage = nullptr;
-    // The locked block serves when it holds the start (or ends there) and the start lies in the
-    // source; the source's block size and length are those the run started with.
-    const size_t offset = position - m_BlockStart;
-    if (m_Block == kNoBlock || &cacher != m_Cacher || offset > size_t(m_BlockEnd - m_Begin) || position > m_FileLength)
-    {
-        UnlockBlock();
-        InitRead(cacher, position, size, alignOrigin);
-        return;
-    }
-    m_AlignOrigin = alignOrigin == SIZE_MAX || alignOrigin > position ? position : alignOrigin;
-    m_BlockFromAlignOrigin = m_BlockStart - m_AlignOrigin;
-    m_RangeStart = position;
-    m_RangeEnd = position + size < position ? SIZE_MAX : position + size;
-    m_Error = false;
-    m_ErrorPosition = position;
-    m_Current = m_Begin + offset;
-    m_End = m_RangeEnd - m_BlockStart < size_t(m_BlockEnd - m_Begin) ? m_Begin + (m_RangeEnd - m_BlockStart) : m_BlockEnd;
+    UnlockBlock();
+    InitRead(cacher, position, size, alignOrigin);
 }
 
 void CachedBlockReader::Read(void* destination, size_t size)

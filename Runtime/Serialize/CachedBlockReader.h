@@ -29,7 +29,26 @@ public:
     void InitRead(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin = SIZE_MAX);
     // Starts the next range of a run as InitRead does, keeping the locked block when it holds the
     // range's start (no active resource image, no error).
-    void NextRange(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin = SIZE_MAX);
+    void NextRange(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin = SIZE_MAX)
+    {
+        m_ActiveImage = nullptr;
+        // The locked block serves when it holds the start (or ends there) and the start lies in the
+        // source; the source's block size and length are those the run started with.
+        const size_t offset = position - m_BlockStart;
+        if (m_Block == kNoBlock || &cacher != m_Cacher || offset > size_t(m_BlockEnd - m_Begin) || position > m_FileLength)
+        {
+            NextRangeSlow(cacher, position, size, alignOrigin);
+            return;
+        }
+        m_AlignOrigin = alignOrigin == SIZE_MAX || alignOrigin > position ? position : alignOrigin;
+        m_BlockFromAlignOrigin = m_BlockStart - m_AlignOrigin;
+        m_RangeStart = position;
+        m_RangeEnd = position + size < position ? SIZE_MAX : position + size;
+        m_Error = false;
+        m_ErrorPosition = position;
+        m_Current = m_Begin + offset;
+        m_End = m_RangeEnd - m_BlockStart < size_t(m_BlockEnd - m_Begin) ? m_Begin + (m_RangeEnd - m_BlockStart) : m_BlockEnd;
+    }
     // Checks the final position as EndReadGetPosition does and gives it, keeping the block locked.
     size_t EndRangeGetPosition()
     {
@@ -108,6 +127,12 @@ public:
         else
             SetPosition(GetAbsolutePosition() + size);
     }
+    // Skip and Align for size bytes that PeekInsideBlock gave.
+    void SkipAndAlignInsideBlock(size_t size)
+    {
+        m_Current += size;
+        m_Current += (0 - (size_t(m_Current - m_Begin) + m_BlockFromAlignOrigin)) & 3;
+    }
     // Rounds the position up to a multiple of 4 from the alignment origin, so a file reads alike at any
     // offset inside its source. The address may end up just past the block; the slow paths take over
     // from there.
@@ -165,6 +190,8 @@ private:
         return true;
     }
     bool RaiseError(size_t end, const char* sign, size_t limit, size_t position);
+    // NextRange for a start the locked block does not hold: the set-up of InitRead.
+    __attribute__((noinline)) void NextRangeSlow(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin);
     // The block that holds a position; a position at the very end of the data belongs to the last block.
     size_t BlockForPosition(size_t position) const;
     void LockBlock(size_t block);

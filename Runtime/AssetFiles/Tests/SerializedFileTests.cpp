@@ -502,3 +502,59 @@ TEST_F(SerializedFileTest, ManyObjectsReadAndDestroyedInAnyOrderLeaveTheirHeapAs
     EXPECT_LE(heap->GetAllocatedMemorySize(), bytesBefore);
 }
 } // namespace
+
+namespace
+{
+// The objects of a file share the chunks the file carved them from, yet each is freed on its own and
+// outlives the file; the heap is left as it was once the last goes.
+TEST_F(SerializedFileTest, ObjectsOutliveTheirFileAndAreFreedOneByOne)
+{
+    constexpr int kCount = 2000;
+    SerializedFileWriter writer;
+    for (int i = 0; i < kCount; ++i)
+    {
+        LoadTestAsset* asset = MakeTestAsset(CLASS_LoadTestAsset, i, "text");
+        asset->SetName(i % 3 == 0 ? "a name too long to be kept in place" : "short");
+        writer.AddObject(i + 1, *asset);
+    }
+    const DynamicArray<uint8_t> bytes = WriteToBytes(writer);
+    BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemBaseObject);
+    const size_t blocksBefore = heap->GetNumberOfAllocations();
+    const size_t bytesBefore = heap->GetAllocatedMemorySize();
+    std::vector<Object*> read;
+    {
+        SerializedFile file;
+        ASSERT_TRUE(Open(file, bytes));
+        for (int i = 0; i < kCount; ++i)
+        {
+            Object* object = nullptr;
+            file.ReadObject(i + 1, 700000 + 2 * i, kCreateObjectFromNonMainThread, false, nullptr, object);
+            ASSERT_NE(object, nullptr);
+            read.push_back(object);
+        }
+        // A few go while the file is open, one renamed first.
+        read[1]->SetName("renamed");
+        for (int i = 1; i < kCount; i += 10)
+        {
+            Object::DeleteObject(read[size_t(i)]);
+            read[size_t(i)] = nullptr;
+        }
+    }
+    for (int i = 0; i < kCount; ++i)
+    {
+        LoadTestAsset* asset = static_cast<LoadTestAsset*>(read[size_t(i)]);
+        if (asset == nullptr)
+            continue;
+        ASSERT_EQ(asset->m_Value, i);
+        ASSERT_STREQ(asset->GetName(), i % 3 == 0 ? "a name too long to be kept in place" : "short");
+        ASSERT_EQ(asset->GetInstanceID(), 700000 + 2 * i);
+    }
+    for (size_t i = 0; i < read.size(); ++i)
+        std::swap(read[i], read[(i * 7919) % read.size()]);
+    for (Object* object : read)
+        if (object != nullptr)
+            Object::DeleteObject(object);
+    EXPECT_EQ(heap->GetNumberOfAllocations(), blocksBefore);
+    EXPECT_EQ(heap->GetAllocatedMemorySize(), bytesBefore);
+}
+} // namespace

@@ -1,6 +1,7 @@
 #include "Classes/Tests/PlaySessionMeasure.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Sprites/Sprite.h"
 #include "Runtime/UI/Canvas.h"
 
 namespace PlaySessionMeasure
@@ -89,6 +91,20 @@ ProcessorTimes ReadProcessorTimes()
     return times;
 }
 
+std::string GroupNameOf(SpriteRenderer& renderer)
+{
+    std::string name = renderer.GetGameObject().GetName();
+    if (Sprite* sprite = renderer.GetSprite())
+    {
+        // An animation's frames count as one picture.
+        std::string picture = sprite->GetName();
+        while (!picture.empty() && (std::isdigit(static_cast<unsigned char>(picture.back())) || picture.back() == '_'))
+            picture.pop_back();
+        name += " " + picture;
+    }
+    return name;
+}
+
 std::vector<ScreenRect> VisibleSpriteRects(int width, int height)
 {
     std::vector<Camera*> cameras;
@@ -119,7 +135,7 @@ std::vector<ScreenRect> VisibleSpriteRects(int width, int height)
             }
             rect = {std::max(rect.x0, 0.0f), std::max(rect.y0, 0.0f), std::min(rect.x1, float(width)),
                     std::min(rect.y1, float(height)), {}};
-            rect.name = renderer->GetGameObject().GetName();
+            rect.name = GroupNameOf(*renderer);
             if (rect.x1 > rect.x0 && rect.y1 > rect.y0)
                 rects.push_back(rect);
         }
@@ -225,7 +241,7 @@ CountedOverdraw CountOverdraw(const std::function<void()>& frame, int heldFrames
         for (Object* object : found)
         {
             auto* renderer = static_cast<SpriteRenderer*>(object);
-            if (renderer->GetEnabled() && renderer->IsInScene() && renderer->GetGameObject().GetName() == name)
+            if (renderer->GetEnabled() && renderer->IsInScene() && GroupNameOf(*renderer) == name)
             {
                 renderer->SetEnabled(false);
                 hidden.push_back(PPtr<SpriteRenderer>(renderer->GetInstanceID()));

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class SpriteRenderer;
+
 namespace PlaySessionMeasure
 {
 // Median, 99th percentile and longest of frame times (milliseconds).
@@ -38,6 +40,9 @@ struct ScreenRect
 // Every sprite renderer in the scene as the on-screen cameras that see its layer show it, clipped to
 // the screen (width x height pixels); the ones off the screen are left out.
 std::vector<ScreenRect> VisibleSpriteRects(int width, int height);
+// The object's name and its sprite's (an animation's frame number left out): the groups the counts go by,
+// so that the maze's pieces show layer by layer (floor, walls, wall edges...).
+std::string GroupNameOf(::SpriteRenderer& renderer);
 // The rectangles' area over the screen's: how many times each pixel is drawn on average, at the least.
 double SpriteOverdraw(const std::vector<ScreenRect>& rects, int width, int height);
 // Prints the names whose rectangles cover most of the screen, summed by name.
@@ -45,7 +50,7 @@ void PrintLargestSprites(const std::vector<ScreenRect>& rects, int width, int he
 
 // The overdraw counted while the screen is held (a mean over the frames), and of a frame its cameras draw
 // whole (their kept frames drawn again and copied), with the fragments a pixel of that frame each group
-// of sprite renderers of one name draws (the largest groups by their rectangles) and the canvases draw,
+// of sprite renderers of one group draws (the largest groups by their rectangles) and the canvases draw,
 // found by drawing the frame without them.
 struct CountedOverdraw
 {

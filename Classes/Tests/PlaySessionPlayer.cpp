@@ -550,7 +550,7 @@ void MeasureScreen(Driver& driver, const RunRequest& request)
         PlaySessionMeasure::PrintLargestSprites(rects, request.width, request.height);
     // Counted after the timed frames, which it would slow; three cycles of the pieces' 10 fps animation.
     const PlaySessionMeasure::CountedOverdraw counted = PlaySessionMeasure::CountOverdraw(
-        [&] { driver.Frames(1); }, 9, request.width, request.height, 6);
+        [&] { driver.Frames(1); }, 9, request.width, request.height, 10);
     PlaySessionMeasure::PrintCountedGroups(counted);
     const PlaySessionMeasure::FrameStats plain = PlaySessionMeasure::Summarize(
         PlaySessionMeasure::RunPlainBaseline(rects, request.width, request.height, request.frames));

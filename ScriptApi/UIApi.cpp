@@ -52,7 +52,8 @@ ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_set_sizeDelta, (Vector2&));
 ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_get_pivot, (Vector2&));
 ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_set_pivot, (Vector2&));
 ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_ApplyChanges,
-                     (Vector2&, Vector2&, Vector2&, Vector2&, Vector2&, Vector3&, int32_t));
+                     (const Vector2&, const Vector2&, const Vector2&, const Vector2&, const Vector2&, const Vector3&,
+                      int32_t));
 
 void RectTransform::ApplyChanges(Vector2 anchorMin, Vector2 anchorMax, Vector2 anchoredPosition, Vector2 sizeDelta,
                                  Vector2 pivot, Vector3 localScale, int32_t fields)

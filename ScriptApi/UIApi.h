@@ -97,8 +97,9 @@ struct RectTransform : Transform
     void INTERNAL_set_sizeDelta(Vector2& value);
     void INTERNAL_get_pivot(Vector2& value);
     void INTERNAL_set_pivot(Vector2& value);
-    void INTERNAL_ApplyChanges(Vector2& anchorMin, Vector2& anchorMax, Vector2& anchoredPosition, Vector2& sizeDelta,
-                               Vector2& pivot, Vector3& localScale, int32_t fields);
+    // In-only values: nothing is copied back after the call.
+    void INTERNAL_ApplyChanges(const Vector2& anchorMin, const Vector2& anchorMax, const Vector2& anchoredPosition,
+                               const Vector2& sizeDelta, const Vector2& pivot, const Vector3& localScale, int32_t fields);
 };
 
 struct RectTransformUtility

@@ -474,7 +474,12 @@ void Animator::CreateBindings()
                               : attribute == kinovel::CurveBinding::kRotation ? animator_detail::kWriteRotation
                               : attribute == kinovel::CurveBinding::kScale    ? animator_detail::kWriteScale
                                                                                : 0;
-        runtime->transformWrites[i] = set.m_AnimatedValues->m_ValueArray[first + i].m_Index * 4 + kind;
+        const uint32_t index = set.m_AnimatedValues->m_ValueArray[first + i].m_Index;
+        runtime->transformWrites[i] = index * 4 + kind;
+        if (kind == animator_detail::kWritePosition)
+            runtime->positionWrites.emplace_back(i, index);
+        else
+            runtime->otherWrites.push_back(i);
     }
     BindRemainingTargets(*bindings, paths, flat ? avatarConstant : nullptr, !flat && m_AllowConstantClipSamplingOptimization,
                          *runtime->bound, runtime->rectTransformBound, *runtime->defaults, *runtime->output);

@@ -172,16 +172,39 @@ void Animator::WriteStep()
     const uint32_t* writes = runtime.transformWrites.data();
     const TransformValues from{output.m_PositionValues.begin(), output.m_QuaternionValues.begin(), output.m_ScaleValues.begin()};
     const uint32_t count = bindings.m_TransformBindingCount;
-    for (uint32_t i = 0; i < count; ++i)
+    if (careful)
     {
-        // The transforms lie apart in memory and the evaluation has pushed them out of the cache: ask for
-        // a later one while comparing this one.
-        if (i + kPrefetchAhead < count && targets[i + kPrefetchAhead] != nullptr)
-            __builtin_prefetch(&targets[i + kPrefetchAhead]->GetLocalPosition(), 1);
-        Transform* target = targets[i];
+        for (uint32_t i = 0; i < count; ++i)
+            if (Transform* target = targets[i])
+                WriteTransformValue(*target, writes[i], from, true);
+        return;
+    }
+    // The transforms lie apart in memory and the evaluation has pushed them out of the cache: ask for a
+    // later one while comparing this one.
+    const std::pair<uint32_t, uint32_t>* positions = runtime.positionWrites.data();
+    const uint32_t positionCount = uint32_t(runtime.positionWrites.size());
+    for (uint32_t k = 0; k < positionCount; ++k)
+    {
+        if (k + kPrefetchAhead < positionCount)
+            if (Transform* later = targets[positions[k + kPrefetchAhead].first])
+                __builtin_prefetch(&later->GetLocalPosition(), 1);
+        Transform* target = targets[positions[k].first];
         if (target == nullptr)
             continue;
-        WriteTransformValue(*target, writes[i], from, careful);
+        const kinovel::float4& p = from.positions[positions[k].second];
+        const Vector3f position(p.x, p.y, p.z);
+        if (position != target->GetLocalPosition())
+            target->SetLocalPositionPending(position);
+    }
+    const uint32_t* others = runtime.otherWrites.data();
+    const uint32_t otherCount = uint32_t(runtime.otherWrites.size());
+    for (uint32_t k = 0; k < otherCount; ++k)
+    {
+        if (k + kPrefetchAhead < otherCount)
+            if (Transform* later = targets[others[k + kPrefetchAhead]])
+                __builtin_prefetch(&later->GetLocalPosition(), 1);
+        if (Transform* target = targets[others[k]])
+            WriteTransformValue(*target, writes[others[k]], from, false);
     }
 }
 
@@ -541,7 +564,6 @@ void Animator::FireEvents()
 void Animator::ApplyRootMotion()
 {
     GameObject& gameObject = GetGameObject();
-    Transform& transform = gameObject.GetTransform();
     const kinovel::AvatarConstant* avatar = m_Set->avatar;
     const bool possible = avatar != nullptr && (avatar->IsHuman() || avatar->m_RootMotionBoneIndex != -1);
     if (gameObject.WillHandleMessage(kOnAnimatorMove))
@@ -560,14 +582,14 @@ void Animator::ApplyRootMotion()
         if (!record.handled && m_Set != nullptr)
         {
             const kinovel::float4& t = m_Set->avatarX.t;
-            transform.SetPositionAndRotation(Vector3f(t.x, t.y, t.z), record.rotation);
+            gameObject.GetTransform().SetPositionAndRotation(Vector3f(t.x, t.y, t.z), record.rotation);
         }
     }
     // The root placement follows wherever the transform went. Without an avatar only a recording keeps
     // it (a new avatar makes the runtime set afresh).
     if (m_Set != nullptr && (m_Set->avatar != nullptr || m_RecorderMode != kRecorderNormal))
     {
-        const kinovel::xform world = WorldPlacement(transform);
+        const kinovel::xform world = WorldPlacement(gameObject.GetTransform());
         m_Set->avatarX.t = world.t;
         m_Set->avatarX.q = world.q;
     }

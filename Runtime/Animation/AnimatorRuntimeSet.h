@@ -37,6 +37,10 @@ struct Animator::RuntimeSet
     // Per transform binding what the write reads, in one array: the output value's index times 4 plus
     // its kind (animator_detail::kWritePosition, kWriteRotation, kWriteScale; 0 writes nothing).
     std::vector<uint32_t> transformWrites;
+    // The bindings that write a position, each with its position value's index, in binding order: they
+    // touch nothing the others read, so a write without thresholds does them first, in a loop of their own.
+    std::vector<std::pair<uint32_t, uint32_t>> positionWrites;
+    std::vector<uint32_t> otherWrites; // the rest of the bindings, in order
     float deltaTime = 0;
     const kinovel::AvatarConstant* avatar = nullptr; // null without an avatar
     kinovel::xform avatarX;                          // where the game object's transform is

@@ -51,7 +51,9 @@ AnimationSet* CreateAnimationSet(const ControllerConstant& controller, uint32_t 
     set->m_ParameterCount = set->m_ParameterMap != nullptr ? parameters : 0;
     std::fill_n(set->m_ParameterMap, set->m_ParameterCount, -1);
     set->m_LayerMasks = NewArray<ValueArrayMask*>(allocator, controller.m_LayerArray.count);
-    set->m_LayerCount = set->m_LayerMasks != nullptr ? controller.m_LayerArray.count : 0;
+    set->m_LayerMaskPassesAll = NewArray<bool>(allocator, controller.m_LayerArray.count);
+    set->m_LayerCount = set->m_LayerMasks != nullptr && set->m_LayerMaskPassesAll != nullptr ? controller.m_LayerArray.count : 0;
+    std::fill_n(set->m_LayerMaskPassesAll, set->m_LayerCount, true);
     return set;
 }
 
@@ -68,6 +70,7 @@ void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator)
     for (uint32_t i = 0; i < set->m_LayerCount; ++i)
         DestroyValueArrayMask(set->m_LayerMasks[i], allocator);
     Free(allocator, set->m_LayerMasks);
+    Free(allocator, set->m_LayerMaskPassesAll);
     Free(allocator, set->m_ClipConstant);
     Free(allocator, set->m_ParameterMap);
     DestroyValueArrayConstant(set->m_AnimatedValues, allocator);
@@ -104,6 +107,12 @@ bool SetAnimationSetValues(AnimationSet& set, const ControllerConstant& controll
             if (flags != nullptr && value.m_Index < flags->count)
                 (*flags)[value.m_Index] = enabled;
         }
+        bool passesAll = true;
+        for (const BlobArray<bool>* kind : {&mask->m_IntValues, &mask->m_FloatValues, &mask->m_PositionValues,
+                                            &mask->m_QuaternionValues, &mask->m_ScaleValues})
+            for (uint32_t i = 0; i < kind->count && passesAll; ++i)
+                passesAll = (*kind)[i];
+        set.m_LayerMaskPassesAll[layer] = passesAll;
     }
     const int32_t gravity = FindValueIndex(values, GetValueNameId(kGravityWeightName));
     set.m_GravityWeightIndex = gravity < 0 ? -1 : int32_t(values->m_ValueArray[uint32_t(gravity)].m_Index);

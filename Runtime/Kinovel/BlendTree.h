@@ -41,6 +41,7 @@ struct AnimationSet
     int32_t* m_ParameterMap = nullptr; // per parameter the animated value driving it, -1 for none
     ValueArrayConstant* m_AnimatedValues = nullptr;
     ValueArrayMask** m_LayerMasks = nullptr; // per layer, null until the values are set
+    bool* m_LayerMaskPassesAll = nullptr;    // per layer: its mask (or none) lets every value through
     int32_t m_GravityWeightIndex = -1;
     int32_t m_IntegerRemapStride = -1;
 };

@@ -15,22 +15,24 @@ namespace kinovel
 {
 namespace
 {
-// The clip's curves into the values it binds (defaults elsewhere); bound marks which it wrote.
+// The clip's curves into the values it binds (defaults elsewhere); with kMarks, bound marks which it wrote.
+template<bool kMarks>
 void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry, const float* curves, ValueArray& values,
-                    ValueArrayMask& bound)
+                    ValueArrayMask* bound)
 {
-    auto fill = [&](auto components, BlobArray<float4>& outArray, const BlobArray<float4>& fallbackArray, BlobArray<bool>& flagArray,
+    auto flagsOf = [bound](BlobArray<bool> ValueArrayMask::*kind) -> bool* { return kMarks ? (bound->*kind).begin() : nullptr; };
+    auto fill = [&](auto components, BlobArray<float4>& outArray, const BlobArray<float4>& fallbackArray, bool* flags,
                     const int16_t* table, float w) {
         // Plain pointers: the flag stores would otherwise make every element read the arrays' offsets again.
         float4* out = outArray.begin();
         const float4* fallback = fallbackArray.begin();
-        bool* flags = flagArray.begin();
         const uint32_t count = outArray.count;
         if (table == nullptr)
         {
             for (uint32_t i = 0; i < count; ++i)
             {
-                flags[i] = false;
+                if constexpr (kMarks)
+                    flags[i] = false;
                 out[i] = fallback[i];
             }
             return;
@@ -38,7 +40,8 @@ void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry,
         for (uint32_t i = 0; i < count; ++i)
         {
             const int32_t c = table[i];
-            flags[i] = c >= 0;
+            if constexpr (kMarks)
+                flags[i] = c >= 0;
             if (c < 0)
                 out[i] = fallback[i];
             else
@@ -47,15 +50,18 @@ void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry,
     };
     using Three = std::integral_constant<int, 3>;
     using Four = std::integral_constant<int, 4>;
-    fill(Three(), values.m_PositionValues, defaults.m_PositionValues, bound.m_PositionValues, entry.m_Bindings[AnimationSet::kPositionBindings], 0);
-    fill(Four(), values.m_QuaternionValues, defaults.m_QuaternionValues, bound.m_QuaternionValues,
+    fill(Three(), values.m_PositionValues, defaults.m_PositionValues, flagsOf(&ValueArrayMask::m_PositionValues),
+         entry.m_Bindings[AnimationSet::kPositionBindings], 0);
+    fill(Four(), values.m_QuaternionValues, defaults.m_QuaternionValues, flagsOf(&ValueArrayMask::m_QuaternionValues),
          entry.m_Bindings[AnimationSet::kQuaternionBindings], 0);
-    fill(Three(), values.m_ScaleValues, defaults.m_ScaleValues, bound.m_ScaleValues, entry.m_Bindings[AnimationSet::kScaleBindings], 1);
+    fill(Three(), values.m_ScaleValues, defaults.m_ScaleValues, flagsOf(&ValueArrayMask::m_ScaleValues),
+         entry.m_Bindings[AnimationSet::kScaleBindings], 1);
     const int16_t* floats = entry.m_Bindings[AnimationSet::kFloatBindings];
     for (uint32_t i = 0; i < values.m_FloatValues.count; ++i)
     {
         const int32_t c = floats != nullptr ? floats[i] : -1;
-        bound.m_FloatValues[i] = c >= 0;
+        if constexpr (kMarks)
+            bound->m_FloatValues[i] = c >= 0;
         values.m_FloatValues[i] = c >= 0 ? curves[c] : defaults.m_FloatValues[i];
     }
     // An object-reference curve's value picks one of the clip's referenced objects (none outside the list).
@@ -63,7 +69,8 @@ void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry,
     for (uint32_t i = 0; i < values.m_IntValues.count; ++i)
     {
         const int32_t c = ints != nullptr ? ints[i] : -1;
-        bound.m_IntValues[i] = c >= 0;
+        if constexpr (kMarks)
+            bound->m_IntValues[i] = c >= 0;
         const float pick = c >= 0 ? curves[c] : -1.0f;
         values.m_IntValues[i] = c < 0 ? defaults.m_IntValues[i]
                                 : pick >= 0 && pick < float(entry.m_PPtrMappingCount) ? entry.m_PPtrMapping[uint32_t(pick)]
@@ -254,7 +261,12 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
             EvaluateHumanLeaf(context, clip, human, *context.clipMemories[c]);
         // The first input's flags are the layer's own: written in place, with no clear and merge pass.
         ValueArrayMask& bound = context.layerMasked ? *workspace.m_BoundMask : *workspace.m_LayerMask;
-        ValuesFromClip(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, bound);
+        const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
+        // Straight into the output nothing reads the layer's marks, unless the loop blend below does.
+        if (context.direct == nullptr || context.additive || loopBlend)
+            ValuesFromClip<true>(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, &bound);
+        else
+            ValuesFromClip<false>(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, nullptr);
         if (context.layerMasked)
             OrValueArrayMask(*workspace.m_LayerMask, bound);
         context.layerMasked = true;
@@ -267,7 +279,6 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
                 g >= 0 && floats != nullptr && floats[g] >= 0 ? destination.m_FloatValues[uint32_t(g)]
                                                               : (clip.m_LoopBlendPositionY ? 1.0f : 0.0f);
         }
-        const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if (context.additive || loopBlend)
             StartStopValues(clip, entry, bound, *workspace.m_StartValues, *workspace.m_StopValues);
         if (context.rerooting != nullptr && !context.additive)
@@ -302,23 +313,10 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
     }
 }
 
-// Whether every flag of the mask is set (none given: all pass).
-bool MaskPassesAll(const ValueArrayMask* mask)
-{
-    if (mask == nullptr)
-        return true;
-    for (const BlobArray<bool>* kind : {&mask->m_IntValues, &mask->m_FloatValues, &mask->m_PositionValues,
-                                        &mask->m_QuaternionValues, &mask->m_ScaleValues})
-        for (uint32_t i = 0; i < kind->count; ++i)
-            if (!(*kind)[i])
-                return false;
-    return true;
-}
-
 // Whether the controller's only layer plays one clip at full weight this update, outside a transition,
 // without motion and under a mask that passes everything: the clip's values are then the output as they
 // stand (where it binds none, the defaults), so they are evaluated there with no blend pass.
-bool SoleInputIsOutput(const LayerContext& context, const ControllerMemory& memory, const ValueArrayMask* layerMask)
+bool SoleInputIsOutput(const LayerContext& context, const ControllerMemory& memory)
 {
     const LayerConstant& layer = *context.bindings.m_Controller->m_LayerArray[context.layer];
     const StateMachineMemory& machine = *memory.m_StateMachineMemory[layer.m_StateMachineIndex];
@@ -332,8 +330,8 @@ bool SoleInputIsOutput(const LayerContext& context, const ControllerMemory& memo
         return false;
     const AnimationSet& set = *context.bindings.m_AnimationSet;
     const uint32_t c = current.m_LeafIndexArray[0];
-    return c < set.m_ClipCount && set.m_ClipConstant[c].m_Clip != nullptr && context.clipMemories[c] != nullptr &&
-           MaskPassesAll(layerMask);
+    const bool maskPassesAll = context.layer >= set.m_LayerCount || set.m_LayerMaskPassesAll[context.layer];
+    return maskPassesAll && c < set.m_ClipCount && set.m_ClipConstant[c].m_Clip != nullptr && context.clipMemories[c] != nullptr;
 }
 
 void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
@@ -519,6 +517,44 @@ bool HumanRecordsReady(const AvatarEvaluation* human, const ControllerWorkspace&
 }
 } // namespace
 
+namespace
+{
+// Bit for bit the same values, of the same layout.
+bool SameValues(const ValueArray& a, const ValueArray& b)
+{
+    // A short loop, not a call: parameters are a few values of each kind.
+    auto same = [](const auto& x, const auto& y) {
+        if (x.count != y.count)
+            return false;
+        const auto* a = reinterpret_cast<const unsigned char*>(x.begin());
+        const auto* b = reinterpret_cast<const unsigned char*>(y.begin());
+        for (size_t i = 0; i < x.count * sizeof(*x.begin()); ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    };
+    return same(a.m_BoolValues, b.m_BoolValues) && same(a.m_IntValues, b.m_IntValues) && same(a.m_FloatValues, b.m_FloatValues) &&
+           same(a.m_PositionValues, b.m_PositionValues) && same(a.m_QuaternionValues, b.m_QuaternionValues) &&
+           same(a.m_ScaleValues, b.m_ScaleValues);
+}
+
+// The generation naming the parameters' values: the last one while they are bit for bit what it named,
+// else a new one (never 0); 0 without the room to keep them. Comparing the values themselves catches
+// every change, whoever made it (setters, triggers reset, curves, a restored recording).
+uint32_t ParametersGeneration(const ValueArray& parameters, ControllerWorkspace& workspace)
+{
+    ValueArray* kept = workspace.m_SteppedParameters;
+    if (kept == nullptr)
+        return 0;
+    if (workspace.m_ParametersGeneration != 0 && SameValues(parameters, *kept))
+        return workspace.m_ParametersGeneration;
+    ValueArrayCopy(parameters, *kept);
+    if (++workspace.m_ParametersGeneration == 0)
+        workspace.m_ParametersGeneration = 1;
+    return workspace.m_ParametersGeneration;
+}
+} // namespace
+
 float ComputeClipTime(float normalizedTime, float startTime, float stopTime, float cycleOffset, bool loop, bool reverse,
                       float& normalized, float& cycles)
 {
@@ -537,6 +573,7 @@ void EvaluateControllerStateMachines(const ControllerConstant& controller, const
                                      const ControllerInput& input, ControllerMemory& memory, ControllerWorkspace& workspace)
 {
     const ValueArray& parameters = *memory.m_Values;
+    const uint32_t generation = ParametersGeneration(parameters, workspace);
     std::fill_n(workspace.m_TriggerResets, parameters.m_BoolValues.count, false);
     for (uint32_t s = 0; s < memory.m_StateMachineCount; ++s)
     {
@@ -561,7 +598,7 @@ void EvaluateControllerStateMachines(const ControllerConstant& controller, const
         StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspace[s];
         machineWorkspace.m_ValueArrayConstant = controller.m_Values.Get();
         machineWorkspace.m_TriggerResetArray = workspace.m_TriggerResets;
-        const StateMachineInput machineInput{input.m_DeltaTime, &parameters, workspace.m_MotionSetTimingWeights, request};
+        const StateMachineInput machineInput{input.m_DeltaTime, &parameters, workspace.m_MotionSetTimingWeights, request, generation};
         EvaluateStateMachine(*controller.m_StateMachineArray[s], machineInput, *workspace.m_StateMachineOutput[s],
                              *memory.m_StateMachineMemory[s], machineWorkspace, set);
     }
@@ -608,7 +645,7 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1, human, generic, rerooting,
                              layer.m_BodyMask, input.m_DeltaTime};
         const ValueArrayMask* layerMask = i < set.m_LayerCount ? set.m_LayerMasks[i] : nullptr;
-        if (motion == nullptr && SoleInputIsOutput(context, memory, layerMask))
+        if (motion == nullptr && SoleInputIsOutput(context, memory))
             context.direct = &output;
         EvaluateLayer(context, memory);
         if (context.direct != nullptr)

@@ -43,6 +43,9 @@ struct ControllerWorkspace
     float* m_MotionSetTimingWeights = nullptr;
     uint32_t m_MotionSetCapacity = 0;
     bool* m_TriggerResets = nullptr;
+    // The parameters as the machines last stepped with them, and the generation naming them (0: none yet).
+    ValueArray* m_SteppedParameters = nullptr;
+    uint32_t m_ParametersGeneration = 0;
     uint32_t m_BlendCapacity = 0;
     ValueArray** m_BlendValues = nullptr;
     const ValueArray** m_BlendInputs = nullptr;

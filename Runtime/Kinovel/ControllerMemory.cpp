@@ -135,6 +135,8 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
     workspace->m_MotionSetCapacity = MaxMotionSets(controller);
     workspace->m_MotionSetTimingWeights = NewArray<float>(allocator, workspace->m_MotionSetCapacity);
     workspace->m_TriggerResets = NewArray<bool>(allocator, controller.m_DefaultValues->m_BoolValues.count);
+    // Without it every step works everything out afresh.
+    workspace->m_SteppedParameters = CreateValueArray(*controller.m_Values, allocator);
     workspace->m_BlendValues = NewArray<ValueArray*>(allocator, leaves);
     workspace->m_BlendInputs = NewArray<const ValueArray*>(allocator, leaves);
     workspace->m_BlendWeights = NewArray<float>(allocator, leaves);
@@ -197,6 +199,7 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
     Free(allocator, workspace->m_StateMachineOutput);
     Free(allocator, workspace->m_MotionSetTimingWeights);
     Free(allocator, workspace->m_TriggerResets);
+    DestroyValueArray(workspace->m_SteppedParameters, allocator);
     if (workspace->m_BlendValues != nullptr)
         for (uint32_t i = 0; i < workspace->m_BlendCapacity; ++i)
             DestroyValueArray(workspace->m_BlendValues[i], allocator);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Kinovel/KinovelAllocator.h"
 
@@ -105,16 +106,32 @@ float ComputeStateLeaves(const StateConstant& state, uint32_t motionSetCount, co
     return sum;
 }
 
-// Times one state; the duration it computed (0 for a state playing nothing).
+// Whether count values are bit for bit the same (a short loop: the arrays hold a few values).
+template<class T>
+bool SameBits(const T* a, const T* b, uint32_t count)
+{
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    for (size_t i = 0; i < count * sizeof(T); ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
+// Times one state; the duration it computed (0 for a state playing nothing). With leavesKept the part
+// already holds the state's leaves and sum is their timed duration sum; else both are made here.
 float EvaluateState(const StateConstant& state, uint32_t motionSetCount, const StateMachineInput& input,
                     StateMachineMemory& memory, StateOutput& part, const StateMachineWorkspace& workspace, bool isCurrent,
-                    uint32_t capacity, const AnimationSet& animationSet)
+                    uint32_t capacity, const AnimationSet& animationSet, bool leavesKept, float& sum)
 {
-    for (uint32_t i = 0; i < motionSetCount; ++i)
-        part.m_MotionLeafListArray[i].m_Count = 0;
+    if (!leavesKept)
+    {
+        for (uint32_t i = 0; i < motionSetCount; ++i)
+            part.m_MotionLeafListArray[i].m_Count = 0;
+        sum = ComputeStateLeaves(state, motionSetCount, input, workspace, part, capacity, animationSet);
+    }
     part.m_IKOnFeet = state.m_IKOnFeet;
     const float speed = std::fabs(state.m_Speed);
-    const float sum = ComputeStateLeaves(state, motionSetCount, input, workspace, part, capacity, animationSet);
     // A state of speed 0 stands still (its duration stays that of its leaves).
     const float duration = speed > 0 ? sum / speed : sum;
     const float timeDuration = duration == 0 ? 1 : duration;
@@ -175,6 +192,22 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& c
     auto* workspace = memory::New<StateMachineWorkspace>(allocator);
     if (workspace == nullptr)
         return nullptr;
+    const uint32_t states = constant.m_StateConstantArray.count;
+    workspace->m_StateNeedsTime = NewArray<bool>(allocator, states);
+    workspace->m_KeptTimingWeights = NewArray<float>(allocator, constant.m_MotionSetCount);
+    if (workspace->m_StateNeedsTime != nullptr)
+    {
+        auto needsTime = [](const BlobArray<OffsetPtr<TransitionConstant>>& transitions) {
+            for (const auto& transition : transitions)
+                for (const auto& condition : transition->m_ConditionConstantArray)
+                    if (condition->m_ConditionMode == 5)
+                        return true;
+            return false;
+        };
+        const bool anyNeedsTime = needsTime(constant.m_AnyStateTransitionConstantArray);
+        for (uint32_t i = 0; i < states; ++i)
+            workspace->m_StateNeedsTime[i] = anyNeedsTime || needsTime(constant.m_StateConstantArray[i]->m_TransitionConstantArray);
+    }
     auto* set = memory::New<BlendTreeWorkspaceSet>(allocator);
     workspace->m_BlendTreeWorkspaceSet = set;
     if (set == nullptr)
@@ -219,6 +252,8 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allo
         Free(allocator, set->m_WorkspaceArray);
         memory::Delete(allocator, set);
     }
+    Free(allocator, workspace->m_StateNeedsTime);
+    Free(allocator, workspace->m_KeptTimingWeights);
     memory::Delete(allocator, workspace);
 }
 
@@ -356,13 +391,26 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 {
     const uint32_t motionSets = std::min(output.m_MotionSetCount, constant.m_MotionSetCount);
     output.m_BlendFactor = 0;
-    for (uint32_t k = 0; k < motionSets; ++k)
-        output.m_CurrentState.m_MotionLeafListArray[k].m_Count = output.m_NextState.m_MotionLeafListArray[k].m_Count = 0;
     const uint32_t stateCount = constant.m_StateConstantArray.count;
+    const uint32_t generation = input.m_ParametersGeneration;
+    const uint32_t entryState = memory.m_CurrentStateIndex;
+    // The current state's leaves follow from the parameters and timings alone: an earlier step's stand
+    // while both are what they were.
+    const float* timings = input.m_MotionSetTimingWeightArray;
+    const bool leavesKeepable = generation != 0 && (motionSets == 0 || (timings != nullptr && workspace.m_KeptTimingWeights != nullptr));
+    const bool leavesKept = leavesKeepable && workspace.m_KeptLeavesGeneration == generation && workspace.m_KeptLeavesState == entryState &&
+                            SameBits(timings, workspace.m_KeptTimingWeights, motionSets);
+    for (uint32_t k = 0; k < motionSets; ++k)
+    {
+        if (!leavesKept)
+            output.m_CurrentState.m_MotionLeafListArray[k].m_Count = 0;
+        output.m_NextState.m_MotionLeafListArray[k].m_Count = 0;
+    }
     if (stateCount == 0 || workspace.m_BlendTreeWorkspaceSet == nullptr || workspace.m_ValueArrayConstant == nullptr)
     {
         for (uint32_t k = 0; k < memory.m_MotionSetCount; ++k)
             memory.m_MotionSetAutoWeightArray[k] = 0;
+        workspace.m_KeptLeavesState = workspace.m_QuietState = kNoState;
         return;
     }
     const uint32_t capacity = output.m_LeafCapacity;
@@ -370,10 +418,19 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     GotoStateInfo& request = *input.m_GotoStateInfo;
 
     const bool wasInTransition = memory.m_InTransition;
-    const uint32_t entryState = memory.m_CurrentStateIndex;
+    const bool gotoAtEntry = memory.m_ActiveGotoState;
     const StateConstant& current = *constant.m_StateConstantArray[entryState];
+    float leavesSum = workspace.m_KeptLeavesSum;
     const float currentDuration = EvaluateState(current, motionSets, input, memory, output.m_CurrentState, workspace,
-                                                true, capacity, animationSet);
+                                                true, capacity, animationSet, leavesKept, leavesSum);
+    if (!leavesKept)
+    {
+        workspace.m_KeptLeavesState = leavesKeepable ? entryState : kNoState;
+        workspace.m_KeptLeavesGeneration = generation;
+        workspace.m_KeptLeavesSum = leavesSum;
+        if (leavesKeepable && motionSets > 0)
+            std::memcpy(workspace.m_KeptTimingWeights, timings, motionSets * sizeof(float));
+    }
     const ConditionInput conditionInput{input.m_Values, output.m_CurrentState.m_NormalizedTime,
                                         output.m_CurrentState.m_PreviousNormalizedTime};
     const TransitionConstant* running = wasInTransition ? GetTransitionConstant(constant, current, memory.m_TransitionId) : nullptr;
@@ -394,6 +451,12 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         memory.m_TransitionTime = request.m_TransitionTime;
         memory.m_NextStatePreviousTime = request.m_NormalizedTime + request.m_TransitionTime;
         memory.m_InInterruptedTransition = wasInTransition;
+    }
+    else if (!wasInTransition && !gotoAtEntry && generation != 0 && workspace.m_QuietGeneration == generation &&
+             workspace.m_QuietState == entryState)
+    {
+        // An earlier step with these parameters found that none of this state's transitions starts, and
+        // none of them waits for an exit time.
     }
     else if (memory.m_TransitionId != kGotoStateTransitionId || !memory.m_InTransition)
     {
@@ -437,6 +500,13 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
             started = tryStart(*constant.m_AnyStateTransitionConstantArray[i], kAnyStateTransitionBase + int32_t(i));
         for (uint32_t i = 0; i < ownLimit && !started; ++i)
             started = tryStart(*current.m_TransitionConstantArray[i], int32_t(i));
+        // Every transition was tried: none starts again while the parameters stay, unless time can tell.
+        if (!started && !wasInTransition && !gotoAtEntry && generation != 0 && workspace.m_StateNeedsTime != nullptr &&
+            !workspace.m_StateNeedsTime[entryState])
+        {
+            workspace.m_QuietState = entryState;
+            workspace.m_QuietGeneration = generation;
+        }
     }
 
     if (!memory.m_InTransition)
@@ -448,7 +518,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     output.m_BlendFactor = std::clamp(memory.m_TransitionTime, 0.0f, 1.0f);
 
     const StateConstant& next = *constant.m_StateConstantArray[memory.m_NextStateIndex];
-    EvaluateState(next, motionSets, input, memory, output.m_NextState, workspace, false, capacity, animationSet);
+    float nextSum = 0;
+    EvaluateState(next, motionSets, input, memory, output.m_NextState, workspace, false, capacity, animationSet, false, nextSum);
     for (uint32_t k = 0; k < motionSets && k < memory.m_MotionSetCount; ++k)
     {
         const bool currentPlays = output.m_CurrentState.m_MotionLeafListArray[k].m_Count > 0;

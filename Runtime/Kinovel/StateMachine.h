@@ -44,6 +44,9 @@ struct StateMachineInput
     const ValueArray* m_Values = nullptr;
     const float* m_MotionSetTimingWeightArray = nullptr;
     GotoStateInfo* m_GotoStateInfo = nullptr;
+    // Names the parameters' values: a number given at an earlier step too means the same values bit for
+    // bit, so what that step worked out from them alone still holds. 0: unnamed, nothing is kept.
+    uint32_t m_ParametersGeneration = 0;
 };
 
 struct MotionLeafList
@@ -81,11 +84,25 @@ struct BlendTreeWorkspaceSet
     BlendTreeWorkspace** m_WorkspaceArray = nullptr;
 };
 
+constexpr uint32_t kNoState = ~0u;
+
 struct StateMachineWorkspace
 {
     BlendTreeWorkspaceSet* m_BlendTreeWorkspaceSet = nullptr;
     const ValueArrayConstant* m_ValueArrayConstant = nullptr;
     bool* m_TriggerResetArray = nullptr; // one flag a bool parameter
+    // One flag a state: a transition it may take (its own or any state's) waits for an exit time.
+    bool* m_StateNeedsTime = nullptr;
+    // What an earlier step worked out from the parameters alone, for the generation of values it had.
+    // The output's current part holds the leaves of this state, made with these timing weights, and
+    // their timed duration sum:
+    uint32_t m_KeptLeavesState = kNoState;
+    uint32_t m_KeptLeavesGeneration = 0;
+    float m_KeptLeavesSum = 0;
+    float* m_KeptTimingWeights = nullptr; // one a motion set
+    // None of this state's transitions (nor any state's) starts outside a transition:
+    uint32_t m_QuietState = kNoState;
+    uint32_t m_QuietGeneration = 0;
 };
 
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator);

@@ -6,8 +6,11 @@
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 {
-    for (ItemArray& bucket : m_Buckets)
-        bucket.set_label(label);
+    for (int i = 0; i < kBucketCount; ++i)
+    {
+        m_Buckets[i].set_label(label);
+        m_Buckets[i].assign_external_room(m_Room[i], kRoomPerBucket);
+    }
 }
 
 int AwakeFromLoadQueue::DetermineBucket(int classID)
@@ -99,6 +102,13 @@ void AwakeFromLoadQueue::AwakeFromLoadInScriptOrder(AwakeFromLoadMode mode)
     ItemArray& scripts = m_Buckets[kBucketCount - 1];
     if (scripts.empty())
         return;
+    if (scripts.size() == 1)
+    {
+        // one script: no order to find
+        if (Object* object = Object::IDToPointerNoLock(scripts[0].instanceID))
+            object->AwakeFromLoad(mode);
+        return;
+    }
     struct Keyed
     {
         int order;

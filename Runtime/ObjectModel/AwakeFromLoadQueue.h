@@ -20,6 +20,9 @@ public:
     typedef DynamicArray<Item> ItemArray;
 
     explicit AwakeFromLoadQueue(MemoryLabel label);
+    // The buckets start in room of the queue's own.
+    AwakeFromLoadQueue(const AwakeFromLoadQueue&) = delete;
+    AwakeFromLoadQueue& operator=(const AwakeFromLoadQueue&) = delete;
 
     // The bucket of a class: the explicit ids first, then components, then game managers.
     static int DetermineBucket(int classID);
@@ -45,5 +48,8 @@ public:
 private:
     void AwakeBucket(const ItemArray& items, AwakeFromLoadMode mode);
 
+    // A game object turned on or off files a handful of components: they need no allocation.
+    enum { kRoomPerBucket = 4 };
+    Item m_Room[kBucketCount][kRoomPerBucket];
     ItemArray m_Buckets[kBucketCount];
 };

@@ -148,6 +148,7 @@ Transform* GameObject::GetTransformComponent() const
 
 void GameObject::AddComponentInternal(Component* component)
 {
+    ForgetSilentMessages();
     m_Component.push_back(ComponentPair{component->GetClassIDBits(), LazyPtr<Component>(component)});
     component->SetHideFlags(GetHideFlags());
     component->SetGameObjectInternal(this);
@@ -160,6 +161,7 @@ void GameObject::AddComponentInternal(Component* component)
 
 void GameObject::AddComponentNoAwake(Component* component)
 {
+    ForgetSilentMessages();
     m_Component.push_back(ComponentPair{component->GetClassIDBits(), LazyPtr<Component>(component)});
     component->SetGameObjectInternal(this);
 }
@@ -170,6 +172,7 @@ void GameObject::RemoveComponentAtIndex(int index)
     for (size_t i = size_t(index); i + 1 < m_Component.size(); ++i)
         m_Component[i] = m_Component[i + 1];
     m_Component.pop_back();
+    ForgetSilentMessages();
     if (component != nullptr)
         component->SetGameObjectInternal(nullptr);
     UpdateSupportedMessages();
@@ -339,6 +342,7 @@ void GameObject::SetTag(uint16_t tag)
 
 void GameObject::UpdateSupportedMessages()
 {
+    ForgetSilentMessages();
     uint32_t old = m_SupportedMessages;
     m_SupportedMessages = 0;
     if (m_IsDestroying)
@@ -355,19 +359,90 @@ void GameObject::UpdateSupportedMessages()
             component->SupportedMessagesDidChange(mask);
 }
 
+namespace
+{
+// Who among these components could take a message, support bits aside (modules switch those off
+// and on around their own work): a class handler of its own, or a general handler (scripts) whose
+// can-handle test says yes. Unknown while one of them is not loaded.
+struct Reach
+{
+    bool known = true;
+    bool own = false;
+    bool general = false;
+};
+
+template<class Container>
+Reach ReachOf(const Container& components, const MessageHandler& handler, int index)
+{
+    Reach reach;
+    for (size_t i = 0; i < components.size(); ++i)
+    {
+        const ClassMessageTable* table = handler.GetClassTable(components[i].classID);
+        if (table == nullptr || (table->HandlerAt(index) == nullptr && table->generalHandler == nullptr))
+            continue;
+        Component* component = components[i].component.Get();
+        if (component == nullptr)
+            return Reach{false};
+        if (table->HandlerAt(index) != nullptr)
+            reach.own = true;
+        else
+        {
+            MessageData empty;
+            if (table->canHandle == nullptr || table->canHandle(component, index, empty))
+                reach.general = true;
+        }
+    }
+    return reach;
+}
+} // namespace
+
 void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
 {
     const MessageHandler& handler = GetMessageHandler();
     int index = message.messageID;
+    // Many notices (a rect's new size, a group's new opacity) reach nobody on most objects, and most
+    // reach no script, every frame: that is found once and kept until the components, their scripts
+    // or the class tables change.
+    uint64_t bit = 0;
+    if (uint32_t(index) < 64)
+    {
+        bit = uint64_t(1) << index;
+        if (m_SilentEpoch != MessageHandler::s_DeliveryEpoch)
+        {
+            m_SilentEpoch = MessageHandler::s_DeliveryEpoch;
+            m_SilentKnown = 0;
+        }
+        if ((m_SilentKnown & bit) == 0)
+        {
+            const Reach reach = ReachOf(m_Component, handler, index);
+            if (reach.known)
+            {
+                m_SilentKnown |= bit;
+                m_Silent = !reach.own && !reach.general ? m_Silent | bit : m_Silent & ~bit;
+                m_NoGeneral = !reach.general ? m_NoGeneral | bit : m_NoGeneral & ~bit;
+            }
+        }
+        if ((m_SilentKnown & m_Silent & bit) != 0)
+            return;
+    }
     const MessageHandler::MessageRow row = handler.RowOf(index);
-    // The size is read again at every step: handlers may add components, which are reached too.
+    // The size is read again at every step: handlers may add components, which are reached too (and
+    // make the object learn its messages again).
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         int classID = m_Component[i].classID;
         if (!row.Has(classID))
             continue;
-        if (Component* component = m_Component[i].component.Get())
-            handler.HandleMessage(classID, component, index, data);
+        Component* component = m_Component[i].component.Get();
+        if (component == nullptr)
+            continue;
+        const ClassMessageTable* table = handler.GetClassTable(classID);
+        if (table == nullptr)
+            continue;
+        if (MessageCallback* own = table->HandlerAt(index))
+            own(component, index, data);
+        else if (table->generalHandler != nullptr && (m_SilentKnown & m_NoGeneral & bit) == 0)
+            table->generalHandler(component, index, data);
     }
 }
 
@@ -465,6 +540,7 @@ void GameObject::Transfer(TransferFunction& transfer)
         transfer.Transfer(list, "m_Component", 0x10041);
         if constexpr (TransferFunction::kIsReading)
         {
+            ForgetSilentMessages();
             m_Component.clear();
             m_Component.reserve(list.size());
             for (const Pair& pair : list)

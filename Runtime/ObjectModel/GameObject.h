@@ -125,6 +125,9 @@ public:
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
     // True when some component handles the message.
     bool WillHandleMessage(const MessageIdentifier& message);
+    // Drops what SendMessageAny learnt about messages that reach nobody here (a component's script or
+    // handlers changed).
+    void ForgetSilentMessages() { m_SilentKnown = 0; }
 
     // Start-up: the dispatcher and its identifiers, handler registration per class, then the tables.
     static void InitializeMessageIdentifiers();
@@ -148,6 +151,12 @@ private:
     bool m_IsDestroying = false;
     bool m_IsActivating = false;
     uint32_t m_SupportedMessages = 0;
+    // Of the messages numbered below 64: which were looked at in epoch m_SilentEpoch, and of those
+    // which reach no component and which reach no script.
+    uint32_t m_SilentEpoch = 0;
+    uint64_t m_SilentKnown = 0;
+    uint64_t m_Silent = 0;
+    uint64_t m_NoGeneral = 0;
     ConstantString m_Name;
     GameObjectListNode m_ActiveListNode;
 };

@@ -73,6 +73,7 @@ bool MessageHandler::HasMessageCallback(const ClassMessageTable& table, const Me
 
 void MessageHandler::Initialize(ClassMessageTables&& classTables)
 {
+    ++s_DeliveryEpoch;
     m_ClassTables = std::move(classTables);
     m_ClassCount = int(m_ClassTables.size());
     size_t bits = size_t(m_ClassCount) * size_t(m_MessageCount);

@@ -144,6 +144,11 @@ public:
     // A handler of its own, or the general handler's can-handle answer for messages that go to scripts.
     bool WillHandleMessage(Object* receiver, int classID, int messageIndex) const;
 
+    // Moves on whenever the class tables change: what a game object learnt about which messages reach
+    // none of its components holds only within one epoch. (Support bits switched off and on around
+    // a module's own work need no new epoch: that learning reads the tables, not the bits.)
+    inline static uint32_t s_DeliveryEpoch = 1;
+
     const char* MessageIDToName(int messageIndex) const { return m_Messages[messageIndex].messageName; }
     int MessageIDToParameter(int messageIndex) const { return m_Messages[messageIndex].parameterClassID; }
     MessageIdentifier MessageIDToMessageIdentifier(int messageIndex) const { return m_Messages[messageIndex]; }

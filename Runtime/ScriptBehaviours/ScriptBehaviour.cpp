@@ -166,6 +166,16 @@ ScriptingClassPtr ScriptBehaviour::CheckScriptMissing()
 
 void ScriptBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, ScriptAsset* script)
 {
+    // The messages this behaviour takes change with its script: its game object learns them again.
+    struct Forget
+    {
+        ScriptBehaviour* self;
+        ~Forget()
+        {
+            if (GameObject* gameObject = self->GetGameObjectPtr())
+                gameObject->ForgetSilentMessages();
+        }
+    } forget{this};
     if (GetCachedScriptingObject() != nullptr)
         SetCachedScriptingObject(nullptr);
     m_Methods = nullptr;
@@ -341,7 +351,9 @@ void ScriptBehaviour::AddToManager()
     if (instance == nullptr)
         return;
     const ScriptingMethodPtr* methods = m_Methods;
-    if ((methods[kScriptStart] || methods[kScriptMain]) && HasManagerInContext(ManagerContext::kDelayedCallManager))
+    // Once Start has run the call would do nothing: a behaviour turned off and on again needs none.
+    if ((methods[kScriptStart] || methods[kScriptMain]) && !m_DidStart &&
+        HasManagerInContext(ManagerContext::kDelayedCallManager))
         AddDelayedCall(&DelayedCallStart, PPtr<Object>(this), -10.0f, nullptr, 0.0f, nullptr,
                        kRunFixedFrameRate | kRunDynamicFrameRate | kRunStartupFrame);
     ScriptAsset* script = m_Script;

@@ -65,7 +65,8 @@ void RenderImage(Component* behaviour, Object* source, Object* destination)
 bool ScriptBehaviour::CanHandleMessage(Object* receiver, int messageIndex, MessageData&)
 {
     ScriptBehaviour* self = static_cast<ScriptBehaviour*>(receiver);
-    return self->GetInstance() != nullptr && self->m_Methods[kScriptMessageBase + messageIndex] != nullptr;
+    return self->GetInstance() != nullptr && self->m_Methods != nullptr &&
+           self->m_Methods[kScriptMessageBase + messageIndex] != nullptr;
 }
 
 void ScriptBehaviour::HandleMessage(Object* receiver, int messageIndex, MessageData& data)

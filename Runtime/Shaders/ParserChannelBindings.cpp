@@ -27,29 +27,30 @@ int GetShaderChannelFromName(const char* name)
 {
     if (name == nullptr)
         return -1;
-    // Up to the longest name's length and one more, lower case: a longer name matches none.
-    char lower[11];
+    // The names differ in length or first letter except TEXCOORD and TEXCOORD1; a longer name is none.
     size_t length = 0;
-    for (; length < sizeof(lower) && name[length] != '\0'; ++length)
-    {
-        const char c = name[length];
-        lower[length] = (c >= 'A' && c <= 'Z') ? char(c | 0x20) : c;
-    }
-    // The names differ in length or first letter except TEXCOORD and TEXCOORD1.
+    while (length < 10 && name[length] != '\0')
+        ++length;
     int candidate;
     switch (length)
     {
     case 5: candidate = 2; break;
-    case 6: candidate = lower[0] == 'v' ? 0 : 1; break;
+    case 6: candidate = (name[0] | 0x20) == 'v' ? 0 : 1; break;
     case 7: candidate = 5; break;
     case 8: candidate = 3; break;
     case 9: candidate = 4; break;
     default: return -1;
     }
+    // Setting the case bit makes a letter lower case and matches only the letter in either case; the
+    // one digit (TEXCOORD1's last) is compared as it is.
     const char* const expected = kChannelNames[candidate];
     for (size_t i = 0; i < length; ++i)
-        if (lower[i] != char(expected[i] | 0x20))
+    {
+        const char e = expected[i];
+        const char c = name[i];
+        if (e >= 'A' ? char(c | 0x20) != char(e | 0x20) : c != e)
             return -1;
+    }
     return candidate;
 }
 

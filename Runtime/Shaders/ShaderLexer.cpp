@@ -436,7 +436,7 @@ inline uint64_t AnyZeroBytes(uint64_t v)
 // The first byte from q on that is neither a space nor a tab: eight bytes at a time (the indentation of a
 // shader is long runs of spaces). The NUL after the text is neither, so the search ends at the text's end
 // at the latest, and the padding keeps every read inside the copy.
-inline const char* SkipBlanks(const char* q)
+[[gnu::noinline]] const char* SkipBlanks(const char* q)
 {
     if constexpr (std::endian::native == std::endian::little)
     {
@@ -472,7 +472,7 @@ inline long CountBits(uint64_t mask)
 // The first '"' or NUL from q on, with the line feeds before it added to *lines: one pass eight bytes
 // at a time (program texts are long quoted runs). The NUL after the text stops it, and the padding keeps
 // every eight-byte read inside the copy.
-inline const char* FindQuoteCountingLines(const char* q, long* lines)
+[[gnu::noinline]] const char* FindQuoteCountingLines(const char* q, long* lines)
 {
     if constexpr (std::endian::native == std::endian::little)
     {

@@ -76,17 +76,15 @@ private:
     int Peek()
     {
         if (m_Token < 0)
-        {
             m_Token = ScanToken();
-            m_Value = GetShaderTokenValue();
-        }
         return m_Token;
     }
+    // Nothing is scanned between the look-ahead and its taking, so the scanner still holds its value.
     TokenValue Take()
     {
         Peek();
         m_Token = -1;
-        return m_Value;
+        return GetShaderTokenValue();
     }
     bool Accept(int kind)
     {
@@ -164,7 +162,6 @@ private:
     ShaderParseContext& m_Context;
     DynamicArray<const char*> m_KeywordNames{kMemShader};
     int m_Token = -1;
-    TokenValue m_Value{};
     int m_CategoryDepth = 0;
 };
 

@@ -63,8 +63,9 @@ void RectTransform_get_sizeDelta(Ref self, Vector2f& value) { value = RectOf(sel
 void RectTransform_set_sizeDelta(Ref self, Vector2f& value) { RectOf(self).SetSizeDelta(value); }
 void RectTransform_get_pivot(Ref self, Vector2f& value) { value = RectOf(self).GetPivot(); }
 void RectTransform_set_pivot(Ref self, Vector2f& value) { RectOf(self).SetPivot(value); }
-void RectTransform_ApplyChanges(Ref self, Vector2f& anchorMin, Vector2f& anchorMax, Vector2f& anchoredPosition,
-                                Vector2f& sizeDelta, Vector2f& pivot, Vector3f& localScale, int32_t fields)
+void RectTransform_ApplyChanges(Ref self, const Vector2f& anchorMin, const Vector2f& anchorMax,
+                                const Vector2f& anchoredPosition, const Vector2f& sizeDelta, const Vector2f& pivot,
+                                const Vector3f& localScale, int32_t fields)
 {
     RectTransformChanges changes;
     changes.fields = fields;

@@ -227,20 +227,34 @@ void LayoutRebuilder::ForgetQueued()
         s_Queued->Clear();
 }
 
+namespace
+{
+// Whether the rect has an enabled, active component of the interface. Outside a layout pass most
+// rects asked (every rect turned on or off) have none at all, which the first-match query answers
+// without reading every component into a list.
+bool HasUsable(RectTransform* rect, const Script::Class* interface)
+{
+    if (s_ComponentCache.depth == 0)
+    {
+        Component* first = rect->GetComponent(Script::TypeOf(interface));
+        if (first == nullptr)
+            return false;
+        if (Usable(first))
+            return true;
+    }
+    LayoutComponents found(rect, interface);
+    return found.count() > 0;
+}
+} // namespace
+
 bool LayoutRebuilder::ValidLayoutGroup(RectTransform* parent)
 {
-    if (parent == nullptr)
-        return false;
-    LayoutComponents groups(parent, Script::ClassOf<ILayoutGroup>());
-    return groups.count() > 0;
+    return parent != nullptr && HasUsable(parent, Script::ClassOf<ILayoutGroup>());
 }
 
 bool LayoutRebuilder::ValidController(RectTransform* layoutRoot)
 {
-    if (layoutRoot == nullptr)
-        return false;
-    LayoutComponents controllers(layoutRoot, Script::ClassOf<ILayoutController>());
-    return controllers.count() > 0;
+    return layoutRoot != nullptr && HasUsable(layoutRoot, Script::ClassOf<ILayoutController>());
 }
 
 void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect)

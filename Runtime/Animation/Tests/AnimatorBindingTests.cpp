@@ -369,3 +369,46 @@ TEST_F(AnimatorBindingTests, AFieldOfABaseClassBindsThroughTheTableOfTheComponen
     EXPECT_TRUE(skinnedRenderer->m_UpdateWhenOffscreen);
     EXPECT_TRUE(skinnedRenderer->GetCastShadows());
 }
+
+// Positions, rotations and scales bound in any order, on the same transforms and on others (one turned
+// inside out by a negative scale, which a rotation then flags too), end and flag the transforms bit for
+// bit as the write in binding order did.
+TEST_F(AnimatorBindingTests, TransformsTakeTheirPositionsRotationsAndScalesBitForBit)
+{
+    using kinovel::CurveBinding;
+    GameObject& root = MakeObject("root");
+    std::vector<Transform*> transforms;
+    for (const char* name : {"a", "b", "c", "d"})
+        transforms.push_back(&Child(root, name).GetTransform());
+    const uint16_t transform = ClassID(Transform);
+    Play(root, {{Binding("a", transform, CurveBinding::kRotation), {0, 0, 0, 1}, {0, 0.6f, 0, 0.8f}},
+                {Binding("a", transform, CurveBinding::kPosition), {0, 1, 2}, {3, -1, 0.5f}},
+                {Binding("b", transform, CurveBinding::kScale), {1, 1, 1}, {2, 0.5f, 1}},
+                {Binding("c", transform, CurveBinding::kScale), {-1, 1, 1}, {-2, 1, 1}},
+                {Binding("c", transform, CurveBinding::kRotation), {0, 0, 0, 1}, {0.6f, 0, 0, 0.8f}},
+                {Binding("b", transform, CurveBinding::kPosition), {0, 0, 0}, {0, 4, 0}},
+                {Binding("d", transform, CurveBinding::kPosition), {1, 1, 1}, {1, 1, 1}, true},
+                {Binding("c", transform, CurveBinding::kPosition), {5, 0, 0}, {0, 0, 5}}});
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const void* data, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i)
+            hash = (hash ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+    };
+    for (int frame = 1; frame <= 6; ++frame)
+    {
+        for (Transform* t : transforms)
+            t->SetHasChanged(false);
+        Frame(0.13 * frame);
+        for (Transform* t : transforms)
+        {
+            const Vector3f position = t->GetLocalPosition(), scale = t->GetLocalScale();
+            const Quaternionf rotation = t->GetLocalRotation();
+            const bool changed = t->GetHasChanged();
+            mix(&position, sizeof(position));
+            mix(&rotation, sizeof(rotation));
+            mix(&scale, sizeof(scale));
+            mix(&changed, sizeof(changed));
+        }
+    }
+    EXPECT_EQ(hash, 7904711068400557803ull);
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "Runtime/Kinovel/ControllerEvaluation.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/StateMachine.h"
 #include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
@@ -187,4 +189,161 @@ TEST(KinovelStateMachines, ExitTimesWrapAndHigherPrioritiesInterrupt)
     quick.values->m_BoolValues[0] = true;
     quick.Step(0.1f);
     Check(quick, {1, false, 0, 1, 0}, 5);
+}
+
+// Every machine's records and leaves, frame by frame through the controller's step, while parameters
+// change and stand still, triggers fire and reset, exit times pass, an any-state transition and a
+// self transition of no duration run, and a layer weight moves; fingerprinted against the steps the
+// machines took before they kept anything from one update to the next.
+TEST(KinovelStateMachines, StepTheSameFrameByFrameWhileParametersChangeAndStandStill)
+{
+    kinovel::memory::ChainedAllocator allocator(1 << 16);
+    fixtures::Builder b{allocator};
+    ControllerConstant* controller = fixtures::BuildTestController(allocator);
+    // Jump: back to itself at once while the Jump bool holds; Move also leaves for Jump when Count is 3.
+    StateConstant& jump = *controller->m_StateMachineArray[0]->m_StateConstantArray[2];
+    TransitionConstant* again = b.Transition(2, 0, {{1, fixtures::kJumpID, 0, 0}}, false);
+    again->m_CanTransitionToSelf = true;
+    b.Records(jump.m_TransitionConstantArray, {again});
+    StateConstant& move = *controller->m_StateMachineArray[0]->m_StateConstantArray[1];
+    b.Records(move.m_TransitionConstantArray,
+              {move.m_TransitionConstantArray[0].Get(), b.Transition(2, 0.2f, {{6, fixtures::kCountID, 3, 0}}, false)});
+    std::string error;
+    ASSERT_TRUE(ValidateControllerConstant(*controller, error)) << error;
+    AnimationSet* set = CreateAnimationSet(*controller, GetLeafCount(*controller), allocator);
+    for (uint32_t i = 0; i < set->m_ClipCount; ++i)
+        set->m_ClipConstant[i].m_Clip = fixtures::BuildDenseClip(allocator, 1, 11 + 7 * int32_t(i)); // 1/3 s and longer
+    ControllerMemory* memory = CreateControllerMemory(*controller, *set, allocator);
+    ControllerWorkspace* workspace = CreateControllerWorkspace(*controller, *set, allocator);
+    ASSERT_NE(memory, nullptr);
+    ASSERT_NE(workspace, nullptr);
+    ValueArray& values = *memory->m_Values;
+    auto slot = [&](uint32_t id) { return controller->m_Values->m_ValueArray[uint32_t(FindValueIndex(controller->m_Values.Get(), id))].m_Index; };
+    float& speed = values.m_FloatValues[slot(fixtures::kSpeedID)];
+    float& direction = values.m_FloatValues[slot(fixtures::kDirectionID)];
+    bool& go = values.m_BoolValues[slot(fixtures::kGoID)];
+    bool& jumping = values.m_BoolValues[slot(fixtures::kJumpID)];
+    int32_t& count = values.m_IntValues[slot(fixtures::kCountID)];
+
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const void* data, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i)
+            hash = (hash ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+    };
+    auto mixPart = [&](const StateOutput& part, uint32_t motionSets) {
+        mix(&part.m_NormalizedTime, sizeof(float));
+        mix(&part.m_PreviousNormalizedTime, sizeof(float));
+        for (uint32_t k = 0; k < motionSets; ++k)
+        {
+            const MotionLeafList& list = part.m_MotionLeafListArray[k];
+            mix(&list.m_Count, sizeof(uint32_t));
+            for (uint32_t i = 0; i < list.m_Count; ++i)
+            {
+                mix(&list.m_LeafIndexArray[i], sizeof(uint32_t));
+                mix(&list.m_WeightArray[i], sizeof(float));
+                mix(&list.m_ReverseArray[i], sizeof(bool));
+                mix(&list.m_MirrorArray[i], sizeof(bool));
+                mix(&list.m_CycleOffsetArray[i], sizeof(float));
+            }
+        }
+    };
+    GotoStateInfo requests[2];
+    for (int frame = 0; frame < 240; ++frame)
+    {
+        switch (frame)
+        {
+        case 20: speed = 0.3f; break;      // Idle's tree blends its two leaves
+        case 21: speed = 0.3f; break;      // set again to the same value
+        case 40: speed = 0.8f; break;      // Idle -> Move, and back at Move's exit time, again and again
+        case 60: direction = 0.5f; break;  // Move's directional tree moves
+        case 61: direction = 0.6f; break;
+        case 62: direction = 0.5f; break;  // and back
+        case 90: speed = 0.1f; break;      // the next exit time stays in Idle
+        case 100: memory->m_LayerWeights[1] = 0.25f; break;
+        case 110: go = true; break;        // any state -> Jump
+        case 113: go = true; break;        // again inside the transition
+        case 130: go = true; break;        // in Jump: no transition to itself, the trigger stays set
+        case 150: jumping = true; break;   // Jump to itself each update
+        case 160: jumping = false; break;
+        case 170: memory->m_StateMachineMemory[0]->m_CurrentStateIndex = 1; go = false; break; // back in Move
+        case 180: count = 3; break;        // Move -> Jump on the int
+        case 181: count = 0; break;
+        default: break;
+        }
+        const float dt = frame == 50 || frame == 175 ? 0.0f : 0.02f + 0.005f * float(frame % 7);
+        const ControllerInput input{dt, requests};
+        EvaluateControllerStateMachines(*controller, *set, input, *memory, *workspace);
+        for (uint32_t s = 0; s < memory->m_StateMachineCount; ++s)
+        {
+            const StateMachineMemory& m = *memory->m_StateMachineMemory[s];
+            const uint32_t fields[] = {m.m_CurrentStateIndex, m.m_NextStateIndex, uint32_t(m.m_TransitionId),
+                                       uint32_t(m.m_InInterruptedTransition) | uint32_t(m.m_InTransition) << 1 |
+                                           uint32_t(m.m_ActiveGotoState) << 2};
+            mix(fields, sizeof(fields));
+            const float times[] = {m.m_CurrentStatePreviousTime, m.m_NextStatePreviousTime, m.m_CurrentStateDuration,
+                                   m.m_NextStateDuration, m.m_TransitionTime, m.m_TransitionDuration, m.m_TransitionOffset};
+            mix(times, sizeof(times));
+            mix(m.m_MotionSetAutoWeightArray, m.m_MotionSetCount * sizeof(float));
+            const StateMachineOutput& out = *workspace->m_StateMachineOutput[s];
+            mix(&out.m_BlendFactor, sizeof(float));
+            mixPart(out.m_CurrentState, out.m_MotionSetCount);
+            if (m.m_InTransition)
+                mixPart(out.m_NextState, out.m_MotionSetCount);
+        }
+        mix(values.m_BoolValues.begin(), values.m_BoolValues.count * sizeof(bool));
+        if (frame == 139)
+        {
+            EXPECT_EQ(memory->m_StateMachineMemory[0]->m_CurrentStateIndex, 2u); // the script reached Jump
+        }
+    }
+    EXPECT_EQ(hash, 14023950363497669887ull);
+    DestroyControllerWorkspace(workspace, allocator);
+    DestroyControllerMemory(memory, allocator);
+}
+
+// A synced layer that affects timing weighs the state's duration in each update, though no parameter moves.
+TEST(KinovelStateMachines, ASyncedLayersWeightTimesTheStateWhileParametersStandStill)
+{
+    kinovel::memory::ChainedAllocator allocator(1 << 14);
+    fixtures::Builder b{allocator};
+    auto* controller = b.New<ControllerConstant>();
+    ValueArrayConstant* parameters = b.Parameters({{fixtures::kSpeedID, 0, kFloatType, 0}});
+    controller->m_Values.Set(parameters);
+    controller->m_DefaultValues.Set(b.Defaults(*parameters));
+    // The base layer's tree plays the clip at its length, the synced layer's at three times it.
+    BlendTreeConstant* base = b.Tree({b.Leaf(1, 0, 1)});
+    StateConstant* state = b.State(Crc32("A"), base, 0, 2);
+    b.Records(state->m_BlendTreeConstantArray, {base, b.Tree({b.Leaf(1, 0, 3)})});
+    state->m_BlendTreeConstantIndexArray[1] = 1;
+    b.Records(controller->m_StateMachineArray, {b.StateMachine({state}, {}, 2)});
+    auto* layer0 = b.New<LayerConstant>();
+    layer0->m_DefaultWeight = 1;
+    auto* layer1 = b.New<LayerConstant>();
+    layer1->m_StateMachineMotionSetIndex = 1;
+    layer1->m_SyncedLayerAffectsTiming = true;
+    layer1->m_DefaultWeight = 0.5f;
+    b.Records(controller->m_LayerArray, {layer0, layer1});
+    std::string error;
+    ASSERT_TRUE(ValidateControllerConstant(*controller, error)) << error;
+    AnimationSet* set = CreateAnimationSet(*controller, GetLeafCount(*controller), allocator);
+    for (uint32_t i = 0; i < set->m_ClipCount; ++i)
+        set->m_ClipConstant[i].m_Clip = fixtures::BuildDenseClip(allocator, 1, 31); // 1 s
+    ControllerMemory* memory = CreateControllerMemory(*controller, *set, allocator);
+    ControllerWorkspace* workspace = CreateControllerWorkspace(*controller, *set, allocator);
+    ASSERT_NE(memory, nullptr);
+    ASSERT_NE(workspace, nullptr);
+    GotoStateInfo requests[2];
+    float time = 0;
+    for (const float weight : {0.5f, 0.5f, 0.25f, 0.25f, 1.0f, 0.5f})
+    {
+        memory->m_LayerWeights[1] = weight;
+        EvaluateControllerStateMachines(*controller, *set, {0.1f, requests}, *memory, *workspace);
+        const StateMachineMemory& machine = *memory->m_StateMachineMemory[0];
+        const float duration = 1 + 2 * weight;
+        EXPECT_FLOAT_EQ(machine.m_CurrentStateDuration, duration) << "weight " << weight;
+        time += 0.1f / duration;
+        EXPECT_NEAR(machine.m_CurrentStatePreviousTime, time, 1e-5f) << "weight " << weight;
+    }
+    DestroyControllerWorkspace(workspace, allocator);
+    DestroyControllerMemory(memory, allocator);
 }

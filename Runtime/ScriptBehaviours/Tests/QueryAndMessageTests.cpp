@@ -188,4 +188,31 @@ TEST_F(QueryTest, BuiltInMessagesReachDisabledBehavioursOnlyWhenTheirOptionsAllo
               "MessageScript.");
     SetICollisionScripting(&installed);
 }
+// A message that reached nobody on an object reaches what takes it later: a script changed to one
+// that takes it, a class's handler switched back on, a script added.
+TEST_F(QueryTest, AMessageThatReachedNobodyReachesWhatTakesItLater)
+{
+    MessageData none;
+    auto send = [&none](GameObject& object) {
+        ScriptLog().clear();
+        object.SendMessageAny(kOnWillRenderObject, none);
+        return ScriptLog();
+    };
+    GameObject& object = world.MakeObject("later", Script::ClassOf<Tests::LifeCycle>());
+    EXPECT_EQ(send(object), Log{});
+    EXPECT_EQ(send(object), Log{});
+    object.QueryComponent<ScriptBehaviour>()->SetScriptClass(Script::ClassOf<Tests::MessageScript>(), nullptr);
+    EXPECT_EQ(send(object), (Log{"later:OnWillRenderObject"}));
+
+    MessageHandler& handler = GetMessageHandler();
+    handler.SetMessageCallbackBit(ClassID(ScriptBehaviour), kOnWillRenderObject.messageID, false);
+    EXPECT_EQ(send(object), Log{});
+    handler.SetMessageCallbackBit(ClassID(ScriptBehaviour), kOnWillRenderObject.messageID, true);
+    EXPECT_EQ(send(object), (Log{"later:OnWillRenderObject"}));
+
+    GameObject& added = world.MakeObject("added", Script::ClassOf<Tests::LifeCycle>());
+    EXPECT_EQ(send(added), Log{});
+    world.AddScript(added, Script::ClassOf<Tests::MessageScript>());
+    EXPECT_EQ(send(added), (Log{"added:OnWillRenderObject"}));
+}
 } // namespace

@@ -151,7 +151,7 @@ TEST(ParserChannelBindings, ValidationAndMerging)
     const std::pair<const char*, int> names[] = {
         {"Vertex", 0}, {"NORMAL", 1}, {"color", 2}, {"TexCoord", 3}, {"TEXCOORD1", 4}, {"tangent", 5},
         {"", -1}, {"vertexx", -1}, {"vertez", -1}, {"normax", -1}, {"texcoord2", -1}, {"texcoord10", -1},
-        {"texcoord1texcoord1", -1}, {"colo", -1}, {"tangens", -1}, {"c0lor", -1}, {"texco0rd", -1}};
+        {"texcoord1texcoord1", -1}, {"texcoord\x11", -1}, {"vErTeX", 0}, {"colo", -1}, {"tangens", -1}, {"c0lor", -1}, {"texco0rd", -1}};
     for (const auto& [name, channel] : names)
         EXPECT_EQ(GetShaderChannelFromName(name), channel) << name;
 

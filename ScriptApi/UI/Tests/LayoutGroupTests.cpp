@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/Object.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/Testing/ScriptTestEnvironment.h"
+#include "ScriptApi/UI/LayoutFitters.h"
 #include "ScriptApi/UI/LayoutGroup.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 
@@ -220,5 +221,67 @@ TEST_F(LayoutGroupFixture, SettersMarkOnlyOnChange)
     EXPECT_EQ(queued(), 0);
     group->set_spacing(5);
     EXPECT_EQ(queued(), 1);
+}
+// Turning a rect off and on again queues the one layout that depends on it (the topmost group above
+// it, or its own fitter) and nothing where none does; the laid-out places come back as they were.
+TEST_F(LayoutGroupFixture, ReactivatingARectQueuesOnlyTheLayoutThatDependsOnIt)
+{
+    auto plain = [this](RectTransform* parent) {
+        ZanthEngine::GameObject* gameObject = ZanthEngine::GameObject::New("plain");
+        RectTransform* rect = gameObject->AddComponent<RectTransform>();
+        if (parent != nullptr)
+            rect->SetParent(parent, false);
+        else
+            made.push_back(gameObject->GetInstanceID());
+        return rect;
+    };
+    auto* registry = UI::CanvasUpdateRegistry::get_instance();
+    // The roots queued, in order.
+    auto toggle = [registry](RectTransform* rect) {
+        ZanthEngine::Canvas::ForceUpdateCanvases();
+        rect->get_gameObject()->SetActive(false);
+        rect->get_gameObject()->SetActive(true);
+        std::vector<ZanthEngine::Transform*> roots;
+        for (int32_t i = 0; i < registry->m_LayoutRebuildQueue->get_Count(); ++i)
+            roots.push_back(Script::Cast<UI::LayoutRebuilder>(registry->m_LayoutRebuildQueue->get_Item(i))->get_transform());
+        return roots;
+    };
+    using Roots = std::vector<ZanthEngine::Transform*>;
+
+    // a plain child of a row inside a column: the column's rect
+    RectTransform* column = Root(200, 200);
+    column->get_gameObject()->AddComponent<UI::VerticalLayoutGroup>();
+    RectTransform* row = plain(column);
+    row->get_gameObject()->AddComponent<UI::HorizontalLayoutGroup>();
+    auto* before = Child(row, 10, 30, 0);
+    RectTransform* inRow = plain(row);
+    auto* after = Child(row, 10, 30, 0);
+    Layout(column);
+    const ZanthEngine::Rect placedBefore = Placed(before), placedAfter = Placed(after), placed = Placed(inRow);
+    EXPECT_EQ(toggle(inRow), Roots{column});
+    ZanthEngine::Canvas::ForceUpdateCanvases();
+    EXPECT_EQ(Placed(before), placedBefore);
+    EXPECT_EQ(Placed(after), placedAfter);
+    EXPECT_EQ(Placed(inRow), placed);
+
+    // under a disabled group, and alone: nothing
+    RectTransform* off = Root(100, 100);
+    off->get_gameObject()->AddComponent<UI::HorizontalLayoutGroup>()->set_enabled(false);
+    RectTransform* underOff = plain(off);
+    EXPECT_EQ(toggle(underOff), Roots{});
+    RectTransform* alone = plain(nullptr);
+    EXPECT_EQ(toggle(alone), Roots{});
+
+    // a rect that sizes itself queues itself; so does a parent that became a group since the last time
+    RectTransform* fitted = plain(nullptr);
+    fitted->get_gameObject()->AddComponent<UI::ContentSizeFitter>();
+    EXPECT_EQ(toggle(fitted), Roots{fitted});
+    RectTransform* parent = Root(100, 100);
+    RectTransform* child = plain(parent);
+    EXPECT_EQ(toggle(child), Roots{});
+    parent->get_gameObject()->AddComponent<UI::HorizontalLayoutGroup>();
+    EXPECT_EQ(toggle(child), Roots{parent});
+    off->get_gameObject()->GetComponent<UI::HorizontalLayoutGroup>()->set_enabled(true);
+    EXPECT_EQ(toggle(underOff), Roots{off});
 }
 } // namespace

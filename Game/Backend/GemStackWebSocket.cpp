@@ -1,16 +1,11 @@
 #include "Game/Backend/GemStackWebSocket.h"
+#include "Game/Backend/GemStackStream.h"
 
-#include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-
-#include <openssl/ssl.h>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/beast/websocket/error.hpp>
 
 #include <atomic>
 #include <deque>
@@ -124,10 +119,6 @@ void GemStackWebSocket::ClearTrustedCertificates()
 
 struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket::Impl>
 {
-    // false: no per-message compression (no server offers it), so its templates are never compiled.
-    using PlainStream = websocket::stream<beast::tcp_stream, false>;
-    using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>, false>;
-
     std::string url;
     std::function<void(const std::string&)> onMessage;
     std::function<void()> onClose;
@@ -148,20 +139,9 @@ struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket:
     ParsedUrl parsed;
     std::shared_ptr<ssl::context> tls;
     tcp::resolver resolver{ioc};
-    std::unique_ptr<PlainStream> plain;
-    std::unique_ptr<TlsStream> secure;
-    beast::flat_buffer buffer;
+    std::unique_ptr<GemStackStream> stream; // plain or TLS, made by Start
     std::deque<std::string> writes;
     bool finished = false; // closed or failed: reported once
-
-    template <typename F>
-    void WithStream(F&& f)
-    {
-        if (secure)
-            f(*secure);
-        else if (plain)
-            f(*plain);
-    }
 
     void Fail(const std::string& message)
     {
@@ -169,11 +149,8 @@ struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket:
             return;
         finished = true;
         state = int(GemStackWebSocketState::Closed);
-        beast::error_code ignored;
-        if (plain)
-            beast::get_lowest_layer(*plain).socket().close(ignored);
-        if (secure)
-            beast::get_lowest_layer(*secure).socket().close(ignored);
+        if (stream)
+            stream->CloseSocket();
         if (!silenced && onError)
             onError(message);
         work.reset();
@@ -199,10 +176,10 @@ struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket:
         if (parsed.tls)
         {
             tls = MakeTlsContext();
-            secure = std::make_unique<TlsStream>(asio::make_strand(ioc), *tls);
+            stream = MakeGemStackTlsStream(ioc, *tls);
         }
         else
-            plain = std::make_unique<PlainStream>(asio::make_strand(ioc));
+            stream = MakeGemStackPlainStream(ioc);
         resolver.async_resolve(parsed.host, parsed.port,
                                [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
                                    if (ec)
@@ -213,82 +190,57 @@ struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket:
 
     void Connect(const tcp::resolver::results_type& results)
     {
-        auto onConnect = [self = shared_from_this()](beast::error_code ec, tcp::endpoint) {
+        stream->Connect(results, [self = shared_from_this()](beast::error_code ec) {
             if (ec)
             {
                 self->refused = ec == asio::error::connection_refused;
                 return self->Fail(ec.message());
             }
-            // Requests and answers are small frames: send each at once.
-            beast::error_code ignored;
-            self->WithStream([&](auto& s) { beast::get_lowest_layer(s).socket().set_option(tcp::no_delay(true), ignored); });
-            if (self->secure)
+            if (self->parsed.tls)
                 self->TlsHandshake();
             else
                 self->WsHandshake();
-        };
-        WithStream([&](auto& s) {
-            beast::get_lowest_layer(s).expires_after(std::chrono::seconds(15));
-            beast::get_lowest_layer(s).async_connect(results, onConnect);
         });
     }
 
     void TlsHandshake()
     {
-        auto& stream = secure->next_layer();
-        // Name for SNI and for the certificate's host check.
-        if (!SSL_set_tlsext_host_name(stream.native_handle(), parsed.host.c_str()))
-            return Fail("cannot set the TLS server name");
-        stream.set_verify_callback(ssl::host_name_verification(parsed.host));
-        stream.async_handshake(ssl::stream_base::client, [self = shared_from_this()](beast::error_code ec) {
+        const bool started = stream->TlsHandshake(parsed.host, [self = shared_from_this()](beast::error_code ec) {
             if (ec)
                 return self->Fail(ec.message());
             self->WsHandshake();
         });
+        if (!started)
+            Fail("cannot set the TLS server name");
     }
 
     void WsHandshake()
     {
-        WithStream([&](auto& s) {
-            beast::get_lowest_layer(s).expires_never();
-            websocket::stream_base::timeout opt = websocket::stream_base::timeout::suggested(beast::role_type::client);
-            opt.handshake_timeout = std::chrono::seconds(15);
-            opt.idle_timeout = std::chrono::seconds(30);
-            opt.keep_alive_pings = true;
-            s.set_option(opt);
-            s.read_message_max(16 * 1024 * 1024);
-            std::string host = parsed.host;
-            if (!((parsed.tls && parsed.port == "443") || (!parsed.tls && parsed.port == "80")))
-                host += ":" + parsed.port;
-            s.async_handshake(host, parsed.target, [self = shared_from_this()](beast::error_code ec) {
-                if (ec)
-                    return self->Fail(ec.message());
-                self->state = int(GemStackWebSocketState::Open);
-                if (!self->silenced && self->onOpen)
-                    self->onOpen();
-                self->Read();
-                self->FlushWrites();
-            });
+        std::string host = parsed.host;
+        if (!((parsed.tls && parsed.port == "443") || (!parsed.tls && parsed.port == "80")))
+            host += ":" + parsed.port;
+        stream->WebSocketHandshake(host, parsed.target, [self = shared_from_this()](beast::error_code ec) {
+            if (ec)
+                return self->Fail(ec.message());
+            self->state = int(GemStackWebSocketState::Open);
+            if (!self->silenced && self->onOpen)
+                self->onOpen();
+            self->Read();
+            self->FlushWrites();
         });
     }
 
     void Read()
     {
-        WithStream([&](auto& s) {
-            s.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                if (ec == websocket::error::closed)
-                    return self->Closed();
-                if (ec)
-                    return self->Fail(ec.message());
-                bool text = false;
-                self->WithStream([&](auto& st) { text = st.got_text(); });
-                std::string message = beast::buffers_to_string(self->buffer.data());
-                self->buffer.consume(self->buffer.size());
-                if (text && !self->silenced && self->onMessage)
-                    self->onMessage(message);
-                if (!self->finished)
-                    self->Read();
-            });
+        stream->Read([self = shared_from_this()](beast::error_code ec, std::string message, bool text) {
+            if (ec == websocket::error::closed)
+                return self->Closed();
+            if (ec)
+                return self->Fail(ec.message());
+            if (text && !self->silenced && self->onMessage)
+                self->onMessage(message);
+            if (!self->finished)
+                self->Read();
         });
     }
 
@@ -305,14 +257,11 @@ struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket:
     {
         if (writes.empty() || finished || state != int(GemStackWebSocketState::Open))
             return;
-        WithStream([&](auto& s) {
-            s.text(true);
-            s.async_write(asio::buffer(writes.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                if (ec)
-                    return self->Fail(ec.message());
-                self->writes.pop_front();
-                self->FlushWrites();
-            });
+        stream->Write(writes.front(), [self = shared_from_this()](beast::error_code ec) {
+            if (ec)
+                return self->Fail(ec.message());
+            self->writes.pop_front();
+            self->FlushWrites();
         });
     }
 
@@ -325,17 +274,12 @@ struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket:
         {
             // Still connecting: drop the attempt.
             resolver.cancel();
-            beast::error_code ignored;
-            if (plain)
-                beast::get_lowest_layer(*plain).socket().close(ignored);
-            if (secure)
-                beast::get_lowest_layer(*secure).socket().close(ignored);
+            if (stream)
+                stream->CloseSocket();
             return Closed();
         }
         state = int(GemStackWebSocketState::Closing);
-        WithStream([&](auto& st) {
-            st.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) { self->Closed(); });
-        });
+        stream->Close([self = shared_from_this()](beast::error_code) { self->Closed(); });
     }
 };
 
@@ -366,12 +310,9 @@ void GemStackWebSocket::Shutdown()
             return;
         asio::post(m_impl->ioc, [impl = m_impl] {
             impl->finished = true;
-            beast::error_code ignored;
             impl->resolver.cancel();
-            if (impl->plain)
-                beast::get_lowest_layer(*impl->plain).socket().close(ignored);
-            if (impl->secure)
-                beast::get_lowest_layer(*impl->secure).socket().close(ignored);
+            if (impl->stream)
+                impl->stream->CloseSocket();
             impl->work.reset();
             impl->ioc.stop();
         });

@@ -245,36 +245,25 @@ bool SerializedFile::ReadHeader()
 
 namespace
 {
-// The object table: each object's id, its bytes (bounded by the file) and its class.
-bool ReadObjectTable(MetadataReader& reader, bool bigIDs, uint32_t dataOffset, uint32_t fileSize,
-                     DynamicArray<ObjectInfo>& objects, uint8_t& hasDestroyed)
+// The object table's records in place, one loop for each byte order and id size; a record whose bytes
+// leave the file ends the table there (false).
+template<bool kSwap, bool kBigIDs>
+bool ReadRecords(const uint8_t* record, int32_t objectCount, uint32_t dataOffset, uint32_t fileSize,
+                 DynamicArray<ObjectInfo>& objects, uint8_t& hasDestroyed)
 {
-    int32_t objectCount = 0;
-    if (!reader.Read(objectCount) || objectCount < 0)
-        return false;
-    size_t recordSize = (bigIDs ? 8 : 4) + 16;
-    // The count is bounded by the bytes present before anything is reserved.
-    if (size_t(objectCount) > reader.Remaining() / recordSize)
-        return false;
-    // The records have one size, and all of them are present: each is read in place.
-    const size_t idSize = bigIDs ? 8 : 4;
-    const uint8_t* record = reader.Take(size_t(objectCount) * recordSize);
-    if (record == nullptr)
-        return false;
-    const bool swap = reader.Swaps();
-    objects.clear();
-    objects.resize_uninitialized(size_t(objectCount));
+    constexpr size_t idSize = kBigIDs ? 8 : 4;
+    constexpr size_t recordSize = idSize + 16;
     ObjectInfo* out = objects.data();
     for (int32_t i = 0; i < objectCount; ++i, record += recordSize)
     {
         const int32_t localID =
-            bigIDs ? int32_t(uint32_t(LoadNumber<uint64_t>(record, swap))) : LoadNumber<int32_t>(record, swap);
+            kBigIDs ? int32_t(uint32_t(LoadNumber<uint64_t>(record, kSwap))) : LoadNumber<int32_t>(record, kSwap);
         const uint8_t* fields = record + idSize;
-        const int32_t byteStart = LoadNumber<int32_t>(fields, swap);
-        const int32_t byteSize = LoadNumber<int32_t>(fields + 4, swap);
-        const int32_t typeID = LoadNumber<int32_t>(fields + 8, swap);
-        const int16_t classID = LoadNumber<int16_t>(fields + 12, swap);
-        const int16_t destroyed = LoadNumber<int16_t>(fields + 14, swap);
+        const int32_t byteStart = LoadNumber<int32_t>(fields, kSwap);
+        const int32_t byteSize = LoadNumber<int32_t>(fields + 4, kSwap);
+        const int32_t typeID = LoadNumber<int32_t>(fields + 8, kSwap);
+        const int16_t classID = LoadNumber<int16_t>(fields + 12, kSwap);
+        const int16_t destroyed = LoadNumber<int16_t>(fields + 14, kSwap);
         int64_t start = int64_t(byteStart) + int64_t(dataOffset);
         if (start < 0 || byteSize < 0 || start + int64_t(byteSize) > int64_t(fileSize) || start > INT32_MAX)
         {
@@ -288,10 +277,34 @@ bool ReadObjectTable(MetadataReader& reader, bool bigIDs, uint32_t dataOffset, u
         info.typeID = ReadLegacyClass(typeID);
         info.classID = int16_t(ReadLegacyClass(classID));
         info.isDestroyed = destroyed;
-        if (destroyed)
-            hasDestroyed = 1;
+        hasDestroyed |= destroyed != 0;
     }
     return true;
+}
+
+// The object table: each object's id, its bytes (bounded by the file) and its class.
+bool ReadObjectTable(MetadataReader& reader, bool bigIDs, uint32_t dataOffset, uint32_t fileSize,
+                     DynamicArray<ObjectInfo>& objects, uint8_t& hasDestroyed)
+{
+    int32_t objectCount = 0;
+    if (!reader.Read(objectCount) || objectCount < 0)
+        return false;
+    size_t recordSize = (bigIDs ? 8 : 4) + 16;
+    // The count is bounded by the bytes present before anything is reserved.
+    if (size_t(objectCount) > reader.Remaining() / recordSize)
+        return false;
+    // The records have one size, and all of them are present: each is read in place.
+    const uint8_t* record = reader.Take(size_t(objectCount) * recordSize);
+    if (record == nullptr)
+        return false;
+    objects.clear();
+    objects.resize_uninitialized(size_t(objectCount));
+    const bool swap = reader.Swaps();
+    if (bigIDs)
+        return swap ? ReadRecords<true, true>(record, objectCount, dataOffset, fileSize, objects, hasDestroyed)
+                    : ReadRecords<false, true>(record, objectCount, dataOffset, fileSize, objects, hasDestroyed);
+    return swap ? ReadRecords<true, false>(record, objectCount, dataOffset, fileSize, objects, hasDestroyed)
+                : ReadRecords<false, false>(record, objectCount, dataOffset, fileSize, objects, hasDestroyed);
 }
 
 // The files the objects refer into, their count bounded by the bytes present.

@@ -442,18 +442,19 @@ bool Visible(const EventCall& call, const ServerStore::Maze& maze)
     return maze.published || maze.author == 0 || maze.author == call.player;
 }
 
-std::optional<ServerStore::Maze> VisibleMaze(const EventCall& call, std::string_view mazeId)
+std::optional<ServerStore::Maze> VisibleMaze(const EventCall& call, std::string_view mazeId, ServerStore::Dictionary dictionary)
 {
-    std::optional<ServerStore::Maze> maze = call.store.MazeById(mazeId);
+    std::optional<ServerStore::Maze> maze = call.store.MazeById(mazeId, dictionary);
     if (maze && !Visible(call, *maze))
         maze.reset();
     return maze;
 }
 
-std::optional<ServerStore::Replay> VisibleReplay(const EventCall& call, std::string_view replayId)
+std::optional<ServerStore::Replay> VisibleReplay(const EventCall& call, std::string_view replayId,
+                                                 ServerStore::Dictionary dictionary)
 {
-    std::optional<ServerStore::Replay> replay = call.store.ReplayById(replayId);
-    if (replay && replay->player != call.player && !VisibleMaze(call, replay->mazeId))
+    std::optional<ServerStore::Replay> replay = call.store.ReplayById(replayId, dictionary);
+    if (replay && replay->player != call.player && !VisibleMaze(call, replay->mazeId, ServerStore::Dictionary::Left))
         replay.reset();
     return replay;
 }
@@ -463,9 +464,9 @@ bool HasControlCharacter(std::string_view text)
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
-std::optional<ServerStore::Maze> OwnMaze(const EventCall& call, Value& refusal)
+std::optional<ServerStore::Maze> OwnMaze(const EventCall& call, Value& refusal, ServerStore::Dictionary dictionary)
 {
-    std::optional<ServerStore::Maze> maze = call.store.MazeById(TextAttribute(call, K::kMazeId));
+    std::optional<ServerStore::Maze> maze = call.store.MazeById(TextAttribute(call, K::kMazeId), dictionary);
     if (!maze)
         refusal = Refuse(K::kMazeId, "unknown");
     else if (maze->author != call.player)

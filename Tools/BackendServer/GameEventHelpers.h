@@ -140,16 +140,19 @@ std::optional<MazeText> ReadMazeText(std::string_view text, std::string* error =
 bool Visible(const EventCall& call, const ServerStore::Maze& maze);
 
 // The maze of that id when the caller may see it; another player's draft is as unknown.
-std::optional<ServerStore::Maze> VisibleMaze(const EventCall& call, std::string_view mazeId);
+std::optional<ServerStore::Maze> VisibleMaze(const EventCall& call, std::string_view mazeId,
+                                             ServerStore::Dictionary dictionary = ServerStore::Dictionary::Read);
 
 // The replay of that id when its maze is visible to the caller (or the replay is the caller's own).
-std::optional<ServerStore::Replay> VisibleReplay(const EventCall& call, std::string_view replayId);
+std::optional<ServerStore::Replay> VisibleReplay(const EventCall& call, std::string_view replayId,
+                                                 ServerStore::Dictionary dictionary = ServerStore::Dictionary::Read);
 
 // Search texts are matched literally; a control character (a NUL ends SQLite's match) is refused.
 bool HasControlCharacter(std::string_view text);
 
 // The own maze of that id; null with the refusal in refusal otherwise.
-std::optional<ServerStore::Maze> OwnMaze(const EventCall& call, Value& refusal);
+std::optional<ServerStore::Maze> OwnMaze(const EventCall& call, Value& refusal,
+                                         ServerStore::Dictionary dictionary = ServerStore::Dictionary::Read);
 
 // One inbox message, its sender fields stamped from the session.
 Value InboxMessage(const EventCall& call, std::string_view sender);

@@ -231,7 +231,7 @@ void MazePublishHandlers(Table& h, const Log& log)
     auto add = [&h](const GE::Event& event, EventHandler handler) { h.emplace_back(std::string(event.key), std::move(handler)); };
     add(GE::kDeleteMaze, [](const EventCall& call) {
         Value refusal;
-        if (!OwnMaze(call, refusal))
+        if (!OwnMaze(call, refusal, ServerStore::Dictionary::Left))
             return refusal;
         call.store.DeleteMaze(TextAttribute(call, K::kMazeId));
         return Answer();
@@ -280,7 +280,7 @@ void MazePublishHandlers(Table& h, const Log& log)
     });
     add(GE::kUnpublishMaze, [](const EventCall& call) {
         Value refusal;
-        std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
+        std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal, ServerStore::Dictionary::Left);
         if (!maze)
             return refusal;
         // What publishing charged comes back once: an unpublished maze refunds nothing.
@@ -304,7 +304,7 @@ void MazePlayHandlers(Table& h, const Log& log)
     auto add = [&h](const GE::Event& event, EventHandler handler) { h.emplace_back(std::string(event.key), std::move(handler)); };
     add(GE::kCollectCoins, [](const EventCall& call) {
         Value refusal;
-        std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
+        std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal, ServerStore::Dictionary::Left);
         if (!maze)
             return refusal;
         const std::int64_t collected = std::min(maze->uncollectedCoins, CollectLimit);
@@ -313,7 +313,7 @@ void MazePlayHandlers(Table& h, const Log& log)
         return Answer();
     });
     add(GE::kCompleteMaze, [log](const EventCall& call) {
-        std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, K::kMazeId));
+        std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, K::kMazeId), ServerStore::Dictionary::Left);
         if (!maze)
             return Refuse(K::kMazeId, "unknown");
         Record record(call.store, call.player);
@@ -340,7 +340,7 @@ void MazePlayHandlers(Table& h, const Log& log)
         return Answer(std::move(data));
     });
     add(GE::kTipMaze, [](const EventCall& call) {
-        std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, K::kMazeId));
+        std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, K::kMazeId), ServerStore::Dictionary::Left);
         if (!maze)
             return Refuse(K::kMazeId, "unknown");
         const std::int64_t tip = NumberAttribute(call, K::kRating);
@@ -372,7 +372,7 @@ void MazePlayHandlers(Table& h, const Log& log)
     });
     add(GE::kReportMaze, [](const EventCall& call) {
         const std::string mazeId = TextAttribute(call, K::kMazeId);
-        if (!VisibleMaze(call, mazeId))
+        if (!VisibleMaze(call, mazeId, ServerStore::Dictionary::Left))
             return Refuse(K::kMazeId, "unknown");
         call.store.AddReport(mazeId, call.player);
         return Answer();
@@ -391,9 +391,9 @@ void ReplayHandlers(Table& h)
         ServerStore::Replay row;
         row.replayId = replay.GetString("replayId");
         row.mazeId = replay.GetString("mazeId");
-        if (row.replayId.empty() || call.store.ReplayById(row.replayId))
+        if (row.replayId.empty() || call.store.ReplayById(row.replayId, ServerStore::Dictionary::Left))
             return Refuse(K::kReplayId, row.replayId.empty() ? "required" : "taken");
-        std::optional<ServerStore::Maze> maze = VisibleMaze(call, row.mazeId);
+        std::optional<ServerStore::Maze> maze = VisibleMaze(call, row.mazeId, ServerStore::Dictionary::Left);
         if (!maze)
             return Refuse(K::kMazeId, "unknown");
         if (call.store.CountReplays(row.mazeId, call.player) >= MaxReplaysPerMaze)
@@ -416,7 +416,7 @@ void ReplayHandlers(Table& h)
         const std::string mazeId = TextAttribute(call, K::kMazeId);
         // A list reads no replay: its player's names come with the row.
         for (const ServerStore::Replay& replay :
-             VisibleMaze(call, mazeId) ? call.store.Replays(mazeId, 50) : std::vector<ServerStore::Replay>{})
+             VisibleMaze(call, mazeId, ServerStore::Dictionary::Left) ? call.store.Replays(mazeId, 50) : std::vector<ServerStore::Replay>{})
         {
             Value summary = Object();
             summary.Set("replayId", Value(replay.replayId));
@@ -440,7 +440,7 @@ void ReplayHandlers(Table& h)
     });
     add(GE::kGetReplayMaze, [](const EventCall& call) {
         Value data = Object();
-        if (std::optional<ServerStore::Replay> replay = VisibleReplay(call, TextAttribute(call, K::kReplayId)))
+        if (std::optional<ServerStore::Replay> replay = VisibleReplay(call, TextAttribute(call, K::kReplayId), ServerStore::Dictionary::Left))
             if (std::optional<ServerStore::Maze> maze = VisibleMaze(call, replay->mazeId))
                 data.Set(K::kMaze, MazeObject(*maze));
         return Answer(std::move(data));

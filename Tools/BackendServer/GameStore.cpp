@@ -140,9 +140,10 @@ bool ServerStore::FillMazeSummaries(std::string* error)
     return true;
 }
 
-std::optional<ServerStore::Maze> ServerStore::MazeById(std::string_view mazeId)
+std::optional<ServerStore::Maze> ServerStore::MazeById(std::string_view mazeId, Dictionary dictionary)
 {
-    Statement q(*this, std::string("SELECT ") + MazeColumns + " WHERE maze_id = ?");
+    Statement q(*this, dictionary == Dictionary::Read ? std::string("SELECT ") + MazeColumns + " WHERE maze_id = ?"
+                                                      : std::string("SELECT ") + MazeListColumns + MazeListFrom + " WHERE maze_id = ?");
     if (!q.Bind(mazeId).Step())
         return std::nullopt;
     return ReadMaze(q);
@@ -384,9 +385,11 @@ bool ServerStore::SaveReplay(const Replay& replay)
         .Bind(replay.date).Bind(seq).Run();
 }
 
-std::optional<ServerStore::Replay> ServerStore::ReplayById(std::string_view replayId)
+std::optional<ServerStore::Replay> ServerStore::ReplayById(std::string_view replayId, Dictionary dictionary)
 {
-    Statement q(*this, "SELECT replay_id, maze_id, player, json, result, date FROM replays WHERE replay_id = ?");
+    Statement q(*this, dictionary == Dictionary::Read
+                           ? "SELECT replay_id, maze_id, player, json, result, date FROM replays WHERE replay_id = ?"
+                           : "SELECT replay_id, maze_id, player, '', result, date FROM replays WHERE replay_id = ?");
     if (!q.Bind(replayId).Step())
         return std::nullopt;
     return ReadReplay(q);

@@ -674,7 +674,9 @@ void ServerStore::AddAnalyticsEvent(const AnalyticsEvent& event)
 
 bool ServerStore::Settle(std::string* error)
 {
-    return Exec(IsPostgres() ? "ANALYZE" : "PRAGMA wal_checkpoint(TRUNCATE)", error);
+    if (!IsPostgres())
+        return Exec("PRAGMA wal_checkpoint(TRUNCATE)", error);
+    return Exec("VACUUM ANALYZE", error) && Exec("CHECKPOINT", error);
 }
 
 std::vector<std::string> ServerStore::UploadKeysOf(std::string_view userId, std::int64_t notBefore)

@@ -202,7 +202,13 @@ public:
         std::int64_t after = 0;
     };
 
-    std::optional<Maze> MazeById(std::string_view mazeId);
+    // Whether a row read by id brings its stored dictionary (the checks of who may see it need none).
+    enum class Dictionary
+    {
+        Read,
+        Left
+    };
+    std::optional<Maze> MazeById(std::string_view mazeId, Dictionary dictionary = Dictionary::Read);
     // Inserts, or replaces the dictionary, title and date of the author's own maze (counters kept).
     // A list's rows carry no dictionary.
     // A list's fields of the dictionary, when the caller has them (else they are read from json).
@@ -241,7 +247,7 @@ public:
     std::int64_t ReportCount(std::string_view mazeId);
 
     bool SaveReplay(const Replay& replay);
-    std::optional<Replay> ReplayById(std::string_view replayId);
+    std::optional<Replay> ReplayById(std::string_view replayId, Dictionary dictionary = Dictionary::Read);
     // Newest first, without their dictionaries.
     std::vector<Replay> Replays(std::string_view mazeId, std::int64_t count);
 
@@ -303,7 +309,8 @@ public:
     void LogMoney(std::int64_t player, const MoneyChange& change);
     std::vector<MoneyChange> MoneyLog(std::int64_t player);
 
-    // After a bulk write: SQLite moves its log into the file, PostgreSQL renews the planner's statistics.
+    // After a bulk write: SQLite moves its log into the file; PostgreSQL marks the new rows visible, renews
+    // the planner's statistics and writes its changed pages out, as its own background work would have.
     bool Settle(std::string* error);
 
 private:

@@ -48,8 +48,10 @@ struct Settings
     bool postgres = false; // a PostgreSQL server of its own instead of a SQLite file
     int servers = 1;
     std::string cpus; // the processors the servers are pinned to (taskset), empty: any
+    std::string databaseCpus; // the processors of the PostgreSQL cluster, empty: the load program's own
     int workers = 0;  // each server's --workers, 0: its default
     int flood = 0;    // further sessions from another address that only search, as expensively as allowed
+    double rate = 0;  // events a second offered across the sessions, 0: each session sends as soon as answered
 };
 
 struct Results
@@ -138,8 +140,8 @@ constexpr std::string_view kFloodPrefix = "flood ";
 
 // One session's whole life; false when it could not start. A flooding one comes from another loopback
 // address and only searches.
-void RunSession(int index, bool flooding, std::vector<std::uint16_t> ports, Clock::time_point start, Clock::time_point end,
-                Results& results, std::vector<double>& connectMillis)
+void RunSession(int index, bool flooding, const Settings& settings, std::vector<std::uint16_t> ports,
+                Clock::time_point start, Clock::time_point end, Results& results, std::vector<double>& connectMillis)
 {
     RawClient client;
     if (flooding)
@@ -179,15 +181,33 @@ void RunSession(int index, bool flooding, std::vector<std::uint16_t> ports, Cloc
     const std::string userId = player->GetString("userId");
     std::map<std::string, std::vector<double>> mine;
     long sequence = 0;
-    auto call = [&](const char* name, Value attributes) {
-        const auto before = Clock::now();
-        std::optional<Value> answer = client.Call("LogEventRequest", "e" + std::to_string(sequence++), std::move(attributes));
+    // Paced, each session's events fall due one interval apart (the sessions staggered across it), and an
+    // event's time runs from when it was due: an answer that comes late delays the next send, and that
+    // delay is counted in the next event, not hidden.
+    const bool paced = settings.rate > 0;
+    const auto interval = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(paced ? double(settings.sessions) / settings.rate : 0));
+    Clock::time_point due = Clock::now() + interval * index / std::max(1, settings.sessions);
+    auto send = [&](const char* type, const std::string& id, Value attributes, const char* name) {
+        Clock::time_point before = Clock::now();
+        if (paced)
+        {
+            if (due >= end)
+                return;
+            std::this_thread::sleep_until(due);
+            before = due;
+            due += interval;
+        }
+        std::optional<Value> answer = client.Call(type, id, std::move(attributes));
         if (!answer || answer->Find("error"))
             ++results.failures;
         mine[name].push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
     };
+    auto call = [&](const char* name, Value attributes) {
+        send("LogEventRequest", "e" + std::to_string(sequence++), std::move(attributes), name);
+    };
     int round = 0;
-    while (Clock::now() < end)
+    while (Clock::now() < end && (!paced || due < end))
     {
         const std::string mazeId = "load-" + std::to_string(index) + "-" + std::to_string(round % 8);
         Value save = Event("SaveMaze");
@@ -210,13 +230,9 @@ void RunSession(int index, bool flooding, std::vector<std::uint16_t> ports, Cloc
             replay.Set("replay", std::move(recording));
             call("SaveReplay", std::move(replay));
         }
-        const auto before = Clock::now();
         Value inbox = Value::MakeObject();
         inbox.Set("entryCount", Value(20));
-        std::optional<Value> messages = client.Call("ListMessageRequest", "l" + std::to_string(sequence++), inbox);
-        if (!messages || messages->Find("error"))
-            ++results.failures;
-        mine["ListMessage"].push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+        send("ListMessageRequest", "l" + std::to_string(sequence++), std::move(inbox), "ListMessage");
         ++round;
     }
     client.Close();
@@ -291,14 +307,19 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
             settings.servers = std::clamp(std::atoi(argv[i + 1]), 1, 16);
         else if (arg == "--cpus")
             settings.cpus = argv[i + 1];
+        else if (arg == "--database-cpus")
+            settings.databaseCpus = argv[i + 1];
         else if (arg == "--workers")
             settings.workers = std::clamp(std::atoi(argv[i + 1]), 1, 256);
         else if (arg == "--flood")
             settings.flood = std::clamp(std::atoi(argv[i + 1]), 0, 256);
+        else if (arg == "--rate")
+            settings.rate = std::clamp(std::atof(argv[i + 1]), 0.0, 1e6);
         else
         {
             std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n"
-                                 "       [--database sqlite|postgresql] [--servers N] [--cpus LIST] [--workers N] [--flood N]\n");
+                                 "       [--database sqlite|postgresql] [--servers N] [--cpus LIST] [--workers N] [--flood N]\n"
+                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST]\n");
             return 2;
         }
     }
@@ -363,8 +384,8 @@ bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Za
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
     std::vector<std::thread> threads;
     for (int i = 0; i < everyone; ++i)
-        threads.emplace_back(RunSession, i, i >= settings.sessions, ports, start, end, std::ref(results),
-                             std::ref(connectMillis));
+        threads.emplace_back(RunSession, i, i >= settings.sessions, std::cref(settings), ports, start, end,
+                             std::ref(results), std::ref(connectMillis));
     for (std::thread& thread : threads)
         thread.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -377,6 +398,11 @@ bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Za
                 settings.postgres ? "PostgreSQL" : "SQLite", settings.preload);
     if (settings.flood > 0)
         std::printf(", %d flooding sessions from another address (not counted in the events)", settings.flood);
+    if (settings.rate > 0)
+        std::printf("\npaced: %.0f events/s offered; each time runs from when the event was due, not from its send",
+                    settings.rate);
+    else
+        std::printf("\nclosed loop: each session sends its next event as soon as the last is answered");
     std::printf("\nconnected: %d of %d, the last after %.0f ms\n", results.connected.load(), everyone,
                 *std::max_element(connectMillis.begin(), connectMillis.end()));
     std::printf("%-12s %8s %9s %9s %9s\n", "event", "count", "p50 ms", "p90 ms", "p99 ms");
@@ -414,7 +440,7 @@ int main(int argc, char** argv)
         std::string database = folder + "/load.sqlite";
         if (settings.postgres)
         {
-            postgres.emplace();
+            postgres.emplace(settings.databaseCpus);
             if (!postgres->Running())
             {
                 std::fprintf(stderr, "no PostgreSQL server: %s\n", postgres->Error().c_str());

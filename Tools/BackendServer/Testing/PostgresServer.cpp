@@ -75,7 +75,7 @@ std::string ReadAll(const std::string& path)
 }
 } // namespace
 
-PostgresServer::PostgresServer()
+PostgresServer::PostgresServer(const std::string& cpus)
 {
     m_bin = ServerBin();
     if (m_bin.empty())
@@ -118,6 +118,9 @@ PostgresServer::PostgresServer()
         return;
     }
     std::vector<std::string> start = as;
+    // The server's processes inherit the processors of the one pg_ctl starts.
+    if (!cpus.empty())
+        start.insert(start.end(), {"/usr/bin/taskset", "-c", cpus});
     start.insert(start.end(), {m_bin + "/pg_ctl", "-D", data, "-l", m_folder + "/server.log", "-w", "-o",
                                "-c listen_addresses='' -c unix_socket_directories='" + m_folder + "' -p " + Port +
                                    " -c max_connections=200",

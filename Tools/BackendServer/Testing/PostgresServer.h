@@ -10,7 +10,8 @@ namespace Zanth::Testing
 class PostgresServer
 {
 public:
-    PostgresServer();
+    // cpus, when given, pins the cluster's processes to those processors (a taskset list).
+    explicit PostgresServer(const std::string& cpus = {});
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -258,6 +259,30 @@ TEST_P(GameStoreOnBoth, ListsCountersAndConflicts)
         ASSERT_TRUE(store.SetMazePublished(id, true));
     ASSERT_TRUE(store.AddToMaze("a2", 3, 0, 4.5, 1, -5));
     EXPECT_EQ(store.MazeById("a2")->uncollectedCoins, 0) << "coins never go below 0";
+
+    // A row read only for its checks leaves the dictionary out and keeps every other field.
+    const auto fields = [](const ServerStore::Maze& m) {
+        return std::tie(m.mazeId, m.author, m.title, m.published, m.plays, m.losses, m.ratingSum, m.ratingCount,
+                        m.uncollectedCoins, m.date, m.prize, m.thumb, m.authorUserId, m.authorName, m.charged);
+    };
+    for (const char* id : {"a1", "a2"})
+    {
+        const std::optional<ServerStore::Maze> whole = store.MazeById(id);
+        const std::optional<ServerStore::Maze> row = store.MazeById(id, ServerStore::Dictionary::Left);
+        ASSERT_TRUE(whole && row) << id;
+        EXPECT_FALSE(whole->json.empty()) << id;
+        EXPECT_TRUE(row->json.empty()) << id;
+        EXPECT_EQ(fields(*row), fields(*whole)) << id;
+    }
+    EXPECT_FALSE(store.MazeById("none", ServerStore::Dictionary::Left));
+    ASSERT_TRUE(store.SaveReplay({"r1", "a1", bea->id, R"({"moves":[1,2]})", 1, 30, {}, {}}));
+    const std::optional<ServerStore::Replay> replay = store.ReplayById("r1", ServerStore::Dictionary::Left);
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(std::tie(replay->replayId, replay->mazeId, replay->player, replay->result, replay->date),
+              std::make_tuple(std::string("r1"), std::string("a1"), bea->id, std::int64_t(1), std::int64_t(30)));
+    EXPECT_TRUE(replay->json.empty());
+    EXPECT_EQ(store.ReplayById("r1")->json, R"({"moves":[1,2]})");
+    EXPECT_FALSE(store.ReplayById("none", ServerStore::Dictionary::Left));
 
     auto ids = [&](ServerStore::MazeQuery query) {
         std::string out;

@@ -206,7 +206,9 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
     auto call = [&](const char* name, Value attributes) {
         send("LogEventRequest", "e" + std::to_string(sequence++), std::move(attributes), name);
     };
-    int round = 0;
+    // Paced sessions would stay in step and all send the large maze at once; each starts at its own
+    // place in the eight rounds instead.
+    int round = paced ? index % 8 : 0;
     while (Clock::now() < end && (!paced || due < end))
     {
         const std::string mazeId = "load-" + std::to_string(index) + "-" + std::to_string(round % 8);

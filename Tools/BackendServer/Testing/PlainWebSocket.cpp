@@ -11,14 +11,8 @@ public:
     boost::system::error_code Connect(std::uint16_t port, const std::string& target, const std::string& source) override
     {
         beast::error_code ec;
-        tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
         m_ws = std::make_unique<websocket::stream<beast::tcp_stream, false>>(m_ioc);
-        if (!BindSource(beast::get_lowest_layer(*m_ws).socket(), source, ec))
-            return ec;
-        Run([&](auto done) { beast::get_lowest_layer(*m_ws).async_connect(endpoint, done); }, ec);
-        if (!ec)
-            NoDelay(beast::get_lowest_layer(*m_ws).socket());
-        if (!ec)
+        if (ConnectSocket(port, source, ec))
             Run([&](auto done) { m_ws->async_handshake("127.0.0.1", target, done); }, ec);
         return ec;
     }

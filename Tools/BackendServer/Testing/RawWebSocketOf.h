@@ -44,6 +44,19 @@ protected:
         return !ec;
     }
 
+    // Binds the made stream's socket to the source address, if any, and connects it to the local port.
+    bool ConnectSocket(std::uint16_t port, const std::string& source, beast::error_code& ec)
+    {
+        tcp::socket& socket = beast::get_lowest_layer(*m_ws).socket();
+        if (!BindSource(socket, source, ec))
+            return false;
+        tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
+        Run([&](auto done) { beast::get_lowest_layer(*m_ws).async_connect(endpoint, done); }, ec);
+        if (!ec)
+            NoDelay(socket);
+        return !ec;
+    }
+
     // Runs one asynchronous operation to completion or to the limit.
     template <class Start>
     void Run(Start&& start, beast::error_code& ec)

@@ -26,7 +26,6 @@ public:
     boost::system::error_code Connect(std::uint16_t port, const std::string& target, const std::string& source) override
     {
         beast::error_code ec;
-        tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
         m_ssl.emplace(ssl::context::tls_client);
         m_ssl->load_verify_file(m_caFile, ec);
         if (ec)
@@ -35,12 +34,7 @@ public:
         m_ws = std::make_unique<websocket::stream<TlsStream, false>>(m_ioc, *m_ssl);
         m_ws->next_layer().set_verify_callback(ssl::host_name_verification("localhost"));
         SSL_set_tlsext_host_name(m_ws->next_layer().native_handle(), "localhost");
-        if (!BindSource(beast::get_lowest_layer(*m_ws).socket(), source, ec))
-            return ec;
-        Run([&](auto done) { beast::get_lowest_layer(*m_ws).async_connect(endpoint, done); }, ec);
-        if (!ec)
-            NoDelay(beast::get_lowest_layer(*m_ws).socket());
-        if (!ec)
+        if (ConnectSocket(port, source, ec))
             Run([&](auto done) { m_ws->next_layer().async_handshake(ssl::stream_base::client, done); }, ec);
         if (!ec)
             Run([&](auto done) { m_ws->async_handshake("localhost", target, done); }, ec);

@@ -433,16 +433,8 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
         int classID = m_Component[i].classID;
         if (!row.Has(classID))
             continue;
-        Component* component = m_Component[i].component.Get();
-        if (component == nullptr)
-            continue;
-        const ClassMessageTable* table = handler.GetClassTable(classID);
-        if (table == nullptr)
-            continue;
-        if (MessageCallback* own = table->HandlerAt(index))
-            own(component, index, data);
-        else if (table->generalHandler != nullptr && (m_SilentKnown & m_NoGeneral & bit) == 0)
-            table->generalHandler(component, index, data);
+        if (Component* component = m_Component[i].component.Get())
+            handler.HandleMessage(classID, component, index, data, (m_SilentKnown & m_NoGeneral & bit) == 0);
     }
 }
 

@@ -123,14 +123,15 @@ public:
     }
     // Calls the class's handler at the index, or its general handler (inline: every message a game
     // object gets comes through here).
-    void HandleMessage(int classID, Object* receiver, int messageIndex, MessageData& data) const
+    // general: false where the sender knows no script here takes the message.
+    void HandleMessage(int classID, Object* receiver, int messageIndex, MessageData& data, bool general = true) const
     {
         const ClassMessageTable* table = GetClassTable(classID);
         if (table == nullptr)
             return;
         if (MessageCallback* handler = table->HandlerAt(messageIndex))
             handler(receiver, messageIndex, data);
-        else if (table->generalHandler != nullptr)
+        else if (general && table->generalHandler != nullptr)
             table->generalHandler(receiver, messageIndex, data);
     }
     // Tests the support bit and delivers when it is set; true when delivered.

@@ -197,21 +197,24 @@ float4 HumanComputeOrientation(const Human& human, const SkeletonPose& globalPos
     return QuatNormalize(q);
 }
 
-void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* musclePose, const xform& rootX,
-                             HumanPose& workPose, SkeletonPose& localPose, SkeletonPose& globalPose)
+namespace
 {
-    const Skeleton& skeleton = *human.m_Skeleton;
+// The retarget up to the whole global pass: the placed root and goals, the muscles' local rotations.
+void RetargetBegin(const HumanRetargetEntry& e)
+{
+    const Human& human = *e.human;
+    HumanPose& workPose = *e.workPose;
     const float4 scale{human.m_Scale, human.m_Scale, human.m_Scale, human.m_Scale};
-    HumanPoseCopy(workPose, pose);
+    HumanPoseCopy(workPose, *e.pose);
     workPose.m_RootX.t = workPose.m_RootX.t * scale;
-    workPose.m_RootX = XformMul(rootX, workPose.m_RootX);
+    workPose.m_RootX = XformMul(e.rootX, workPose.m_RootX);
 
-    const HumanPose& goals = musclePose != nullptr ? *musclePose : pose;
+    const HumanPose& goals = e.musclePose != nullptr ? *e.musclePose : *e.pose;
     for (int32_t k = 0; k < kLastGoal; ++k)
     {
         xform g = goals.m_GoalArray[k].m_X;
         g.t = g.t * scale;
-        g = XformMul(rootX, g);
+        g = XformMul(e.rootX, g);
         if (k == kLeftFootGoal || k == kRightFootGoal)
         {
             // The goal names the sole: back along the foot by the foot's length.
@@ -224,11 +227,19 @@ void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const Hu
         workPose.m_GoalArray[k].m_X = g;
     }
 
-    SkeletonPoseCopy(*human.m_SkeletonPose, localPose);
+    SkeletonPoseCopy(*human.m_SkeletonPose, *e.localPose);
     HumanFixMissingMuscles(human, workPose);
-    HumanSetSkeletonFromMuscles(human, workPose, localPose);
-    SkeletonPoseComputeGlobal(skeleton, localPose, globalPose);
+    HumanSetSkeletonFromMuscles(human, workPose, *e.localPose);
+}
 
+// The rest after the global pass: the hips placed from the mass centre and body orientation, the
+// muscle pose's rotations, the root.
+void RetargetFinish(const HumanRetargetEntry& e)
+{
+    const Human& human = *e.human;
+    HumanPose& workPose = *e.workPose;
+    SkeletonPose& localPose = *e.localPose;
+    const SkeletonPose& globalPose = *e.globalPose;
     const float4 center = HumanComputeMassCenter(human, globalPose);
     const float4 body = QuatConj(HumanComputeOrientation(human, globalPose));
     const int32_t hips = human.m_HumanBoneIndex[kHips];
@@ -240,13 +251,40 @@ void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const Hu
         placed.q = QuatNormalize(QuatMul(body, h.q));
         placed.s = h.s;
     }
-    if (musclePose != nullptr && !SameMuscles(pose, *musclePose))
+    if (e.musclePose != nullptr && !SameMuscles(*e.pose, *e.musclePose))
     {
-        HumanPoseCopy(workPose, *musclePose, true);
+        HumanPoseCopy(workPose, *e.musclePose, true);
         HumanFixMissingMuscles(human, workPose);
         HumanSetSkeletonFromMuscles(human, workPose, localPose);
     }
     localPose.m_X[0] = workPose.m_RootX;
+}
+} // namespace
+
+void HumanPoseToSkeletonPoseMany(const HumanRetargetEntry* entries, uint32_t count)
+{
+    constexpr uint32_t kBatch = 8;
+    for (uint32_t first = 0; first < count; first += kBatch)
+    {
+        const uint32_t n = std::min(count - first, kBatch);
+        const HumanRetargetEntry* e = entries + first;
+        GlobalPassEntry passes[kBatch]{};
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            RetargetBegin(e[k]);
+            passes[k] = {e[k].human->m_Skeleton.Get(), e[k].localPose, e[k].globalPose};
+        }
+        SkeletonPoseComputeGlobalMany(passes, n);
+        for (uint32_t k = 0; k < n; ++k)
+            RetargetFinish(e[k]);
+    }
+}
+
+void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* musclePose, const xform& rootX,
+                             HumanPose& workPose, SkeletonPose& localPose, SkeletonPose& globalPose)
+{
+    const HumanRetargetEntry entry{&human, &pose, musclePose, rootX, &workPose, &localPose, &globalPose};
+    HumanPoseToSkeletonPoseMany(&entry, 1);
 }
 
 void HumanTransferTwist(const Human& human, SkeletonPose& localPose, int32_t midBone, int32_t endBone)
@@ -430,51 +468,6 @@ float4 ClampLookTarget(const Human& human, const SkeletonPose& globalPose, int32
     return target;
 }
 
-// Each limb stretched towards, then solved to, its goal's position by the goal's position weight.
-void SolveGoalPositions(const Human& human, const HumanPose& pose, int32_t hips, SkeletonPose& localPose,
-                        SkeletonPose& globalPose)
-{
-    const Skeleton& skeleton = *human.m_Skeleton;
-    auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
-    for (int32_t k = 0; k < kLastGoal; ++k)
-    {
-        const HumanGoal& goal = pose.m_GoalArray[k];
-        const float w = Clamp01(goal.m_WeightT);
-        const int32_t top = node(kGoalBones[k][1]), mid = node(kGoalBones[k][2]), end = node(kGoalBones[k][3]);
-        if (!(w > 0) || top < 0 || mid < 0 || end < 0)
-            continue;
-        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, hips);
-        const float4& endPosition = globalPose.m_X[uint32_t(end)].t;
-        const float4 goalPosition{goal.m_X.t.x, goal.m_X.t.y, goal.m_X.t.z, 0};
-        float4 stretchTarget = endPosition + (goalPosition - endPosition) * w;
-        stretchTarget.w = 0;
-        const float stretch = k < kLeftHandGoal ? human.m_LegStretch : human.m_ArmStretch;
-        LimbSoftStretch(skeleton, top, mid, end, stretchTarget, stretch * w, localPose, globalPose);
-        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, top);
-        LimbSolveIK(skeleton, top, mid, end, goalPosition, w, localPose, globalPose);
-    }
-}
-
-// Each limb's end turned towards its goal's rotation by the goal's rotation weight.
-void SolveGoalRotations(const Human& human, const HumanPose& pose, int32_t hips, SkeletonPose& localPose,
-                        SkeletonPose& globalPose)
-{
-    const Skeleton& skeleton = *human.m_Skeleton;
-    auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
-    for (int32_t k = 0; k < kLastGoal; ++k)
-    {
-        const HumanGoal& goal = pose.m_GoalArray[k];
-        const float w = Clamp01(goal.m_WeightR);
-        const int32_t mid = node(kGoalBones[k][2]), end = node(kGoalBones[k][3]);
-        if (!(w > 0) || mid < 0 || end < 0)
-            continue;
-        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, hips);
-        const float4 qe = HumanBoneToAxesRotation(human, end, globalPose.m_X[uint32_t(end)].q);
-        const float4 g = Dot4(qe, goal.m_X.q) < 0 ? goal.m_X.q * -1.0f : goal.m_X.q;
-        const float4 q = HumanAxesToBoneRotation(human, end, QuatNormalize(qe + (g - qe) * w));
-        HumanSetGoalRotation(human, q, k, localPose, globalPose);
-    }
-}
 } // namespace
 
 void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose)
@@ -520,68 +513,185 @@ void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const Skel
     SkeletonPoseComputeGlobalOf(skeleton, localPose, globalPose, needed, count);
 }
 
-void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose)
+namespace
 {
-    const Skeleton& skeleton = *human.m_Skeleton;
-    auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
-    auto clamp01 = [](float w) { return std::clamp(w, 0.0f, 1.0f); };
-    const float clampWeight = clamp01(pose.m_LookAtWeight.x), bodyWeight = clamp01(pose.m_LookAtWeight.y);
-    const float headWeight = clamp01(pose.m_LookAtWeight.z), eyesWeight = clamp01(pose.m_LookAtWeight.w);
-    float4 target{pose.m_LookAtPosition.x, pose.m_LookAtPosition.y, pose.m_LookAtPosition.z, 0};
-    const int32_t head = node(kHead);
+// The IK of up to kIKBatch humans, stage by stage: a stage runs for every human before the next starts,
+// and each human's stages keep their order, so its bits are those of running it alone while the
+// humans' dependent chains run side by side.
+constexpr uint32_t kIKBatch = 8;
 
-    if (clampWeight > 0 && head >= 0)
-        target = ClampLookTarget(human, globalPose, head, target, clampWeight);
-    if (bodyWeight > 0 && head >= 0)
+void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
+{
+    struct State
     {
-        const bool chest = node(kChest) >= 0;
-        auto headPosition = [&] {
-            const float4& t = globalPose.m_X[uint32_t(head)].t;
-            return float4{t.x, t.y, t.z, 0};
-        };
-        if (node(kSpine) >= 0)
-        {
-            LookAtStep(human, kSpine, headPosition(), target, chest ? bodyWeight * 0.5f : bodyWeight, localPose, globalPose);
-            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, head, node(kSpine));
-        }
-        if (chest)
-        {
-            LookAtStep(human, kChest, headPosition(), target, bodyWeight, localPose, globalPose);
-            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, head, node(kSpine));
-        }
-    }
-    if (headWeight > 0 && head >= 0)
+        float clamp, body, head, eyes;
+        float4 target;
+    };
+    State st[kIKBatch];
+    GlobalChainEntry chains[kIKBatch]{};
+    uint32_t c = 0;
+    auto node = [&](uint32_t k, int32_t bone) { return e[k].human->m_HumanBoneIndex[bone]; };
+    auto chain = [&](uint32_t k, int32_t index, int32_t stop) {
+        chains[c++] = {e[k].human->m_Skeleton.Get(), e[k].local, e[k].global, index, stop};
+    };
+    auto runChains = [&] {
+        SkeletonPoseComputeGlobalChainMany(chains, c);
+        c = 0;
+    };
+    auto clamp01 = [](float w) { return std::clamp(w, 0.0f, 1.0f); };
+    for (uint32_t k = 0; k < n; ++k)
     {
-        if (node(kNeck) >= 0)
-            LookAtStep(human, kNeck, EyeCenter(human, globalPose), target, headWeight * 0.5f, localPose, globalPose);
-        for (int i = 0; i < 3; ++i)
-        {
-            LookAtStep(human, kHead, EyeCenter(human, globalPose), target, headWeight * headWeight, localPose, globalPose);
-            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, head, head);
-        }
+        const HumanPose& pose = *e[k].pose;
+        st[k] = {clamp01(pose.m_LookAtWeight.x), clamp01(pose.m_LookAtWeight.y), clamp01(pose.m_LookAtWeight.z),
+                 clamp01(pose.m_LookAtWeight.w), {pose.m_LookAtPosition.x, pose.m_LookAtPosition.y, pose.m_LookAtPosition.z, 0}};
+        const int32_t head = node(k, kHead);
+        if (st[k].clamp > 0 && head >= 0)
+            st[k].target = ClampLookTarget(*e[k].human, *e[k].global, head, st[k].target, st[k].clamp);
     }
-    if (eyesWeight > 0)
-        for (int32_t bone : {kLeftEye, kRightEye})
+    auto headPosition = [&](uint32_t k) {
+        const float4& t = e[k].global->m_X[uint32_t(node(k, kHead))].t;
+        return float4{t.x, t.y, t.z, 0};
+    };
+    // The body: the spine, then the chest, each followed by the chain up to the head.
+    for (uint32_t k = 0; k < n; ++k)
+        if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kSpine) >= 0)
         {
-            const int32_t eye = node(bone);
-            if (eye < 0)
+            const float w = node(k, kChest) >= 0 ? st[k].body * 0.5f : st[k].body;
+            LookAtStep(*e[k].human, kSpine, headPosition(k), st[k].target, w, *e[k].local, *e[k].global);
+            chain(k, node(k, kHead), node(k, kSpine));
+        }
+    runChains();
+    for (uint32_t k = 0; k < n; ++k)
+        if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kChest) >= 0)
+        {
+            LookAtStep(*e[k].human, kChest, headPosition(k), st[k].target, st[k].body, *e[k].local, *e[k].global);
+            chain(k, node(k, kHead), node(k, kSpine));
+        }
+    runChains();
+    // The head: the neck once, then the head three times.
+    for (uint32_t k = 0; k < n; ++k)
+        if (st[k].head > 0 && node(k, kHead) >= 0 && node(k, kNeck) >= 0)
+            LookAtStep(*e[k].human, kNeck, EyeCenter(*e[k].human, *e[k].global), st[k].target, st[k].head * 0.5f, *e[k].local,
+                       *e[k].global);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (uint32_t k = 0; k < n; ++k)
+            if (st[k].head > 0 && node(k, kHead) >= 0)
+            {
+                LookAtStep(*e[k].human, kHead, EyeCenter(*e[k].human, *e[k].global), st[k].target, st[k].head * st[k].head,
+                           *e[k].local, *e[k].global);
+                chain(k, node(k, kHead), node(k, kHead));
+            }
+        runChains();
+    }
+    for (int32_t bone : {kLeftEye, kRightEye})
+    {
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const int32_t eye = node(k, bone);
+            if (!(st[k].eyes > 0) || eye < 0)
                 continue;
             // The right eye's ancestors are the left eye's, just placed from the same local xforms: only
             // the eye itself is left to place.
+            const Skeleton& skeleton = *e[k].human->m_Skeleton;
             const int32_t parent = skeleton.m_Node[uint32_t(eye)].m_ParentId;
-            const int32_t left = node(kLeftEye);
-            const bool placed = bone == kRightEye && left >= 0 && left != node(kSpine) && parent != -1 &&
+            const int32_t left = node(k, kLeftEye);
+            const bool placed = bone == kRightEye && left >= 0 && left != node(k, kSpine) && parent != -1 &&
                                 skeleton.m_Node[uint32_t(left)].m_ParentId == parent;
-            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, eye, placed ? eye : node(kSpine));
-            xform& x = globalPose.m_X[uint32_t(eye)];
-            const float4 at{x.t.x, x.t.y, x.t.z, 0};
-            const float4 r = HumanLookAtRotation(at, at, HumanBoneToAxesRotation(human, eye, x.q), {-1, 0, 0, 0}, target, eyesWeight);
-            x.q = QuatMul(r, x.q);
-            SkeletonPoseComputeLocalChainQ(skeleton, globalPose, localPose, eye, eye);
+            chain(k, eye, placed ? eye : node(k, kSpine));
         }
+        runChains();
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const int32_t eye = node(k, bone);
+            if (!(st[k].eyes > 0) || eye < 0)
+                continue;
+            xform& x = e[k].global->m_X[uint32_t(eye)];
+            const float4 at{x.t.x, x.t.y, x.t.z, 0};
+            const float4 r = HumanLookAtRotation(at, at, HumanBoneToAxesRotation(*e[k].human, eye, x.q), {-1, 0, 0, 0}, st[k].target,
+                                                 st[k].eyes);
+            x.q = QuatMul(r, x.q);
+            SkeletonPoseComputeLocalChainQ(*e[k].human->m_Skeleton, *e[k].global, *e[k].local, eye, eye);
+        }
+    }
 
-    const int32_t hips = node(kHips);
-    SolveGoalPositions(human, pose, hips, localPose, globalPose);
-    SolveGoalRotations(human, pose, hips, localPose, globalPose);
+    // Each limb stretched towards, then solved to, its goal's position by the goal's position weight.
+    for (int32_t g = 0; g < kLastGoal; ++g)
+    {
+        bool active[kIKBatch];
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const int32_t top = node(k, kGoalBones[g][1]), mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
+            active[k] = Clamp01(e[k].pose->m_GoalArray[g].m_WeightT) > 0 && top >= 0 && mid >= 0 && end >= 0;
+            if (active[k])
+                chain(k, end, node(k, kHips));
+        }
+        runChains();
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            if (!active[k])
+                continue;
+            const Human& human = *e[k].human;
+            const HumanGoal& goal = e[k].pose->m_GoalArray[g];
+            const float w = Clamp01(goal.m_WeightT);
+            const int32_t top = node(k, kGoalBones[g][1]), mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
+            const float4& endPosition = e[k].global->m_X[uint32_t(end)].t;
+            const float4 goalPosition{goal.m_X.t.x, goal.m_X.t.y, goal.m_X.t.z, 0};
+            float4 stretchTarget = endPosition + (goalPosition - endPosition) * w;
+            stretchTarget.w = 0;
+            const float stretch = g < kLeftHandGoal ? human.m_LegStretch : human.m_ArmStretch;
+            LimbSoftStretch(*human.m_Skeleton, top, mid, end, stretchTarget, stretch * w, *e[k].local, *e[k].global);
+            chain(k, end, top);
+        }
+        runChains();
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            if (!active[k])
+                continue;
+            const HumanGoal& goal = e[k].pose->m_GoalArray[g];
+            const int32_t top = node(k, kGoalBones[g][1]), mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
+            const float4 goalPosition{goal.m_X.t.x, goal.m_X.t.y, goal.m_X.t.z, 0};
+            LimbSolveIK(*e[k].human->m_Skeleton, top, mid, end, goalPosition, Clamp01(goal.m_WeightT), *e[k].local, *e[k].global);
+        }
+    }
+    // Each limb's end turned towards its goal's rotation by the goal's rotation weight.
+    for (int32_t g = 0; g < kLastGoal; ++g)
+    {
+        bool active[kIKBatch];
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const int32_t mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
+            active[k] = Clamp01(e[k].pose->m_GoalArray[g].m_WeightR) > 0 && mid >= 0 && end >= 0;
+            if (active[k])
+                chain(k, end, node(k, kHips));
+        }
+        runChains();
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            if (!active[k])
+                continue;
+            const Human& human = *e[k].human;
+            const HumanGoal& goal = e[k].pose->m_GoalArray[g];
+            const float w = Clamp01(goal.m_WeightR);
+            const int32_t end = node(k, kGoalBones[g][3]);
+            const float4 qe = HumanBoneToAxesRotation(human, end, e[k].global->m_X[uint32_t(end)].q);
+            const float4 q0 = Dot4(qe, goal.m_X.q) < 0 ? goal.m_X.q * -1.0f : goal.m_X.q;
+            const float4 q = HumanAxesToBoneRotation(human, end, QuatNormalize(qe + (q0 - qe) * w));
+            HumanSetGoalRotation(human, q, g, *e[k].local, *e[k].global);
+        }
+    }
+}
+} // namespace
+
+void HumanSolveIKMany(const HumanIKEntry* entries, uint32_t count)
+{
+    for (uint32_t first = 0; first < count; first += kIKBatch)
+        SolveIKBatch(entries + first, std::min(count - first, kIKBatch));
+}
+
+void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose)
+{
+    const HumanIKEntry entry{&human, &pose, &localPose, &globalPose};
+    HumanSolveIKMany(&entry, 1);
 }
 } // namespace kinovel

@@ -187,6 +187,59 @@ void SkeletonPoseComputeGlobalChainQ(const Skeleton& skeleton, const SkeletonPos
     }
 }
 
+void SkeletonPoseComputeGlobalMany(const GlobalPassEntry* entries, uint32_t count)
+{
+    uint32_t most = 0;
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const GlobalPassEntry& e = entries[k];
+        const uint32_t n = e.skeleton->NodeCount();
+        most = std::max(most, n);
+        if (n > 0)
+            e.global->m_X[0] = e.local->m_X[0];
+    }
+    for (uint32_t i = 1; i < most; ++i)
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            const GlobalPassEntry& e = entries[k];
+            if (i >= e.skeleton->NodeCount())
+                continue;
+            xform* out = e.global->m_X.begin();
+            out[i] = XformMul(out[e.skeleton->m_Node[i].m_ParentId], e.local->m_X[i]);
+        }
+}
+
+void SkeletonPoseComputeGlobalChainMany(const GlobalChainEntry* entries, uint32_t count)
+{
+    constexpr uint32_t kBatch = 8;
+    for (uint32_t first = 0; first < count; first += kBatch)
+    {
+        const uint32_t batch = std::min(count - first, kBatch);
+        const GlobalChainEntry* e = entries + first;
+        int32_t path[kBatch][kChainRoom];
+        int length[kBatch];
+        int most = 0;
+        for (uint32_t k = 0; k < batch; ++k)
+        {
+            length[k] = ChainNodes(*e[k].skeleton, e[k].index, e[k].stop, path[k]);
+            if (length[k] == 0)
+                GlobalChainByRecursion(*e[k].skeleton, *e[k].local, *e[k].global, e[k].index, e[k].stop);
+            most = std::max(most, length[k]);
+        }
+        // Root-most link first in every chain.
+        for (int step = 0; step < most; ++step)
+            for (uint32_t k = 0; k < batch; ++k)
+            {
+                if (step >= length[k])
+                    continue;
+                const int32_t i = path[k][length[k] - 1 - step], parent = e[k].skeleton->m_Node[uint32_t(i)].m_ParentId;
+                xform* out = e[k].global->m_X.begin();
+                const xform& in = e[k].local->m_X[uint32_t(i)];
+                out[i] = parent == -1 ? in : XformMul(out[parent], in);
+            }
+    }
+}
+
 void SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t index, int32_t stop)
 {
     for (int32_t i = index;;)

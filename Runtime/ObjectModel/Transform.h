@@ -170,7 +170,8 @@ public:
     void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
     void SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation);
     // World position, world rotation (normalised) and local scale, each only when given (not null),
-    // with one notification of the bits their own setters send (1, 2, 11); nothing given, nothing sent.
+    // with one notification of the bits their own setters send (1, 2, 11); a part given that ends as
+    // the value held is left out, and with nothing left nothing is sent.
     void SetPositionRotationAndLocalScale(const Vector3f* position, const Quaternionf* rotation,
                                           const Vector3f* localScale);
     // The local scale that gives the world rotation-and-scale m as far as a diagonal can; no notification.

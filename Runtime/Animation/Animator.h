@@ -159,8 +159,9 @@ public:
 private:
     struct RuntimeSet;
     static int EvaluateJob(void* animator);
-    static int RetargetJob(void* animator);
-    static int IKJob(void* animator);
+    // The human steps of animators [begin, end) of an Animator* array, taken together.
+    static void RetargetRange(void* animators, int begin, int end);
+    static void IKRange(void* animators, int begin, int end);
     static int WriteJob(void* animator);
     // The human animators' IK passes of the layers that ask for one, each after "OnAnimatorIK".
     static void RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*>& visible);

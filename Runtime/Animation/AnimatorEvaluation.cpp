@@ -280,21 +280,47 @@ int Animator::WriteJob(void* animator)
     return 0;
 }
 
-int Animator::RetargetJob(void* animator)
+namespace
 {
-    Animator& self = *static_cast<Animator*>(animator);
-    self.m_Set->human->Retarget(*self.m_Set->avatar, *self.m_Controller->GetAsset(), self.m_Set->avatarX);
-    return 0;
+// The human steps go a few animators at a time, from records on the stack.
+constexpr int kHumanBatch = 8;
+} // namespace
+
+void Animator::RetargetRange(void* animators, int begin, int end)
+{
+    Animator* const* list = static_cast<Animator* const*>(animators);
+    kinovel::AvatarStepEntry entries[kHumanBatch];
+    for (int first = begin; first < end; first += kHumanBatch)
+    {
+        uint32_t count = 0;
+        for (int i = first; i < end && i < first + kHumanBatch; ++i)
+        {
+            Animator& self = *list[i];
+            AnimatorAvatarRecords& human = *self.m_Set->human;
+            human.memory->m_AvatarX = self.m_Set->avatarX;
+            entries[count++] = human.Steps(*self.m_Set->avatar, *self.m_Controller->GetAsset());
+        }
+        AnimatorAvatarRecords::RetargetMany(entries, count);
+    }
 }
 
-int Animator::IKJob(void* animator)
+void Animator::IKRange(void* animators, int begin, int end)
 {
-    Animator& self = *static_cast<Animator*>(animator);
-    if (!self.m_Set->ikNeeded)
-        return 0;
-    self.m_Set->ikNeeded = false;
-    self.m_Set->human->SolveIK(*self.m_Set->avatar, *self.m_Controller->GetAsset());
-    return 0;
+    Animator* const* list = static_cast<Animator* const*>(animators);
+    kinovel::AvatarStepEntry entries[kHumanBatch];
+    for (int first = begin; first < end; first += kHumanBatch)
+    {
+        uint32_t count = 0;
+        for (int i = first; i < end && i < first + kHumanBatch; ++i)
+        {
+            Animator& self = *list[i];
+            if (!self.m_Set->ikNeeded)
+                continue;
+            self.m_Set->ikNeeded = false;
+            entries[count++] = self.m_Set->human->Steps(*self.m_Set->avatar, *self.m_Controller->GetAsset());
+        }
+        AnimatorAvatarRecords::SolveIKMany(entries, count);
+    }
 }
 
 namespace
@@ -324,6 +350,12 @@ void RunJobGroup(std::vector<Animator*>& animators, int (*job)(void*), int least
 {
     AnimatorRange range{animators.data(), job};
     RunJobRanges(GetJobScheduler(), int(animators.size()), leastPerJob, &StepAnimatorRange, &range);
+}
+
+// The human animators' step, each job a range of them taken together.
+void RunHumanRanges(std::vector<Animator*>& humans, JobRangeFunction step)
+{
+    RunJobRanges(GetJobScheduler(), int(humans.size()), kHumanStepsPerJob, step, humans.data());
 }
 } // namespace
 
@@ -407,8 +439,8 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         }
         if (!humans.empty())
         {
-            RunJobGroup(humans, &RetargetJob, kHumanStepsPerJob);
-            RunJobGroup(humans, &IKJob, kHumanStepsPerJob);
+            RunHumanRanges(humans, &RetargetRange);
+            RunHumanRanges(humans, &IKRange);
             RunJobGroup(humans, &WriteJob, kHumanStepsPerJob);
             RunIKLayers(humans, visible);
         }
@@ -513,7 +545,7 @@ void Animator::RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*
                 passing.push_back(animator);
             }
         }
-        RunJobGroup(passing, &IKJob, kHumanStepsPerJob);
+        RunHumanRanges(passing, &IKRange);
         RunJobGroup(passing, &WriteJob, kHumanStepsPerJob);
     }
     // The ones a script cleared meanwhile drop out of the write that follows.

@@ -130,6 +130,9 @@ public:
     bool GetHasChanged() const { return m_HasChanged; }
     void SetHasChanged(bool changed) { m_HasChanged = changed; }
     bool GetWantsChangedMessage() const { return m_WantsChangedMessage; }
+    // Whether the transform's own handler of its change notice acts on these bits (one that never
+    // acts is not asked): when it would not and nothing else on the object listens, nobody is told.
+    virtual bool OwnHandlerActsOn(int mask) const { return (void)mask, true; }
     void SetWantsChangedMessage(bool wants) { m_WantsChangedMessage = wants; }
 
     // ----- world values (TransformMatrices.cpp); they walk the hierarchy and leave the caches alone -----

@@ -41,7 +41,7 @@ struct Animator::RuntimeSet
     // touch nothing the others read, so a write without thresholds does them first, in a loop of their own.
     std::vector<std::pair<uint32_t, uint32_t>> positionWrites;
     std::vector<uint32_t> otherWrites; // the rest of the bindings, in order
-    float deltaTime = 0;
+    float deltaTime = 0; // the step's delta while recording or playing back (the others keep theirs on the job)
     const kinovel::AvatarConstant* avatar = nullptr; // null without an avatar
     kinovel::xform avatarX;                          // where the game object's transform is
     // Without transforms of its own the skeleton is posed here: per transform binding its node (-1 for
@@ -51,11 +51,8 @@ struct Animator::RuntimeSet
     bool poseReady = false;
     std::vector<std::pair<Transform*, int32_t>> exposed;
     bool firstEval = true;
-    bool ikNeeded = false, writeNeeded = false; // this update's human pass and write are still to run
-    // Set on the main thread before a write when the animator's hierarchy is its own alone: the write's
-    // job then tells the transforms of their changes too, if none of them passes a change on to a script.
-    Transform* noticeRoot = nullptr;
-    bool noticesSent = false;
+    // A human's pass and write still to run this update (a generic animator writes once, in the last batch).
+    bool ikNeeded = false, writeNeeded = false;
     std::vector<int32_t> rootMotionBindings; // per root-motion skeleton node three value indices, -1 for none
     AnimatorAvatarRecords* records = nullptr; // an avatar with root motion's records
     AnimatorAvatarRecords* human = nullptr;   // the same for a human avatar

@@ -35,9 +35,10 @@ void SkeletonPoseComputeGlobalChainQ(const Skeleton& skeleton, const SkeletonPos
 void SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t index, int32_t stop);
 void SkeletonPoseComputeLocalChainQ(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t index, int32_t stop);
 
-// Several independent poses' passes at once, node by node across the poses (or link by link across the
-// chains) so that one pose's dependent products run beside another's; each pose gets the bits of its
-// own pass. The poses of different entries must not overlap.
+// Several independent poses' passes at once; each pose gets the bits of its own pass. Four poses of
+// skeletons with the same parents (or four chains of the same nodes) go in the four lanes of one product;
+// the rest node by node across the poses (or link by link across the chains), so that one pose's
+// dependent products run beside another's. The poses of different entries must not overlap.
 struct GlobalPassEntry
 {
     const Skeleton* skeleton;

@@ -113,6 +113,18 @@ public:
     void SetLocalPositionPending(const Vector3f& position);
     void SetLocalRotationPending(const Quaternionf& rotation);
     void SetLocalScalePending(const Vector3f& scale);
+    // For a transform without children that wants no change message and has only position, rotation or
+    // scale changes pending: sends them at once, as SendPendingChanges would (flagged changed, its cached
+    // matrix dropped), touching nothing else. False, with nothing done, for any other.
+    bool SendPendingChangesAlone()
+    {
+        if (m_PendingChanges == 0 || (m_PendingChanges & ~kPositionRotationScale) != 0 || m_WantsChangedMessage || !m_Children.empty())
+            return false;
+        m_PendingChanges = 0;
+        m_HasCachedMatrix = false;
+        m_HasChanged = true;
+        return true;
+    }
     int GetPendingChanges() const { return m_PendingChanges; }
     void AddPendingChanges(int bits) { m_PendingChanges = uint8_t(m_PendingChanges | bits); }
     // The local type from the local scale.

@@ -439,7 +439,10 @@ void Animator::FinishWrite(bool noticesSent)
 // notices) and even clear the runtime set, so the targets and values are held for the whole write.
 void Animator::WriteAnimatedValues()
 {
-    if (m_Set->bound->floats.empty() && m_Set->bound->references.empty())
+    // The counts sit in the controller's bindings, one line for all its animators; most have neither.
+    const kinovel::ControllerClipBindings& bindings = *m_Set->bindings;
+    if ((bindings.m_FloatBindingCount == 0 && bindings.m_PPtrBindingCount == 0) ||
+        (m_Set->bound->floats.empty() && m_Set->bound->references.empty()))
         return;
     const std::shared_ptr<AnimatedTargets> bound = m_Set->bound;
     const kinovel::ValueArray& output = *m_Set->output;

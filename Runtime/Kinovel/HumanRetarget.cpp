@@ -71,19 +71,6 @@ bool SameMuscles(const HumanPose& a, const HumanPose& b)
            std::memcmp(a.m_LeftHandPose.m_DoFArray, b.m_LeftHandPose.m_DoFArray, sizeof(a.m_LeftHandPose.m_DoFArray)) == 0 &&
            std::memcmp(a.m_RightHandPose.m_DoFArray, b.m_RightHandPose.m_DoFArray, sizeof(a.m_RightHandPose.m_DoFArray)) == 0;
 }
-
-// One look-at step on a bone: the bone turns so the head's look (its -Y) from eye points at target.
-void LookAtStep(const Human& human, int32_t bone, const float4& eye, const float4& target, float weight, SkeletonPose& local,
-                SkeletonPose& global)
-{
-    const int32_t node = human.m_HumanBoneIndex[bone];
-    const int32_t head = human.m_HumanBoneIndex[kHead];
-    const float4 q = HumanBoneToAxesRotation(human, head, global.m_X[uint32_t(head)].q);
-    xform& x = global.m_X[uint32_t(node)];
-    const float4 r = HumanLookAtRotation({x.t.x, x.t.y, x.t.z, 0}, eye, q, {0, 1, 0, 0}, target, weight);
-    x.q = QuatMul(r, x.q);
-    SkeletonPoseComputeLocalChainQ(*human.m_Skeleton, global, local, node, node);
-}
 } // namespace
 
 void HumanFixMissingMuscles(const Human& human, HumanPose& pose)
@@ -515,6 +502,98 @@ void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const Skel
 
 namespace
 {
+// One look-at turn: node turns (weighted) so the look along -axis of frame's axes rotation, from eye,
+// points at target about the node's position; then the node's local rotation follows.
+struct LookAtTurn
+{
+    const Human* human;
+    SkeletonPose* local;
+    SkeletonPose* global;
+    int32_t node, frame;
+    float4 eye, target;
+    float weight;
+};
+
+void LookAtTurnOne(const LookAtTurn& a, const float4& axis)
+{
+    const float4 q = HumanBoneToAxesRotation(*a.human, a.frame, a.global->m_X[uint32_t(a.frame)].q);
+    xform& x = a.global->m_X[uint32_t(a.node)];
+    const float4 r = HumanLookAtRotation({x.t.x, x.t.y, x.t.z, 0}, a.eye, q, axis, a.target, a.weight);
+    x.q = QuatMul(r, x.q);
+    SkeletonPoseComputeLocalChainQ(*a.human->m_Skeleton, *a.global, *a.local, a.node, a.node);
+}
+
+// Four turns in lanes, each lane LookAtTurnOne's operations in its order; every frame has axes and every
+// node a parent.
+void LookAtTurnLanes(const LookAtTurn* const* a, const float4& axis)
+{
+    using namespace lanes;
+    float4* q[4];
+    xform* x[4];
+    const float4* parent[4];
+    const float4* post[4];
+    float4 pivot[4];
+    alignas(16) float weight[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        q[l] = &a[l]->global->m_X[uint32_t(a[l]->frame)].q;
+        x[l] = &a[l]->global->m_X[uint32_t(a[l]->node)];
+        parent[l] = &a[l]->global->m_X[uint32_t(a[l]->human->m_Skeleton->m_Node[uint32_t(a[l]->node)].m_ParentId)].q;
+        post[l] = &NodeAxes(*a[l]->human->m_Skeleton, a[l]->frame)->m_PostQ;
+        pivot[l] = {x[l]->t.x, x[l]->t.y, x[l]->t.z, 0};
+        weight[l] = a[l]->weight;
+    }
+    // HumanBoneToAxesRotation, then HumanLookAtRotation.
+    const Vec4 frame = Normalize(QuatMul(Gather(*q[0], *q[1], *q[2], *q[3]), Gather(*post[0], *post[1], *post[2], *post[3])));
+    const Vec4 eye = Gather(a[0]->eye, a[1]->eye, a[2]->eye, a[3]->eye);
+    const Vec4 target = Gather(a[0]->target, a[1]->target, a[2]->target, a[3]->target);
+    const Vec4 at = Gather(pivot[0], pivot[1], pivot[2], pivot[3]);
+    auto minus = [](const Vec4& u, const Vec4& v) {
+        return Vec4{_mm_sub_ps(u.x, v.x), _mm_sub_ps(u.y, v.y), _mm_sub_ps(u.z, v.z), _mm_sub_ps(u.w, v.w)};
+    };
+    const Vec4 toTarget = minus(target, eye);
+    const __m128 d = SafeSqrt(Dot3(toTarget, toTarget));
+    const Vec4 along = QuatRotate(frame, {_mm_set1_ps(axis.x), _mm_set1_ps(axis.y), _mm_set1_ps(axis.z), _mm_set1_ps(axis.w)});
+    const Vec4 look = minus(eye, Scale(along, d));
+    const Vec4 r = QuatFromTo(minus(look, at), minus(target, at));
+    const __m128 w = _mm_load_ps(weight);
+    const Vec4 turn = Normalize({_mm_mul_ps(r.x, w), _mm_mul_ps(r.y, w), _mm_mul_ps(r.z, w), r.w});
+    const Vec4 turned = QuatMul(turn, Gather(x[0]->q, x[1]->q, x[2]->q, x[3]->q));
+    Scatter(turned, x[0]->q, x[1]->q, x[2]->q, x[3]->q);
+    // SkeletonPoseComputeLocalChainQ of the node alone.
+    const Vec4 local = Normalize(QuatMul(Conj(Gather(*parent[0], *parent[1], *parent[2], *parent[3])), turned));
+    Scatter(local, a[0]->local->m_X[uint32_t(a[0]->node)].q, a[1]->local->m_X[uint32_t(a[1]->node)].q,
+            a[2]->local->m_X[uint32_t(a[2]->node)].q, a[3]->local->m_X[uint32_t(a[3]->node)].q);
+}
+
+// The humans' turns (one a human), four at a time in lanes where they can go, the rest one by one.
+void LookAtTurns(const LookAtTurn* turns, uint32_t count, const float4& axis)
+{
+    const LookAtTurn* group[4];
+    int n = 0;
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const LookAtTurn& a = turns[k];
+        const Skeleton& skeleton = *a.human->m_Skeleton;
+        if (NodeAxes(skeleton, a.frame) == nullptr || skeleton.m_Node[uint32_t(a.node)].m_ParentId == -1)
+        {
+            LookAtTurnOne(a, axis);
+            continue;
+        }
+        group[n++] = &a;
+        if (n == 4)
+        {
+            LookAtTurnLanes(group, axis);
+            n = 0;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        LookAtTurnOne(*group[i], axis);
+}
+} // namespace
+
+namespace
+{
 // The IK of up to kIKBatch humans, stage by stage: a stage runs for every human before the next starts,
 // and each human's stages keep their order, so its bits are those of running it alone while the
 // humans' dependent chains run side by side.
@@ -553,35 +632,46 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         return float4{t.x, t.y, t.z, 0};
     };
     // The body: the spine, then the chest, each followed by the chain up to the head.
+    LookAtTurn turns[kIKBatch];
+    uint32_t t = 0;
+    auto turn = [&](uint32_t k, int32_t bone, int32_t frame, const float4& eye, float weight) {
+        turns[t++] = {e[k].human, e[k].local, e[k].global, node(k, bone), frame, eye, st[k].target, weight};
+    };
+    auto runTurns = [&](const float4& axis) {
+        LookAtTurns(turns, t, axis);
+        t = 0;
+    };
+    const float4 up{0, 1, 0, 0};
     for (uint32_t k = 0; k < n; ++k)
         if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kSpine) >= 0)
         {
-            const float w = node(k, kChest) >= 0 ? st[k].body * 0.5f : st[k].body;
-            LookAtStep(*e[k].human, kSpine, headPosition(k), st[k].target, w, *e[k].local, *e[k].global);
+            turn(k, kSpine, node(k, kHead), headPosition(k), node(k, kChest) >= 0 ? st[k].body * 0.5f : st[k].body);
             chain(k, node(k, kHead), node(k, kSpine));
         }
+    runTurns(up);
     runChains();
     for (uint32_t k = 0; k < n; ++k)
         if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kChest) >= 0)
         {
-            LookAtStep(*e[k].human, kChest, headPosition(k), st[k].target, st[k].body, *e[k].local, *e[k].global);
+            turn(k, kChest, node(k, kHead), headPosition(k), st[k].body);
             chain(k, node(k, kHead), node(k, kSpine));
         }
+    runTurns(up);
     runChains();
     // The head: the neck once, then the head three times.
     for (uint32_t k = 0; k < n; ++k)
         if (st[k].head > 0 && node(k, kHead) >= 0 && node(k, kNeck) >= 0)
-            LookAtStep(*e[k].human, kNeck, EyeCenter(*e[k].human, *e[k].global), st[k].target, st[k].head * 0.5f, *e[k].local,
-                       *e[k].global);
+            turn(k, kNeck, node(k, kHead), EyeCenter(*e[k].human, *e[k].global), st[k].head * 0.5f);
+    runTurns(up);
     for (int i = 0; i < 3; ++i)
     {
         for (uint32_t k = 0; k < n; ++k)
             if (st[k].head > 0 && node(k, kHead) >= 0)
             {
-                LookAtStep(*e[k].human, kHead, EyeCenter(*e[k].human, *e[k].global), st[k].target, st[k].head * st[k].head,
-                           *e[k].local, *e[k].global);
+                turn(k, kHead, node(k, kHead), EyeCenter(*e[k].human, *e[k].global), st[k].head * st[k].head);
                 chain(k, node(k, kHead), node(k, kHead));
             }
+        runTurns(up);
         runChains();
     }
     for (int32_t bone : {kLeftEye, kRightEye})
@@ -601,18 +691,16 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
             chain(k, eye, placed ? eye : node(k, kSpine));
         }
         runChains();
+        // Each eye turns about itself.
         for (uint32_t k = 0; k < n; ++k)
         {
             const int32_t eye = node(k, bone);
             if (!(st[k].eyes > 0) || eye < 0)
                 continue;
-            xform& x = e[k].global->m_X[uint32_t(eye)];
-            const float4 at{x.t.x, x.t.y, x.t.z, 0};
-            const float4 r = HumanLookAtRotation(at, at, HumanBoneToAxesRotation(*e[k].human, eye, x.q), {-1, 0, 0, 0}, st[k].target,
-                                                 st[k].eyes);
-            x.q = QuatMul(r, x.q);
-            SkeletonPoseComputeLocalChainQ(*e[k].human->m_Skeleton, *e[k].global, *e[k].local, eye, eye);
+            const float4& at = e[k].global->m_X[uint32_t(eye)].t;
+            turn(k, bone, eye, {at.x, at.y, at.z, 0}, st[k].eyes);
         }
+        runTurns({-1, 0, 0, 0});
     }
 
     // Each limb stretched towards, then solved to, its goal's position by the goal's position weight.

@@ -571,7 +571,7 @@ bool GfxDeviceGLES30::ReadbackImage(ImageReference& image, int left, int bottom,
     return true;
 }
 
-bool GfxDeviceGLES30::CopyColorSurfaceIntoTarget(RenderSurfaceHandle sourceHandle)
+bool GfxDeviceGLES30::CopyColorSurfaceIntoTarget(RenderSurfaceHandle sourceHandle, int dx, int dy)
 {
     RenderSurfaceGLES30* source = AsGLES(sourceHandle);
     if (!source || !m_CurrentFramebuffer || source->samples >= 2 ||
@@ -616,7 +616,9 @@ bool GfxDeviceGLES30::CopyColorSurfaceIntoTarget(RenderSurfaceHandle sourceHandl
     gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, read->name);
     gGL.glReadBuffer(GL_COLOR_ATTACHMENT0);
     gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_CurrentFramebuffer->name);
-    gGL.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const int x0 = std::max(0, -dx), y0 = std::max(0, -dy), x1 = std::min(width, width - dx), y1 = std::min(height, height - dy);
+    if (x0 < x1 && y0 < y1)
+        gGL.glBlitFramebuffer(x0, y0, x1, y1, x0 + dx, y0 + dy, x1 + dx, y1 + dy, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     BindFramebufferGLES30(*m_CurrentFramebuffer);
     return true;
 }

@@ -147,8 +147,9 @@ struct KeptFrame
     uint64_t underlayKey = 0;
     std::vector<float> underlayAt, at; // the objects' places on the screen (pixels, x and y)
     bool valid = false;
-    // the device cannot copy this camera's frame exactly
-    bool refused = false;
+    // the device cannot copy this camera's frame exactly, or not into a texture moved, or cannot read
+    // a texture back
+    bool refused = false, unmoved = false, unread = false;
     int busyFrames = 0;
     int restFrames = 0;
     std::vector<KeptItem> items, current;
@@ -246,7 +247,7 @@ bool FindScroll(const KeptFrame& frame, uint64_t cameraKey, const Matrix4x4f& wo
 {
     scroll = Scroll();
     const float* m = worldToClip.GetPtr();
-    if (cameraKey != frame.cameraKey || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1)
+    if (frame.unmoved || cameraKey != frame.cameraKey || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1)
         return false;
     const float x = (m[12] - frame.cameraAt[0]) * 0.5f * float(width);
     const float y = (m[13] - frame.cameraAt[1]) * 0.5f * float(height);
@@ -549,6 +550,8 @@ bool FindUnderlay(RenderLoop& loop, KeptFrame& frame, const RenderObjectData& la
         same = std::fabs(frame.at[k] - frame.underlayAt[k]) < kWholePixel;
     if (same)
         return true;
+    if (frame.unread)
+        return false;
     frame.underlayKey = 0;
     frame.underlayAt = frame.at;
     frame.underlay.clear();
@@ -573,6 +576,7 @@ bool FindUnderlay(RenderLoop& loop, KeptFrame& frame, const RenderObjectData& la
     GetRenderBufferManager().ReleaseTempBuffer(target);
     if (!drawn)
     {
+        frame.unread = true;
         frame.underlay.clear();
         return false;
     }
@@ -835,7 +839,8 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
             std::swap(frame.texture, frame.spare);
         else
         {
-            // Drawn whole where it is, as for any other view.
+            // Drawn whole where it is, as for any other view, and every later move taken as another view.
+            frame.unmoved = true;
             frame.rects.assign(1, whole);
             RenderTexture::SetActive(frame.texture);
         }

@@ -41,6 +41,9 @@ int ClampSamples(int samples)
 
 bool IsScreenshotFormat(uint32_t format)
 {
+    // 8-bit colour in either channel order reads back as RGBA bytes.
+    if (format == kBGRAFormatGLES30)
+        return true;
     switch (format)
     {
     case GL_RGB8:
@@ -605,7 +608,8 @@ bool GfxDeviceGLES30::CopyColorSurfaceIntoTarget(RenderSurfaceHandle sourceHandl
             multisampled = multisampled || IsDisplayMultisampled();
         }
     }
-    if ((format != GL_RGBA8 && format != GL_RGB8) || multisampled || width != source->width || height != source->height)
+    if ((format != GL_RGBA8 && format != GL_RGB8 && format != source->internalFormat) || multisampled ||
+        width != source->width || height != source->height)
         return false;
     FramebufferKeyGLES30 key;
     key.colorCount = 1;

@@ -254,7 +254,8 @@ struct Transform : Component
         kPoseTranslation = 8, // the position given is added to the world position (as position += it)
     };
     // World position, world rotation and local scale, those whose bit is in `parts`, in one call
-    // with one change notice (the three setters one after another send one each).
+    // with one change notice (the three setters one after another send one each); a part that ends as
+    // the value held is not told.
     void SetPositionRotationAndLocalScale(Vector3 position, Quaternion rotation, Vector3 localScale, int32_t parts);
     void INTERNAL_SetPositionRotationAndLocalScale(const Vector3& position, const Quaternion& rotation,
                                                    const Vector3& localScale, int32_t parts);

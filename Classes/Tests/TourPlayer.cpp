@@ -4,7 +4,7 @@
 // the wall clock runs from a fixed date by the game clock, so that every run draws the same frames. It
 // must sit beside a Data folder with the built-in resources, as the player does.
 //   corlith_tour <data folder> <user folder> <level> <frames folder> <name>=<frame> ...
-//   corlith_tour <data folder> <user folder> <level> time <frames> <width> <height>
+//   corlith_tour <data folder> <user folder> <level> time <frames> <width> <height> [window]
 //   corlith_tour <data folder> <user folder> <level> serve
 //   corlith_tour <data folder> <user folder> <level> join <port> <frames folder> <name>=<step> ...
 // (any with -threadedRendering last, which runs the device on a render thread as the player's switch does)
@@ -13,7 +13,8 @@
 // "time" runs that many of the level's frames at that size instead and prints one line "time ..." of
 // their median, 99th percentile and longest (ms), the rasteriser threads' share of the process's
 // processor time over them, that time a frame (ms), and when they began and ended (the system's
-// monotonic clock in seconds, for a profile of those frames alone). Exit code 3 when the level never
+// monotonic clock in seconds, for a profile of those frames alone); with "window" the frames are shown
+// in a window of the display DISPLAY names, as the player shows them. Exit code 3 when the level never
 // loads or a frame cannot be written.
 // "serve" hosts the level for one guest on 127.0.0.1: it prints "serving on port <port>" (a free port),
 // loads the level once the guest has joined and runs until the guest has left. "join" joins that port,
@@ -105,6 +106,7 @@ struct Request
     int timedFrames = 0;
     int width = kWidth;
     int height = kHeight;
+    bool window = false;
     Peer peer = Peer::kNone;
     int port = 0;
 };
@@ -282,13 +284,14 @@ int main(int argc, char** argv)
     Request request;
     request.level = argc > 3 ? std::atoi(argv[3]) : -1;
     bool valid = argc >= 5 && request.level >= 0;
-    if (valid && argc == 8 && std::strcmp(argv[4], "time") == 0)
+    if (valid && (argc == 8 || argc == 9) && std::strcmp(argv[4], "time") == 0)
     {
         request.timedFrames = std::atoi(argv[5]);
         request.width = std::atoi(argv[6]);
         request.height = std::atoi(argv[7]);
+        request.window = argc == 9 && std::strcmp(argv[8], "window") == 0;
         valid = request.timedFrames > 0 && request.width > 0 && request.width <= 8192 && request.height > 0 &&
-                request.height <= 8192;
+                request.height <= 8192 && (argc == 8 || request.window);
     }
     else if (valid && argc == 5 && std::strcmp(argv[4], "serve") == 0)
         request.peer = Peer::kServe;
@@ -317,7 +320,7 @@ int main(int argc, char** argv)
     if (!valid)
     {
         std::fprintf(stderr, "usage: corlith_tour <data folder> <user folder> <level> <frames folder> <name>=<frame> ...\n"
-                             "       corlith_tour <data folder> <user folder> <level> time <frames> <width> <height>\n"
+                             "       corlith_tour <data folder> <user folder> <level> time <frames> <width> <height> [window]\n"
                              "       corlith_tour <data folder> <user folder> <level> serve\n"
                              "       corlith_tour <data folder> <user folder> <level> join <port> <frames folder> <name>=<step> ...\n"
                              "       (any with -threadedRendering last)\n");
@@ -341,6 +344,7 @@ int main(int argc, char** argv)
         launch.applicationFolder = GetApplicationBundlePath();
         launch.width = request.width;
         launch.height = request.height;
+        launch.window = request.window;
         launch.frames = -1;
         launch.keepLastFrame = request.timedFrames == 0;
         launch.levelLoaded = [] { GetTimeManager().SetCaptureFrameRate(kFramesPerSecond); };

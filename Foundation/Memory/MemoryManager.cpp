@@ -39,7 +39,6 @@ constexpr size_t kArenaSize = ArenaSlot(sizeof(MemoryManager)) + ArenaSlot(sizeo
 // Zero-initialised storage: usable by static constructors of any translation unit, whatever the order.
 alignas(64) unsigned char g_Arena[kArenaSize];
 size_t g_ArenaUsed = 0;
-MemoryManager* g_Manager = nullptr;
 
 void* ArenaAllocate(size_t bytes)
 {
@@ -60,7 +59,7 @@ T* ArenaNew(Args... args)
 MemoryManager* BuildManager()
 {
     MemoryManager* manager = ArenaNew<MemoryManager>();
-    __atomic_store_n(&g_Manager, manager, __ATOMIC_RELEASE);
+    __atomic_store_n(&MemoryManagerAccess::g_Manager, manager, __ATOMIC_RELEASE);
     return manager;
 }
 
@@ -71,25 +70,18 @@ size_t RoundAlignment(size_t alignment) { return alignment <= 16 ? 16 : ((alignm
 thread_local bool t_InOutOfMemoryReport = false;
 }
 
-namespace
-{
-__attribute__((noinline)) MemoryManager& BuildManagerOnce()
+MemoryManager* MemoryManagerAccess::g_Manager = nullptr;
+
+MemoryManager& MemoryManagerAccess::BuildManagerOnce()
 {
     static MemoryManager* built = BuildManager();
     return *built;
 }
 
-// The entry points' lookup: one load once the manager exists.
-inline MemoryManager& Manager()
+namespace
 {
-    MemoryManager* manager = __atomic_load_n(&g_Manager, __ATOMIC_ACQUIRE);
-    if (__builtin_expect(manager != nullptr, 1))
-        return *manager;
-    return BuildManagerOnce();
+inline MemoryManager& Manager() { return GetMemoryManager(); }
 }
-}
-
-MemoryManager& GetMemoryManager() { return Manager(); }
 
 MemoryManager::MemoryManager()
 {

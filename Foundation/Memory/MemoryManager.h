@@ -128,8 +128,22 @@ private:
 };
 
 
-// The manager; built on first call, before any static constructor can allocate through it.
-MemoryManager& GetMemoryManager();
+namespace MemoryManagerAccess
+{
+// Set once the manager is built.
+extern MemoryManager* g_Manager;
+__attribute__((noinline)) MemoryManager& BuildManagerOnce();
+}
+
+// The manager; built on first call, before any static constructor can allocate through it. One load
+// once it exists.
+inline MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = __atomic_load_n(&MemoryManagerAccess::g_Manager, __ATOMIC_ACQUIRE);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    return MemoryManagerAccess::BuildManagerOnce();
+}
 
 // Labelled entry points used by every container and string of the engine. Alignment is rounded up to a
 // multiple of 16.

@@ -112,22 +112,22 @@ inline bool ConstantString::KeepInPlace(const char* text, size_t length)
     if (length - 1 >= kInlineCapacity || !g_FirstCharacters[0] || g_FirstCharacters[static_cast<unsigned char>(text[0])] ||
         (!IsInline() && (GetWord() & 1) != 0))
         return false;
-    uint64_t low, high;
-    std::memcpy(&low, text, 8);
-    std::memcpy(&high, text + 8, 8);
-    // The bytes past the characters become zeros; a zero among the characters leaves the slow path to
-    // end the text there.
-    const uint64_t lowKeep = length >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * length)) - 1;
-    const uint64_t highKeep = length >= 8 ? (uint64_t(1) << (8 * (length - 8))) - 1 : 0;
-    low &= lowKeep;
-    high &= highKeep;
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    const uint64_t lowTest = low | ~lowKeep, highTest = high | ~highKeep;
-    if ((((lowTest - kOnes) & ~lowTest) | ((highTest - kOnes) & ~highTest)) & kHighs)
+    // All 16 bytes at once: those past the characters become zeros, and a zero among the characters
+    // leaves the slow path to end the text there.
+    typedef char Bytes __attribute__((vector_size(kSize)));
+    static constexpr char kKeep[2 * kSize] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    Bytes bytes, keep;
+    std::memcpy(&bytes, text, kSize);
+    std::memcpy(&keep, kKeep + kSize - length, kSize);
+    bytes &= keep;
+    const Bytes zeros = (bytes == 0) & keep;
+    uint64_t halves[2];
+    std::memcpy(halves, &zeros, kSize);
+    if ((halves[0] | halves[1]) != 0)
         return false;
-    std::memcpy(m_Bytes, &low, 8);
-    std::memcpy(m_Bytes + 8, &high, 8);
-    m_Bytes[kTagByte] = kInlineTag;
+    // The tag byte is past the characters, so a zero: or-ed in with the rest.
+    constexpr Bytes kTag = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kInlineTag};
+    bytes |= kTag;
+    std::memcpy(m_Bytes, &bytes, kSize);
     return true;
 }

@@ -158,22 +158,29 @@ public:
 
 private:
     struct RuntimeSet;
-    static int EvaluateJob(void* animator);
-    static int RetargetJob(void* animator);
-    static int IKJob(void* animator);
+    struct EvaluationBatch;
+    struct WriteBatch;
+    static void EvaluateRange(void* batch, int begin, int end);
+    static void WriteRange(void* batch, int begin, int end);
+    // The human steps of animators [begin, end) of an Animator* array, taken together.
+    static void RetargetRange(void* animators, int begin, int end);
+    static void IKRange(void* animators, int begin, int end);
     static int WriteJob(void* animator);
     // The human animators' IK passes of the layers that ask for one, each after "OnAnimatorIK".
     static void RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*>& visible);
     kinovel::HumanGoal* IKGoal(int32_t goal) const;
     void EvaluateStep(float deltaTime);
-    void WriteStep();
-    void FinishWrite();
-    static void MarkOwnHierarchies(const std::vector<Animator*>& visible);
+    // sendAlone: the write's job tells this hierarchy of its changes (see WriteRange).
+    void WriteStep(bool sendAlone);
+    void FinishWrite(bool noticesSent);
+    static void MarkOwnHierarchies(const std::vector<Animator*>& visible, const std::vector<Animator*>& writers,
+                                   std::vector<Transform*>& noticeRoots);
     void WriteAnimatedValues();
     void PrepareDeltaTime(float deltaTime);
     AvatarMemoryView MemoryView();
     bool InPlayback() const;
-    void FireEvents();
+    // quietController: the instance id of a controller known this frame to have no clip with events, or 0.
+    void FireEvents(int32_t& quietController);
     void ApplyRootMotion();
     static void OnRendererEvent(void* userData, Object* renderer, int kind);
     void UpdateManagerState();

@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimatorRuntimeSet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "Foundation/Logging/LogAssert.h"
@@ -30,6 +31,12 @@ namespace
 {
 // How many transform bindings ahead the write asks for a transform's values.
 const uint32_t kPrefetchAhead = 4;
+
+// Whether all three components are +0.
+inline bool IsZeroBits(const Vector3f& v)
+{
+    return std::bit_cast<uint32_t>(v.x) == 0 && std::bit_cast<uint32_t>(v.y) == 0 && std::bit_cast<uint32_t>(v.z) == 0;
+}
 
 // The output's transform values through plain pointers, read once for the whole write.
 struct TransformValues
@@ -82,6 +89,23 @@ inline void WriteTransformValue(Transform& target, uint32_t write, const Transfo
 }
 }
 
+// A frame's evaluation batch: each animator's delta follows from these and its own speed and mode.
+struct Animator::EvaluationBatch
+{
+    Animator* const* animators;
+    float deltaTime;
+    float unscaledDeltaTime;
+};
+
+// A frame's write batch, its per-animator marks side by side: the main thread sets the roots whose
+// notices the write's job may send and reads back which it sent, a few lines for the whole batch.
+struct Animator::WriteBatch
+{
+    Animator* const* animators;
+    Transform* const* noticeRoots;
+    uint8_t* noticesSent;
+};
+
 void Animator::EvaluateStep(float deltaTime)
 {
     RuntimeSet& runtime = *m_Set;
@@ -95,9 +119,14 @@ void Animator::EvaluateStep(float deltaTime)
     const int32_t* chain = runtime.rootMotionBindings.empty() ? nullptr : runtime.rootMotionBindings.data();
     kinovel::EvaluateController({&constant, &set, runtime.defaults, chain}, input, *runtime.memory, *runtime.workspace,
                                 runtime.clipMemories.data(), *runtime.output, runtime.records != nullptr ? &avatar : nullptr);
-    m_DeltaPosition = Vector3f(0, 0, 0);
     if (runtime.records == nullptr)
+    {
+        // Stored only when it was not zero already: the main thread reads the lines around it each frame.
+        if (!IsZeroBits(m_DeltaPosition))
+            m_DeltaPosition = Vector3f(0, 0, 0);
         return;
+    }
+    m_DeltaPosition = Vector3f(0, 0, 0);
     // Into the world through the root placement, which then moves by it.
     kinovel::MotionOutput& motion = *runtime.records->output->m_MotionOutput;
     if (runtime.human != nullptr)
@@ -108,25 +137,34 @@ void Animator::EvaluateStep(float deltaTime)
     runtime.avatarX = runtime.records->memory->m_AvatarX;
 }
 
-int Animator::EvaluateJob(void* animator)
+void Animator::EvaluateRange(void* context, int begin, int end)
 {
-    Animator& self = *static_cast<Animator*>(animator);
-    self.EvaluateStep(self.m_Set->deltaTime);
-    return 0;
+    const EvaluationBatch& batch = *static_cast<const EvaluationBatch*>(context);
+    for (int i = begin; i < end; ++i)
+    {
+        Animator& self = *batch.animators[i];
+        // An animator neither recording nor playing back takes its delta here, on the thread that holds its
+        // records; the others had theirs set on the main thread.
+        const float delta = self.m_RecorderMode == kRecorderNormal
+                                ? (self.m_UpdateMode == kUpdateUnscaledTime ? batch.unscaledDeltaTime : batch.deltaTime) * self.m_Speed
+                                : self.m_Set->deltaTime;
+        self.EvaluateStep(delta);
+    }
 }
 
-void Animator::WriteStep()
+void Animator::WriteStep(bool sendAlone)
 {
     RuntimeSet& runtime = *m_Set;
     const kinovel::ControllerClipBindings& bindings = *runtime.bindings;
     const kinovel::ValueArrayConstant& values = *bindings.m_AnimationSet->m_AnimatedValues;
     const kinovel::ValueArray& output = *runtime.output;
     const uint32_t first = bindings.m_FloatBindingCount + bindings.m_PPtrBindingCount;
-    if (!runtime.writeNeeded)
-        return;
-    runtime.writeNeeded = false;
     if (runtime.human != nullptr)
     {
+        // A human writes after each of its passes, once each.
+        if (!runtime.writeNeeded)
+            return;
+        runtime.writeNeeded = false;
         if (runtime.pose != nullptr)
         {
             // Without transforms of its own the skeleton takes the avatar pose, global.
@@ -180,7 +218,9 @@ void Animator::WriteStep()
         return;
     }
     // The transforms lie apart in memory and the evaluation has pushed them out of the cache: ask for a
-    // later one while comparing this one.
+    // later one while comparing this one. Where this job tells the hierarchy of its changes (sendAlone),
+    // a written transform without children or listeners is told at once, while its line is at hand; the
+    // walk after the write then passes it by.
     const std::pair<uint32_t, uint32_t>* positions = runtime.positionWrites.data();
     const uint32_t positionCount = uint32_t(runtime.positionWrites.size());
     for (uint32_t k = 0; k < positionCount; ++k)
@@ -194,7 +234,11 @@ void Animator::WriteStep()
         const kinovel::float4& p = from.positions[positions[k].second];
         const Vector3f position(p.x, p.y, p.z);
         if (position != target->GetLocalPosition())
+        {
             target->SetLocalPositionPending(position);
+            if (sendAlone)
+                target->SendPendingChangesAlone();
+        }
     }
     const uint32_t* others = runtime.otherWrites.data();
     const uint32_t otherCount = uint32_t(runtime.otherWrites.size());
@@ -204,7 +248,11 @@ void Animator::WriteStep()
             if (Transform* later = targets[others[k + kPrefetchAhead]])
                 __builtin_prefetch(&later->GetLocalPosition(), 1);
         if (Transform* target = targets[others[k]])
+        {
             WriteTransformValue(*target, writes[others[k]], from, false);
+            if (sendAlone)
+                target->SendPendingChangesAlone();
+        }
     }
 }
 
@@ -270,31 +318,64 @@ bool SendPendingNoticesThatStayInside(Transform& transform)
 
 int Animator::WriteJob(void* animator)
 {
-    Animator& self = *static_cast<Animator*>(animator);
-    self.WriteStep();
-    // Right after the write, on the thread that holds the transforms' lines.
-    RuntimeSet& runtime = *self.m_Set;
-    if (runtime.noticeRoot != nullptr && SendPendingNoticesThatStayInside(*runtime.noticeRoot))
-        runtime.noticesSent = true;
-    runtime.noticeRoot = nullptr;
+    static_cast<Animator*>(animator)->WriteStep(false);
     return 0;
 }
 
-int Animator::RetargetJob(void* animator)
+void Animator::WriteRange(void* context, int begin, int end)
 {
-    Animator& self = *static_cast<Animator*>(animator);
-    self.m_Set->human->Retarget(*self.m_Set->avatar, *self.m_Controller->GetAsset(), self.m_Set->avatarX);
-    return 0;
+    const WriteBatch& batch = *static_cast<const WriteBatch*>(context);
+    for (int i = begin; i < end; ++i)
+    {
+        Transform* root = batch.noticeRoots[i];
+        batch.animators[i]->WriteStep(root != nullptr);
+        // Right after the write, on the thread that holds the transforms' lines.
+        if (root != nullptr && SendPendingNoticesThatStayInside(*root))
+            batch.noticesSent[i] = 1;
+    }
 }
 
-int Animator::IKJob(void* animator)
+namespace
 {
-    Animator& self = *static_cast<Animator*>(animator);
-    if (!self.m_Set->ikNeeded)
-        return 0;
-    self.m_Set->ikNeeded = false;
-    self.m_Set->human->SolveIK(*self.m_Set->avatar, *self.m_Controller->GetAsset());
-    return 0;
+// The human steps go a few animators at a time, from records on the stack.
+constexpr int kHumanBatch = 8;
+} // namespace
+
+void Animator::RetargetRange(void* animators, int begin, int end)
+{
+    Animator* const* list = static_cast<Animator* const*>(animators);
+    kinovel::AvatarStepEntry entries[kHumanBatch];
+    for (int first = begin; first < end; first += kHumanBatch)
+    {
+        uint32_t count = 0;
+        for (int i = first; i < end && i < first + kHumanBatch; ++i)
+        {
+            Animator& self = *list[i];
+            AnimatorAvatarRecords& human = *self.m_Set->human;
+            human.memory->m_AvatarX = self.m_Set->avatarX;
+            entries[count++] = human.Steps(*self.m_Set->avatar, *self.m_Controller->GetAsset());
+        }
+        AnimatorAvatarRecords::RetargetMany(entries, count);
+    }
+}
+
+void Animator::IKRange(void* animators, int begin, int end)
+{
+    Animator* const* list = static_cast<Animator* const*>(animators);
+    kinovel::AvatarStepEntry entries[kHumanBatch];
+    for (int first = begin; first < end; first += kHumanBatch)
+    {
+        uint32_t count = 0;
+        for (int i = first; i < end && i < first + kHumanBatch; ++i)
+        {
+            Animator& self = *list[i];
+            if (!self.m_Set->ikNeeded)
+                continue;
+            self.m_Set->ikNeeded = false;
+            entries[count++] = self.m_Set->human->Steps(*self.m_Set->avatar, *self.m_Controller->GetAsset());
+        }
+        AnimatorAvatarRecords::SolveIKMany(entries, count);
+    }
 }
 
 namespace
@@ -319,24 +400,29 @@ void StepAnimatorRange(void* context, int begin, int end)
         range.step(range.animators[i]);
 }
 
-// The animators' step in a few jobs of one group, waited for; inline when there are no workers.
+// The human animators' step in a few jobs of one group, waited for; inline when there are no workers.
 void RunJobGroup(std::vector<Animator*>& animators, int (*job)(void*), int leastPerJob)
 {
     AnimatorRange range{animators.data(), job};
     RunJobRanges(GetJobScheduler(), int(animators.size()), leastPerJob, &StepAnimatorRange, &range);
 }
+
+// The human animators' step, each job a range of them taken together.
+void RunHumanRanges(std::vector<Animator*>& humans, JobRangeFunction step)
+{
+    RunJobRanges(GetJobScheduler(), int(humans.size()), kHumanStepsPerJob, step, humans.data());
+}
 } // namespace
 
 // The main thread's part after the writes: transforms tell their listeners, or the kept transforms of a
 // skeleton without its own take their nodes' places.
-void Animator::FinishWrite()
+void Animator::FinishWrite(bool noticesSent)
 {
     RuntimeSet& runtime = *m_Set;
     if (runtime.pose == nullptr)
     {
-        if (!runtime.noticesSent)
+        if (!noticesSent)
             GetGameObjectPtr()->GetTransform().SendPendingChanges();
-        runtime.noticesSent = false;
         return;
     }
     if (!runtime.poseReady)
@@ -353,7 +439,10 @@ void Animator::FinishWrite()
 // notices) and even clear the runtime set, so the targets and values are held for the whole write.
 void Animator::WriteAnimatedValues()
 {
-    if (m_Set->bound->floats.empty() && m_Set->bound->references.empty())
+    // The counts sit in the controller's bindings, one line for all its animators; most have neither.
+    const kinovel::ControllerClipBindings& bindings = *m_Set->bindings;
+    if ((bindings.m_FloatBindingCount == 0 && bindings.m_PPtrBindingCount == 0) ||
+        (m_Set->bound->floats.empty() && m_Set->bound->references.empty()))
         return;
     const std::shared_ptr<AnimatedTargets> bound = m_Set->bound;
     const kinovel::ValueArray& output = *m_Set->output;
@@ -375,14 +464,19 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
             ready.push_back(animator);
     if (phaseA)
     {
+        // Only a recording or a playback needs the main thread for its delta (it may seek); the others
+        // take theirs on their job. Nothing here writes a line a job reads.
         for (Animator* animator : ready)
-            animator->PrepareDeltaTime(animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
-        // Each job touches only its own animator's records and the shared constants.
-        RunJobGroup(ready, &EvaluateJob, kEvaluationsPerJob);
+            if (animator->m_RecorderMode != kRecorderNormal)
+                animator->PrepareDeltaTime(animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
+        // Each job touches only its own animators' records and the shared constants.
+        const EvaluationBatch batch{ready.data(), deltaTime, unscaledDeltaTime};
+        RunJobRanges(GetJobScheduler(), int(ready.size()), kEvaluationsPerJob, &EvaluateRange, const_cast<EvaluationBatch*>(&batch));
         // Scripts may run from here on: each animator is looked at afresh.
+        int32_t quietController = 0;
         for (Animator* animator : ready)
             if (animator->m_Set != nullptr)
-                animator->FireEvents();
+                animator->FireEvents(quietController);
         for (Animator* animator : ready)
             if (animator->m_Set != nullptr)
                 animator->ApplyRootMotion();
@@ -397,69 +491,81 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
                 visible.push_back(animator);
         std::vector<Animator*> humans;
         for (Animator* animator : visible)
-        {
-            animator->m_Set->writeNeeded = true;
             if (animator->m_Set->human != nullptr)
             {
-                animator->m_Set->ikNeeded = true;
+                animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
                 humans.push_back(animator);
             }
-        }
         if (!humans.empty())
         {
-            RunJobGroup(humans, &RetargetJob, kHumanStepsPerJob);
-            RunJobGroup(humans, &IKJob, kHumanStepsPerJob);
+            RunHumanRanges(humans, &RetargetRange);
+            RunHumanRanges(humans, &IKRange);
             RunJobGroup(humans, &WriteJob, kHumanStepsPerJob);
             RunIKLayers(humans, visible);
         }
-        MarkOwnHierarchies(visible);
-        RunJobGroup(visible, &WriteJob, kWritesPerJob); // the human ones have written already
+        // The human ones have written already.
+        std::vector<Animator*> writers;
+        writers.reserve(visible.size());
         for (Animator* animator : visible)
+            if (animator->m_Set->human == nullptr)
+                writers.push_back(animator);
+        std::vector<Transform*> noticeRoots;
+        MarkOwnHierarchies(visible, writers, noticeRoots);
+        std::vector<uint8_t> noticesSent(writers.size(), 0);
+        const WriteBatch batch{writers.data(), noticeRoots.data(), noticesSent.data()};
+        RunJobRanges(GetJobScheduler(), int(writers.size()), kWritesPerJob, &WriteRange, const_cast<WriteBatch*>(&batch));
+        size_t next = 0; // the next writer, in the order of visible
+        for (Animator* animator : visible)
+        {
+            const bool sent = next < writers.size() && writers[next] == animator && noticesSent[next++] != 0;
             if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
             {
-                animator->FinishWrite();
-                if (deltaTime != 0)
+                animator->FinishWrite(sent);
+                if (deltaTime != 0 && animator->m_Set->firstEval)
                     animator->m_Set->firstEval = false;
                 animator->WriteAnimatedValues();
             }
+        }
         for (Animator* animator : ready)
             if (animator->m_Set != nullptr && animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0)
                 animator->m_Recorder.Record(animator->m_Set->deltaTime, animator->MemoryView());
     }
 }
 
-// Which generic animators may tell their transforms of the write on the write's job: active ones whose
-// hierarchy holds no other writing animator's, nor lies in one, so no two jobs walk the same transforms.
-void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible)
+// Which generic animators may tell their transforms of the write on the write's job (per writer its
+// root, or null): active ones whose hierarchy holds no other writing animator's, nor lies in one, so no
+// two jobs walk the same transforms.
+void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible, const std::vector<Animator*>& writers,
+                                  std::vector<Transform*>& noticeRoots)
 {
     std::vector<Transform*> roots;
     roots.reserve(visible.size());
     for (Animator* animator : visible)
-    {
-        RuntimeSet& runtime = *animator->m_Set;
-        runtime.noticeRoot = nullptr;
-        runtime.noticesSent = false;
-        GameObject* gameObject = animator->GetGameObjectPtr();
-        if (runtime.human == nullptr && runtime.pose == nullptr && gameObject != nullptr && gameObject->IsActive())
-            runtime.noticeRoot = &gameObject->GetTransform();
-        if (gameObject != nullptr)
+        if (GameObject* gameObject = animator->GetGameObjectPtr())
             roots.push_back(&gameObject->GetTransform());
+    noticeRoots.assign(writers.size(), nullptr);
+    for (size_t i = 0; i < writers.size(); ++i)
+    {
+        const RuntimeSet& runtime = *writers[i]->m_Set;
+        GameObject* gameObject = writers[i]->GetGameObjectPtr();
+        if (runtime.pose == nullptr && gameObject != nullptr && gameObject->IsActive())
+            noticeRoots[i] = &gameObject->GetTransform();
     }
-    std::sort(roots.begin(), roots.end());
+    // The roots mostly come in address order already (the list's order follows their creation).
+    if (!std::is_sorted(roots.begin(), roots.end()))
+        std::sort(roots.begin(), roots.end());
     auto isRoot = [&roots](const Transform* t) { return std::binary_search(roots.begin(), roots.end(), t); };
-    auto clear = [&visible](const Transform* root) {
-        for (Animator* animator : visible)
-            if (animator->m_Set->noticeRoot == root)
-                animator->m_Set->noticeRoot = nullptr;
+    auto clear = [&noticeRoots](const Transform* root) {
+        for (Transform*& own : noticeRoots)
+            if (own == root)
+                own = nullptr;
     };
     for (size_t i = 1; i < roots.size(); ++i)
         if (roots[i] == roots[i - 1])
             clear(roots[i]);
-    for (Animator* animator : visible)
-    {
-        Transform* own = animator->m_Set->noticeRoot;
-        if (own == nullptr)
-            continue;
+    // Every root is looked at, marked or not: one left unmarked (a duplicate, an inactive one) is still
+    // written by its own job.
+    for (Transform* own : roots)
         for (Transform* above = own->GetParent(); above != nullptr; above = above->GetParent())
             if (isRoot(above))
             {
@@ -467,7 +573,6 @@ void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible)
                 clear(own);
                 break;
             }
-    }
 }
 
 // The step's delta; played back, only what the last seek left (a recording run backwards seeks first).
@@ -513,17 +618,32 @@ void Animator::RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*
                 passing.push_back(animator);
             }
         }
-        RunJobGroup(passing, &IKJob, kHumanStepsPerJob);
+        RunHumanRanges(passing, &IKRange);
         RunJobGroup(passing, &WriteJob, kHumanStepsPerJob);
     }
     // The ones a script cleared meanwhile drop out of the write that follows.
     visible.erase(std::remove_if(visible.begin(), visible.end(), [](Animator* a) { return a->m_Set == nullptr; }), visible.end());
 }
 
-void Animator::FireEvents()
+void Animator::FireEvents(int32_t& quietController)
 {
+    // A controller none of whose clips has events is known as such for the rest of the frame's events
+    // (until a handler runs), so its animators' clip infos, written on the jobs, are not read here.
+    if (!m_FireEvents || (quietController != 0 && m_Controller.GetInstanceID() == quietController))
+        return;
     RuntimeAnimatorController* controller = m_Controller;
-    if (!m_FireEvents || controller == nullptr || m_Set->workspace->m_ClipInfoCount == 0)
+    if (controller == nullptr)
+        return;
+    if (const std::vector<PPtr<AnimationClip>>* own = controller->GetKeptAnimationClips())
+        if (std::none_of(own->begin(), own->end(), [](const PPtr<AnimationClip>& c) {
+                const AnimationClip* clip = c;
+                return clip != nullptr && clip->HasEvents();
+            }))
+        {
+            quietController = m_Controller.GetInstanceID();
+            return;
+        }
+    if (m_Set->workspace->m_ClipInfoCount == 0)
         return;
     // Most clips carry no events: look first in the controller's own list (or the animator's copy of
     // one worked out), and copy it, since a handler may change the controller or step this animator
@@ -544,6 +664,7 @@ void Animator::FireEvents()
     }
     if (!any)
         return;
+    quietController = 0; // handlers may change any clip's events
     const std::vector<PPtr<AnimationClip>> clips = lookup;
     for (uint32_t i = 0; m_Set != nullptr && i < m_Set->workspace->m_ClipInfoCount; ++i)
     {

@@ -52,18 +52,17 @@ void AnimatorAvatarRecords::Destroy(AnimatorAvatarRecords* records, kinovel::mem
     delete records;
 }
 
-void AnimatorAvatarRecords::Retarget(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller,
-                                     const kinovel::xform& placement)
+void AnimatorAvatarRecords::RetargetMany(const kinovel::AvatarStepEntry* entries, uint32_t count)
 {
-    memory->m_AvatarX = placement;
-    kinovel::AvatarRetargetStep(avatar, *input, *output, *memory, *workspace, &controller);
+    kinovel::AvatarRetargetSteps(entries, count);
 }
 
-void AnimatorAvatarRecords::SolveIK(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller)
+void AnimatorAvatarRecords::SolveIKMany(const kinovel::AvatarStepEntry* entries, uint32_t count)
 {
-    kinovel::AvatarIKStep(avatar, *output, *memory, *workspace, &controller);
-    kinovel::AvatarAfterIKStep(avatar, *output, *memory, *workspace);
-    memory->m_FirstEval = false;
+    kinovel::AvatarIKSteps(entries, count);
+    kinovel::AvatarAfterIKSteps(entries, count);
+    for (uint32_t i = 0; i < count; ++i)
+        entries[i].memory->m_FirstEval = false;
 }
 
 kinovel::HumanGoal& AnimatorAvatarRecords::Goal(int32_t goal) const { return output->m_HumanPoseOutput->m_GoalArray[goal]; }

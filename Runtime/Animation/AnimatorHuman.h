@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Kinovel/AvatarPoseSteps.h"
 #include "Runtime/Kinovel/ControllerEvaluation.h"
 
 class Transform;
@@ -30,11 +31,17 @@ struct AnimatorAvatarRecords
     {
         return {&avatar, input, output, memory, workspace};
     }
-    // The human pose onto the human skeleton with the avatar root at placement; the goals then stand in
-    // the world.
-    void Retarget(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller, const kinovel::xform& placement);
-    // The IK goals and look-at (spent by it), then the carry into the avatar skeleton pose.
-    void SolveIK(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller);
+    // This animator's part in the human steps below.
+    kinovel::AvatarStepEntry Steps(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller) const
+    {
+        return {&avatar, input, output, memory, workspace, &controller};
+    }
+    // The human poses onto the human skeletons with each avatar root where memory->m_AvatarX puts it; the
+    // goals then stand in the world. Several animators at once, so their chains of products overlap;
+    // each gets what it would get alone.
+    static void RetargetMany(const kinovel::AvatarStepEntry* entries, uint32_t count);
+    // The IK goals and look-at (spent by it), then the carry into the avatar skeleton pose, the same way.
+    static void SolveIKMany(const kinovel::AvatarStepEntry* entries, uint32_t count);
     // The human nodes' local transforms from the avatar skeleton pose.
     void WriteTransforms() const;
     // Script goals: the look-at target (world space) and its weights (clamp, body, head, eyes), kept

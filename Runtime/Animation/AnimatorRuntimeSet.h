@@ -17,48 +17,48 @@
 #include "Runtime/ObjectModel/Transform.h"
 
 // The animator's per-instance records of its controller, all from its allocator.
-struct Animator::RuntimeSet
+struct alignas(64) Animator::RuntimeSet
 {
+    // The pointers and marks the main thread reads of every animator each update come first, in the
+    // set's first line; the jobs' own pointers follow in the next.
+    kinovel::ControllerMemory* memory = nullptr;
+    kinovel::ControllerClipBindings* bindings = nullptr; // the controller's
+    AnimatorAvatarRecords* records = nullptr;             // an avatar with root motion's records
+    AnimatorAvatarRecords* human = nullptr;               // the same for a human avatar
+    const kinovel::AvatarConstant* avatar = nullptr;      // null without an avatar
+    // Without transforms of its own the skeleton is posed here (global after a write).
+    kinovel::SkeletonPose* pose = nullptr;
+    float deltaTime = 0; // the step's delta while recording or playing back (the others keep theirs on the job)
+    bool firstEval = true;
+    bool poseReady = false;
+    // A human's pass and write still to run this update (a generic animator writes once, in the last batch).
+    bool ikNeeded = false, writeNeeded = false;
+    bool rectTransformBound = false; // transforms are then written through their setters' thresholds
+    kinovel::ControllerWorkspace* workspace = nullptr;
+    kinovel::ValueArray* output = nullptr;
+    kinovel::ValueArray* defaults = nullptr;
     // Every record below made from here lies in a few blocks side by side, not scattered over the heap:
     // an update walks them all, and the blocks go with the set.
     kinovel::memory::ChainedAllocator arena{kRecordBlockSize};
     static constexpr size_t kRecordBlockSize = 8192;
-    kinovel::ControllerClipBindings* bindings = nullptr; // the controller's
-    kinovel::ControllerMemory* memory = nullptr;
-    kinovel::ControllerWorkspace* workspace = nullptr;
     std::vector<kinovel::ClipMemory*> clipMemories;
-    kinovel::ValueArray* defaults = nullptr;
-    kinovel::ValueArray* output = nullptr;
     std::vector<kinovel::GotoStateInfo> requests;
     // Per transform binding its transform (null when unbound), per float and object-reference binding its
     // target; shared with a write-back under way, which a script may outlast the set.
     std::shared_ptr<AnimatedTargets> bound = std::make_shared<AnimatedTargets>();
-    bool rectTransformBound = false; // transforms are then written through their setters' thresholds
-    // Per transform binding what the write reads, in one array: the output value's index times 4 plus
-    // its kind (animator_detail::kWritePosition, kWriteRotation, kWriteScale; 0 writes nothing).
-    std::vector<uint32_t> transformWrites;
     // The bindings that write a position, each with its position value's index, in binding order: they
     // touch nothing the others read, so a write without thresholds does them first, in a loop of their own.
     std::vector<std::pair<uint32_t, uint32_t>> positionWrites;
     std::vector<uint32_t> otherWrites; // the rest of the bindings, in order
-    float deltaTime = 0;
-    const kinovel::AvatarConstant* avatar = nullptr; // null without an avatar
-    kinovel::xform avatarX;                          // where the game object's transform is
-    // Without transforms of its own the skeleton is posed here: per transform binding its node (-1 for
-    // none), the pose (global after a write) and the transforms that were kept, with their nodes.
-    std::vector<int32_t> nodes;
-    kinovel::SkeletonPose* pose = nullptr;
-    bool poseReady = false;
-    std::vector<std::pair<Transform*, int32_t>> exposed;
-    bool firstEval = true;
-    bool ikNeeded = false, writeNeeded = false; // this update's human pass and write are still to run
-    // Set on the main thread before a write when the animator's hierarchy is its own alone: the write's
-    // job then tells the transforms of their changes too, if none of them passes a change on to a script.
-    Transform* noticeRoot = nullptr;
-    bool noticesSent = false;
+    // Per transform binding what the write reads, in one array: the output value's index times 4 plus
+    // its kind (animator_detail::kWritePosition, kWriteRotation, kWriteScale; 0 writes nothing).
+    std::vector<uint32_t> transformWrites;
     std::vector<int32_t> rootMotionBindings; // per root-motion skeleton node three value indices, -1 for none
-    AnimatorAvatarRecords* records = nullptr; // an avatar with root motion's records
-    AnimatorAvatarRecords* human = nullptr;   // the same for a human avatar
+    kinovel::xform avatarX;                  // where the game object's transform is
+    // Without transforms of its own: per transform binding its skeleton node (-1 for none) and the
+    // transforms that were kept, with their nodes.
+    std::vector<int32_t> nodes;
+    std::vector<std::pair<Transform*, int32_t>> exposed;
 };
 
 namespace animator_detail

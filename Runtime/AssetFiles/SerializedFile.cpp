@@ -1,6 +1,7 @@
 #include "Runtime/AssetFiles/SerializedFile.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/AssetFiles/DataFileFault.h"
@@ -254,6 +255,39 @@ bool ReadRecords(const uint8_t* record, int32_t objectCount, uint32_t dataOffset
     constexpr size_t idSize = kBigIDs ? 8 : 4;
     constexpr size_t recordSize = idSize + 16;
     ObjectInfo* out = objects.data();
+    // A start must lie in the file and fit the table's 32 bits; as unsigned numbers a negative start
+    // or size is past any bound.
+    const uint64_t startLimit = std::min<uint64_t>(fileSize, INT32_MAX);
+    uint16_t anyDestroyed = 0;
+    // In the file's own byte order with 32-bit ids a record has the entry's layout: copied whole, then
+    // its start and classes mended.
+    constexpr bool kSameLayout = !kSwap && !kBigIDs && sizeof(ObjectInfo) == recordSize &&
+                                 offsetof(ObjectInfo, byteStart) == 4 && offsetof(ObjectInfo, byteSize) == 8 &&
+                                 offsetof(ObjectInfo, typeID) == 12 && offsetof(ObjectInfo, classID) == 16 &&
+                                 offsetof(ObjectInfo, isDestroyed) == 18;
+    if constexpr (kSameLayout)
+    {
+        for (int32_t i = 0; i < objectCount; ++i, record += recordSize)
+        {
+            ObjectInfo& info = out[i];
+            std::memcpy(&info, record, recordSize);
+            const uint64_t start = uint64_t(int64_t(info.byteStart) + int64_t(dataOffset));
+            if (start > startLimit || uint64_t(int64_t(info.byteSize)) > uint64_t(fileSize) - start)
+            {
+                objects.resize_uninitialized(size_t(i));
+                hasDestroyed |= anyDestroyed != 0;
+                return false;
+            }
+            info.byteStart = int32_t(start);
+            if (info.typeID == kLegacyClassID)
+                info.typeID = kLegacyClassIDReplacement;
+            if (info.classID == kLegacyClassID)
+                info.classID = int16_t(kLegacyClassIDReplacement);
+            anyDestroyed |= uint16_t(info.isDestroyed);
+        }
+        hasDestroyed |= anyDestroyed != 0;
+        return true;
+    }
     for (int32_t i = 0; i < objectCount; ++i, record += recordSize)
     {
         const int32_t localID =
@@ -264,10 +298,11 @@ bool ReadRecords(const uint8_t* record, int32_t objectCount, uint32_t dataOffset
         const int32_t typeID = LoadNumber<int32_t>(fields + 8, kSwap);
         const int16_t classID = LoadNumber<int16_t>(fields + 12, kSwap);
         const int16_t destroyed = LoadNumber<int16_t>(fields + 14, kSwap);
-        int64_t start = int64_t(byteStart) + int64_t(dataOffset);
-        if (start < 0 || byteSize < 0 || start + int64_t(byteSize) > int64_t(fileSize) || start > INT32_MAX)
+        const uint64_t start = uint64_t(int64_t(byteStart) + int64_t(dataOffset));
+        if (start > startLimit || uint64_t(int64_t(byteSize)) > uint64_t(fileSize) - start)
         {
             objects.resize_uninitialized(size_t(i));
+            hasDestroyed |= anyDestroyed != 0;
             return false;
         }
         ObjectInfo& info = out[i];
@@ -277,8 +312,9 @@ bool ReadRecords(const uint8_t* record, int32_t objectCount, uint32_t dataOffset
         info.typeID = ReadLegacyClass(typeID);
         info.classID = int16_t(ReadLegacyClass(classID));
         info.isDestroyed = destroyed;
-        hasDestroyed |= destroyed != 0;
+        anyDestroyed |= uint16_t(destroyed);
     }
+    hasDestroyed |= anyDestroyed != 0;
     return true;
 }
 
@@ -422,9 +458,13 @@ void SerializedFile::ReadFields(const ObjectInfo& info, Object& object, BinaryRe
     if (inRun)
         reader.NextRange(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
     else
+    {
         reader.InitRead(*m_Cacher, start, size_t(info.byteSize), alignOrigin);
-    reader.SetResourceImageGroup(m_ResourceImages);
+        reader.SetResourceImageGroup(m_ResourceImages);
+    }
     object.TransferRead(transfer);
+    if (inRun && reader.EndedAtRangeEnd())
+        return;
     const size_t bytesRead = (inRun ? reader.EndRangeGetPosition() : reader.EndReadGetPosition()) - start;
     if (bytesRead != size_t(info.byteSize) || reader.HasError())
         ReportReadFault(info, bytesRead, reader.HasError());
@@ -493,7 +533,11 @@ void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCr
         else
         {
             if (m_Run == nullptr)
+            {
+                // The run's reader keeps the file's resource images for all its objects.
                 m_Run = ZANTH_NEW(BinaryReadTransfer, kMemSerialization)(flags);
+                m_Run->GetCachedReader().SetResourceImageGroup(m_ResourceImages);
+            }
             m_Run->SetFlags(flags);
             struct Busy
             {

@@ -1,5 +1,6 @@
 #include "Runtime/Kinovel/AvatarPoseSteps.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Kinovel/ControllerConstant.h"
@@ -62,79 +63,160 @@ void AvatarStabilizeFoot(int32_t foot, const AvatarConstant& avatar, const Avata
     goal.m_X.t.w = 0;
 }
 
+namespace
+{
+constexpr uint32_t kBatch = 8;
+
+void RetargetBatch(const AvatarStepEntry* e, uint32_t n)
+{
+    HumanRetargetEntry retargets[kBatch]{};
+    uint32_t placed[kBatch];
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const AvatarStepEntry& a = e[k];
+        if (a.controller == nullptr || !HumanReady(*a.avatar, *a.output, *a.workspace))
+            continue;
+        HumanPose& first = *a.output->m_HumanPoseBaseOutput;
+        HumanPose& second = *a.output->m_HumanPoseOutput;
+        const HumanPose* muscles = nullptr;
+        if (a.input->m_LayersAffectMassCenter)
+            HumanPoseCopy(first, second);
+        else if (a.controller->m_LayerArray.count >= 2 && a.workspace->m_HumanPoseWs != nullptr)
+        {
+            // The second pose becomes the placed pose: keep its muscles and goals apart first.
+            *a.workspace->m_HumanPoseWs = second;
+            muscles = a.workspace->m_HumanPoseWs;
+        }
+        retargets[count] = {a.avatar->m_Human.Get(), &first,  muscles, a.memory->m_AvatarX, &second, a.workspace->m_BodySkeletonPoseWs,
+                            a.workspace->m_BodySkeletonPoseWsA};
+        placed[count++] = k;
+    }
+    HumanPoseToSkeletonPoseMany(retargets, count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const AvatarStepEntry& a = e[placed[i]];
+        if (a.workspace->m_IKOnFeet)
+            for (int32_t foot : {human::kLeftFootGoal, human::kRightFootGoal})
+                AvatarStabilizeFoot(foot, *a.avatar, *a.input, *a.memory, *a.workspace, *a.output);
+    }
+}
+
+void IKBatch(const AvatarStepEntry* e, uint32_t n)
+{
+    HumanIKEntry solves[kBatch]{};
+    bool ready[kBatch];
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const AvatarStepEntry& a = e[k];
+        ready[k] = a.controller != nullptr && HumanReady(*a.avatar, *a.output, *a.workspace);
+        if (!ready[k])
+            continue;
+        const Human& human = *a.avatar->m_Human;
+        HumanPose& pose = *a.output->m_HumanPoseOutput;
+        bool needed = pose.m_LookAtWeight.x > 0 || pose.m_LookAtWeight.y > 0 || pose.m_LookAtWeight.z > 0 || pose.m_LookAtWeight.w > 0;
+        for (const HumanGoal& goal : pose.m_GoalArray)
+            needed = needed || goal.m_WeightT > 0 || goal.m_WeightR > 0;
+        SkeletonPose& local = *a.workspace->m_BodySkeletonPoseWs;
+        local.m_X[0] = pose.m_RootX;
+        if (needed)
+        {
+            HumanComputeIKGlobals(human, pose, local, *a.workspace->m_BodySkeletonPoseWsA);
+            solves[count++] = {&human, &pose, &local, a.workspace->m_BodySkeletonPoseWsA};
+        }
+    }
+    HumanSolveIKMany(solves, count);
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        if (!ready[k])
+            continue;
+        HumanPose& pose = *e[k].output->m_HumanPoseOutput;
+        AvatarMemory& memory = *e[k].memory;
+        memory.m_LeftFootX = pose.m_GoalArray[human::kLeftFootGoal].m_X;
+        memory.m_RightFootX = pose.m_GoalArray[human::kRightFootGoal].m_X;
+        pose.m_LookAtWeight = {};
+        for (HumanGoal& goal : pose.m_GoalArray)
+            goal.m_WeightT = goal.m_WeightR = 0;
+    }
+}
+
+void AfterIKBatch(const AvatarStepEntry* e, uint32_t n)
+{
+    GlobalChainEntry chains[2 * kBatch]{};
+    uint32_t placed[kBatch];
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const AvatarStepEntry& a = e[k];
+        if (!HumanReady(*a.avatar, *a.output, *a.workspace) || a.output->m_SkeletonPoseOutput == nullptr)
+            continue;
+        const AvatarConstant& avatar = *a.avatar;
+        const Human& human = *avatar.m_Human;
+        SkeletonPose& body = *a.workspace->m_BodySkeletonPoseWsA;
+        SkeletonPoseCopy(*a.workspace->m_BodySkeletonPoseWs, body);
+        HumanTwistSolve(human, body);
+
+        SkeletonPose& out = *a.output->m_SkeletonPoseOutput;
+        SkeletonPoseCopy(*avatar.m_AvatarSkeletonPose, out);
+        out.m_X[0] = a.memory->m_AvatarX;
+        // The human's root sits on its avatar node r; the hips hang below it where the retarget put them.
+        const int32_t r = avatar.m_HumanSkeletonIndexArray[0];
+        const int32_t hips = human.m_HumanBoneIndex[human::kHips];
+        chains[2 * count] = {avatar.m_AvatarSkeleton.Get(), &out, &out, r, -1};
+        chains[2 * count + 1] = {human.m_Skeleton.Get(), &body, &body, hips, -1};
+        placed[count++] = k;
+    }
+    SkeletonPoseComputeGlobalChainMany(chains, 2 * count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const AvatarStepEntry& a = e[placed[i]];
+        const AvatarConstant& avatar = *a.avatar;
+        const Human& human = *avatar.m_Human;
+        const Skeleton& humanSkeleton = *human.m_Skeleton;
+        SkeletonPose& body = *a.workspace->m_BodySkeletonPoseWsA;
+        SkeletonPose& out = *a.output->m_SkeletonPoseOutput;
+        const int32_t r = avatar.m_HumanSkeletonIndexArray[0];
+        const int32_t hips = human.m_HumanBoneIndex[human::kHips];
+        body.m_X[0] = out.m_X[uint32_t(r)];
+        SkeletonPoseComputeLocalChain(*avatar.m_AvatarSkeleton, out, out, r, -1);
+        SkeletonPoseComputeLocalChain(humanSkeleton, body, body, hips, -1);
+        body.m_X[0] = out.m_X[uint32_t(r)];
+        SkeletonPoseCopyByIndex(body, out, humanSkeleton.NodeCount(), avatar.m_HumanSkeletonIndexArray.begin());
+        a.memory->m_SkeletonPoseOutputReady = true;
+    }
+}
+
+template <void (*Batch)(const AvatarStepEntry*, uint32_t)>
+void InBatches(const AvatarStepEntry* entries, uint32_t count)
+{
+    for (uint32_t first = 0; first < count; first += kBatch)
+        Batch(entries + first, std::min(count - first, kBatch));
+}
+} // namespace
+
+void AvatarRetargetSteps(const AvatarStepEntry* entries, uint32_t count) { InBatches<RetargetBatch>(entries, count); }
+void AvatarIKSteps(const AvatarStepEntry* entries, uint32_t count) { InBatches<IKBatch>(entries, count); }
+void AvatarAfterIKSteps(const AvatarStepEntry* entries, uint32_t count) { InBatches<AfterIKBatch>(entries, count); }
+
 void AvatarRetargetStep(const AvatarConstant& avatar, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
                         AvatarWorkspace& workspace, const ControllerConstant* controller)
 {
-    if (controller == nullptr || !HumanReady(avatar, output, workspace))
-        return;
-    const xform root = memory.m_AvatarX;
-    HumanPose& first = *output.m_HumanPoseBaseOutput;
-    HumanPose& second = *output.m_HumanPoseOutput;
-    const HumanPose* muscles = nullptr;
-    if (input.m_LayersAffectMassCenter)
-        HumanPoseCopy(first, second);
-    else if (controller->m_LayerArray.count >= 2 && workspace.m_HumanPoseWs != nullptr)
-    {
-        // The second pose becomes the placed pose: keep its muscles and goals apart first.
-        *workspace.m_HumanPoseWs = second;
-        muscles = workspace.m_HumanPoseWs;
-    }
-    HumanPoseToSkeletonPose(*avatar.m_Human, first, muscles, root, second, *workspace.m_BodySkeletonPoseWs,
-                            *workspace.m_BodySkeletonPoseWsA);
-    if (workspace.m_IKOnFeet)
-        for (int32_t foot : {human::kLeftFootGoal, human::kRightFootGoal})
-            AvatarStabilizeFoot(foot, avatar, input, memory, workspace, output);
+    const AvatarStepEntry entry{&avatar, &input, &output, &memory, &workspace, controller};
+    RetargetBatch(&entry, 1);
 }
 
 void AvatarIKStep(const AvatarConstant& avatar, AvatarOutput& output, AvatarMemory& memory, AvatarWorkspace& workspace,
                   const ControllerConstant* controller)
 {
-    if (controller == nullptr || !HumanReady(avatar, output, workspace))
-        return;
-    const Human& human = *avatar.m_Human;
-    HumanPose& pose = *output.m_HumanPoseOutput;
-    bool needed = pose.m_LookAtWeight.x > 0 || pose.m_LookAtWeight.y > 0 || pose.m_LookAtWeight.z > 0 || pose.m_LookAtWeight.w > 0;
-    for (const HumanGoal& goal : pose.m_GoalArray)
-        needed = needed || goal.m_WeightT > 0 || goal.m_WeightR > 0;
-    SkeletonPose& local = *workspace.m_BodySkeletonPoseWs;
-    local.m_X[0] = pose.m_RootX;
-    if (needed)
-    {
-        HumanComputeIKGlobals(human, pose, local, *workspace.m_BodySkeletonPoseWsA);
-        HumanSolveIK(human, pose, local, *workspace.m_BodySkeletonPoseWsA);
-    }
-    memory.m_LeftFootX = pose.m_GoalArray[human::kLeftFootGoal].m_X;
-    memory.m_RightFootX = pose.m_GoalArray[human::kRightFootGoal].m_X;
-    pose.m_LookAtWeight = {};
-    for (HumanGoal& goal : pose.m_GoalArray)
-        goal.m_WeightT = goal.m_WeightR = 0;
+    const AvatarStepEntry entry{&avatar, nullptr, &output, &memory, &workspace, controller};
+    IKBatch(&entry, 1);
 }
 
 void AvatarAfterIKStep(const AvatarConstant& avatar, AvatarOutput& output, AvatarMemory& memory, AvatarWorkspace& workspace)
 {
-    if (!HumanReady(avatar, output, workspace) || output.m_SkeletonPoseOutput == nullptr)
-        return;
-    const Human& human = *avatar.m_Human;
-    const Skeleton& humanSkeleton = *human.m_Skeleton;
-    const Skeleton& avatarSkeleton = *avatar.m_AvatarSkeleton;
-    SkeletonPose& body = *workspace.m_BodySkeletonPoseWsA;
-    SkeletonPoseCopy(*workspace.m_BodySkeletonPoseWs, body);
-    HumanTwistSolve(human, body);
-
-    SkeletonPose& out = *output.m_SkeletonPoseOutput;
-    SkeletonPoseCopy(*avatar.m_AvatarSkeletonPose, out);
-    out.m_X[0] = memory.m_AvatarX;
-    // The human's root sits on its avatar node r; the hips hang below it where the retarget put them.
-    const int32_t r = avatar.m_HumanSkeletonIndexArray[0];
-    const int32_t hips = human.m_HumanBoneIndex[human::kHips];
-    SkeletonPoseComputeGlobalChain(avatarSkeleton, out, out, r, -1);
-    SkeletonPoseComputeGlobalChain(humanSkeleton, body, body, hips, -1);
-    body.m_X[0] = out.m_X[uint32_t(r)];
-    SkeletonPoseComputeLocalChain(avatarSkeleton, out, out, r, -1);
-    SkeletonPoseComputeLocalChain(humanSkeleton, body, body, hips, -1);
-    body.m_X[0] = out.m_X[uint32_t(r)];
-    SkeletonPoseCopyByIndex(body, out, humanSkeleton.NodeCount(), avatar.m_HumanSkeletonIndexArray.begin());
-    memory.m_SkeletonPoseOutputReady = true;
+    const AvatarStepEntry entry{&avatar, nullptr, &output, &memory, &workspace, nullptr};
+    AfterIKBatch(&entry, 1);
 }
 
 void SkeletonPoseFromValues(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values,

@@ -18,6 +18,21 @@ void AvatarRetargetStep(const AvatarConstant& avatar, const AvatarInput& input, 
 void AvatarIKStep(const AvatarConstant& avatar, AvatarOutput& output, AvatarMemory& memory, AvatarWorkspace& workspace,
                   const ControllerConstant* controller);
 void AvatarAfterIKStep(const AvatarConstant& avatar, AvatarOutput& output, AvatarMemory& memory, AvatarWorkspace& workspace);
+// The three steps over several animators at once, each animator with the bits of its own call: the
+// animators' dependent chains of products run side by side. Entries share no input, output, memory or
+// workspace.
+struct AvatarStepEntry
+{
+    const AvatarConstant* avatar;
+    const AvatarInput* input;
+    AvatarOutput* output;
+    AvatarMemory* memory;
+    AvatarWorkspace* workspace;
+    const ControllerConstant* controller;
+};
+void AvatarRetargetSteps(const AvatarStepEntry* entries, uint32_t count);
+void AvatarIKSteps(const AvatarStepEntry* entries, uint32_t count);
+void AvatarAfterIKSteps(const AvatarStepEntry* entries, uint32_t count);
 // Pulls one foot goal (0 left, 1 right) of the placed pose back toward where the foot was kept while it
 // stays planted.
 void AvatarStabilizeFoot(int32_t foot, const AvatarConstant& avatar, const AvatarInput& input, const AvatarMemory& memory,

@@ -1,8 +1,9 @@
 #pragma once
 
-// Four nodes at once, one a lane, for the humanoid steps' own sources: each lane does the one-node
-// path's operations in its order (a - b as a + (-b), which is exact), so the bits are the one-node
-// path's. Lanes of conversion type 3 and nodes without axes are the caller's to do one at a time.
+// Four nodes (or four poses' same node) at once, one a lane, for the humanoid steps' own sources: each
+// lane does the one-node path's operations in its order (a - b as a + (-b), which is exact), so the bits
+// are the one-node path's. Lanes of conversion type 3 and nodes without axes are the caller's to do one
+// at a time.
 
 #include <emmintrin.h>
 
@@ -109,6 +110,34 @@ inline void Scatter(Vec4 v, float4& a, float4& b, float4& c, float4& d)
     _mm_store_ps(&b.x, v.y);
     _mm_store_ps(&c.x, v.z);
     _mm_store_ps(&d.x, v.w);
+}
+
+// Four xforms, a lane each (four poses' same node, say).
+struct XformLanes
+{
+    Vec4 t, q, s;
+};
+
+inline XformLanes GatherXform(const xform& a, const xform& b, const xform& c, const xform& d)
+{
+    return {Gather(a.t, b.t, c.t, d.t), Gather(a.q, b.q, c.q, d.q), Gather(a.s, b.s, c.s, d.s)};
+}
+
+inline void ScatterXform(const XformLanes& x, xform& a, xform& b, xform& c, xform& d)
+{
+    Scatter(x.t, a.t, b.t, c.t, d.t);
+    Scatter(x.q, a.q, b.q, c.q, d.q);
+    Scatter(x.s, a.s, b.s, c.s, d.s);
+}
+
+// XformMul a lane: t = p.t + rotate(p.q, p.s c.t) with w 0, q = normalize(p.q c.q), s = p.s c.s.
+inline XformLanes XformMul(const XformLanes& p, const XformLanes& c)
+{
+    const Vec4 scaled{_mm_mul_ps(p.s.x, c.t.x), _mm_mul_ps(p.s.y, c.t.y), _mm_mul_ps(p.s.z, c.t.z), _mm_setzero_ps()};
+    const Vec4 turned = QuatRotate(p.q, scaled);
+    return {{_mm_add_ps(p.t.x, turned.x), _mm_add_ps(p.t.y, turned.y), _mm_add_ps(p.t.z, turned.z), _mm_setzero_ps()},
+            Normalize(QuatMul(p.q, c.q)),
+            {_mm_mul_ps(p.s.x, c.s.x), _mm_mul_ps(p.s.y, c.s.y), _mm_mul_ps(p.s.z, c.s.z), _mm_mul_ps(p.s.w, c.s.w)}};
 }
 
 // Four nodes' axes, a lane each.

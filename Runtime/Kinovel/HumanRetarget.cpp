@@ -71,19 +71,6 @@ bool SameMuscles(const HumanPose& a, const HumanPose& b)
            std::memcmp(a.m_LeftHandPose.m_DoFArray, b.m_LeftHandPose.m_DoFArray, sizeof(a.m_LeftHandPose.m_DoFArray)) == 0 &&
            std::memcmp(a.m_RightHandPose.m_DoFArray, b.m_RightHandPose.m_DoFArray, sizeof(a.m_RightHandPose.m_DoFArray)) == 0;
 }
-
-// One look-at step on a bone: the bone turns so the head's look (its -Y) from eye points at target.
-void LookAtStep(const Human& human, int32_t bone, const float4& eye, const float4& target, float weight, SkeletonPose& local,
-                SkeletonPose& global)
-{
-    const int32_t node = human.m_HumanBoneIndex[bone];
-    const int32_t head = human.m_HumanBoneIndex[kHead];
-    const float4 q = HumanBoneToAxesRotation(human, head, global.m_X[uint32_t(head)].q);
-    xform& x = global.m_X[uint32_t(node)];
-    const float4 r = HumanLookAtRotation({x.t.x, x.t.y, x.t.z, 0}, eye, q, {0, 1, 0, 0}, target, weight);
-    x.q = QuatMul(r, x.q);
-    SkeletonPoseComputeLocalChainQ(*human.m_Skeleton, global, local, node, node);
-}
 } // namespace
 
 void HumanFixMissingMuscles(const Human& human, HumanPose& pose)
@@ -197,21 +184,24 @@ float4 HumanComputeOrientation(const Human& human, const SkeletonPose& globalPos
     return QuatNormalize(q);
 }
 
-void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* musclePose, const xform& rootX,
-                             HumanPose& workPose, SkeletonPose& localPose, SkeletonPose& globalPose)
+namespace
 {
-    const Skeleton& skeleton = *human.m_Skeleton;
+// The retarget up to the whole global pass: the placed root and goals, the muscles' local rotations.
+void RetargetBegin(const HumanRetargetEntry& e)
+{
+    const Human& human = *e.human;
+    HumanPose& workPose = *e.workPose;
     const float4 scale{human.m_Scale, human.m_Scale, human.m_Scale, human.m_Scale};
-    HumanPoseCopy(workPose, pose);
+    HumanPoseCopy(workPose, *e.pose);
     workPose.m_RootX.t = workPose.m_RootX.t * scale;
-    workPose.m_RootX = XformMul(rootX, workPose.m_RootX);
+    workPose.m_RootX = XformMul(e.rootX, workPose.m_RootX);
 
-    const HumanPose& goals = musclePose != nullptr ? *musclePose : pose;
+    const HumanPose& goals = e.musclePose != nullptr ? *e.musclePose : *e.pose;
     for (int32_t k = 0; k < kLastGoal; ++k)
     {
         xform g = goals.m_GoalArray[k].m_X;
         g.t = g.t * scale;
-        g = XformMul(rootX, g);
+        g = XformMul(e.rootX, g);
         if (k == kLeftFootGoal || k == kRightFootGoal)
         {
             // The goal names the sole: back along the foot by the foot's length.
@@ -224,11 +214,19 @@ void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const Hu
         workPose.m_GoalArray[k].m_X = g;
     }
 
-    SkeletonPoseCopy(*human.m_SkeletonPose, localPose);
+    SkeletonPoseCopy(*human.m_SkeletonPose, *e.localPose);
     HumanFixMissingMuscles(human, workPose);
-    HumanSetSkeletonFromMuscles(human, workPose, localPose);
-    SkeletonPoseComputeGlobal(skeleton, localPose, globalPose);
+    HumanSetSkeletonFromMuscles(human, workPose, *e.localPose);
+}
 
+// The rest after the global pass: the hips placed from the mass centre and body orientation, the
+// muscle pose's rotations, the root.
+void RetargetFinish(const HumanRetargetEntry& e)
+{
+    const Human& human = *e.human;
+    HumanPose& workPose = *e.workPose;
+    SkeletonPose& localPose = *e.localPose;
+    const SkeletonPose& globalPose = *e.globalPose;
     const float4 center = HumanComputeMassCenter(human, globalPose);
     const float4 body = QuatConj(HumanComputeOrientation(human, globalPose));
     const int32_t hips = human.m_HumanBoneIndex[kHips];
@@ -240,13 +238,40 @@ void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const Hu
         placed.q = QuatNormalize(QuatMul(body, h.q));
         placed.s = h.s;
     }
-    if (musclePose != nullptr && !SameMuscles(pose, *musclePose))
+    if (e.musclePose != nullptr && !SameMuscles(*e.pose, *e.musclePose))
     {
-        HumanPoseCopy(workPose, *musclePose, true);
+        HumanPoseCopy(workPose, *e.musclePose, true);
         HumanFixMissingMuscles(human, workPose);
         HumanSetSkeletonFromMuscles(human, workPose, localPose);
     }
     localPose.m_X[0] = workPose.m_RootX;
+}
+} // namespace
+
+void HumanPoseToSkeletonPoseMany(const HumanRetargetEntry* entries, uint32_t count)
+{
+    constexpr uint32_t kBatch = 8;
+    for (uint32_t first = 0; first < count; first += kBatch)
+    {
+        const uint32_t n = std::min(count - first, kBatch);
+        const HumanRetargetEntry* e = entries + first;
+        GlobalPassEntry passes[kBatch]{};
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            RetargetBegin(e[k]);
+            passes[k] = {e[k].human->m_Skeleton.Get(), e[k].localPose, e[k].globalPose};
+        }
+        SkeletonPoseComputeGlobalMany(passes, n);
+        for (uint32_t k = 0; k < n; ++k)
+            RetargetFinish(e[k]);
+    }
+}
+
+void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* musclePose, const xform& rootX,
+                             HumanPose& workPose, SkeletonPose& localPose, SkeletonPose& globalPose)
+{
+    const HumanRetargetEntry entry{&human, &pose, musclePose, rootX, &workPose, &localPose, &globalPose};
+    HumanPoseToSkeletonPoseMany(&entry, 1);
 }
 
 void HumanTransferTwist(const Human& human, SkeletonPose& localPose, int32_t midBone, int32_t endBone)
@@ -430,51 +455,6 @@ float4 ClampLookTarget(const Human& human, const SkeletonPose& globalPose, int32
     return target;
 }
 
-// Each limb stretched towards, then solved to, its goal's position by the goal's position weight.
-void SolveGoalPositions(const Human& human, const HumanPose& pose, int32_t hips, SkeletonPose& localPose,
-                        SkeletonPose& globalPose)
-{
-    const Skeleton& skeleton = *human.m_Skeleton;
-    auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
-    for (int32_t k = 0; k < kLastGoal; ++k)
-    {
-        const HumanGoal& goal = pose.m_GoalArray[k];
-        const float w = Clamp01(goal.m_WeightT);
-        const int32_t top = node(kGoalBones[k][1]), mid = node(kGoalBones[k][2]), end = node(kGoalBones[k][3]);
-        if (!(w > 0) || top < 0 || mid < 0 || end < 0)
-            continue;
-        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, hips);
-        const float4& endPosition = globalPose.m_X[uint32_t(end)].t;
-        const float4 goalPosition{goal.m_X.t.x, goal.m_X.t.y, goal.m_X.t.z, 0};
-        float4 stretchTarget = endPosition + (goalPosition - endPosition) * w;
-        stretchTarget.w = 0;
-        const float stretch = k < kLeftHandGoal ? human.m_LegStretch : human.m_ArmStretch;
-        LimbSoftStretch(skeleton, top, mid, end, stretchTarget, stretch * w, localPose, globalPose);
-        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, top);
-        LimbSolveIK(skeleton, top, mid, end, goalPosition, w, localPose, globalPose);
-    }
-}
-
-// Each limb's end turned towards its goal's rotation by the goal's rotation weight.
-void SolveGoalRotations(const Human& human, const HumanPose& pose, int32_t hips, SkeletonPose& localPose,
-                        SkeletonPose& globalPose)
-{
-    const Skeleton& skeleton = *human.m_Skeleton;
-    auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
-    for (int32_t k = 0; k < kLastGoal; ++k)
-    {
-        const HumanGoal& goal = pose.m_GoalArray[k];
-        const float w = Clamp01(goal.m_WeightR);
-        const int32_t mid = node(kGoalBones[k][2]), end = node(kGoalBones[k][3]);
-        if (!(w > 0) || mid < 0 || end < 0)
-            continue;
-        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, hips);
-        const float4 qe = HumanBoneToAxesRotation(human, end, globalPose.m_X[uint32_t(end)].q);
-        const float4 g = Dot4(qe, goal.m_X.q) < 0 ? goal.m_X.q * -1.0f : goal.m_X.q;
-        const float4 q = HumanAxesToBoneRotation(human, end, QuatNormalize(qe + (g - qe) * w));
-        HumanSetGoalRotation(human, q, k, localPose, globalPose);
-    }
-}
 } // namespace
 
 void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose)
@@ -520,68 +500,286 @@ void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const Skel
     SkeletonPoseComputeGlobalOf(skeleton, localPose, globalPose, needed, count);
 }
 
-void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose)
+namespace
 {
-    const Skeleton& skeleton = *human.m_Skeleton;
-    auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
-    auto clamp01 = [](float w) { return std::clamp(w, 0.0f, 1.0f); };
-    const float clampWeight = clamp01(pose.m_LookAtWeight.x), bodyWeight = clamp01(pose.m_LookAtWeight.y);
-    const float headWeight = clamp01(pose.m_LookAtWeight.z), eyesWeight = clamp01(pose.m_LookAtWeight.w);
-    float4 target{pose.m_LookAtPosition.x, pose.m_LookAtPosition.y, pose.m_LookAtPosition.z, 0};
-    const int32_t head = node(kHead);
+// One look-at turn: node turns (weighted) so the look along -axis of frame's axes rotation, from eye,
+// points at target about the node's position; then the node's local rotation follows.
+struct LookAtTurn
+{
+    const Human* human;
+    SkeletonPose* local;
+    SkeletonPose* global;
+    int32_t node, frame;
+    float4 eye, target;
+    float weight;
+};
 
-    if (clampWeight > 0 && head >= 0)
-        target = ClampLookTarget(human, globalPose, head, target, clampWeight);
-    if (bodyWeight > 0 && head >= 0)
+void LookAtTurnOne(const LookAtTurn& a, const float4& axis)
+{
+    const float4 q = HumanBoneToAxesRotation(*a.human, a.frame, a.global->m_X[uint32_t(a.frame)].q);
+    xform& x = a.global->m_X[uint32_t(a.node)];
+    const float4 r = HumanLookAtRotation({x.t.x, x.t.y, x.t.z, 0}, a.eye, q, axis, a.target, a.weight);
+    x.q = QuatMul(r, x.q);
+    SkeletonPoseComputeLocalChainQ(*a.human->m_Skeleton, *a.global, *a.local, a.node, a.node);
+}
+
+// Four turns in lanes, each lane LookAtTurnOne's operations in its order; every frame has axes and every
+// node a parent.
+void LookAtTurnLanes(const LookAtTurn* const* a, const float4& axis)
+{
+    using namespace lanes;
+    float4* q[4];
+    xform* x[4];
+    const float4* parent[4];
+    const float4* post[4];
+    float4 pivot[4];
+    alignas(16) float weight[4];
+    for (int l = 0; l < 4; ++l)
     {
-        const bool chest = node(kChest) >= 0;
-        auto headPosition = [&] {
-            const float4& t = globalPose.m_X[uint32_t(head)].t;
-            return float4{t.x, t.y, t.z, 0};
-        };
-        if (node(kSpine) >= 0)
+        q[l] = &a[l]->global->m_X[uint32_t(a[l]->frame)].q;
+        x[l] = &a[l]->global->m_X[uint32_t(a[l]->node)];
+        parent[l] = &a[l]->global->m_X[uint32_t(a[l]->human->m_Skeleton->m_Node[uint32_t(a[l]->node)].m_ParentId)].q;
+        post[l] = &NodeAxes(*a[l]->human->m_Skeleton, a[l]->frame)->m_PostQ;
+        pivot[l] = {x[l]->t.x, x[l]->t.y, x[l]->t.z, 0};
+        weight[l] = a[l]->weight;
+    }
+    // HumanBoneToAxesRotation, then HumanLookAtRotation.
+    const Vec4 frame = Normalize(QuatMul(Gather(*q[0], *q[1], *q[2], *q[3]), Gather(*post[0], *post[1], *post[2], *post[3])));
+    const Vec4 eye = Gather(a[0]->eye, a[1]->eye, a[2]->eye, a[3]->eye);
+    const Vec4 target = Gather(a[0]->target, a[1]->target, a[2]->target, a[3]->target);
+    const Vec4 at = Gather(pivot[0], pivot[1], pivot[2], pivot[3]);
+    auto minus = [](const Vec4& u, const Vec4& v) {
+        return Vec4{_mm_sub_ps(u.x, v.x), _mm_sub_ps(u.y, v.y), _mm_sub_ps(u.z, v.z), _mm_sub_ps(u.w, v.w)};
+    };
+    const Vec4 toTarget = minus(target, eye);
+    const __m128 d = SafeSqrt(Dot3(toTarget, toTarget));
+    const Vec4 along = QuatRotate(frame, {_mm_set1_ps(axis.x), _mm_set1_ps(axis.y), _mm_set1_ps(axis.z), _mm_set1_ps(axis.w)});
+    const Vec4 look = minus(eye, Scale(along, d));
+    const Vec4 r = QuatFromTo(minus(look, at), minus(target, at));
+    const __m128 w = _mm_load_ps(weight);
+    const Vec4 turn = Normalize({_mm_mul_ps(r.x, w), _mm_mul_ps(r.y, w), _mm_mul_ps(r.z, w), r.w});
+    const Vec4 turned = QuatMul(turn, Gather(x[0]->q, x[1]->q, x[2]->q, x[3]->q));
+    Scatter(turned, x[0]->q, x[1]->q, x[2]->q, x[3]->q);
+    // SkeletonPoseComputeLocalChainQ of the node alone.
+    const Vec4 local = Normalize(QuatMul(Conj(Gather(*parent[0], *parent[1], *parent[2], *parent[3])), turned));
+    Scatter(local, a[0]->local->m_X[uint32_t(a[0]->node)].q, a[1]->local->m_X[uint32_t(a[1]->node)].q,
+            a[2]->local->m_X[uint32_t(a[2]->node)].q, a[3]->local->m_X[uint32_t(a[3]->node)].q);
+}
+
+// The humans' turns (one a human), four at a time in lanes where they can go, the rest one by one.
+void LookAtTurns(const LookAtTurn* turns, uint32_t count, const float4& axis)
+{
+    const LookAtTurn* group[4];
+    int n = 0;
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const LookAtTurn& a = turns[k];
+        const Skeleton& skeleton = *a.human->m_Skeleton;
+        if (NodeAxes(skeleton, a.frame) == nullptr || skeleton.m_Node[uint32_t(a.node)].m_ParentId == -1)
         {
-            LookAtStep(human, kSpine, headPosition(), target, chest ? bodyWeight * 0.5f : bodyWeight, localPose, globalPose);
-            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, head, node(kSpine));
+            LookAtTurnOne(a, axis);
+            continue;
         }
-        if (chest)
+        group[n++] = &a;
+        if (n == 4)
         {
-            LookAtStep(human, kChest, headPosition(), target, bodyWeight, localPose, globalPose);
-            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, head, node(kSpine));
+            LookAtTurnLanes(group, axis);
+            n = 0;
         }
     }
-    if (headWeight > 0 && head >= 0)
+    for (int i = 0; i < n; ++i)
+        LookAtTurnOne(*group[i], axis);
+}
+} // namespace
+
+namespace
+{
+// The IK of up to kIKBatch humans, stage by stage: a stage runs for every human before the next starts,
+// and each human's stages keep their order, so its bits are those of running it alone while the
+// humans' dependent chains run side by side.
+constexpr uint32_t kIKBatch = 8;
+
+void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
+{
+    struct State
     {
-        if (node(kNeck) >= 0)
-            LookAtStep(human, kNeck, EyeCenter(human, globalPose), target, headWeight * 0.5f, localPose, globalPose);
-        for (int i = 0; i < 3; ++i)
-        {
-            LookAtStep(human, kHead, EyeCenter(human, globalPose), target, headWeight * headWeight, localPose, globalPose);
-            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, head, head);
-        }
+        float clamp, body, head, eyes;
+        float4 target;
+    };
+    State st[kIKBatch];
+    GlobalChainEntry chains[kIKBatch]{};
+    uint32_t c = 0;
+    auto node = [&](uint32_t k, int32_t bone) { return e[k].human->m_HumanBoneIndex[bone]; };
+    auto chain = [&](uint32_t k, int32_t index, int32_t stop) {
+        chains[c++] = {e[k].human->m_Skeleton.Get(), e[k].local, e[k].global, index, stop};
+    };
+    auto runChains = [&] {
+        SkeletonPoseComputeGlobalChainMany(chains, c);
+        c = 0;
+    };
+    auto clamp01 = [](float w) { return std::clamp(w, 0.0f, 1.0f); };
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const HumanPose& pose = *e[k].pose;
+        st[k] = {clamp01(pose.m_LookAtWeight.x), clamp01(pose.m_LookAtWeight.y), clamp01(pose.m_LookAtWeight.z),
+                 clamp01(pose.m_LookAtWeight.w), {pose.m_LookAtPosition.x, pose.m_LookAtPosition.y, pose.m_LookAtPosition.z, 0}};
+        const int32_t head = node(k, kHead);
+        if (st[k].clamp > 0 && head >= 0)
+            st[k].target = ClampLookTarget(*e[k].human, *e[k].global, head, st[k].target, st[k].clamp);
     }
-    if (eyesWeight > 0)
-        for (int32_t bone : {kLeftEye, kRightEye})
+    auto headPosition = [&](uint32_t k) {
+        const float4& t = e[k].global->m_X[uint32_t(node(k, kHead))].t;
+        return float4{t.x, t.y, t.z, 0};
+    };
+    // The body: the spine, then the chest, each followed by the chain up to the head.
+    LookAtTurn turns[kIKBatch];
+    uint32_t t = 0;
+    auto turn = [&](uint32_t k, int32_t bone, int32_t frame, const float4& eye, float weight) {
+        turns[t++] = {e[k].human, e[k].local, e[k].global, node(k, bone), frame, eye, st[k].target, weight};
+    };
+    auto runTurns = [&](const float4& axis) {
+        LookAtTurns(turns, t, axis);
+        t = 0;
+    };
+    const float4 up{0, 1, 0, 0};
+    for (uint32_t k = 0; k < n; ++k)
+        if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kSpine) >= 0)
         {
-            const int32_t eye = node(bone);
-            if (eye < 0)
+            turn(k, kSpine, node(k, kHead), headPosition(k), node(k, kChest) >= 0 ? st[k].body * 0.5f : st[k].body);
+            chain(k, node(k, kHead), node(k, kSpine));
+        }
+    runTurns(up);
+    runChains();
+    for (uint32_t k = 0; k < n; ++k)
+        if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kChest) >= 0)
+        {
+            turn(k, kChest, node(k, kHead), headPosition(k), st[k].body);
+            chain(k, node(k, kHead), node(k, kSpine));
+        }
+    runTurns(up);
+    runChains();
+    // The head: the neck once, then the head three times.
+    for (uint32_t k = 0; k < n; ++k)
+        if (st[k].head > 0 && node(k, kHead) >= 0 && node(k, kNeck) >= 0)
+            turn(k, kNeck, node(k, kHead), EyeCenter(*e[k].human, *e[k].global), st[k].head * 0.5f);
+    runTurns(up);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (uint32_t k = 0; k < n; ++k)
+            if (st[k].head > 0 && node(k, kHead) >= 0)
+            {
+                turn(k, kHead, node(k, kHead), EyeCenter(*e[k].human, *e[k].global), st[k].head * st[k].head);
+                chain(k, node(k, kHead), node(k, kHead));
+            }
+        runTurns(up);
+        runChains();
+    }
+    for (int32_t bone : {kLeftEye, kRightEye})
+    {
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const int32_t eye = node(k, bone);
+            if (!(st[k].eyes > 0) || eye < 0)
                 continue;
             // The right eye's ancestors are the left eye's, just placed from the same local xforms: only
             // the eye itself is left to place.
+            const Skeleton& skeleton = *e[k].human->m_Skeleton;
             const int32_t parent = skeleton.m_Node[uint32_t(eye)].m_ParentId;
-            const int32_t left = node(kLeftEye);
-            const bool placed = bone == kRightEye && left >= 0 && left != node(kSpine) && parent != -1 &&
+            const int32_t left = node(k, kLeftEye);
+            const bool placed = bone == kRightEye && left >= 0 && left != node(k, kSpine) && parent != -1 &&
                                 skeleton.m_Node[uint32_t(left)].m_ParentId == parent;
-            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, eye, placed ? eye : node(kSpine));
-            xform& x = globalPose.m_X[uint32_t(eye)];
-            const float4 at{x.t.x, x.t.y, x.t.z, 0};
-            const float4 r = HumanLookAtRotation(at, at, HumanBoneToAxesRotation(human, eye, x.q), {-1, 0, 0, 0}, target, eyesWeight);
-            x.q = QuatMul(r, x.q);
-            SkeletonPoseComputeLocalChainQ(skeleton, globalPose, localPose, eye, eye);
+            chain(k, eye, placed ? eye : node(k, kSpine));
         }
+        runChains();
+        // Each eye turns about itself.
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const int32_t eye = node(k, bone);
+            if (!(st[k].eyes > 0) || eye < 0)
+                continue;
+            const float4& at = e[k].global->m_X[uint32_t(eye)].t;
+            turn(k, bone, eye, {at.x, at.y, at.z, 0}, st[k].eyes);
+        }
+        runTurns({-1, 0, 0, 0});
+    }
 
-    const int32_t hips = node(kHips);
-    SolveGoalPositions(human, pose, hips, localPose, globalPose);
-    SolveGoalRotations(human, pose, hips, localPose, globalPose);
+    // Each limb stretched towards, then solved to, its goal's position by the goal's position weight.
+    for (int32_t g = 0; g < kLastGoal; ++g)
+    {
+        bool active[kIKBatch];
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const int32_t top = node(k, kGoalBones[g][1]), mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
+            active[k] = Clamp01(e[k].pose->m_GoalArray[g].m_WeightT) > 0 && top >= 0 && mid >= 0 && end >= 0;
+            if (active[k])
+                chain(k, end, node(k, kHips));
+        }
+        runChains();
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            if (!active[k])
+                continue;
+            const Human& human = *e[k].human;
+            const HumanGoal& goal = e[k].pose->m_GoalArray[g];
+            const float w = Clamp01(goal.m_WeightT);
+            const int32_t top = node(k, kGoalBones[g][1]), mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
+            const float4& endPosition = e[k].global->m_X[uint32_t(end)].t;
+            const float4 goalPosition{goal.m_X.t.x, goal.m_X.t.y, goal.m_X.t.z, 0};
+            float4 stretchTarget = endPosition + (goalPosition - endPosition) * w;
+            stretchTarget.w = 0;
+            const float stretch = g < kLeftHandGoal ? human.m_LegStretch : human.m_ArmStretch;
+            LimbSoftStretch(*human.m_Skeleton, top, mid, end, stretchTarget, stretch * w, *e[k].local, *e[k].global);
+            chain(k, end, top);
+        }
+        runChains();
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            if (!active[k])
+                continue;
+            const HumanGoal& goal = e[k].pose->m_GoalArray[g];
+            const int32_t top = node(k, kGoalBones[g][1]), mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
+            const float4 goalPosition{goal.m_X.t.x, goal.m_X.t.y, goal.m_X.t.z, 0};
+            LimbSolveIK(*e[k].human->m_Skeleton, top, mid, end, goalPosition, Clamp01(goal.m_WeightT), *e[k].local, *e[k].global);
+        }
+    }
+    // Each limb's end turned towards its goal's rotation by the goal's rotation weight.
+    for (int32_t g = 0; g < kLastGoal; ++g)
+    {
+        bool active[kIKBatch];
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const int32_t mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
+            active[k] = Clamp01(e[k].pose->m_GoalArray[g].m_WeightR) > 0 && mid >= 0 && end >= 0;
+            if (active[k])
+                chain(k, end, node(k, kHips));
+        }
+        runChains();
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            if (!active[k])
+                continue;
+            const Human& human = *e[k].human;
+            const HumanGoal& goal = e[k].pose->m_GoalArray[g];
+            const float w = Clamp01(goal.m_WeightR);
+            const int32_t end = node(k, kGoalBones[g][3]);
+            const float4 qe = HumanBoneToAxesRotation(human, end, e[k].global->m_X[uint32_t(end)].q);
+            const float4 q0 = Dot4(qe, goal.m_X.q) < 0 ? goal.m_X.q * -1.0f : goal.m_X.q;
+            const float4 q = HumanAxesToBoneRotation(human, end, QuatNormalize(qe + (q0 - qe) * w));
+            HumanSetGoalRotation(human, q, g, *e[k].local, *e[k].global);
+        }
+    }
+}
+} // namespace
+
+void HumanSolveIKMany(const HumanIKEntry* entries, uint32_t count)
+{
+    for (uint32_t first = 0; first < count; first += kIKBatch)
+        SolveIKBatch(entries + first, std::min(count - first, kIKBatch));
+}
+
+void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose)
+{
+    const HumanIKEntry entry{&human, &pose, &localPose, &globalPose};
+    HumanSolveIKMany(&entry, 1);
 }
 } // namespace kinovel

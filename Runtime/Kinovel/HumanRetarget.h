@@ -27,6 +27,19 @@ float4 HumanComputeOrientation(const Human& human, const SkeletonPose& globalPos
 // muscles after the hips are placed.
 void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* musclePose, const xform& rootX,
                              HumanPose& workPose, SkeletonPose& localPose, SkeletonPose& globalPose);
+// HumanPoseToSkeletonPose of several humans at once, each with the bits of its own call; entries share
+// no pose they write.
+struct HumanRetargetEntry
+{
+    const Human* human;
+    const HumanPose* pose;
+    const HumanPose* musclePose;
+    xform rootX;
+    HumanPose* workPose;
+    SkeletonPose* localPose;
+    SkeletonPose* globalPose;
+};
+void HumanPoseToSkeletonPoseMany(const HumanRetargetEntry* entries, uint32_t count);
 
 // All of end's twist about mid's bone axis moves to mid; end keeps its rotation in space.
 void HumanTransferTwist(const Human& human, SkeletonPose& localPose, int32_t midBone, int32_t endBone);
@@ -50,4 +63,13 @@ void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const Skel
 // Look-at then the position and rotation goals of pose onto localPose; globalPose must be current on
 // entry (at least where HumanComputeIKGlobals places it) and is stale afterwards.
 void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose);
+// HumanSolveIK of several humans at once, each with the bits of its own call; entries share no pose.
+struct HumanIKEntry
+{
+    const Human* human;
+    const HumanPose* pose;
+    SkeletonPose* local;
+    SkeletonPose* global;
+};
+void HumanSolveIKMany(const HumanIKEntry* entries, uint32_t count);
 } // namespace kinovel

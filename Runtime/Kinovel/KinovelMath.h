@@ -61,8 +61,9 @@ inline float4 QuatRotate(const float4& q, const float4& v)
             v.z + q.w * tz + (q.x * ty - q.y * tx), 0};
 }
 
-// Parent p composed with child c (c in p's space).
-inline xform XformMul(const xform& p, const xform& c)
+// Parent p composed with child c (c in p's space). Always inline: out of line, its 48-byte result goes
+// through memory on the dependent chains of global passes.
+[[gnu::always_inline]] inline xform XformMul(const xform& p, const xform& c)
 {
     xform out;
     out.t = p.t + QuatRotate(p.q, p.s * c.t);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Kinovel/AxesLanes.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
 
 namespace kinovel
@@ -184,6 +185,191 @@ void SkeletonPoseComputeGlobalChainQ(const Skeleton& skeleton, const SkeletonPos
     {
         const int32_t i = path[k], parent = nodes[i].m_ParentId;
         out[i].q = parent == -1 ? in[i].q : QuatNormalize(QuatMul(out[parent].q, in[i].q));
+    }
+}
+
+namespace
+{
+// Skeletons whose nodes have the same parents, so their passes can go in lanes.
+bool SameTree(const Skeleton& a, const Skeleton& b)
+{
+    if (&a == &b)
+        return true;
+    const uint32_t n = a.NodeCount();
+    if (b.NodeCount() != n)
+        return false;
+    const SkeletonNode* x = a.m_Node.begin();
+    const SkeletonNode* y = b.m_Node.begin();
+    for (uint32_t i = 0; i < n; ++i)
+        if (x[i].m_ParentId != y[i].m_ParentId)
+            return false;
+    return true;
+}
+
+// Up to eight entries sorted into groups of four that match(first, other), and the rest.
+struct Lanes
+{
+    uint32_t groups[2][4];
+    uint32_t groupCount = 0;
+    uint32_t rest[8];
+    uint32_t restCount = 0;
+};
+
+template <typename Match>
+Lanes SortIntoLanes(uint32_t count, Match match)
+{
+    Lanes lanes;
+    bool taken[8] = {};
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        if (taken[k])
+            continue;
+        uint32_t group[4] = {k};
+        uint32_t n = 1;
+        for (uint32_t j = k + 1; j < count && n < 4; ++j)
+            if (!taken[j] && match(k, j))
+                group[n++] = j;
+        if (n < 4)
+            continue;
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            taken[group[i]] = true;
+            lanes.groups[lanes.groupCount][i] = group[i];
+        }
+        ++lanes.groupCount;
+    }
+    for (uint32_t k = 0; k < count; ++k)
+        if (!taken[k])
+            lanes.rest[lanes.restCount++] = k;
+    return lanes;
+}
+
+// Four same-tree poses' whole passes, a pose a lane; the globals stay in lanes for the children.
+constexpr uint32_t kLaneRoom = 128;
+
+void GlobalPassLanes(const GlobalPassEntry* const* e)
+{
+    const uint32_t count = e[0]->skeleton->NodeCount();
+    const SkeletonNode* nodes = e[0]->skeleton->m_Node.begin();
+    const xform* in[4];
+    xform* out[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        in[l] = e[l]->local->m_X.begin();
+        out[l] = e[l]->global->m_X.begin();
+    }
+    lanes::XformLanes global[kLaneRoom];
+    global[0] = lanes::GatherXform(in[0][0], in[1][0], in[2][0], in[3][0]);
+    for (int l = 0; l < 4; ++l)
+        out[l][0] = in[l][0];
+    for (uint32_t i = 1; i < count; ++i)
+    {
+        global[i] = lanes::XformMul(global[nodes[i].m_ParentId], lanes::GatherXform(in[0][i], in[1][i], in[2][i], in[3][i]));
+        lanes::ScatterXform(global[i], out[0][i], out[1][i], out[2][i], out[3][i]);
+    }
+}
+} // namespace
+
+void SkeletonPoseComputeGlobalMany(const GlobalPassEntry* entries, uint32_t count)
+{
+    constexpr uint32_t kBatch = 8;
+    for (uint32_t first = 0; first < count; first += kBatch)
+    {
+        const GlobalPassEntry* e = entries + first;
+        const uint32_t batch = std::min(count - first, kBatch);
+        const Lanes lanes = SortIntoLanes(batch, [&](uint32_t a, uint32_t b) {
+            return e[a].skeleton->NodeCount() <= kLaneRoom && SameTree(*e[a].skeleton, *e[b].skeleton);
+        });
+        for (uint32_t g = 0; g < lanes.groupCount; ++g)
+        {
+            const GlobalPassEntry* group[4];
+            for (int l = 0; l < 4; ++l)
+                group[l] = &e[lanes.groups[g][l]];
+            if (group[0]->skeleton->NodeCount() > 0)
+                GlobalPassLanes(group);
+        }
+        // The rest node by node across the poses, so one pose's dependent products run beside another's.
+        uint32_t most = 0;
+        for (uint32_t r = 0; r < lanes.restCount; ++r)
+        {
+            const GlobalPassEntry& p = e[lanes.rest[r]];
+            const uint32_t n = p.skeleton->NodeCount();
+            most = std::max(most, n);
+            if (n > 0)
+                p.global->m_X[0] = p.local->m_X[0];
+        }
+        for (uint32_t i = 1; i < most; ++i)
+            for (uint32_t r = 0; r < lanes.restCount; ++r)
+            {
+                const GlobalPassEntry& p = e[lanes.rest[r]];
+                if (i >= p.skeleton->NodeCount())
+                    continue;
+                xform* out = p.global->m_X.begin();
+                out[i] = XformMul(out[p.skeleton->m_Node[i].m_ParentId], p.local->m_X[i]);
+            }
+    }
+}
+
+void SkeletonPoseComputeGlobalChainMany(const GlobalChainEntry* entries, uint32_t count)
+{
+    constexpr uint32_t kBatch = 8;
+    for (uint32_t first = 0; first < count; first += kBatch)
+    {
+        const uint32_t batch = std::min(count - first, kBatch);
+        const GlobalChainEntry* e = entries + first;
+        int32_t path[kBatch][kChainRoom];
+        int length[kBatch];
+        for (uint32_t k = 0; k < batch; ++k)
+        {
+            length[k] = ChainNodes(*e[k].skeleton, e[k].index, e[k].stop, path[k]);
+            if (length[k] == 0)
+                GlobalChainByRecursion(*e[k].skeleton, *e[k].local, *e[k].global, e[k].index, e[k].stop);
+        }
+        // Chains of the same nodes under the same parent go four in lanes, link by link.
+        auto top = [&](uint32_t k) { return e[k].skeleton->m_Node[uint32_t(path[k][length[k] - 1])].m_ParentId; };
+        const Lanes lanes = SortIntoLanes(batch, [&](uint32_t a, uint32_t b) {
+            return length[a] > 0 && length[a] == length[b] && top(a) == top(b) &&
+                   std::equal(path[a], path[a] + length[a], path[b]);
+        });
+        for (uint32_t g = 0; g < lanes.groupCount; ++g)
+        {
+            const uint32_t* k = lanes.groups[g];
+            const int32_t* nodes = path[k[0]];
+            const int n = length[k[0]];
+            const xform* in[4];
+            xform* out[4];
+            for (int l = 0; l < 4; ++l)
+            {
+                in[l] = e[k[l]].local->m_X.begin();
+                out[l] = e[k[l]].global->m_X.begin();
+            }
+            const int32_t root = nodes[n - 1], parent = top(k[0]);
+            lanes::XformLanes x = lanes::GatherXform(in[0][root], in[1][root], in[2][root], in[3][root]);
+            if (parent != -1)
+                x = lanes::XformMul(lanes::GatherXform(out[0][parent], out[1][parent], out[2][parent], out[3][parent]), x);
+            lanes::ScatterXform(x, out[0][root], out[1][root], out[2][root], out[3][root]);
+            for (int step = n - 2; step >= 0; --step)
+            {
+                const int32_t i = nodes[step];
+                x = lanes::XformMul(x, lanes::GatherXform(in[0][i], in[1][i], in[2][i], in[3][i]));
+                lanes::ScatterXform(x, out[0][i], out[1][i], out[2][i], out[3][i]);
+            }
+        }
+        // The rest link by link across the chains, root-most link first in every chain.
+        int most = 0;
+        for (uint32_t r = 0; r < lanes.restCount; ++r)
+            most = std::max(most, length[lanes.rest[r]]);
+        for (int step = 0; step < most; ++step)
+            for (uint32_t r = 0; r < lanes.restCount; ++r)
+            {
+                const uint32_t k = lanes.rest[r];
+                if (step >= length[k])
+                    continue;
+                const int32_t i = path[k][length[k] - 1 - step], parent = e[k].skeleton->m_Node[uint32_t(i)].m_ParentId;
+                xform* out = e[k].global->m_X.begin();
+                const xform& in = e[k].local->m_X[uint32_t(i)];
+                out[i] = parent == -1 ? in : XformMul(out[parent], in);
+            }
     }
 }
 

@@ -34,6 +34,26 @@ void SkeletonPoseComputeGlobalChainQ(const Skeleton& skeleton, const SkeletonPos
 // The local xform of index and its ancestors up to stop, child first; may run in place.
 void SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t index, int32_t stop);
 void SkeletonPoseComputeLocalChainQ(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t index, int32_t stop);
+
+// Several independent poses' passes at once; each pose gets the bits of its own pass. Four poses of
+// skeletons with the same parents (or four chains of the same nodes) go in the four lanes of one product;
+// the rest node by node across the poses (or link by link across the chains), so that one pose's
+// dependent products run beside another's. The poses of different entries must not overlap.
+struct GlobalPassEntry
+{
+    const Skeleton* skeleton;
+    const SkeletonPose* local;
+    SkeletonPose* global;
+};
+void SkeletonPoseComputeGlobalMany(const GlobalPassEntry* entries, uint32_t count);
+struct GlobalChainEntry
+{
+    const Skeleton* skeleton;
+    const SkeletonPose* local;
+    SkeletonPose* global;
+    int32_t index, stop;
+};
+void SkeletonPoseComputeGlobalChainMany(const GlobalChainEntry* entries, uint32_t count);
 // Global to local over every node (children first, so it may run in place).
 void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local);
 } // namespace kinovel

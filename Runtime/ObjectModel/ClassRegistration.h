@@ -24,10 +24,15 @@ void RegisterAllClasses();
 template<class T>
 Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode)
 {
+    T* object = nullptr;
     if (AllocationRun* run = t_CurrentAllocationRun; run != nullptr && run->GetLabel() == label && alignof(T) <= 16)
         if (void* memory = run->Take(sizeof(T), 16))
-            return new (memory) T(label, mode);
-    return ZANTH_NEW(T, label)(label, mode);
+            object = new (memory) T(label, mode);
+    if (object == nullptr)
+        object = ZANTH_NEW(T, label)(label, mode);
+    if (object != nullptr)
+        object->SetProducedClassIDBits(T::kClassID);
+    return object;
 }
 
 // The factory of an abstract class.

@@ -369,12 +369,15 @@ struct Reach
     bool known = true;
     bool own = false;
     bool general = false;
+    bool firstOnly = false; // the first component's own handler is all there is
 };
 
 template<class Container>
 Reach ReachOf(const Container& components, const MessageHandler& handler, int index)
 {
     Reach reach;
+    int owners = 0;
+    bool firstOwns = false;
     for (size_t i = 0; i < components.size(); ++i)
     {
         const ClassMessageTable* table = handler.GetClassTable(components[i].classID);
@@ -384,7 +387,11 @@ Reach ReachOf(const Container& components, const MessageHandler& handler, int in
         if (component == nullptr)
             return Reach{false};
         if (table->HandlerAt(index) != nullptr)
+        {
             reach.own = true;
+            ++owners;
+            firstOwns = firstOwns || i == 0;
+        }
         else
         {
             MessageData empty;
@@ -392,6 +399,7 @@ Reach ReachOf(const Container& components, const MessageHandler& handler, int in
                 reach.general = true;
         }
     }
+    reach.firstOnly = owners == 1 && firstOwns && !reach.general;
     return reach;
 }
 } // namespace
@@ -420,15 +428,30 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
                 m_SilentKnown |= bit;
                 m_Silent = !reach.own && !reach.general ? m_Silent | bit : m_Silent & ~bit;
                 m_NoGeneral = !reach.general ? m_NoGeneral | bit : m_NoGeneral & ~bit;
+                m_FirstOnly = reach.firstOnly ? m_FirstOnly | bit : m_FirstOnly & ~bit;
             }
         }
         if ((m_SilentKnown & m_Silent & bit) != 0)
             return;
     }
     const MessageHandler::MessageRow row = handler.RowOf(index);
+    size_t from = 0;
+    // A transform's change notice mostly reaches the transform alone (a rect transform's own
+    // handler): no walk over the others, unless the handler added components.
+    if ((m_SilentKnown & m_FirstOnly & bit) != 0)
+    {
+        const size_t count = m_Component.size();
+        const int classID = m_Component[0].classID;
+        if (row.Has(classID))
+            if (Component* component = m_Component[0].component.Get())
+                handler.HandleMessage(classID, component, index, data, false);
+        if (m_Component.size() == count)
+            return;
+        from = 1;
+    }
     // The size is read again at every step: handlers may add components, which are reached too (and
     // make the object learn its messages again).
-    for (size_t i = 0; i < m_Component.size(); ++i)
+    for (size_t i = from; i < m_Component.size(); ++i)
     {
         int classID = m_Component[i].classID;
         if (!row.Has(classID))
@@ -436,6 +459,14 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
         if (Component* component = m_Component[i].component.Get())
             handler.HandleMessage(classID, component, index, data, (m_SilentKnown & m_NoGeneral & bit) == 0);
     }
+}
+
+bool GameObject::ReachesFirstComponentOnly(const MessageIdentifier& message) const
+{
+    const int index = message.messageID;
+    if (uint32_t(index) >= 64 || m_SilentEpoch != MessageHandler::s_DeliveryEpoch)
+        return false;
+    return (m_SilentKnown & m_FirstOnly & (uint64_t(1) << index)) != 0;
 }
 
 bool GameObject::WillHandleMessage(const MessageIdentifier& message)

@@ -128,6 +128,9 @@ public:
     // Drops what SendMessageAny learnt about messages that reach nobody here (a component's script or
     // handlers changed).
     void ForgetSilentMessages() { m_SilentKnown = 0; }
+    // True when SendMessageAny has learnt that the message reaches the first component (the
+    // transform) alone, through its own handler; false while that is not known.
+    bool ReachesFirstComponentOnly(const MessageIdentifier& message) const;
 
     // Start-up: the dispatcher and its identifiers, handler registration per class, then the tables.
     static void InitializeMessageIdentifiers();
@@ -152,11 +155,12 @@ private:
     bool m_IsActivating = false;
     uint32_t m_SupportedMessages = 0;
     // Of the messages numbered below 64: which were looked at in epoch m_SilentEpoch, and of those
-    // which reach no component and which reach no script.
+    // which reach no component, which reach no script and which reach the first component alone.
     uint32_t m_SilentEpoch = 0;
     uint64_t m_SilentKnown = 0;
     uint64_t m_Silent = 0;
     uint64_t m_NoGeneral = 0;
+    uint64_t m_FirstOnly = 0;
     ConstantString m_Name;
     GameObjectListNode m_ActiveListNode;
 };

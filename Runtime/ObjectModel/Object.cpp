@@ -131,12 +131,6 @@ void CallAfterObjectCreationUnlocked(void (*function)(void*), void* data)
     tDeferred[tDeferredCount++] = DeferredCall{function, data};
 }
 
-Object::Object(MemoryLabel label, ObjectCreationMode mode)
-{
-    (void)mode;
-    m_Flags = (uint32_t(label) & 0x1FFFu) | (GetMemoryManager().KnowsAllocationHeader(label, this) ? 1u << 13 : 0u);
-}
-
 Object::~Object() { SetCachedScriptingObject(nullptr); }
 
 void Object::SetHideFlags(int flags) { m_Flags = (m_Flags & ~(0xFu << 15)) | ((uint32_t(flags) & 0xFu) << 15); }
@@ -364,22 +358,6 @@ Object* Object::Produce(int classID, InstanceID instanceID, MemoryLabel label, O
     return Produce(FindClassRecord(classID), instanceID, label, mode);
 }
 
-Object* Object::Produce(const ClassRecord* record, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode)
-{
-    if (record == nullptr || record->factory == nullptr)
-        return nullptr;
-    Object* object = record->factory(label, mode);
-    if (object == nullptr)
-        return nullptr;
-    if (instanceID != 0 && mode == kCreateObjectFromNonMainThread)
-    {
-        // Objects read on a loading thread: the id and class bits only, entered when integrated.
-        object->m_InstanceID = instanceID;
-        object->WriteClassIDBits();
-        return object;
-    }
-    return ProduceEnter(object, instanceID, mode);
-}
 
 void Object::UnregisterObject(Object* object)
 {

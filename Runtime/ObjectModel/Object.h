@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Foundation/Memory/MemoryLabel.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/ClassIDs.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 
@@ -128,8 +129,11 @@ public:
     void Transfer(TransferFunction& transfer) { (void)transfer; }
 
     InstanceID GetInstanceID() const { return m_InstanceID; }
-    // The class id written into the flags when the object got its instance id.
+    // The class id written into the flags when the object got its instance id (or by its factory).
     int GetClassIDBits() const { return int(m_Flags >> 20); }
+    // A factory that knows the class it makes writes its bits at once, so that production needs no
+    // virtual call for them.
+    void SetProducedClassIDBits(int classID) { m_Flags = (m_Flags & 0x000FFFFFu) | (uint32_t(classID) << 20); }
     MemoryLabel GetMemoryLabel() const { return MemoryLabel(m_Flags & 0x1FFF); }
     bool IsAllocationHeaderKnown() const { return (m_Flags >> 13) & 1; }
     int GetHideFlags() const { return int((m_Flags >> 15) & 0xF); }
@@ -300,6 +304,30 @@ bool IsObjectCreationLockedOnThisThread();
 // Calls function(data) once the calling thread no longer holds the object mutex: now when it holds
 // none, else right after its outermost unlock.
 void CallAfterObjectCreationUnlocked(void (*function)(void*), void* data);
+
+inline Object::Object(MemoryLabel label, ObjectCreationMode mode)
+{
+    (void)mode;
+    m_Flags = (uint32_t(label) & 0x1FFFu) | (GetMemoryManager().KnowsAllocationHeader(label, this) ? 1u << 13 : 0u);
+}
+
+inline Object* Object::Produce(const ClassRecord* record, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode)
+{
+    if (record == nullptr || record->factory == nullptr)
+        return nullptr;
+    Object* object = record->factory(label, mode);
+    if (object == nullptr)
+        return nullptr;
+    if (instanceID != 0 && mode == kCreateObjectFromNonMainThread)
+    {
+        // Objects read on a loading thread: the id and class bits only, entered when integrated.
+        object->m_InstanceID = instanceID;
+        if (object->GetClassIDBits() == 0)
+            object->WriteClassIDBits();
+        return object;
+    }
+    return ProduceEnter(object, instanceID, mode);
+}
 
 // The object cast to T when its class derives from T, else null.
 template<class T>

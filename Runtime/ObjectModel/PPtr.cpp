@@ -20,8 +20,3 @@ void PPtrIDToFileAndPathID(InstanceID id, bool inSerializedFile, int32_t& fileID
         pathID = 0;
     }
 }
-
-InstanceID PPtrIDFromFileAndPathID(int32_t fileID, int32_t pathID, bool inSerializedFile)
-{
-    return inSerializedFile ? FileAndPathIDToInstanceID(fileID, pathID) : fileID;
-}

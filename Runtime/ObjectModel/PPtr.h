@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/ObjectModel/PersistentObjectProvider.h"
 #include "Runtime/Serialize/SerializeTraitsBase.h"
 
 // Loads a positive id through the persistent manager; null for ids of 0 or less (PersistentObjectProvider.h).
@@ -73,7 +74,10 @@ inline PPtr<Object>::operator Object*() const
 void PPtrIDToFileAndPathID(InstanceID id, bool inSerializedFile, int32_t& fileID, int32_t& pathID);
 // The id a read {m_FileID, m_PathID} stands for: resolved through the persistent manager inside
 // serialized files, else the file id itself.
-InstanceID PPtrIDFromFileAndPathID(int32_t fileID, int32_t pathID, bool inSerializedFile);
+inline InstanceID PPtrIDFromFileAndPathID(int32_t fileID, int32_t pathID, bool inSerializedFile)
+{
+    return inSerializedFile ? FileAndPathIDToInstanceID(fileID, pathID) : fileID;
+}
 
 // Transfers a pointer's instance id through any stream: the remap stream hands it to its functor, the
 // others see two int32 fields "m_FileID" and "m_PathID".
@@ -88,8 +92,13 @@ void TransferPPtrInstanceID(InstanceID& id, TransferFunction& transfer)
         int32_t pathID = 0;
         if constexpr (TransferFunction::kIsWriting)
             PPtrIDToFileAndPathID(id, transfer.NeedsInstanceIDRemapping(), fileID, pathID);
-        transfer.Transfer(fileID, "m_FileID", 1);
-        transfer.Transfer(pathID, "m_PathID", 1);
+        if constexpr (requires { transfer.TransferInt32Pair(fileID, pathID); })
+            transfer.TransferInt32Pair(fileID, pathID);
+        else
+        {
+            transfer.Transfer(fileID, "m_FileID", 1);
+            transfer.Transfer(pathID, "m_PathID", 1);
+        }
         if constexpr (TransferFunction::kIsReading)
             id = PPtrIDFromFileAndPathID(fileID, pathID, transfer.NeedsInstanceIDRemapping());
     }

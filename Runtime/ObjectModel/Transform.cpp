@@ -440,7 +440,8 @@ void Transform::SendTransformChanged(int bits)
     {
         if (GameObject* gameObject = m_GameObject.Get())
         {
-            if (m_WantsChangedMessage)
+            if (m_WantsChangedMessage &&
+                (OwnHandlerActsOn(reported) || !gameObject->ReachesFirstComponentOnly(kOnTransformChanged)))
             {
                 MessageData data;
                 data.SetInt(reported);

@@ -113,6 +113,18 @@ public:
     void SetLocalPositionPending(const Vector3f& position);
     void SetLocalRotationPending(const Quaternionf& rotation);
     void SetLocalScalePending(const Vector3f& scale);
+    // For a transform without children that wants no change message and has only position, rotation or
+    // scale changes pending: sends them at once, as SendPendingChanges would (flagged changed, its cached
+    // matrix dropped), touching nothing else. False, with nothing done, for any other.
+    bool SendPendingChangesAlone()
+    {
+        if (m_PendingChanges == 0 || (m_PendingChanges & ~kPositionRotationScale) != 0 || m_WantsChangedMessage || !m_Children.empty())
+            return false;
+        m_PendingChanges = 0;
+        m_HasCachedMatrix = false;
+        m_HasChanged = true;
+        return true;
+    }
     int GetPendingChanges() const { return m_PendingChanges; }
     void AddPendingChanges(int bits) { m_PendingChanges = uint8_t(m_PendingChanges | bits); }
     // The local type from the local scale.
@@ -130,6 +142,9 @@ public:
     bool GetHasChanged() const { return m_HasChanged; }
     void SetHasChanged(bool changed) { m_HasChanged = changed; }
     bool GetWantsChangedMessage() const { return m_WantsChangedMessage; }
+    // Whether the transform's own handler of its change notice acts on these bits (one that never
+    // acts is not asked): when it would not and nothing else on the object listens, nobody is told.
+    virtual bool OwnHandlerActsOn(int mask) const { return (void)mask, true; }
     void SetWantsChangedMessage(bool wants) { m_WantsChangedMessage = wants; }
 
     // ----- world values (TransformMatrices.cpp); they walk the hierarchy and leave the caches alone -----
@@ -158,7 +173,8 @@ public:
     void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
     void SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation);
     // World position, world rotation (normalised) and local scale, each only when given (not null),
-    // with one notification of the bits their own setters send (1, 2, 11); nothing given, nothing sent.
+    // with one notification of the bits their own setters send (1, 2, 11); a part given that ends as
+    // the value held is left out, and with nothing left nothing is sent.
     void SetPositionRotationAndLocalScale(const Vector3f* position, const Quaternionf* rotation,
                                           const Vector3f* localScale);
     // The local scale that gives the world rotation-and-scale m as far as a diagonal can; no notification.

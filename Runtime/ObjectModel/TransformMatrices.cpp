@@ -1,6 +1,7 @@
 // The world-space face of Transform: world values, conversions, world setters and the matrix cache.
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/VectorKernels.h"
@@ -192,23 +193,33 @@ void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternio
 }
 
 // The three writes of an object that moves every frame, told once: a listener sees the same values
-// and the union of the bits, as after the three setters one after another.
+// and the union of the bits, as after the three setters one after another. A part that comes out as
+// the value already held (bit for bit) is not written or told, so an object at rest sends nothing.
 void Transform::SetPositionRotationAndLocalScale(const Vector3f* position, const Quaternionf* rotation,
                                                  const Vector3f* localScale)
 {
     int bits = 0;
+    const Transform* father = position != nullptr || rotation != nullptr ? GetParent() : nullptr;
     if (position != nullptr)
     {
-        SetPositionWithoutNotification(*position);
-        bits |= kPositionChanged;
+        const Vector3f local = father != nullptr ? father->InverseTransformPoint(*position) : *position;
+        if (std::memcmp(&local, &m_LocalPosition, sizeof local) != 0)
+        {
+            m_LocalPosition = local;
+            bits |= kPositionChanged;
+        }
     }
     if (rotation != nullptr)
     {
-        SetRotationWithoutNotification(*rotation);
-        m_LocalRotation = NormalizeSafe(m_LocalRotation);
-        bits |= kRotationChanged;
+        const Quaternionf local =
+            NormalizeSafe(father != nullptr ? Conjugate(father->GetRotation()) * *rotation : *rotation);
+        if (std::memcmp(&local, &m_LocalRotation, sizeof local) != 0)
+        {
+            m_LocalRotation = local;
+            bits |= kRotationChanged;
+        }
     }
-    if (localScale != nullptr)
+    if (localScale != nullptr && std::memcmp(localScale, &m_LocalScale, sizeof m_LocalScale) != 0)
     {
         m_LocalScale = *localScale;
         RecalculateTransformType();

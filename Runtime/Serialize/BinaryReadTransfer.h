@@ -227,6 +227,21 @@ public:
         return true;
     }
 
+    // Reads two int32 fields as two Transfer calls do, with one check when both lie inside the locked
+    // block.
+    void TransferInt32Pair(int32_t& first, int32_t& second)
+    {
+        if (const uint8_t* at = m_Cache.PeekInsideBlock(8))
+        {
+            std::memcpy(&first, at, 4);
+            std::memcpy(&second, at + 4, 4);
+            m_Cache.SkipInsideBlock(8);
+            return;
+        }
+        m_Cache.Read(first);
+        m_Cache.Read(second);
+    }
+
     void ReadBytes(void* data, size_t count) { m_Cache.Read(data, count); }
     void Align() { m_Cache.Align(); }
     // Reads the int32 byte count of an untyped block; a count beyond the object's bytes reads as 0.

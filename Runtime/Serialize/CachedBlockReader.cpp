@@ -24,6 +24,7 @@ void CachedBlockReader::InitRead(CacheReaderBase& cacher, size_t position, size_
     m_Error = false;
     m_Block = kNoBlock;
     m_Begin = m_End = m_BlockEnd = m_Current = nullptr;
+    m_RangeEndInBlock = nullptr;
     m_ErrorPosition = position;
     if (!CheckRange(position, 0))
         return;
@@ -94,6 +95,7 @@ bool CachedBlockReader::RaiseError(size_t end, const char* sign, size_t limit, s
                                m_Cacher ? m_Cacher->GetPathName() : "", end, sign, limit);
     LogMessage(text.c_str(), 0, "", kCorruptedFileMessageCode, kLogModeFatalError);
     m_Error = true;
+    m_RangeEndInBlock = nullptr;
     m_ErrorPosition = m_Block == kNoBlock ? position : GetAbsolutePosition();
     // Every later fast read now fails over to the slow path, which answers with zeros.
     m_End = m_Current;
@@ -113,6 +115,7 @@ void CachedBlockReader::LockBlock(size_t block)
     if (block == m_Block)
         return;
     UnlockBlock();
+    m_RangeEndInBlock = nullptr;
     m_Cacher->LockCacheBlock(block, &m_Begin, &m_BlockEnd);
     m_Block = block;
     m_BlockStart = block * m_BlockSize;
@@ -139,6 +142,7 @@ void CachedBlockReader::UnlockBlock()
     m_Cacher->UnlockCacheBlock(m_Block);
     m_Block = kNoBlock;
     m_Begin = m_End = m_BlockEnd = m_Current = nullptr;
+    m_RangeEndInBlock = nullptr;
 }
 
 void CachedBlockReader::SetPosition(size_t position)

@@ -32,10 +32,11 @@ public:
     void NextRange(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin = SIZE_MAX)
     {
         m_ActiveImage = nullptr;
-        // The locked block serves when it holds the start (or ends there) and the start lies in the
-        // source; the source's block size and length are those the run started with.
+        // The locked block serves when it holds the start (or ends there); a block's bytes lie in the
+        // source, so the start does too. The source's block size and length are those the run started
+        // with. The position while no block is locked is set when the block is let go.
         const size_t offset = position - m_BlockStart;
-        if (m_Block == kNoBlock || &cacher != m_Cacher || offset > size_t(m_BlockEnd - m_Begin) || position > m_FileLength)
+        if (m_Block == kNoBlock || &cacher != m_Cacher || offset > size_t(m_BlockEnd - m_Begin))
         {
             NextRangeSlow(cacher, position, size, alignOrigin);
             return;
@@ -45,9 +46,10 @@ public:
         m_RangeStart = position;
         m_RangeEnd = position + size < position ? SIZE_MAX : position + size;
         m_Error = false;
-        m_ErrorPosition = position;
         m_Current = m_Begin + offset;
-        m_End = m_RangeEnd - m_BlockStart < size_t(m_BlockEnd - m_Begin) ? m_Begin + (m_RangeEnd - m_BlockStart) : m_BlockEnd;
+        const bool endsInBlock = m_RangeEnd - m_BlockStart <= size_t(m_BlockEnd - m_Begin);
+        m_End = endsInBlock ? m_Begin + (m_RangeEnd - m_BlockStart) : m_BlockEnd;
+        m_RangeEndInBlock = endsInBlock ? m_End : nullptr;
     }
     // Checks the final position as EndReadGetPosition does and gives it, keeping the block locked.
     size_t EndRangeGetPosition()
@@ -56,6 +58,10 @@ public:
         CheckRange(position, 0);
         return position;
     }
+    // True when a range of a run was read to its very end inside the block it started in, with no
+    // error: what EndRangeGetPosition would find sound, without its checks. False says nothing; the
+    // caller asks EndRangeGetPosition.
+    bool EndedAtRangeEnd() const { return m_RangeEndInBlock != nullptr && m_Current == m_RangeEndInBlock; }
     // Unlocks the block a run kept.
     void EndRun() { UnlockBlock(); }
     void SetResourceImageGroup(const ResourceImageGroup& group) { m_Images = group; }
@@ -127,6 +133,8 @@ public:
         else
             SetPosition(GetAbsolutePosition() + size);
     }
+    // Skip for size bytes that PeekInsideBlock gave.
+    void SkipInsideBlock(size_t size) { m_Current += size; }
     // Skip and Align for size bytes that PeekInsideBlock gave.
     void SkipAndAlignInsideBlock(size_t size)
     {
@@ -228,4 +236,7 @@ private:
     size_t m_ErrorPosition = 0; // the position while no block is locked
     ResourceImage* m_ActiveImage = nullptr;
     ResourceImageGroup m_Images;
+    // The address of the range's end when NextRange found it inside the locked block; null once the
+    // block changes or an error is raised, and for ranges begun otherwise.
+    uint8_t* m_RangeEndInBlock = nullptr;
 };

@@ -307,13 +307,13 @@ void RectTransform::ApplyChanges(const RectTransformChanges& changes)
 
 void RectTransform::OnTransformChanged(int mask)
 {
+    if (!OwnHandlerActsOn(mask))
+        return;
     if (mask & kParentChanged)
     {
         UpdateRectTransform();
         return;
     }
-    if ((mask & 0xC1) != kPositionChanged)
-        return;
     const Vector3f p = GetPositionFromRect(GetParentSpaceRect());
     const Vector3f& local = GetLocalPosition();
     SetAnchoredPosition(Vector2f(local.x + m_AnchoredPosition.x - p.x, local.y + m_AnchoredPosition.y - p.y));

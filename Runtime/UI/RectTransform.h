@@ -76,6 +76,12 @@ public:
     int UpdateRect();
     void UpdateRectTransform();
     void OnTransformChanged(int mask);
+    // A new father, or a move that neither its own layout nor a sibling reorder made.
+    bool OwnHandlerActsOn(int mask) const override
+    {
+        return (mask & kParentChanged) != 0 || (mask & (kPositionChanged | kSystemChange | kSiblingOrderChanged)) ==
+                                                    kPositionChanged;
+    }
 
     // Keeping the world pose across a reparent.
     void CaptureForReparent(float state[8]);

@@ -143,7 +143,8 @@ TEST_F(HumanoidAnimatorTests, AClipMovingTheBodyMovesTheObjectInTheHumansScale)
 
 TEST_F(HumanoidAnimatorTests, HumanoidsEndBitForBitTheSameOnAnyNumberOfWorkers)
 {
-    // Retarget, IK and writes run in ranges of humanoids; how many workers share them must not show.
+    // Retarget, IK and writes run in ranges of humanoids, a range's steps a few humanoids together (more
+    // of them here than go together at once); how many workers share them must not show.
     AnimationClip& clip = MakeClip("wave");
     AnimatorTesting::FillHumanClip(clip, {{kMuscleChannel + 18, {0, 0.8f}}, {kMuscleChannel + 45, {-0.5f, 0.3f}},
                                           {kRootTChannel + 1, {0.95f, 0.9f}}});
@@ -157,7 +158,7 @@ TEST_F(HumanoidAnimatorTests, HumanoidsEndBitForBitTheSameOnAnyNumberOfWorkers)
         Frame(start);
         std::vector<Animator*> animators;
         std::vector<std::vector<Transform*>> bones;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 11; ++i)
         {
             Animator& animator = MakeHumanoid();
             Play(animator, clip);

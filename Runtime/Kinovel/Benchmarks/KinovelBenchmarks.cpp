@@ -196,13 +196,18 @@ struct HumanoidRig
         EvaluateController({controller, bindings->m_AnimationSet, defaults}, controllerInput, *memory, *workspace, clipMemories.data(),
                            *output, isHuman ? &human : nullptr);
     }
-    void HumanSteps()
+    void SetGoals()
     {
         HumanPose& pose = *avatarOutput->m_HumanPoseOutput;
         pose.m_LookAtPosition = {1, 1.6f, 2, 0};
         pose.m_LookAtWeight = {0.5f, 0.5f, 1, 1};
         pose.m_GoalArray[human::kLeftHandGoal].m_X.t = {-0.4f, 0.6f, 0.3f, 0};
         pose.m_GoalArray[human::kLeftHandGoal].m_WeightT = 1;
+    }
+    AvatarStepEntry Steps() { return {avatar, input, avatarOutput, avatarMemory, avatarWorkspace, controller}; }
+    void HumanSteps()
+    {
+        SetGoals();
         AvatarRetargetStep(*avatar, *input, *avatarOutput, *avatarMemory, *avatarWorkspace, controller);
         AvatarIKStep(*avatar, *avatarOutput, *avatarMemory, *avatarWorkspace, controller);
         AvatarAfterIKStep(*avatar, *avatarOutput, *avatarMemory, *avatarWorkspace);
@@ -216,6 +221,28 @@ std::vector<std::unique_ptr<HumanoidRig>> MakeHumanoids(bool human)
         rigs.push_back(std::make_unique<HumanoidRig>(human));
     return rigs;
 }
+
+// The human steps of every rig, the animators' chains side by side.
+struct StepBatch
+{
+    std::vector<AvatarStepEntry> entries;
+    explicit StepBatch(const std::vector<std::unique_ptr<HumanoidRig>>& rigs)
+    {
+        for (const auto& rig : rigs)
+            entries.push_back(rig->Steps());
+    }
+    void Run(const std::vector<std::unique_ptr<HumanoidRig>>& rigs)
+    {
+        for (const auto& rig : rigs)
+            rig->SetGoals();
+        const auto count = uint32_t(entries.size());
+        AvatarRetargetSteps(entries.data(), count);
+        AvatarIKSteps(entries.data(), count);
+        AvatarAfterIKSteps(entries.data(), count);
+        for (const auto& rig : rigs)
+            benchmark::DoNotOptimize(rig->avatarOutput->m_SkeletonPoseOutput->m_X.begin());
+    }
+};
 } // namespace
 
 // One frame of 100 humanoid animators: evaluation of human clips, then retarget, IK and twist.
@@ -246,6 +273,31 @@ static void BM_HumanoidStepsOnly(benchmark::State& state)
         }
 }
 BENCHMARK(BM_HumanoidStepsOnly)->Unit(benchmark::kMicrosecond);
+
+// Evaluation, then the human steps of all 100 together, as the animators' phases run them.
+static void BM_HumanoidAnimatorsInBatches(benchmark::State& state)
+{
+    auto rigs = MakeHumanoids(true);
+    StepBatch batch(rigs);
+    for (auto _ : state)
+    {
+        for (auto& rig : rigs)
+            rig->Evaluate();
+        batch.Run(rigs);
+    }
+}
+BENCHMARK(BM_HumanoidAnimatorsInBatches)->Unit(benchmark::kMicrosecond);
+
+static void BM_HumanoidStepsOnlyInBatches(benchmark::State& state)
+{
+    auto rigs = MakeHumanoids(true);
+    for (auto& rig : rigs)
+        rig->Evaluate();
+    StepBatch batch(rigs);
+    for (auto _ : state)
+        batch.Run(rigs);
+}
+BENCHMARK(BM_HumanoidStepsOnlyInBatches)->Unit(benchmark::kMicrosecond);
 
 // The same 100 animators, generic: clips turning each of the 24 bones, no human steps.
 static void BM_GenericAnimatorsOnHumanoidSkeletons(benchmark::State& state)

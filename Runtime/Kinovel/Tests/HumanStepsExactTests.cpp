@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "Runtime/Kinovel/AvatarPoseSteps.h"
 #include "Runtime/Kinovel/Human.h"
@@ -106,24 +108,33 @@ struct Case
     bool lookAt = true;
 };
 
-Fingerprint RunCase(const Case& c)
+// One case's humanoid and records, fed the same three frames whether stepped alone or with others.
+struct CaseRig
 {
     memory::ChainedAllocator allocator{1 << 18};
-    AvatarConstant* avatar = c.missing == 1   ? BuildHumanoid(allocator, {human::kChest, human::kNeck, human::kLeftShoulder})
-                             : c.missing == 2 ? BuildHumanoid(allocator, {human::kLeftLowerArm, human::kRightFoot, human::kJaw})
-                                              : BuildHumanoid(allocator);
-    if (c.vary)
-        VaryAxes(*avatar);
+    const Case& c;
+    AvatarConstant* avatar = nullptr;
     ControllerConstant* controller = BuildTestController(allocator);
     AvatarInput* input = CreateAvatarInput(allocator);
     AvatarMemory* memory = CreateAvatarMemory(allocator);
-    AvatarWorkspace* workspace = CreateAvatarWorkspace(*avatar, allocator);
-    AvatarOutput* output = CreateAvatarOutput(*avatar, true, allocator);
-    input->m_StabilizeFeet = c.stabilize;
-    workspace->m_IKOnFeet = c.stabilize;
-
+    AvatarWorkspace* workspace = nullptr;
+    AvatarOutput* output = nullptr;
     Fingerprint print;
-    for (int frame = 0; frame < 3; ++frame)
+
+    explicit CaseRig(const Case& which) : c(which)
+    {
+        avatar = c.missing == 1   ? BuildHumanoid(allocator, {human::kChest, human::kNeck, human::kLeftShoulder})
+                 : c.missing == 2 ? BuildHumanoid(allocator, {human::kLeftLowerArm, human::kRightFoot, human::kJaw})
+                                  : BuildHumanoid(allocator);
+        if (c.vary)
+            VaryAxes(*avatar);
+        workspace = CreateAvatarWorkspace(*avatar, allocator);
+        output = CreateAvatarOutput(*avatar, true, allocator);
+        input->m_StabilizeFeet = c.stabilize;
+        workspace->m_IKOnFeet = c.stabilize;
+    }
+    AvatarStepEntry Steps() const { return {avatar, input, output, memory, workspace, controller}; }
+    void Prepare(int frame)
     {
         const float f = float(frame);
         memory->m_AvatarX.t = {0.1f * f, 0, -0.2f * f, 0};
@@ -149,37 +160,75 @@ Fingerprint RunCase(const Case& c)
         if (c.twoPoses)
             for (int m = 0; m < human::kMuscleCount; ++m)
                 base.m_DoFArray[m] *= 0.5f;
+    }
+    void Step()
+    {
         AvatarRetargetStep(*avatar, *input, *output, *memory, *workspace, controller);
         AvatarIKStep(*avatar, *output, *memory, *workspace, controller);
         AvatarAfterIKStep(*avatar, *output, *memory, *workspace);
+    }
+    void Record()
+    {
         memory->m_FirstEval = false;
         print.Add(*output->m_SkeletonPoseOutput);
         print.Add(*workspace->m_BodySkeletonPoseWs);
         print.Add(*workspace->m_BodySkeletonPoseWsA);
-        print.Add(pose);
+        print.Add(*output->m_HumanPoseOutput);
         print.Add(memory->m_LeftFootX);
         print.Add(memory->m_RightFootX);
     }
-    return print;
-}
+};
+
+const Case kCases[] = {
+    {"the plain test humanoid", 0, false, true, false, 0x279b48cb584acf97},
+    {"all bones, one pose", 0, false, false, true, 0xe3463066cc373027},
+    {"all bones, muscles apart, feet kept", 0, true, true, true, 0x8805db88a4999f9c},
+    {"missing chest, neck and shoulder", 1, true, false, true, 0x7fc536c7f35a3acb},
+    {"missing lower arm, foot and jaw", 2, false, true, true, 0x8e50f5f6f8acb510},
+    {"goals without a look-at", 0, true, true, true, 0xf71dc949012acf63, false},
+};
 } // namespace
 
 TEST(HumanStepsExact, TheStepsGiveTheSameBitsForVariedJointFrames)
 {
-    const Case cases[] = {
-        {"the plain test humanoid", 0, false, true, false, 0x279b48cb584acf97},
-        {"all bones, one pose", 0, false, false, true, 0xe3463066cc373027},
-        {"all bones, muscles apart, feet kept", 0, true, true, true, 0x8805db88a4999f9c},
-        {"missing chest, neck and shoulder", 1, true, false, true, 0x7fc536c7f35a3acb},
-        {"missing lower arm, foot and jaw", 2, false, true, true, 0x8e50f5f6f8acb510},
-        {"goals without a look-at", 0, true, true, true, 0xf71dc949012acf63, false},
-    };
-    for (const Case& c : cases)
+    for (const Case& c : kCases)
     {
-        const Fingerprint print = RunCase(c);
-        EXPECT_EQ(print.nonFinite, 0) << c.name;
-        EXPECT_EQ(print.hash, c.expected) << c.name << ": 0x" << std::hex << print.hash;
+        CaseRig rig(c);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            rig.Prepare(frame);
+            rig.Step();
+            rig.Record();
+        }
+        EXPECT_EQ(rig.print.nonFinite, 0) << c.name;
+        EXPECT_EQ(rig.print.hash, c.expected) << c.name << ": 0x" << std::hex << rig.print.hash;
     }
+}
+
+// Stepped together, humanoids of different bones and weights, more than one batch of them and a rest,
+// each leave exactly what they leave alone.
+TEST(HumanStepsExact, TheStepsOfManyAnimatorsAtOnceGiveEachItsOwnBits)
+{
+    std::vector<std::unique_ptr<CaseRig>> rigs;
+    for (int copy = 0; copy < 3; ++copy)
+        for (const Case& c : kCases)
+            rigs.push_back(std::make_unique<CaseRig>(c));
+    std::vector<AvatarStepEntry> entries;
+    for (const auto& rig : rigs)
+        entries.push_back(rig->Steps());
+    const auto count = uint32_t(entries.size());
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        for (const auto& rig : rigs)
+            rig->Prepare(frame);
+        AvatarRetargetSteps(entries.data(), count);
+        AvatarIKSteps(entries.data(), count);
+        AvatarAfterIKSteps(entries.data(), count);
+        for (const auto& rig : rigs)
+            rig->Record();
+    }
+    for (const auto& rig : rigs)
+        EXPECT_EQ(rig->print.hash, rig->c.expected) << rig->c.name << ": 0x" << std::hex << rig->print.hash;
 }
 
 // ----- the human clips' evaluation through the controller, bit for bit ---------------------------------

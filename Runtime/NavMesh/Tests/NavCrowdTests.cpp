@@ -194,6 +194,10 @@ TEST(NavCrowd, ManyAgentsGiveTheSameResultOnAnyNumberOfJobs)
                                                float(a.corridor.flags)});
                     for (int c = 0; c < a.ncorners; ++c)
                         state.insert(state.end(), {a.cornerVerts[c].x, a.cornerVerts[c].z});
+                    // The neighbours each job finds and the push the collision pass gives.
+                    state.insert(state.end(), {a.disp.x, a.disp.y, a.disp.z});
+                    for (int k = 0; k < a.nneis; ++k)
+                        state.insert(state.end(), {float(a.neis[k].idx), a.neis[k].dist});
                     offMeshFrames += a.state == kCrowdAgentOffMesh;
                     waitingFrames += a.state == kCrowdAgentWaitingOffMesh;
                 }

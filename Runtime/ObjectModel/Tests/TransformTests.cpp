@@ -171,6 +171,54 @@ TEST_F(TransformTest, OneWriteOfPositionRotationAndScaleEndsAsTheThreeSettersWit
     }
 }
 
+// A part written with the value it already holds (as its setter would store it) is left out of the
+// notice; with nothing left, nobody is told and the values stay.
+TEST_F(TransformTest, APartWrittenAsTheValueHeldIsNotTold)
+{
+    struct Case
+    {
+        bool newPosition, newRotation, newScale;
+        const char* bits;
+        const char* childBits;
+    };
+    const Case cases[] = {
+        {false, false, false, nullptr, nullptr}, {true, false, false, "1", "257"}, {false, true, false, "2", "259"},
+        {false, false, true, "11", "267"},       {true, true, false, "3", "259"},
+    };
+    const Vector3f position(3, -2, 5), scale(0.5f, 2, 1.5f), otherPosition(3, -2, 6), otherScale(0.5f, 2, 1);
+    const Quaternionf rotation(0.1f, 0.7f, -0.2f, 0.6f), otherRotation(0.1f, 0.7f, -0.2f, 0.5f);
+    for (const Case& c : cases)
+    {
+        GameObject& father = MakeObject("father");
+        father.GetTransform().SetLocalTRS(EulerToQuaternion(Vector3f(0.4f, -0.3f, 0.9f)), Vector3f(1, 2, 3),
+                                          Vector3f(2, 3, 0.5f));
+        GameObject& one = MakeChild(father, "one");
+        GameObject& child = MakeChild(one, "child");
+        AddRecorder(one, "one");
+        AddRecorder(child, "child");
+        Transform& t = one.GetTransform();
+        t.SetPosition(position);
+        t.SetRotation(rotation);
+        t.SetLocalScale(scale);
+        const Vector3f localPosition = t.GetLocalPosition();
+        const Quaternionf localRotation = t.GetLocalRotation();
+        SceneLog().clear();
+        t.SetPositionRotationAndLocalScale(c.newPosition ? &otherPosition : &position,
+                                           c.newRotation ? &otherRotation : &rotation,
+                                           c.newScale ? &otherScale : &scale);
+        if (c.bits == nullptr)
+        {
+            EXPECT_EQ(TransformLogFilter("changed:"), Log{});
+            EXPECT_EQ(t.GetLocalPosition(), localPosition);
+            EXPECT_EQ(t.GetLocalRotation(), localRotation);
+            EXPECT_EQ(t.GetLocalScale(), scale);
+        }
+        else
+            EXPECT_EQ(TransformLogFilter("changed:"),
+                      (Log{std::string("changed:one:") + c.bits, std::string("changed:child:") + c.childBits}));
+    }
+}
+
 TEST_F(TransformTest, SiblingOrderChangeTellsOnlyInterestedObjects)
 {
     GameObject& root = MakeObject("root");

@@ -179,12 +179,14 @@ TEST_F(FileReaderTest, ObjectEndingInsideALaterBlockStillRefusesFastReadsPastIt)
 }
 
 // A run keeps its block locked from one range to the next, yet every range reads exactly as a reader
-// made for it alone: its own bytes, its own alignment, its own error, and nothing carried over.
+// made for it alone: its own bytes, its own alignment, its own error, and nothing carried over. A range
+// the run began in its locked block and read to its last byte without an error says so at once.
 TEST_F(FileReaderTest, RangesOfARunReadAsRangesReadAlone)
 {
     struct Range
     {
         size_t start, size, alignOrigin;
+        bool endedInBlock = false;
     } ranges[] = {
         {0, 12, 0},
         {12, 4, 0},              // too short for its reads: zeros from the first read past its end
@@ -193,6 +195,10 @@ TEST_F(FileReaderTest, RangesOfARunReadAsRangesReadAlone)
         {58, 14, 0},             // crosses into the next block
         {64, 0, 0},              // empty, on a block boundary
         {100, 20, 0},
+        {128, 14, 0},            // read to its end, but in a block it had to lock afresh
+        {144, 4, 0},             // an error, then the alignment lands on its end
+        {150, 12, 0, true},      // read to its end in the block the run kept
+        {164, 14, 0, true},
         {kFileSize - 6, 6, 0},   // short, at the end of the file
         {kFileSize + 10, 4, 0},  // past the file
         {20, 12, 0},             // back in the first block
@@ -226,7 +232,9 @@ TEST_F(FileReaderTest, RangesOfARunReadAsRangesReadAlone)
         SCOPED_TRACE(testing::Message() << range.start << "+" << range.size);
         run.NextRange(runCacher, range.start, range.size, range.alignOrigin);
         Outcome inRun = readRange(run, log);
+        const bool endedInBlock = run.EndedAtRangeEnd();
         inRun.end = run.EndRangeGetPosition();
+        EXPECT_EQ(endedInBlock, range.endedInBlock);
 
         CachedBlockReader alone;
         alone.InitRead(aloneCacher, range.start, range.size, range.alignOrigin);
@@ -241,6 +249,11 @@ TEST_F(FileReaderTest, RangesOfARunReadAsRangesReadAlone)
         EXPECT_EQ(inRun.messages, byItself.messages);
         EXPECT_LE(inRun.messages, 1u);
         EXPECT_LE(runCacher.GetCachedBlockCount(), 2u);
+        if (endedInBlock)
+        {
+            EXPECT_FALSE(byItself.error);
+            EXPECT_EQ(byItself.end, range.start + range.size);
+        }
     }
     // The ranges that fit read the file's bytes; the first of them is checked against the pattern.
     run.NextRange(runCacher, 0, 12);

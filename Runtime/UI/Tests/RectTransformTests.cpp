@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Tests/UITestEnvironment.h"
 
@@ -230,6 +231,30 @@ TEST_F(RectTransformTest, AChangeSetEndsAsItsSettersAndTellsItsChangeOnce)
             EXPECT_EQ(pair.first->GetLocalScale(), pair.second->GetLocalScale()) << "fields " << c.fields;
         }
     }
+}
+
+// The moves a rect transform's own layout makes are heard by nobody while nothing else on the object
+// listens; a listener added later hears the next one.
+TEST_F(RectTransformTest, AListenerAddedAfterTheLayoutsOwnMovesHearsTheNext)
+{
+    GameObject* parentObject;
+    MakeParent(parentObject);
+    GameObject& element = world.MakeObject("element", parentObject);
+    RectTransform& rect = world.Rect(element);
+    RectTransformChanges changes;
+    changes.fields = RectTransformChanges::kAnchoredPosition;
+    for (float x : {5.0f, 10.0f})
+    {
+        changes.anchoredPosition = Vector2f(x, 0);
+        rect.ApplyChanges(changes);
+    }
+    CanvasRenderer& renderer = world.Add<CanvasRenderer>(element);
+    const int before = renderer.GetDirtyFlags();
+    changes.anchoredPosition = Vector2f(15, 0);
+    rect.ApplyChanges(changes);
+    EXPECT_EQ(rect.GetLocalPosition().x, 115.0f);
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(renderer.GetDirtyFlags() & 0x403, 0x403);
 }
 
 TEST_F(RectTransformTest, PixelSnappingFollowsTheRootCanvasGrid)

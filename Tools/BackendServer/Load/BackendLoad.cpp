@@ -52,6 +52,7 @@ struct Settings
     int workers = 0;  // each server's --workers, 0: its default
     int flood = 0;    // further sessions from another address that only search, as expensively as allowed
     double rate = 0;  // events a second offered across the sessions, 0: each session sends as soon as answered
+    std::string sqliteFile; // an existing SQLite file to run on (a copy of a preloaded one), empty: a fresh one
 };
 
 struct Results
@@ -135,8 +136,12 @@ Value FloodSearch()
     return list;
 }
 
-// Events of a flooding session are kept under this prefix, apart from the others.
+// Events of a flooding session are kept under this prefix, apart from the others; a paced event's time
+// from its send to its whole answer under the second; the sessions' lateness waking for a due event
+// under the third.
 constexpr std::string_view kFloodPrefix = "flood ";
+constexpr std::string_view kSentPrefix = "sent ";
+constexpr std::string_view kWakePrefix = "woke late";
 
 // One session's whole life; false when it could not start. A flooding one comes from another loopback
 // address and only searches.
@@ -188,20 +193,33 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
     const auto interval = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(paced ? double(settings.sessions) / settings.rate : 0));
     Clock::time_point due = Clock::now() + interval * index / std::max(1, settings.sessions);
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     auto send = [&](const char* type, const std::string& id, Value attributes, const char* name) {
         Clock::time_point before = Clock::now();
         if (paced)
         {
             if (due >= end)
                 return;
+            // How late this thread woke for an event it waited for: the load program's own share of a
+            // paced time (its threads share the cores they run on), not the server's.
+            const Clock::time_point waitFrom = std::max(before, due);
             std::this_thread::sleep_until(due);
+            mine[std::string(kWakePrefix)].push_back(ms(Clock::now() - waitFrom));
             before = due;
             due += interval;
         }
+        const Clock::time_point sent = Clock::now();
         std::optional<Value> answer = client.Call(type, id, std::move(attributes));
         if (!answer || answer->Find("error"))
-            ++results.failures;
-        mine[name].push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+        {
+            if (++results.failures <= 3)
+                std::fprintf(stderr, "%s failed: %s\n", name,
+                             answer ? Zanth::BackendJson::Write(*answer).c_str() : client.ErrorMessage().c_str());
+        }
+        const Clock::time_point answered = Clock::now();
+        mine[name].push_back(ms(answered - before));
+        if (paced)
+            mine[std::string(kSentPrefix) + name].push_back(ms(answered - sent));
     };
     auto call = [&](const char* name, Value attributes) {
         send("LogEventRequest", "e" + std::to_string(sequence++), std::move(attributes), name);
@@ -315,13 +333,15 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
             settings.workers = std::clamp(std::atoi(argv[i + 1]), 1, 256);
         else if (arg == "--flood")
             settings.flood = std::clamp(std::atoi(argv[i + 1]), 0, 256);
+        else if (arg == "--sqlite")
+            settings.sqliteFile = argv[i + 1];
         else if (arg == "--rate")
             settings.rate = std::clamp(std::atof(argv[i + 1]), 0.0, 1e6);
         else
         {
             std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n"
                                  "       [--database sqlite|postgresql] [--servers N] [--cpus LIST] [--workers N] [--flood N]\n"
-                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST]\n");
+                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE]\n");
             return 2;
         }
     }
@@ -398,21 +418,24 @@ bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Za
     std::printf("%d sessions for %.1f s on %d server process%s (%s), %d mazes stored before", settings.sessions,
                 settings.seconds, settings.servers, settings.servers > 1 ? "es" : "",
                 settings.postgres ? "PostgreSQL" : "SQLite", settings.preload);
+    if (!settings.sqliteFile.empty())
+        std::printf(" into %s and what it held", settings.sqliteFile.c_str());
     if (settings.flood > 0)
         std::printf(", %d flooding sessions from another address (not counted in the events)", settings.flood);
     if (settings.rate > 0)
-        std::printf("\npaced: %.0f events/s offered; each time runs from when the event was due, not from its send",
-                    settings.rate);
+        std::printf("\npaced: %.0f events/s offered; each time runs from when the event was due, not from its send "
+                    "(\"%s\": from the send to the whole answer)",
+                    settings.rate, std::string(kSentPrefix).c_str());
     else
         std::printf("\nclosed loop: each session sends its next event as soon as the last is answered");
     std::printf("\nconnected: %d of %d, the last after %.0f ms\n", results.connected.load(), everyone,
                 *std::max_element(connectMillis.begin(), connectMillis.end()));
-    std::printf("%-12s %8s %9s %9s %9s\n", "event", "count", "p50 ms", "p90 ms", "p99 ms");
+    std::printf("%-16s %8s %9s %9s %9s\n", "event", "count", "p50 ms", "p90 ms", "p99 ms");
     for (auto& [name, list] : results.millis)
     {
-        if (!name.starts_with(kFloodPrefix))
+        if (!name.starts_with(kFloodPrefix) && !name.starts_with(kSentPrefix) && !name.starts_with(kWakePrefix))
             events += long(list.size());
-        std::printf("%-12s %8zu %9.2f %9.2f %9.2f\n", name.c_str(), list.size(), Percentile(list, 0.5),
+        std::printf("%-16s %8zu %9.2f %9.2f %9.2f\n", name.c_str(), list.size(), Percentile(list, 0.5),
                     Percentile(list, 0.9), Percentile(list, 0.99));
     }
     std::printf("events per second: %.0f (%ld events, %ld failed)\n", double(events) / elapsed, events,
@@ -439,7 +462,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         std::optional<Zanth::Testing::PostgresServer> postgres;
-        std::string database = folder + "/load.sqlite";
+        std::string database = settings.sqliteFile.empty() ? folder + "/load.sqlite" : settings.sqliteFile;
         if (settings.postgres)
         {
             postgres.emplace(settings.databaseCpus);

@@ -290,8 +290,10 @@ bool BuildTerrainLevel(TourBuild& build, DataFile& level)
                 reinterpret_cast<ZanthEngine::Material*>(ObjectToScriptingObject(cool));
         }) == nullptr)
         return false;
-    RenderSettings* settings =
-        AddLevelBasics(build, level, Vector3f(45, 140, 0), ColorRGBAf(1, 0.95f, 0.85f, 1), ColorRGBAf(0.3f, 0.32f, 0.38f, 1), true);
+    // The sun's map at the low resolution (a side of 1024 at 1280 x 720, not 2048): its casters are mostly
+    // the trees' cut-out cards, whose fill at the larger side cost about a sixth of the frame.
+    RenderSettings* settings = AddLevelBasics(build, level, Vector3f(45, 140, 0), ColorRGBAf(1, 0.95f, 0.85f, 1),
+                                              ColorRGBAf(0.3f, 0.32f, 0.38f, 1), true, 0);
     if (settings == nullptr)
         return false;
     // Linear fog into the sky's colour over the far hills.

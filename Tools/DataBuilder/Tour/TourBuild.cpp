@@ -231,7 +231,7 @@ Material* Tinted(TourBuild& build, const char* name, Shader* shader, const Color
 // The sun and the level's render settings (their ambient light; fog and the like for the caller to set);
 // the sun casts hard shadows if asked.
 RenderSettings* AddSunAndSettings(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
-                                  const ColorRGBAf& ambient, bool shadows)
+                                  const ColorRGBAf& ambient, bool shadows, int shadowResolution)
 {
     GameObject& light = AddObject(build, level, "Sun", Vector3f(0, 10, 0), sunDegrees);
     Light& component = build.scene.AddComponent<Light>(level, light);
@@ -242,6 +242,7 @@ RenderSettings* AddSunAndSettings(TourBuild& build, DataFile& level, const Vecto
     {
         component.m_Shadows.m_Type = 1;
         component.m_Shadows.m_Strength = 0.6f;
+        component.m_Shadows.m_Resolution = shadowResolution;
     }
     RenderSettings* settings = build.scene.Keep(Make<RenderSettings>());
     settings->m_AmbientLight = ambient;
@@ -251,9 +252,9 @@ RenderSettings* AddSunAndSettings(TourBuild& build, DataFile& level, const Vecto
 
 // Those and the director that moves on after the level's seconds. Null when the director could not be made.
 RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
-                               const ColorRGBAf& ambient, bool shadows)
+                               const ColorRGBAf& ambient, bool shadows, int shadowResolution)
 {
-    RenderSettings* settings = AddSunAndSettings(build, level, sunDegrees, sun, ambient, shadows);
+    RenderSettings* settings = AddSunAndSettings(build, level, sunDegrees, sun, ambient, shadows, shadowResolution);
     GameObject& director = AddObject(build, level, "Director", Vector3f(0, 0, 0));
     const bool directed = AddBehaviour(level, director, *build.director, [](ScriptingObjectPtr instance) {
         static_cast<Tour::TourDirector*>(instance)->seconds = kTourLevelSeconds;

@@ -115,12 +115,12 @@ bool AddFlight(TourBuild& build, DataFile& level, GameObject& object, const Vect
 // A material of a tour shader with one colour.
 Material* Tinted(TourBuild& build, const char* name, Shader* shader, const ColorRGBAf& colour);
 // The sun and the level's render settings (their ambient light; fog and the like for the caller to set);
-// the sun casts hard shadows if asked.
+// the sun casts hard shadows if asked, at the shadow resolution given (-1: the quality level's).
 RenderSettings* AddSunAndSettings(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
-                                  const ColorRGBAf& ambient, bool shadows = false);
+                                  const ColorRGBAf& ambient, bool shadows = false, int shadowResolution = -1);
 // Those and the director that moves on after the level's seconds. Null when the director could not be made.
 RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
-                               const ColorRGBAf& ambient, bool shadows = false);
+                               const ColorRGBAf& ambient, bool shadows = false, int shadowResolution = -1);
 // A lit box with a box collider that nothing moves.
 GameObject& AddStatic(TourBuild& build, DataFile& level, const char* name, const Vector3f& position, const Vector3f& size,
                       Material* material);

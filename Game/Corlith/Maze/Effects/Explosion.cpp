@@ -4,7 +4,9 @@
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Foundation/Logging/LogAssert.h"
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "ScriptApi/ApplicationServices.h"
@@ -114,6 +116,7 @@ void Fragment::Ctor()
     new (&motion) FragmentMotion();
     angle = 0;
     ownTransform = nullptr;
+    x = y = z = 0;
 }
 
 void Fragment::Start()
@@ -149,6 +152,10 @@ void Fragment::Start()
     const float dy = ZE::Random::Range(-0.5f, 0.5f);
     const float dx = ZE::Random::Range(-0.5f, 0.5f);
     ownTransform->Translate(ZE::Vector3(dx, dy, 10.0f * dy), ZE::kSpaceWorld);
+    const ZE::Vector3 at = ownTransform->get_position();
+    x = at.x;
+    y = at.y;
+    z = at.z;
 }
 
 void Fragment::Update()
@@ -162,8 +169,16 @@ void Fragment::Update()
     ZE::Transform* transform = ownTransform;
     int32_t parts = 0;
     const ZE::Vector3 move(step.dx, step.dy, step.dz);
-    if (step.dx != 0 || step.dy != 0 || step.dz != 0)
+    // The sums the translation makes: a settled fragment's steps shrink below what its position can show.
+    const float nx = x + step.dx, ny = y + step.dy, nz = z + step.dz;
+    auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+    if (!same(nx, x) || !same(ny, y) || !same(nz, z))
+    {
         parts |= ZE::Transform::kPoseTranslation;
+        x = nx;
+        y = ny;
+        z = nz;
+    }
     ZE::Quaternion rotation(0, 0, 0, 1);
     if (step.spin != 0)
     {

@@ -69,6 +69,9 @@ struct Fragment : ZanthEngine::ScriptBehaviour
     FragmentMotion motion;
     float angle;
     ZanthEngine::Transform* ownTransform; // the game object's, taken at Start
+    // Where the fragment stands: it alone moves its object, so a step too small to change these
+    // needs no write.
+    float x, y, z;
 
     void Ctor();
 

@@ -262,10 +262,92 @@ void DrawDeferredPasses(const RenderLoop& loop, RenderObjectDataList& objects, i
 void Nothing() {}
 void NothingFor(const RenderObjectData&) {}
 
+// The part of the screen the base pass drew, in normalised device coordinates: the union of the drawn
+// objects' boxes as the camera projects them; all of it once a box reaches behind the camera.
+struct DrawnArea
+{
+    Matrix4x4f viewProjection;
+    float minX = 1, minY = 1, maxX = -1, maxY = -1;
+    bool whole = false;
+
+    void Add(const AABB& box)
+    {
+        if (whole)
+            return;
+        const Vector3f& c = box.m_Center;
+        const Vector3f& e = box.m_Extent;
+        for (int i = 0; i < 8; ++i)
+        {
+            const Vector3f corner(c.x + (i & 1 ? e.x : -e.x), c.y + (i & 2 ? e.y : -e.y), c.z + (i & 4 ? e.z : -e.z));
+            const Vector4f clip = MultiplyVector4(viewProjection, Vector4f(corner.x, corner.y, corner.z, 1));
+            if (!(clip.w > 1e-5f))
+            {
+                whole = true;
+                return;
+            }
+            const float x = clip.x / clip.w, y = clip.y / clip.w;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+};
+
+// The light passes and the sun's hard-shadow collection touch only pixels the base pass drew (their
+// stencil test says so): a scissor round those spares the rasteriser the rest of the screen. The
+// scissor the device had is intersected and comes back afterwards.
+class DrawnScissor
+{
+public:
+    explicit DrawnScissor(const DrawnArea& area)
+    {
+        if (area.whole)
+            return;
+        GfxDevice& device = GetGfxDevice();
+        int viewport[4];
+        device.GetViewport(viewport);
+        m_WasEnabled = device.IsScissorEnabled() ? 1 : 0;
+        device.GetScissorRect(m_Saved);
+        const auto pixel = [](float ndc, int origin, int size) { return float(origin) + (ndc * 0.5f + 0.5f) * float(size); };
+        // A pixel's margin round the projected boxes: the rasteriser's own rounding stays inside.
+        int x0 = int(std::floor(pixel(area.minX, viewport[0], viewport[2]))) - 1;
+        int y0 = int(std::floor(pixel(area.minY, viewport[1], viewport[3]))) - 1;
+        int x1 = int(std::ceil(pixel(area.maxX, viewport[0], viewport[2]))) + 1;
+        int y1 = int(std::ceil(pixel(area.maxY, viewport[1], viewport[3]))) + 1;
+        x0 = std::max(x0, viewport[0]);
+        y0 = std::max(y0, viewport[1]);
+        x1 = std::min(x1, viewport[0] + viewport[2]);
+        y1 = std::min(y1, viewport[1] + viewport[3]);
+        if (m_WasEnabled)
+        {
+            x0 = std::max(x0, m_Saved[0]);
+            y0 = std::max(y0, m_Saved[1]);
+            x1 = std::min(x1, m_Saved[0] + m_Saved[2]);
+            y1 = std::min(y1, m_Saved[1] + m_Saved[3]);
+        }
+        device.SetScissorRect(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+        m_Set = true;
+    }
+    ~DrawnScissor()
+    {
+        if (m_Set)
+            RestoreScissorState(m_WasEnabled, m_Saved, GetGfxDevice());
+    }
+    DrawnScissor(const DrawnScissor&) = delete;
+    DrawnScissor& operator=(const DrawnScissor&) = delete;
+
+private:
+    bool m_Set = false;
+    int m_WasEnabled = 0;
+    int m_Saved[4] = {};
+};
+
 // The base pass: normals and depth of every object with a deferred subshader, each pixel's lighting class
-// and layer bit written into the stencil; the receivers' bounds grow by the objects that take shadows.
+// and layer bit written into the stencil; the receivers' bounds grow by the objects that take shadows, the
+// drawn area by every object.
 void DrawBasePass(const RenderLoop& loop, RenderObjectDataList& objects, const LightLayerStencilBits& layers,
-                  MinMaxAABB& receivers)
+                  MinMaxAABB& receivers, DrawnArea& drawn)
 {
     LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const bool probesWithoutDual = ProbesExist() && (lightmaps == nullptr || lightmaps->m_LightmapsMode != 1);
@@ -274,6 +356,7 @@ void DrawBasePass(const RenderLoop& loop, RenderObjectDataList& objects, const L
     int reference = 0;
     auto begin = [&](const RenderObjectData& ro) {
         const VisibleNode& node = *ro.node;
+        drawn.Add(node.worldAABB);
         const bool receives = ReceivesShadows(loop, ro);
         if (receives)
         {
@@ -373,6 +456,7 @@ struct DeferredState
     RenderSurfaceHandle depthSurface;
     const LightLayerStencilBits& layers;
     const MinMaxAABB& receivers;
+    const DrawnArea& drawn;
     Vector4f fade;
     Matrix4x4f savedView, savedProjection;
     bool hdr;
@@ -461,6 +545,7 @@ void DrawLightPass(DeferredState& s, Material& material, const ActiveLight& acti
     raster.cullMode = volume ? cull : kCullOff;
     device.SetRasterState(device.CreateRasterState(raster));
     device.SetStencilState(StencilState(stencil), reference);
+    const DrawnScissor scissor(s.drawn);
     if (!volume)
     {
         const Light& light = *active.light;
@@ -508,12 +593,18 @@ RenderTexture* CollectScreenShadows(DeferredState& s, RenderTexture* map, const 
         depth.depthFunc = kFuncAlways;
         device.SetDepthState(device.CreateDepthState(depth));
         if (onlyDrawn)
+        {
             device.SetStencilState(
                 StencilState(BothFaces(kStencilDrawn, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep)),
                 kStencilDrawn);
+            const DrawnScissor scissor(s.drawn);
+            DrawViewportQuad(s.camera, Rectf(0, 0, 1, 1), s.camera.GetProjectionFar(), 100.0f);
+        }
         else
+        {
             StencilOff();
-        DrawViewportQuad(s.camera, Rectf(0, 0, 1, 1), s.camera.GetProjectionFar(), 100.0f);
+            DrawViewportQuad(s.camera, Rectf(0, 0, 1, 1), s.camera.GetProjectionFar(), 100.0f);
+        }
         StencilOff();
     }
     SetShadowsKeywords(kDirectionalLight, shadowType, true, soft);
@@ -901,6 +992,7 @@ void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, Render
 
     const LightLayerStencilBits layers = BuildLightLayerStencilBits(GetLightExcludedLayers());
     MinMaxAABB receivers;
+    DrawnArea drawn;
 
     // Base pass: normals into their own texture, depth and stencil into the camera's buffer.
     camera.SetupRender(kRenderFlagSetRenderTarget);
@@ -922,7 +1014,9 @@ void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, Render
     const float clearNormals[4] = {0, 0, 0, 0};
     device.Clear(camera.GetClearFlags() == Camera::kDontClear ? kGfxClearColor : kGfxClearAll, clearNormals, 1.0f, 0);
     camera.SetupRender(0);
-    DrawBasePass(loop, deferred, layers, receivers);
+    drawn.viewProjection = Matrix4x4f(device.GetProjectionMatrix());
+    drawn.viewProjection *= loop.viewMatrix;
+    DrawBasePass(loop, deferred, layers, receivers, drawn);
     SetTextureGlobalProperty(normals, p.cameraNormals);
 
     RenderSeparateDepth(loop, deferred, leftovers, activeLights, outputs);
@@ -935,9 +1029,9 @@ void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, Render
     RenderTexture* lightBuffer = nullptr;
     if (Material* lighting = LightingMaterial())
     {
-        DeferredState state{loop,     camera, *lighting, nullptr, depthSurface, layers, receivers, fade,
-                            loop.viewMatrix, Matrix4x4f(device.GetProjectionMatrix()), hdr, linear,
-                            lightmaps != nullptr && lightmaps->m_LightmapsMode == 1};
+        DeferredState state{loop,   camera,          *lighting, nullptr, depthSurface, layers,
+                            receivers, drawn, fade, loop.viewMatrix, Matrix4x4f(device.GetProjectionMatrix()), hdr,
+                            linear, lightmaps != nullptr && lightmaps->m_LightmapsMode == 1};
         outputs.mainShadows = RenderLightsDeferred(state, activeLights);
         lightBuffer = state.lightBuffer;
     }

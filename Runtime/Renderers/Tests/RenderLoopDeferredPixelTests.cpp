@@ -69,6 +69,32 @@ TEST_F(DeferredPixels, TheSceneDrawnDeferredMatchesItsForwardPictureAndForwardOn
     EXPECT_EQ(rgba[0] + rgba[1] + rgba[2], 3 * 255);
 }
 
+TEST_F(DeferredPixels, LightsReachEveryObjectTheBasePassDrewAndNothingElse)
+{
+    // Two cubes far apart near the screen's top edge and no floor: the lights' passes keep to the part of
+    // the screen the base pass drew, which must hold both cubes, and the sky below them stays unlit.
+    floorRenderer->SetEnabled(false);
+    cubeRenderer->GetGameObject().GetTransform().SetPosition(Vector3f(-2.6f, 0.5f, 2.6f));
+    MakeMeshRenderer(deferred, Vector3f(2.6f, 0.5f, 2.2f), Vector3f(0, 0, 0));
+    MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(0.6f, 0.6f, 0.6f, 1), 12);
+    // Round both cubes, its volume short of the camera: drawn through the stencil marking.
+    MakeLitLight(kPointLight, Vector3f(0, 0.5f, 1.5f), ColorRGBAf(0.2f, 0.3f, 0.9f, 1), 4.5f);
+    const std::vector<Pixel> forward = Picture(kRenderPathForward);
+    const std::vector<Pixel> prePass = Picture(kRenderPathPrePass);
+    const float unitsPerHalf = 5.95f * std::tan(30.0f * 3.14159265f / 180.0f);
+    auto at = [&](const std::vector<Pixel>& picture, float x, float z) {
+        return Brightness(PictureAt(picture, int(32 + 32 * x / unitsPerHalf), int(32 + 32 * z / unitsPerHalf)));
+    };
+    for (const auto& [x, z] : {std::pair{-2.6f, 2.6f}, std::pair{2.6f, 2.2f}})
+    {
+        SCOPED_TRACE(x);
+        EXPECT_GT(at(prePass, x, z), 60) << "the cube's top is lit";
+        EXPECT_NEAR(at(prePass, x, z), at(forward, x, z), 12);
+    }
+    EXPECT_EQ(at(prePass, 0, -2), 0) << "nothing drawn below the cubes";
+    EXPECT_LT(Differing(forward, prePass, 12), int(forward.size()) / 50);
+}
+
 TEST_F(DeferredPixels, ALightLeavesOutThePixelsOfTheLayersItsCullingMaskExcludes)
 {
     Light& lamp = MakeLitLight(kPointLight, Vector3f(0.8f, 2.2f, -0.8f), ColorRGBAf(1, 1, 1, 1), 5);

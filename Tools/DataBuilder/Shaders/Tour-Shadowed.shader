@@ -646,10 +646,25 @@ uniform lowp vec4 glstate_lightmodel_ambient;
 uniform lowp sampler2D _LightBuffer;
 uniform highp vec4 _ScreenParams;
 out lowp vec4 _glesFragColor;
+// log2 taken apart by hand: the rasteriser calls its library's log2 lane by lane, which cost as much as
+// the rest of the pass. The exponent from the bits, the mantissa's log from the odd series of
+// ln((1 + t) / (1 - t)) with t within 0.172 of 0, where it stops at t^9 below a float's precision.
+highp vec3 Log2(highp vec3 x)
+{
+    highp ivec3 bits = floatBitsToInt(x);
+    highp vec3 m = intBitsToFloat((bits & 0x007FFFFF) | 0x3F800000);
+    highp vec3 e = vec3((bits >> 23) - 127);
+    bvec3 high = greaterThan(m, vec3(1.4142135));
+    m = mix(m, m * 0.5, high);
+    e += vec3(high);
+    highp vec3 t = (m - 1.0) / (m + 1.0);
+    highp vec3 t2 = t * t;
+    return e + t * (2.8853900 + t2 * (0.9617967 + t2 * (0.5770780 + t2 * (0.4121986 + t2 * 0.3205989))));
+}
 void main()
 {
     highp vec3 n = normalize(xlv_NORMAL);
-    highp vec3 light = -log2(max(texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb, vec3(1.0 / 256.0)));
+    highp vec3 light = -Log2(max(texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb, vec3(1.0 / 256.0)));
     _glesFragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + light), 1.0);
 }
 #endif

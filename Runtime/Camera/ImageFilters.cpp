@@ -197,7 +197,7 @@ bool ImageFilters::CopyWhole(RenderTexture* source, RenderTexture* target)
     const RectInt& v = m_TargetViewport;
     const bool whole = v.x == 0 && v.y == 0 && v.width == source->GetWidth() && v.height == source->GetHeight();
     if (whole && !device.IsScissorEnabled() && source->GetTexelSizeY() >= 0.0f &&
-        device.CopyColorSurfaceIntoTarget(source->GetColorSurface()))
+        device.CopyColorSurfaceIntoTarget(source->GetColorSurface(), 0, 0))
         return true;
     return BlitCopy(source, target);
 }

@@ -41,9 +41,36 @@ struct PixelRect
 struct KeptItem
 {
     uint64_t id;  // the renderer and its material slot
-    uint64_t key; // what it draws and where
+    uint64_t key; // what it draws, and how it is turned and scaled
+    float at[3];  // where: its matrix's translation
     PixelRect rect;
 };
+
+// A frame moved by whole pixels from the kept one: an unchanged object that stays put in the world shows
+// in the kept pixels moved by (dx, dy); one that stays put on the screen (moved with the camera) does not.
+struct Scroll
+{
+    int dx = 0, dy = 0;
+    float worldToPixelX[3] = {0, 0, 0}, worldToPixelY[3] = {0, 0, 0};
+
+    bool Any() const { return dx != 0 || dy != 0; }
+    // How far a move of an object's translation takes it on the screen, in pixels, with the camera's move.
+    void ShownMove(const float* from, const float* to, float& x, float& y) const
+    {
+        x = float(dx), y = float(dy);
+        for (int k = 0; k < 3; ++k)
+        {
+            x += (to[k] - from[k]) * worldToPixelX[k];
+            y += (to[k] - from[k]) * worldToPixelY[k];
+        }
+    }
+};
+
+// Closer than this to a whole pixel, a move is taken as that whole pixel: the float error of a camera
+// placed on whole pixels far from the origin is about a ten-thousandth of one.
+constexpr float kWholePixel = 1e-3f;
+// Cells of the map of where solid objects hide the ones moved with the camera.
+constexpr int kCell = 8;
 
 // Frames in a row that changed nearly everywhere before the camera draws straight to the screen again,
 // and for how many frames it does at most (a frame that changes little from the one before ends it).
@@ -103,11 +130,26 @@ PixelRect ScreenRect(const AABB& box, const Matrix4x4f& worldToClip, int width, 
 struct KeptFrame
 {
     RenderTexture* texture = nullptr;
+    // the one a move of the camera copies the kept pixels into, moved
+    RenderTexture* spare = nullptr;
     int width = 0, height = 0;
     uint64_t cameraKey = 0;
+    float cameraAt[2] = {0, 0}; // the world-to-clip matrix's translation on the screen
+    Scroll scroll;
+    // the unchanged objects that moved with the camera (places in the list), and where they and their
+    // moved kept pixels lie
+    std::vector<uint32_t> fixed;
+    PixelRect fixedRect;
+    std::vector<uint8_t> hidden;
+    // the objects that moved with the camera drawn alone over the background colour, as every frame
+    // draws them first (bottom row first), and what they were
+    std::vector<uint32_t> underlay;
+    uint64_t underlayKey = 0;
+    std::vector<float> underlayAt, at; // the objects' places on the screen (pixels, x and y)
     bool valid = false;
-    // the device cannot copy this camera's frame exactly
-    bool refused = false;
+    // the device cannot copy this camera's frame exactly, or not into a texture moved, or cannot read
+    // a texture back
+    bool refused = false, unmoved = false, unread = false;
     int busyFrames = 0;
     int restFrames = 0;
     std::vector<KeptItem> items, current;
@@ -124,9 +166,12 @@ struct KeptFrame
 
     void ReleaseTexture()
     {
-        if (texture != nullptr)
-            GetRenderBufferManager().ReleaseTempBuffer(texture);
-        texture = nullptr;
+        for (RenderTexture** t : {&texture, &spare})
+        {
+            if (*t != nullptr)
+                GetRenderBufferManager().ReleaseTempBuffer(*t);
+            *t = nullptr;
+        }
         valid = false;
     }
 };
@@ -171,13 +216,53 @@ bool Qualifies(RenderLoop& loop, bool linear, int& width, int& height)
            viewport[3] == height;
 }
 
+// Everything of the camera's view but where on the screen it puts the world.
 uint64_t CameraKey(const Camera& camera, int width, int height)
 {
     Hash hash;
-    hash.MixFloats(camera.GetWorldToClipMatrix().GetPtr(), 16);
+    const float* m = camera.GetWorldToClipMatrix().GetPtr();
+    hash.MixFloats(m, 12);
+    hash.MixFloats(m + 14, 2);
     hash.MixFloats(&camera.GetBackgroundColor().r, 4);
     hash.Mix(uint64_t(width) << 32 | uint64_t(uint32_t(height)));
     return hash.h;
+}
+
+bool SameCamera(const KeptFrame& frame, uint64_t cameraKey, const Matrix4x4f& worldToClip)
+{
+    const float* m = worldToClip.GetPtr();
+    return cameraKey == frame.cameraKey && std::memcmp(m + 12, frame.cameraAt, sizeof frame.cameraAt) == 0;
+}
+
+void KeepCamera(KeptFrame& frame, uint64_t cameraKey, const Matrix4x4f& worldToClip)
+{
+    frame.cameraKey = cameraKey;
+    std::memcpy(frame.cameraAt, worldToClip.GetPtr() + 12, sizeof frame.cameraAt);
+}
+
+// Whether the camera's view differs from the kept frame's only by a move of whole pixels across an
+// orthographic screen (every point of the world moves alike); then `scroll` is that move.
+bool FindScroll(const KeptFrame& frame, uint64_t cameraKey, const Matrix4x4f& worldToClip, int width, int height,
+                Scroll& scroll)
+{
+    scroll = Scroll();
+    const float* m = worldToClip.GetPtr();
+    if (frame.unmoved || cameraKey != frame.cameraKey || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1)
+        return false;
+    const float x = (m[12] - frame.cameraAt[0]) * 0.5f * float(width);
+    const float y = (m[13] - frame.cameraAt[1]) * 0.5f * float(height);
+    const float wholeX = std::round(x), wholeY = std::round(y);
+    if (!(std::fabs(x - wholeX) < kWholePixel && std::fabs(y - wholeY) < kWholePixel) || std::fabs(wholeX) >= float(width) ||
+        std::fabs(wholeY) >= float(height))
+        return false;
+    scroll.dx = int(wholeX);
+    scroll.dy = int(wholeY);
+    for (int k = 0; k < 3; ++k)
+    {
+        scroll.worldToPixelX[k] = m[4 * k] * 0.5f * float(width);
+        scroll.worldToPixelY[k] = m[4 * k + 1] * 0.5f * float(height);
+    }
+    return scroll.Any();
 }
 
 // The built-in sprite shader reads nothing but its texture, the tint and the matrix: what it draws
@@ -217,10 +302,12 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
         hash.Mix(uint64_t(uint16_t(ro.sortingLayerValue)) | uint64_t(ro.lightmapIndex) << 16 |
                  uint64_t(ro.renderQueueTag) << 32);
         hash.Mix(uint64_t(uint32_t(ro.staticBatchIndex)) | uint64_t(node.customPropertiesHash) << 32);
-        hash.MixFloats(node.worldMatrix.GetPtr(), 16);
+        const float* w = node.worldMatrix.GetPtr();
+        hash.MixFloats(w, 12);
+        hash.MixFloats(w + 15, 1);
         hash.MixFloats(&ro.lodFade, 1);
         const uint64_t id = uint64_t(reinterpret_cast<uintptr_t>(node.renderer)) ^ uint64_t(uint16_t(ro.materialIndex)) << 48;
-        frame.current.push_back({id, hash.h, ScreenRect(node.worldAABB, worldToClip, width, height)});
+        frame.current.push_back({id, hash.h, {w[12], w[13], w[14]}, ScreenRect(node.worldAABB, worldToClip, width, height)});
     }
     return true;
 }
@@ -229,14 +316,23 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
 // unchanged one now draws in another order among the others (the list's order decides between equal
 // sort keys). The objects outside the longest run that kept its order are taken as the ones that moved:
 // any two that swapped overlap only inside one of those.
-void FindChangedRects(KeptFrame& frame)
+void FindChangedRects(KeptFrame& frame, int width, int height)
 {
     frame.rects.clear();
     frame.seen.assign(frame.items.size(), 0);
     frame.unchanged.clear();
+    frame.fixed.clear();
+    frame.fixedRect = PixelRect();
+    const Scroll& scroll = frame.scroll;
     auto add = [&frame](const PixelRect& r) {
         if (!r.Empty())
             frame.rects.push_back(r);
+    };
+    // Where an old object's pixels are now: moved with the kept picture.
+    auto moved = [&](PixelRect r) {
+        r.x0 = std::max(0, r.x0 + scroll.dx), r.x1 = std::min(width, r.x1 + scroll.dx);
+        r.y0 = std::max(0, r.y0 + scroll.dy), r.y1 = std::min(height, r.y1 + scroll.dy);
+        return r;
     };
     for (uint32_t i = 0; i < frame.current.size(); ++i)
     {
@@ -249,17 +345,44 @@ void FindChangedRects(KeptFrame& frame)
         }
         const KeptItem& old = frame.items[found->second];
         frame.seen[found->second] = 1;
-        if (old.key != item.key)
+        bool same = old.key == item.key;
+        if (same && !scroll.Any())
+            same = std::memcmp(old.at, item.at, sizeof old.at) == 0;
+        else if (same)
+        {
+            float x, y;
+            scroll.ShownMove(old.at, item.at, x, y);
+            const bool withWorld = std::fabs(x - float(scroll.dx)) < kWholePixel && std::fabs(y - float(scroll.dy)) < kWholePixel;
+            const bool withCamera = std::fabs(x) < kWholePixel && std::fabs(y) < kWholePixel;
+            same = withWorld || withCamera;
+            if (withCamera && !withWorld)
+            {
+                frame.fixed.push_back(i);
+                for (const PixelRect& r : {item.rect, moved(old.rect)})
+                    if (!r.Empty())
+                        frame.fixedRect = frame.fixedRect.Empty() ? r : frame.fixedRect.Union(r);
+            }
+        }
+        if (!same)
         {
             add(item.rect);
-            add(old.rect);
+            add(moved(old.rect));
             continue;
         }
         frame.unchanged.push_back({found->second, i});
     }
     for (size_t i = 0; i < frame.items.size(); ++i)
         if (!frame.seen[i])
-            add(frame.items[i].rect);
+            add(moved(frame.items[i].rect));
+    // What the move brought into view.
+    if (scroll.dx > 0)
+        add({0, 0, scroll.dx, height});
+    else if (scroll.dx < 0)
+        add({width + scroll.dx, 0, width, height});
+    if (scroll.dy > 0)
+        add({0, 0, width, scroll.dy});
+    else if (scroll.dy < 0)
+        add({0, height + scroll.dy, width, height});
 
     // The longest run of unchanged objects in their old order (patience sorting on the old places).
     const size_t n = frame.unchanged.size();
@@ -285,7 +408,8 @@ void FindChangedRects(KeptFrame& frame)
             add(frame.current[frame.unchanged[k].second].rect);
 }
 
-// Merges touching rectangles, then the closest pairs down to kMaxRects.
+// Merges touching rectangles whose union adds little to them (an overlap drawn twice costs less than the
+// corner of an L drawn once more), then the closest pairs down to kMaxRects.
 void MergeRects(std::vector<PixelRect>& rects)
 {
     if (rects.size() > 256)
@@ -301,7 +425,8 @@ void MergeRects(std::vector<PixelRect>& rects)
         merged = false;
         for (size_t i = 0; i < rects.size(); ++i)
             for (size_t j = i + 1; j < rects.size(); ++j)
-                if (rects[i].Touches(rects[j]))
+                if (rects[i].Touches(rects[j]) &&
+                    4 * (rects[i].Union(rects[j]).Area() - rects[i].Area() - rects[j].Area()) <= rects[i].Union(rects[j]).Area())
                 {
                     rects[i] = rects[i].Union(rects[j]);
                     rects.erase(rects.begin() + std::ptrdiff_t(j));
@@ -325,15 +450,252 @@ void MergeRects(std::vector<PixelRect>& rects)
     }
 }
 
-// The pixels of the changed rectangles, merged.
-int64_t ChangedArea(KeptFrame& frame)
+// A box on the screen, in pixels: its least and greatest x and y.
+struct PixelBox
 {
-    FindChangedRects(frame);
+    float x0, y0, x1, y1;
+};
+
+// The pixels whose centres lie inside a box.
+PixelRect CentresInside(const PixelBox& b, int width, int height)
+{
+    PixelRect r;
+    r.x0 = std::max(0, int(std::ceil(std::max(b.x0 - 0.5f, -1.0f))));
+    r.y0 = std::max(0, int(std::ceil(std::max(b.y0 - 0.5f, -1.0f))));
+    r.x1 = std::min(width, int(std::floor(std::min(b.x1 - 0.5f, float(width)))) + 1);
+    r.y1 = std::min(height, int(std::floor(std::min(b.y1 - 0.5f, float(height)))) + 1);
+    return r;
+}
+
+// Where an object surely hides what lies behind it: the pixels whose centres its opaque inside covers, a
+// sprite's under a tint of alpha 1 that is one rectangle along the screen's axes (a fiftieth of a pixel
+// in from its edges, for the rounding of its corners here and in the rasteriser); false where it has none.
+bool OpaqueInside(const RenderObjectData& ro, const Matrix4x4f& worldToClip, int width, int height, PixelRect& inside)
+{
+    static const int colorID = FastPropertyName().Init("_Color");
+    BaseRenderer::OpaqueCover cover;
+    if (ro.material == nullptr || ro.material->GetColor(colorID).a != 1.0f || !ro.node->renderer->GetOpaqueCover(cover) ||
+        cover.vertexCount != 4 || cover.indexCount != 6)
+        return false;
+    const float* w = ro.node->worldMatrix.GetPtr();
+    const float* m = worldToClip.GetPtr();
+    float xs[4], ys[4];
+    PixelBox c{1e30f, 1e30f, -1e30f, -1e30f};
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        float p[3], q[3];
+        std::memcpy(p, cover.positions + size_t(v) * cover.stride, sizeof p);
+        for (int k = 0; k < 3; ++k)
+            q[k] = w[k] * p[0] + w[4 + k] * p[1] + w[8 + k] * p[2] + w[12 + k];
+        xs[v] = (m[0] * q[0] + m[4] * q[1] + m[8] * q[2] + m[12] + 1.0f) * 0.5f * float(width);
+        ys[v] = (m[1] * q[0] + m[5] * q[1] + m[9] * q[2] + m[13] + 1.0f) * 0.5f * float(height);
+        c.x0 = std::min(c.x0, xs[v]), c.x1 = std::max(c.x1, xs[v]);
+        c.y0 = std::min(c.y0, ys[v]), c.y1 = std::max(c.y1, ys[v]);
+    }
+    // Each corner on a corner of the box round them: a rectangle along the screen's axes.
+    for (uint32_t v = 0; v < 4; ++v)
+        if ((std::fabs(xs[v] - c.x0) > 0.01f && std::fabs(xs[v] - c.x1) > 0.01f) ||
+            (std::fabs(ys[v] - c.y0) > 0.01f && std::fabs(ys[v] - c.y1) > 0.01f))
+            return false;
+    constexpr float kIn = 0.02f;
+    inside = CentresInside({c.x0 + kIn, c.y0 + kIn, c.x1 - kIn, c.y1 - kIn}, width, height);
+    return !inside.Empty();
+}
+
+// Whether the transparent list surely draws `a` after `b`: a later layer, order or queue, or in the same
+// ones nearer the camera (the smaller sort distance first); ties are decided by what follows, so not sure.
+bool DrawnAfter(const RenderObjectData& a, const RenderObjectData& b)
+{
+    if (a.sortingLayerValue != b.sortingLayerValue)
+        return a.sortingLayerValue > b.sortingLayerValue;
+    if (a.sortingOrder != b.sortingOrder)
+        return a.sortingOrder > b.sortingOrder;
+    if (a.queue != b.queue)
+        return a.queue > b.queue;
+    return a.sortDistance > b.sortDistance;
+}
+
+// The pixels of the objects that moved with the camera that no solid object in front of them hides: the
+// kept picture moved by the camera's move shows them as they were under what now lies elsewhere.
+// The picture of the objects that moved with the camera drawn alone, kept while they and the view stay
+// as they are; false when another object draws before one of them, so that the picture is not what each
+// frame holds under the rest.
+bool FindUnderlay(RenderLoop& loop, KeptFrame& frame, const RenderObjectData& last, int width, int height,
+                  const ActiveLights* lights, bool linear)
+{
+    Hash hash;
+    hash.Mix(frame.cameraKey);
+    const float* m = loop.camera->GetWorldToClipMatrix().GetPtr();
+    frame.at.clear();
+    for (uint32_t i = 0, k = 0; i < frame.current.size(); ++i)
+    {
+        if (k < frame.fixed.size() && frame.fixed[k] == i)
+        {
+            const KeptItem& item = frame.current[i];
+            hash.Mix(item.id);
+            hash.Mix(item.key);
+            float x = (m[12] + 1.0f) * 0.5f * float(width), y = (m[13] + 1.0f) * 0.5f * float(height);
+            for (int c = 0; c < 3; ++c)
+                x += frame.scroll.worldToPixelX[c] * item.at[c], y += frame.scroll.worldToPixelY[c] * item.at[c];
+            frame.at.push_back(x);
+            frame.at.push_back(y);
+            ++k;
+        }
+        else if (!DrawnAfter(loop.transparentObjects[i], last))
+            return false;
+    }
+    bool same = hash.h == frame.underlayKey && frame.underlay.size() == size_t(width) * size_t(height) &&
+                frame.at.size() == frame.underlayAt.size();
+    for (size_t k = 0; same && k < frame.at.size(); ++k)
+        same = std::fabs(frame.at[k] - frame.underlayAt[k]) < kWholePixel;
+    if (same)
+        return true;
+    if (frame.unread)
+        return false;
+    frame.underlayKey = 0;
+    frame.underlayAt = frame.at;
+    frame.underlay.clear();
+    RenderTexture* target = GetRenderBufferManager().GetTempBuffer(width, height, 2, kRTFormatARGB32,
+                                                                   RenderBufferManager::kFlagScreenLayout, 1, 1);
+    if (target == nullptr)
+        return false;
+    bool drawn = false;
+    GfxDevice& device = GetGfxDevice();
+    if (RenderTexture::SetActive(target))
+    {
+        device.SetViewport(0, 0, width, height);
+        loop.camera->ClearArea(RectInt(0, 0, width, height));
+        frame.subset.clear();
+        for (uint32_t i : frame.fixed)
+            frame.subset.push_back(loop.transparentObjects[i]);
+        DoForwardShaderRenderLoop(loop, frame.subset, false, false, nullptr, lights, linear, false);
+        frame.underlay.resize(size_t(width) * size_t(height));
+        drawn = device.CaptureScreenshot(0, 0, width, height, reinterpret_cast<uint8_t*>(frame.underlay.data()));
+    }
+    RenderTexture::SetActive(nullptr);
+    GetRenderBufferManager().ReleaseTempBuffer(target);
+    if (!drawn)
+    {
+        frame.unread = true;
+        frame.underlay.clear();
+        return false;
+    }
+    frame.underlayKey = hash.h;
+    return true;
+}
+
+void AddUnhidden(RenderLoop& loop, KeptFrame& frame, int width, int height, const ActiveLights* lights, bool linear)
+{
+    if (frame.fixed.empty() || frame.fixedRect.Empty())
+        return;
+    // The one of them drawn last (the list is not yet in draw order).
+    const RenderObjectData* last = &loop.transparentObjects[frame.fixed[0]];
+    for (uint32_t i : frame.fixed)
+        if (DrawnAfter(loop.transparentObjects[i], *last))
+            last = &loop.transparentObjects[i];
+    // Where the objects moved with the camera show the same pixels where the kept ones came from, the
+    // kept ones are what the frame draws.
+    const bool underlay = FindUnderlay(loop, frame, *last, width, height, lights, linear);
+    const int dx = frame.scroll.dx, dy = frame.scroll.dy;
+    auto differs = [&](int x, int y) {
+        if (!underlay || x - dx < 0 || x - dx >= width || y - dy < 0 || y - dy >= height)
+            return true;
+        return frame.underlay[size_t(y) * size_t(width) + size_t(x)] !=
+               frame.underlay[size_t(y - dy) * size_t(width) + size_t(x - dx)];
+    };
+    frame.hidden.assign(size_t(width) * size_t(height), 0);
+    const Matrix4x4f& worldToClip = loop.camera->GetWorldToClipMatrix();
+    for (size_t i = 0; i < frame.current.size(); ++i)
+    {
+        const RenderObjectData& ro = loop.transparentObjects[i];
+        if (!DrawnAfter(ro, *last))
+            continue;
+        PixelRect inside;
+        if (!frame.current[i].rect.Overlaps(frame.fixedRect) || !OpaqueInside(ro, worldToClip, width, height, inside))
+            continue;
+        for (int y = inside.y0; y < inside.y1; ++y)
+            std::memset(&frame.hidden[size_t(y) * size_t(width) + size_t(inside.x0)], 1, size_t(inside.x1 - inside.x0));
+    }
+    // Cells with a pixel not hidden, in runs along each row of cells, runs of the same span merged down.
+    const PixelRect& f = frame.fixedRect;
+    std::vector<PixelRect> open;
+    for (int cy = f.y0; cy < f.y1; cy += kCell)
+    {
+        const int cy1 = std::min(f.y1, cy + kCell);
+        std::vector<PixelRect> row;
+        for (int cx = f.x0; cx < f.x1; cx += kCell)
+        {
+            const int cx1 = std::min(f.x1, cx + kCell);
+            bool shows = false;
+            for (int y = cy; y < cy1 && !shows; ++y)
+            {
+                const uint8_t* line = &frame.hidden[size_t(y) * size_t(width)];
+                for (int x = cx; x < cx1; ++x)
+                    if (line[x] == 0 && differs(x, y))
+                    {
+                        shows = true;
+                        break;
+                    }
+            }
+            if (!shows)
+                continue;
+            if (!row.empty() && row.back().x1 == cx)
+                row.back().x1 = cx1;
+            else
+                row.push_back({cx, cy, cx1, cy1});
+        }
+        std::vector<PixelRect> next;
+        for (PixelRect& r : row)
+        {
+            auto above = std::find_if(open.begin(), open.end(), [&r](const PixelRect& o) { return o.x0 == r.x0 && o.x1 == r.x1; });
+            if (above != open.end())
+            {
+                r.y0 = above->y0;
+                open.erase(above);
+            }
+            next.push_back(r);
+        }
+        for (const PixelRect& o : open)
+            frame.rects.push_back(o);
+        open.swap(next);
+    }
+    for (const PixelRect& o : open)
+        frame.rects.push_back(o);
+}
+
+// The pixels of the changed rectangles, merged.
+int64_t ChangedArea(RenderLoop& loop, KeptFrame& frame, int width, int height, const ActiveLights* lights, bool linear)
+{
+    FindChangedRects(frame, width, height);
+    if (frame.scroll.Any())
+        AddUnhidden(loop, frame, width, height, lights, linear);
     MergeRects(frame.rects);
     int64_t area = 0;
     for (const PixelRect& r : frame.rects)
         area += r.Area();
     return area;
+}
+
+// Whether drawing the changed rectangles into the kept frame costs less than drawing the frame whole.
+// Without a move, by their pixels; with one, by the fill of the objects over them, beside the whole
+// frame's fill less the copy that moves the kept pixels: what comes into view beside a maze is mostly
+// the background alone.
+bool ChangedLittle(RenderLoop& loop, KeptFrame& frame, int width, int height, const ActiveLights* lights, bool linear)
+{
+    const int64_t wholeArea = int64_t(width) * height;
+    const int64_t area = ChangedArea(loop, frame, width, height, lights, linear);
+    if (!frame.scroll.Any())
+        return area * 2 <= wholeArea;
+    int64_t redraw = area, whole = wholeArea;
+    for (const KeptItem& item : frame.current)
+    {
+        whole += item.rect.Area();
+        for (const PixelRect& r : frame.rects)
+            if (item.rect.Overlaps(r))
+                redraw += PixelRect{std::max(r.x0, item.rect.x0), std::max(r.y0, item.rect.y0), std::min(r.x1, item.rect.x1),
+                                    std::min(r.y1, item.rect.y1)}.Area();
+    }
+    return redraw + wholeArea <= whole;
 }
 
 void KeepItems(KeptFrame& frame)
@@ -345,7 +707,8 @@ void KeepItems(KeptFrame& frame)
 }
 
 // One frame of a rest: counted down, with the scene still followed.
-void FollowWhileResting(RenderLoop& loop, KeptFrame& frame, int width, int height, int64_t wholeArea)
+void FollowWhileResting(RenderLoop& loop, KeptFrame& frame, int width, int height, const ActiveLights* lights,
+                        bool linear)
 {
     --frame.restFrames;
     frame.valid = false;
@@ -354,10 +717,17 @@ void FollowWhileResting(RenderLoop& loop, KeptFrame& frame, int width, int heigh
     if (ListItems(loop, frame, width, height))
     {
         const uint64_t cameraKey = CameraKey(*loop.camera, width, height);
-        if (cameraKey == frame.cameraKey && ChangedArea(frame) * 2 <= wholeArea)
-            frame.restFrames = 0;
+        const Matrix4x4f& worldToClip = loop.camera->GetWorldToClipMatrix();
+        const bool same = SameCamera(frame, cameraKey, worldToClip);
+        if (same || FindScroll(frame, cameraKey, worldToClip, width, height, frame.scroll))
+        {
+            if (same)
+                frame.scroll = Scroll();
+            if (ChangedLittle(loop, frame, width, height, lights, linear))
+                frame.restFrames = 0;
+        }
         KeepItems(frame);
-        frame.cameraKey = cameraKey;
+        KeepCamera(frame, cameraKey, worldToClip);
     }
 }
 
@@ -405,7 +775,7 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
     const int64_t wholeArea = int64_t(width) * height;
     if (frame.restFrames > 0)
     {
-        FollowWhileResting(loop, frame, width, height, wholeArea);
+        FollowWhileResting(loop, frame, width, height, lights, linear);
         return false;
     }
     if (!ListItems(loop, frame, width, height))
@@ -415,11 +785,15 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
     }
 
     const uint64_t cameraKey = CameraKey(*loop.camera, width, height);
+    const Matrix4x4f& worldToClip = loop.camera->GetWorldToClipMatrix();
     const PixelRect whole{0, 0, width, height};
     const bool fresh = !frame.valid || frame.width != width || frame.height != height;
-    bool redrawAll = fresh || cameraKey != frame.cameraKey;
+    frame.scroll = Scroll();
+    bool redrawAll = fresh;
+    if (!redrawAll && !SameCamera(frame, cameraKey, worldToClip))
+        redrawAll = !FindScroll(frame, cameraKey, worldToClip, width, height, frame.scroll);
     if (!redrawAll)
-        redrawAll = ChangedArea(frame) * 2 > wholeArea;
+        redrawAll = !ChangedLittle(loop, frame, width, height, lights, linear);
     if (redrawAll)
     {
         // A frame with nothing kept to draw over says nothing of how busy the scene is.
@@ -432,6 +806,7 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
             return false;
         }
         frame.rects.assign(1, whole);
+        frame.scroll = Scroll();
     }
     else
         frame.busyFrames = 0;
@@ -453,11 +828,29 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
     }
 
     GfxDevice& device = GetGfxDevice();
+    if (frame.scroll.Any())
+    {
+        // The kept pixels moved with the camera into the spare texture, which is kept from now on.
+        if (frame.spare == nullptr)
+            frame.spare = GetRenderBufferManager().GetTempBuffer(width, height, 2, kRTFormatARGB32,
+                                                                 RenderBufferManager::kFlagScreenLayout, 1, 1);
+        if (frame.spare != nullptr && RenderTexture::SetActive(frame.spare) &&
+            device.CopyColorSurfaceIntoTarget(frame.texture->GetColorSurface(), frame.scroll.dx, frame.scroll.dy))
+            std::swap(frame.texture, frame.spare);
+        else
+        {
+            // Drawn whole where it is, as for any other view, and every later move taken as another view.
+            frame.unmoved = true;
+            frame.rects.assign(1, whole);
+            RenderTexture::SetActive(frame.texture);
+        }
+        frame.stats.scrolled = frame.rects.size() != 1 || frame.rects[0].Area() != wholeArea;
+    }
     RedrawChangedRects(loop, frame, device, width, height, lights, linear);
 
     RenderTexture::SetActive(nullptr);
     device.SetViewport(0, 0, width, height);
-    if (!device.CopyColorSurfaceIntoTarget(frame.texture->GetColorSurface()))
+    if (!device.CopyColorSurfaceIntoTarget(frame.texture->GetColorSurface(), 0, 0))
     {
         // Nothing reached the screen: the caller draws this frame, and every later one, as usual.
         frame.ReleaseTexture();
@@ -468,7 +861,7 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
     const float black[4] = {0, 0, 0, 0};
     device.Clear(kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
     KeepItems(frame);
-    frame.cameraKey = cameraKey;
+    KeepCamera(frame, cameraKey, worldToClip);
     frame.valid = true;
     frame.stats.kept = true;
     return true;

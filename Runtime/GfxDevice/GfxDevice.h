@@ -345,11 +345,12 @@ public:
     virtual bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) = 0;
     virtual bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                                int destY) = 0;
-    // Copies a colour surface pixel for pixel into the bound target of the same size; false, copying
+    // Copies a colour surface pixel for pixel into the bound target of the same size, moved by (dx, dy)
+    // pixels (what falls outside is dropped, what it leaves uncovered keeps its pixels); false, copying
     // nothing, where the copy could not be exact (another format or size, multisampling).
-    virtual bool CopyColorSurfaceIntoTarget(RenderSurfaceHandle source)
+    virtual bool CopyColorSurfaceIntoTarget(RenderSurfaceHandle source, int dx, int dy)
     {
-        (void)source;
+        (void)source, (void)dx, (void)dy;
         return false;
     }
     virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,

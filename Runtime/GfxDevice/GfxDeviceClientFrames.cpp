@@ -242,9 +242,9 @@ bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom,
     return result;
 }
 
-bool GfxDeviceClient::CopyColorSurfaceIntoTarget(RenderSurfaceHandle source)
+bool GfxDeviceClient::CopyColorSurfaceIntoTarget(RenderSurfaceHandle source, int dx, int dy)
 {
-    return OnRealDevice([&](GfxDevice& real) { return real.CopyColorSurfaceIntoTarget(Real(source)); });
+    return OnRealDevice([&](GfxDevice& real) { return real.CopyColorSurfaceIntoTarget(Real(source), dx, dy); });
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,

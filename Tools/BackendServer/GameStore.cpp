@@ -160,8 +160,19 @@ std::optional<std::int64_t> ServerStore::MazeAuthor(std::string_view mazeId)
 bool ServerStore::SaveMaze(std::string_view mazeId, std::int64_t author, std::string_view json, std::string_view title,
                            std::int64_t date, std::optional<MazeSummary> summary)
 {
-    const std::int64_t seq = NextCount("mazes");
     const auto [prize, thumb] = summary ? std::pair{summary->prize, summary->thumb} : SummaryOf(json);
+    // On PostgreSQL the order counter is drawn inside the statement: one round trip less a save.
+    if (IsPostgres())
+    {
+        Statement q(*this, "INSERT INTO mazes (maze_id, author, json, title, date, seq, prize, thumb) "
+                           "VALUES (?, ?, ?, ?, ?, nextval('counter_mazes'), ?, ?) "
+                           "ON CONFLICT (maze_id) DO UPDATE SET json = excluded.json, title = excluded.title, "
+                           "date = excluded.date, prize = excluded.prize, thumb = excluded.thumb "
+                           "WHERE mazes.author = excluded.author");
+        return q.Bind(mazeId).Bind(author).Bind(json).Bind(title).Bind(date).Bind(prize).Bind(thumb).Run() &&
+               q.Changes() > 0;
+    }
+    const std::int64_t seq = NextCount("mazes");
     Statement q(*this, "INSERT INTO mazes (maze_id, author, json, title, date, seq, prize, thumb) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
                        "ON CONFLICT (maze_id) DO UPDATE SET json = excluded.json, title = excluded.title, "
@@ -378,6 +389,13 @@ std::int64_t ServerStore::ReportCount(std::string_view mazeId)
 
 bool ServerStore::SaveReplay(const Replay& replay)
 {
+    if (IsPostgres())
+    {
+        Statement q(*this, "INSERT INTO replays (replay_id, maze_id, player, json, result, date, seq) "
+                           "VALUES (?, ?, ?, ?, ?, ?, nextval('counter_replays'))");
+        return q.Bind(replay.replayId).Bind(replay.mazeId).Bind(replay.player).Bind(replay.json).Bind(replay.result)
+            .Bind(replay.date).Run();
+    }
     const std::int64_t seq = NextCount("replays");
     Statement q(*this, "INSERT INTO replays (replay_id, maze_id, player, json, result, date, seq) "
                       "VALUES (?, ?, ?, ?, ?, ?, ?)");

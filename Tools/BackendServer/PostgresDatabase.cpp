@@ -45,10 +45,33 @@ std::string Numbered(const std::string& sql, int& count)
     return out;
 }
 
+// A transaction begun but not yet sent: its BEGIN and the key's lock go with its first statement, in
+// one round trip (a pipeline), or go not at all when it ends with nothing run.
+struct PendingBegin
+{
+    bool pending = false;
+    std::int64_t key = 0;
+
+    std::string Text() const { return "BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(key) + "::bigint)"; }
+};
+
+// Sends a pending BEGIN and its lock on their own; false when the lock was not taken.
+bool SendBegin(PGconn* conn, PendingBegin& begin)
+{
+    if (!begin.pending)
+        return true;
+    begin.pending = false;
+    PGresult* result = PQexec(conn, begin.Text().c_str());
+    const bool locked = PQresultStatus(result) == PGRES_TUPLES_OK;
+    PQclear(result);
+    return locked;
+}
+
 class PostgresQuery final : public Query
 {
 public:
-    PostgresQuery(PGconn* conn, std::string sql, std::string name) : m_conn(conn), m_sql(std::move(sql)), m_name(std::move(name))
+    PostgresQuery(PGconn* conn, PendingBegin& begin, std::string sql, std::string name)
+        : m_conn(conn), m_begin(begin), m_sql(std::move(sql)), m_name(std::move(name))
     {
         m_numbered = Numbered(m_sql, m_count);
         m_values.resize(std::size_t(m_count));
@@ -124,14 +147,6 @@ private:
     void Execute()
     {
         m_ran = true;
-        if (!m_prepared)
-        {
-            PGresult* prepared = PQprepare(m_conn, m_name.c_str(), m_numbered.c_str(), m_count, m_types.data());
-            m_prepared = PQresultStatus(prepared) == PGRES_COMMAND_OK;
-            PQclear(prepared);
-            if (!m_prepared)
-                return;
-        }
         std::vector<const char*> values(static_cast<std::size_t>(m_count));
         std::vector<int> lengths(static_cast<std::size_t>(m_count));
         for (std::size_t i = 0; i < values.size(); ++i)
@@ -139,14 +154,88 @@ private:
             values[i] = m_null[i] ? nullptr : m_values[i].c_str();
             lengths[i] = int(m_values[i].size());
         }
-        m_result = PQexecPrepared(m_conn, m_name.c_str(), m_count, values.data(), lengths.data(), m_formats.data(), 0);
+        if (m_begin.pending && !ExecuteAfterBegin(values, lengths))
+            return;
+        if (!m_result)
+        {
+            if (!m_prepared)
+            {
+                PGresult* prepared = PQprepare(m_conn, m_name.c_str(), m_numbered.c_str(), m_count, m_types.data());
+                m_prepared = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+                PQclear(prepared);
+                if (!m_prepared)
+                    return;
+            }
+            m_result = PQexecPrepared(m_conn, m_name.c_str(), m_count, values.data(), lengths.data(), m_formats.data(), 0);
+        }
         const ExecStatusType status = PQresultStatus(m_result);
         m_ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
         if (m_ok)
             m_changes = std::strtoll(PQcmdTuples(m_result), nullptr, 10);
     }
 
+    // The transaction's BEGIN, its lock, this statement's preparing (the first time) and the statement,
+    // sent together; the statement's result is kept in m_result. False when the transaction did not
+    // start (nothing of the statement ran).
+    bool ExecuteAfterBegin(const std::vector<const char*>& values, const std::vector<int>& lengths)
+    {
+        m_begin.pending = false;
+        if (!PQenterPipelineMode(m_conn))
+        {
+            m_begin.pending = true;
+            return SendBegin(m_conn, m_begin);
+        }
+        const std::string key = std::to_string(m_begin.key);
+        const char* keyValue = key.c_str();
+        const bool preparing = !m_prepared;
+        const bool sent =
+            PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+            PQsendQueryParams(m_conn, "SELECT pg_advisory_xact_lock($1::bigint)", 1, nullptr, &keyValue, nullptr, nullptr, 0) &&
+            (!preparing || PQsendPrepare(m_conn, m_name.c_str(), m_numbered.c_str(), m_count, m_types.data())) &&
+            PQsendQueryPrepared(m_conn, m_name.c_str(), m_count, values.data(), lengths.data(), m_formats.data(), 0) &&
+            PQpipelineSync(m_conn);
+        // Every queued command's results, each ended by a null, then the sync's.
+        bool locked = false;
+        int command = 0;
+        const int commands = preparing ? 4 : 3;
+        while (sent)
+        {
+            PGresult* result = PQgetResult(m_conn);
+            if (!result)
+            {
+                if (++command > commands)
+                    break;
+                continue;
+            }
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_PIPELINE_SYNC)
+            {
+                PQclear(result);
+                break;
+            }
+            if (command == 1)
+                locked = status == PGRES_TUPLES_OK;
+            else if (command == 2 && preparing)
+                m_prepared = status == PGRES_COMMAND_OK;
+            else if (command == commands - 1)
+            {
+                PQclear(m_result);
+                m_result = result;
+                continue;
+            }
+            PQclear(result);
+        }
+        PQexitPipelineMode(m_conn);
+        if (!locked)
+        {
+            PQclear(m_result);
+            m_result = nullptr;
+        }
+        return locked;
+    }
+
     PGconn* m_conn;
+    PendingBegin& m_begin;
     std::string m_sql;
     std::string m_name;
     std::string m_numbered;
@@ -197,7 +286,7 @@ public:
             m_idle.erase(it);
             return query;
         }
-        return new PostgresQuery(m_conn, sql, "zanth" + std::to_string(++m_named));
+        return new PostgresQuery(m_conn, m_begin, sql, "zanth" + std::to_string(++m_named));
     }
 
     void Release(Query* query) override
@@ -211,6 +300,18 @@ public:
 
     bool Exec(const std::string& sql, std::string* error) override
     {
+        // A transaction that ran nothing ends without a word to the server.
+        if (m_begin.pending && (sql == "COMMIT" || sql == "ROLLBACK"))
+        {
+            m_begin.pending = false;
+            return true;
+        }
+        if (!SendBegin(m_conn, m_begin))
+        {
+            if (error)
+                *error = PQerrorMessage(m_conn);
+            return false;
+        }
         PGresult* result = PQexec(m_conn, sql.c_str());
         const ExecStatusType status = PQresultStatus(result);
         const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
@@ -229,21 +330,16 @@ public:
             SessionSettings(m_conn);
         }
         // Read committed, with one transaction a key at a time: a player's record and purse are read
-        // and written back by their own events only. One round trip: the key is a number of ours.
-        const std::string begin =
-            "BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(key > 0 ? key : DatabaseKey) + "::bigint)";
-        PGresult* result = PQexec(m_conn, begin.c_str());
-        const bool locked = PQresultStatus(result) == PGRES_TUPLES_OK;
-        PQclear(result);
-        if (!locked)
-            Exec("ROLLBACK", nullptr);
-        return locked;
+        // and written back by their own events only. Sent with the transaction's first statement.
+        m_begin = {true, key > 0 ? key : DatabaseKey};
+        return true;
     }
 
     std::string LastError() const override { return PQerrorMessage(m_conn); }
 
 private:
     PGconn* m_conn;
+    PendingBegin m_begin;
     std::multimap<std::string, std::unique_ptr<PostgresQuery>, std::less<>> m_idle;
     std::uint64_t m_named = 0;
 };

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "Game/Backend/BackendResponses.h"
 #include "Game/Corlith/Maze/Effects/Background.h"
@@ -156,7 +157,22 @@ void FollowHero(const Item& hero, float dt)
     ZE::Transform* transform = camera->get_transform();
     const ZE::Vector3 at = transform->get_position();
     const float k = dt / 0.25f;
-    transform->set_position(ZE::Vector3(at.x + (hero.position.x - at.x) * k, at.y + (hero.position.y - at.y) * k, at.z));
+    // Moved by whole pixels of the screen, so that the screen's kept picture of the maze moves with it and
+    // only what comes into view is drawn again; within a pixel of the hero it lands on him.
+    const float pixelHeight = camera->get_pixelHeight();
+    const float pixel = pixelHeight > 0 ? 2.0f * camera->get_orthographicSize() / pixelHeight : 0.0f;
+    auto follow = [&](float from, float to) {
+        const float move = (to - from) * k;
+        if (!(pixel > 0) || !std::isfinite(move))
+            return from + move;
+        if (std::fabs(to - from) < pixel)
+            return to;
+        float whole = std::round(move / pixel);
+        if (whole == 0)
+            whole = move > 0 ? 1.0f : move < 0 ? -1.0f : 0.0f;
+        return from + whole * pixel;
+    };
+    transform->set_position(ZE::Vector3(follow(at.x, hero.position.x), follow(at.y, hero.position.y), at.z));
 }
 
 std::string TextOf(const GSDict* dict, std::string_view key)

@@ -41,6 +41,9 @@ int ClampSamples(int samples)
 
 bool IsScreenshotFormat(uint32_t format)
 {
+    // 8-bit colour in either channel order reads back as RGBA bytes.
+    if (format == kBGRAFormatGLES30)
+        return true;
     switch (format)
     {
     case GL_RGB8:
@@ -571,7 +574,7 @@ bool GfxDeviceGLES30::ReadbackImage(ImageReference& image, int left, int bottom,
     return true;
 }
 
-bool GfxDeviceGLES30::CopyColorSurfaceIntoTarget(RenderSurfaceHandle sourceHandle)
+bool GfxDeviceGLES30::CopyColorSurfaceIntoTarget(RenderSurfaceHandle sourceHandle, int dx, int dy)
 {
     RenderSurfaceGLES30* source = AsGLES(sourceHandle);
     if (!source || !m_CurrentFramebuffer || source->samples >= 2 ||
@@ -605,7 +608,8 @@ bool GfxDeviceGLES30::CopyColorSurfaceIntoTarget(RenderSurfaceHandle sourceHandl
             multisampled = multisampled || IsDisplayMultisampled();
         }
     }
-    if ((format != GL_RGBA8 && format != GL_RGB8) || multisampled || width != source->width || height != source->height)
+    if ((format != GL_RGBA8 && format != GL_RGB8 && format != source->internalFormat) || multisampled ||
+        width != source->width || height != source->height)
         return false;
     FramebufferKeyGLES30 key;
     key.colorCount = 1;
@@ -616,7 +620,9 @@ bool GfxDeviceGLES30::CopyColorSurfaceIntoTarget(RenderSurfaceHandle sourceHandl
     gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, read->name);
     gGL.glReadBuffer(GL_COLOR_ATTACHMENT0);
     gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_CurrentFramebuffer->name);
-    gGL.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const int x0 = std::max(0, -dx), y0 = std::max(0, -dy), x1 = std::min(width, width - dx), y1 = std::min(height, height - dy);
+    if (x0 < x1 && y0 < y1)
+        gGL.glBlitFramebuffer(x0, y0, x1, y1, x0 + dx, y0 + dy, x1 + dx, y1 + dy, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     BindFramebufferGLES30(*m_CurrentFramebuffer);
     return true;
 }

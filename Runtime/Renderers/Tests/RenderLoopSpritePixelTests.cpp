@@ -249,6 +249,112 @@ TEST_F(SpritePixels, AKeptFrameRedrawsOnlyWhatChangedAndShowsWhatAFullDrawShows)
     EXPECT_EQ(CountDifferent(ReadTestSurface(), drawnAsUsual()), 0);
 }
 
+TEST_F(SpritePixels, ACameraMovedByWholePixelsMovesTheKeptPictureAndRedrawsWhatCameIntoView)
+{
+    // A picture of `size` texels square and the given alpha (`rim` on its outer texels), a colour ramp,
+    // point sampled, and its sprite at `perUnit`.
+    auto picture = [&](int size, float alpha, float perUnit, SpriteMeshType mesh, float rim = -1) {
+        Texture2D* texture = Make<Texture2D>();
+        texture->InitTexture(size, size, RGBA32, 0, 1);
+        std::vector<ColorRGBAf> texels(size_t(size * size));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                texels[size_t(y * size + x)] = ColorRGBAf(float(x) / float(size - 1), float(y) / float(size - 1), 0.4f,
+                                                          rim >= 0 && (x % (size - 1) == 0 || y % (size - 1) == 0) ? rim : alpha);
+        texture->SetPixels(0, 0, size, size, size * size, texels.data());
+        texture->GetSettings().m_FilterMode = 0;
+        texture->Apply(false, false);
+        Sprite* sprite = Make<Sprite>();
+        sprite->Initialize(texture, Rectf(0, 0, float(size), float(size)), Vector2f(0.5f, 0.5f), perUnit, 0, mesh,
+                           Vector4f(0, 0, 0, 0));
+        sprite->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return sprite;
+    };
+    // The cover is drawn with the engine's clear shader.
+    std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Internal-Clear.shader", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    Shader* clear = Make<Shader>();
+    clear->SetScriptText(EngineString(text.str().c_str()));
+    Shader::SetBuiltinShaders(nullptr, clear);
+    struct Forget
+    {
+        ~Forget() { Shader::SetBuiltinShaders(nullptr, nullptr); }
+    } forget;
+    Material* material = SpriteMaterial();
+    // Back to front: a ramp of blocks over the whole view that moves with the camera, opaque tiles over
+    // the lower part of the world whose half-transparent rims let it show between them, half-transparent
+    // sprites on them and one beside them.
+    Camera& camera = MakeCamera();
+    camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+    Transform& ground = MakeSprite(picture(4, 1, 1, kSpriteMeshTypeFullRect), material, Vector3f(0, 0, 5), ColorRGBAf(1, 1, 1, 1), 0)
+                            .GetGameObject()
+                            .GetTransform();
+    // Tiles of 4/3 units, their texels two thirds of a pixel: no pixel's centre samples a texel's edge.
+    Sprite* tile = picture(32, 1, 24, kSpriteMeshTypeTight, 0.5f);
+    ASSERT_FALSE(tile->GetRenderData().opaqueIndices.empty());
+    for (int y = -3; y < 1; ++y)
+        for (int x = -3; x < 3; ++x)
+            MakeSprite(tile, material, Vector3f((float(x) + 0.5f) * 4 / 3, (float(y) + 0.5f) * 4 / 3 + 0.5f, 1), ColorRGBAf(1, 1, 1, 1), 0);
+    Sprite* glass = picture(16, 0.5f, 16, kSpriteMeshTypeFullRect);
+    MakeSprite(glass, material, Vector3f(-0.7f, -0.4f, 0), ColorRGBAf(1, 0.5f, 0.5f, 1), 0);
+    MakeSprite(glass, material, Vector3f(0.8f, 1.6f, 0), ColorRGBAf(0.5f, 1, 0.5f, 1), 0);
+    Transform& walker = MakeSprite(glass, material, Vector3f(0.2f, -1.2f, -1), ColorRGBAf(0.5f, 0.5f, 1, 1), 0).GetGameObject().GetTransform();
+    auto place = [&](float x, float y) {
+        camera.GetGameObject().GetTransform().SetPosition(Vector3f(x, y, -10));
+        ground.SetPosition(Vector3f(x, y, 5));
+    };
+    auto frame = [&] {
+        Renderer::UpdatePendingRenderers();
+        GetRenderManager().RenderCameras();
+        return GetKeptFrameStats(camera.GetRenderLoop());
+    };
+    auto drawnAsUsual = [&] {
+        camera.SetClearFlags(Camera::kSkybox);
+        EXPECT_FALSE(frame().kept);
+        std::vector<Pixel> pixels = ReadTestSurface();
+        camera.SetClearFlags(Camera::kSolidColor);
+        return pixels;
+    };
+    const int64_t whole = int64_t(kTestWidth) * kTestHeight;
+    struct Move
+    {
+        const char* what;
+        int dx, dy;        // pixels the camera moves
+        float walk;        // how far the walker moves along x meanwhile
+        bool scrolls;
+    };
+    const Move moves[] = {
+        {"three pixels right", 3, 0, 0, true},
+        {"two pixels down", 0, -2, 0, true},
+        {"a pixel up and left, a sprite walking", -1, 1, 0.3f, true},
+        {"eleven pixels left", -11, 0, 0, true},
+        {"a third of a pixel", 0, 0, 0, false},
+    };
+    float x = 0, y = 0;
+    for (const Move& move : moves)
+    {
+        SCOPED_TRACE(move.what);
+        place(x, y);
+        frame();
+        EXPECT_TRUE(frame().kept) << "kept where it starts";
+        x += float(move.dx) / 16.0f + (move.scrolls ? 0.0f : 1.0f / 48.0f);
+        y += float(move.dy) / 16.0f;
+        place(x, y);
+        walker.SetPosition(walker.GetPosition() + Vector3f(move.walk, 0, 0));
+        const KeptFrameStats stats = frame();
+        EXPECT_TRUE(stats.kept);
+        EXPECT_EQ(stats.scrolled, move.scrolls);
+        if (move.scrolls)
+        {
+            EXPECT_GT(stats.redrawnPixels, 0);
+            EXPECT_LT(stats.redrawnPixels, whole * 3 / 4) << "the tiles' insides hide the ground under them";
+        }
+        const std::vector<Pixel> kept = ReadTestSurface();
+        EXPECT_EQ(CountDifferent(drawnAsUsual(), kept), 0);
+    }
+}
+
 TEST_F(SpritePixels, OpaqueInsidesDrawnFirstInTheDepthBufferLeaveEveryPixelAsItWas)
 {
     // A 32 x 32 picture, bilinear: a colour ramp, opaque inside a disc of radius 12 with a half-transparent

@@ -398,4 +398,58 @@ TEST(GameStorePostgres, LargeTextsAreStoredWithLz4)
     PQclear(result);
     PQfinish(conn);
 }
+// A transaction's start and its player's lock go with its first statement: the lock is held from that
+// statement to the end, what a transaction rolls back is gone, and one that runs nothing still ends.
+TEST(GameStorePostgres, ATransactionHoldsItsPlayersLockFromItsFirstStatement)
+{
+    Testing::PostgresServer& postgres = Testing::PostgresServer::Shared();
+    ASSERT_TRUE(postgres.Running()) << postgres.Error();
+    const std::string database = postgres.NewDatabase("store_begin_" + std::to_string(getpid()));
+    ASSERT_FALSE(database.empty());
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(database, &error, 1)) << error;
+    std::optional<ServerStore::Player> author = store.CreatePlayer({}, {}, "Author", "begin-device");
+    ASSERT_TRUE(author);
+
+    PGconn* other = PQconnectdb(database.c_str());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK) << PQerrorMessage(other);
+    // Whether another session could take the player's lock now (and gives it back at once).
+    auto lockFree = [&] {
+        const std::string sql = "SELECT pg_try_advisory_xact_lock(" + std::to_string(author->id) + "::bigint)";
+        PGresult* result = PQexec(other, sql.c_str());
+        const bool free = PQresultStatus(result) == PGRES_TUPLES_OK && std::string(PQgetvalue(result, 0, 0)) == "t";
+        PQclear(result);
+        return free;
+    };
+
+    for (const bool commit : {false, true})
+    {
+        const std::string mazeId = commit ? "kept" : "rolled-back";
+        {
+            ServerStore::Transaction transaction(store, author->id);
+            ASSERT_TRUE(store.SaveMaze(mazeId, author->id, "{}", "Title", 10));
+            EXPECT_FALSE(lockFree()) << mazeId;
+            EXPECT_TRUE(store.MazeById(mazeId)) << "the transaction reads its own write";
+            if (commit)
+                EXPECT_TRUE(transaction.Commit());
+        }
+        EXPECT_TRUE(lockFree()) << mazeId;
+        EXPECT_EQ(store.MazeById(mazeId).has_value(), commit) << mazeId;
+    }
+    {
+        ServerStore::Transaction nothing(store, author->id);
+        EXPECT_TRUE(nothing.Commit());
+    }
+    // The connection goes on with the next transaction and with statements outside one.
+    {
+        ServerStore::Transaction transaction(store, author->id);
+        ASSERT_TRUE(store.SaveMaze("after", author->id, "{}", "Title", 11));
+        EXPECT_TRUE(transaction.Commit());
+    }
+    EXPECT_TRUE(store.MazeById("after"));
+    EXPECT_TRUE(store.SaveMaze("outside", author->id, "{}", "Title", 12));
+    EXPECT_TRUE(lockFree());
+    PQfinish(other);
+}
 } // namespace Zanth::GameStoreTests

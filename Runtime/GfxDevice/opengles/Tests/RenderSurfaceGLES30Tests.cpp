@@ -385,7 +385,7 @@ TEST(ScreenLayoutSurfaceGLES30, CopiedIntoAWindowItShowsWhatItDrewTheRightWayUp)
         device->SetRenderTargets(1, &screen, device->GetBackBufferDepthSurface(), 0, 0);
         const float black[4] = {0, 0, 0, 1};
         device->Clear(kGfxClearAll, black, 1.0f, 0);
-        EXPECT_TRUE(device->CopyColorSurfaceIntoTarget(color));
+        EXPECT_TRUE(device->CopyColorSurfaceIntoTarget(color, 0, 0));
         std::vector<uint8_t> rgba;
         int width = 0, height = 0;
         ReadMainFramebuffer(rgba, &width, &height);

@@ -59,9 +59,11 @@ struct GlyphDrawScene
     RenderTexture* target = nullptr;
     GLuint program = 0, vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, atlas = 0;
     // Kept for the process: the font's behaviour names its script and its material names its shader by
-    // id only, which the leak checker cannot follow once the engine's id map is gone at exit.
+    // id only, and the class manager is held by id alone, which the leak checker cannot follow once the
+    // engine's id map is gone at exit.
     ScriptAsset* fontScript = nullptr;
     Shader* fontShader = nullptr;
+    ScriptClassManager* classManager = nullptr;
 
     static GlyphDrawScene& Get()
     {
@@ -102,6 +104,7 @@ struct GlyphDrawScene
         device->InvalidateState();
         auto* manager = static_cast<ScriptClassManager*>(
             Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
+        classManager = manager;
         manager->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
         manager->GetAssemblyNames().push_back(EngineString(GlyphKit::kImageName));
         {

@@ -337,45 +337,52 @@ void Animator::WriteRange(void* context, int begin, int end)
 
 namespace
 {
-// The human steps go a few animators at a time, from records on the stack.
+// The human steps go a few animators at a time, from records on the stack: `take` fills an animator's
+// entry where it has the step to do, `run` steps the batch.
 constexpr int kHumanBatch = 8;
+
+template <class Take>
+void StepHumanBatches(void* animators, int begin, int end, Take take,
+                      void (*run)(const kinovel::AvatarStepEntry*, uint32_t))
+{
+    Animator* const* list = static_cast<Animator* const*>(animators);
+    kinovel::AvatarStepEntry entries[kHumanBatch];
+    for (int first = begin; first < end; first += kHumanBatch)
+    {
+        uint32_t count = 0;
+        for (int i = first; i < end && i < first + kHumanBatch; ++i)
+            if (take(*list[i], entries[count]))
+                ++count;
+        run(entries, count);
+    }
+}
 } // namespace
 
 void Animator::RetargetRange(void* animators, int begin, int end)
 {
-    Animator* const* list = static_cast<Animator* const*>(animators);
-    kinovel::AvatarStepEntry entries[kHumanBatch];
-    for (int first = begin; first < end; first += kHumanBatch)
-    {
-        uint32_t count = 0;
-        for (int i = first; i < end && i < first + kHumanBatch; ++i)
-        {
-            Animator& self = *list[i];
+    StepHumanBatches(
+        animators, begin, end,
+        [](Animator& self, kinovel::AvatarStepEntry& entry) {
             AnimatorAvatarRecords& human = *self.m_Set->human;
             human.memory->m_AvatarX = self.m_Set->avatarX;
-            entries[count++] = human.Steps(*self.m_Set->avatar, *self.m_Controller->GetAsset());
-        }
-        AnimatorAvatarRecords::RetargetMany(entries, count);
-    }
+            entry = human.Steps(*self.m_Set->avatar, *self.m_Controller->GetAsset());
+            return true;
+        },
+        &AnimatorAvatarRecords::RetargetMany);
 }
 
 void Animator::IKRange(void* animators, int begin, int end)
 {
-    Animator* const* list = static_cast<Animator* const*>(animators);
-    kinovel::AvatarStepEntry entries[kHumanBatch];
-    for (int first = begin; first < end; first += kHumanBatch)
-    {
-        uint32_t count = 0;
-        for (int i = first; i < end && i < first + kHumanBatch; ++i)
-        {
-            Animator& self = *list[i];
+    StepHumanBatches(
+        animators, begin, end,
+        [](Animator& self, kinovel::AvatarStepEntry& entry) {
             if (!self.m_Set->ikNeeded)
-                continue;
+                return false;
             self.m_Set->ikNeeded = false;
-            entries[count++] = self.m_Set->human->Steps(*self.m_Set->avatar, *self.m_Controller->GetAsset());
-        }
-        AnimatorAvatarRecords::SolveIKMany(entries, count);
-    }
+            entry = self.m_Set->human->Steps(*self.m_Set->avatar, *self.m_Controller->GetAsset());
+            return true;
+        },
+        &AnimatorAvatarRecords::SolveIKMany);
 }
 
 namespace

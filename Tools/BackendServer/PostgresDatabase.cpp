@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <thread>
 #include <vector>
@@ -314,9 +315,16 @@ public:
         }
         PGresult* result = PQexec(m_conn, sql.c_str());
         const ExecStatusType status = PQresultStatus(result);
-        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
         if (!ok && error)
             *error = PQresultErrorMessage(result);
+        // A transaction a failed statement aborted answers its COMMIT with a rollback: nothing was kept.
+        if (ok && sql == "COMMIT" && std::strcmp(PQcmdStatus(result), "ROLLBACK") == 0)
+        {
+            ok = false;
+            if (error)
+                *error = "the transaction was rolled back";
+        }
         PQclear(result);
         return ok;
     }

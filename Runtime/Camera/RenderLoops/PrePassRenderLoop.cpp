@@ -285,7 +285,8 @@ struct DrawnArea
                 whole = true;
                 return;
             }
-            const float x = clip.x / clip.w, y = clip.y / clip.w;
+            // Held to the screen: a corner just in front of the eye projects far out, past what an int holds.
+            const float x = std::clamp(clip.x / clip.w, -1.0f, 1.0f), y = std::clamp(clip.y / clip.w, -1.0f, 1.0f);
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
             minY = std::min(minY, y);

@@ -148,6 +148,8 @@ void Animator::EvaluateRange(void* context, int begin, int end)
         const float delta = self.m_RecorderMode == kRecorderNormal
                                 ? (self.m_UpdateMode == kUpdateUnscaledTime ? batch.unscaledDeltaTime : batch.deltaTime) * self.m_Speed
                                 : self.m_Set->deltaTime;
+        // Kept for a recording that a handler starts later this frame.
+        self.m_Set->deltaTime = delta;
         self.EvaluateStep(delta);
     }
 }
@@ -641,21 +643,20 @@ void Animator::FireEvents(int32_t& quietController)
     RuntimeAnimatorController* controller = m_Controller;
     if (controller == nullptr)
         return;
-    if (const std::vector<PPtr<AnimationClip>>* own = controller->GetKeptAnimationClips())
-        if (std::none_of(own->begin(), own->end(), [](const PPtr<AnimationClip>& c) {
-                const AnimationClip* clip = c;
-                return clip != nullptr && clip->HasEvents();
-            }))
-        {
-            quietController = m_Controller.GetInstanceID();
-            return;
-        }
+    const std::vector<PPtr<AnimationClip>>* kept = controller->GetKeptAnimationClips();
+    if (kept != nullptr && std::none_of(kept->begin(), kept->end(), [](const PPtr<AnimationClip>& c) {
+            const AnimationClip* clip = c;
+            return clip != nullptr && clip->HasEvents();
+        }))
+    {
+        quietController = m_Controller.GetInstanceID();
+        return;
+    }
     if (m_Set->workspace->m_ClipInfoCount == 0)
         return;
     // Most clips carry no events: look first in the controller's own list (or the animator's copy of
     // one worked out), and copy it, since a handler may change the controller or step this animator
     // again, only when one will fire.
-    const std::vector<PPtr<AnimationClip>>* kept = controller->GetKeptAnimationClips();
     if (kept == nullptr)
     {
         controller->GetAnimationClips(m_EventClipLookup);

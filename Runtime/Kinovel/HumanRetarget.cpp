@@ -617,12 +617,11 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         SkeletonPoseComputeGlobalChainMany(chains, c);
         c = 0;
     };
-    auto clamp01 = [](float w) { return std::clamp(w, 0.0f, 1.0f); };
     for (uint32_t k = 0; k < n; ++k)
     {
         const HumanPose& pose = *e[k].pose;
-        st[k] = {clamp01(pose.m_LookAtWeight.x), clamp01(pose.m_LookAtWeight.y), clamp01(pose.m_LookAtWeight.z),
-                 clamp01(pose.m_LookAtWeight.w), {pose.m_LookAtPosition.x, pose.m_LookAtPosition.y, pose.m_LookAtPosition.z, 0}};
+        st[k] = {Clamp01(pose.m_LookAtWeight.x), Clamp01(pose.m_LookAtWeight.y), Clamp01(pose.m_LookAtWeight.z),
+                 Clamp01(pose.m_LookAtWeight.w), {pose.m_LookAtPosition.x, pose.m_LookAtPosition.y, pose.m_LookAtPosition.z, 0}};
         const int32_t head = node(k, kHead);
         if (st[k].clamp > 0 && head >= 0)
             st[k].target = ClampLookTarget(*e[k].human, *e[k].global, head, st[k].target, st[k].clamp);

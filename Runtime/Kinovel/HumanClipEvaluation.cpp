@@ -84,6 +84,7 @@ ClipTime TimeOf(const ClipMuscleConstant& clip, const ClipInput& input, float no
 struct HumanMotion
 {
     const ClipMuscleConstant& clip;
+    const HumanClipFrames& constants; // its clip-only terms
     bool loopBlend;
     xform start; // S
     xform cycle; // x: the cycle seen from the body at the end
@@ -100,15 +101,15 @@ struct HumanMotion
         xform m;
         m.t = {body.t.x, Height(body, left, right) + clip.m_Level, body.t.z, 0};
         if (clip.m_KeepOriginalPositionY)
-            m.t.y -= Height(clip.m_StartX, clip.m_LeftFootStartX, clip.m_RightFootStartX);
+            m.t.y -= constants.m_StartHeight;
         if (clip.m_KeepOriginalPositionXZ)
         {
             m.t.x -= clip.m_StartX.t.x;
             m.t.z -= clip.m_StartX.t.z;
         }
-        m.q = QuatNormalize(QuatMul(RotationY(clip.m_OrientationOffsetY), Yaw(body.q)));
+        m.q = QuatNormalize(QuatMul(constants.m_OrientationOffset, Yaw(body.q)));
         if (clip.m_KeepOriginalOrientation)
-            m.q = QuatNormalize(QuatMul(QuatConj(Yaw(clip.m_StartX.q)), m.q));
+            m.q = QuatNormalize(QuatMul(constants.m_StartYawInverse, m.q));
         if (!isStart)
             Bake(m);
         return m;
@@ -354,7 +355,10 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
     frames.m_BodyAtEnd = XformMul(clip.m_StartX, Inverse(delta.m_RootX));
     frames.m_LeftFootAtEnd = XformMul(clip.m_LeftFootStartX, Inverse(delta.m_GoalArray[human::kLeftFootGoal].m_X));
     frames.m_RightFootAtEnd = XformMul(clip.m_RightFootStartX, Inverse(delta.m_GoalArray[human::kRightFootGoal].m_X));
-    HumanMotion m{clip, clip.m_LoopTime && clip.m_LoopBlend, {}, {}};
+    frames.m_OrientationOffset = RotationY(clip.m_OrientationOffsetY);
+    frames.m_StartYawInverse = QuatConj(Yaw(clip.m_StartX.q));
+    HumanMotion m{clip, frames, clip.m_LoopTime && clip.m_LoopBlend, {}, {}};
+    frames.m_StartHeight = m.Height(clip.m_StartX, clip.m_LeftFootStartX, clip.m_RightFootStartX);
     if (frames.m_MotionCurves)
     {
         frames.m_Start = clip.m_MotionStartX;
@@ -370,7 +374,7 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
     frames.m_TargetAtEndKept = GoalCurvesUnstreamed(clip);
     if (frames.m_TargetAtEndKept)
     {
-        const HumanMotion played{clip, m.loopBlend, frames.m_Start, frames.m_Cycle};
+        const HumanMotion played{clip, frames, m.loopBlend, frames.m_Start, frames.m_Cycle};
         ClipMemory unused; // the curves read here are dense or constant
         for (int32_t k = 0; k < 6; ++k)
             frames.m_TargetAtEnd[k] = TargetAtEnd(clip, unused, played, k, frames.m_MotionCurves, frames.m_Stop, frames.m_BodyAtEnd);
@@ -395,7 +399,7 @@ void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, c
     HumanPoseFromClipValues(clip, values, pose);
     const xform bodyNow = pose.m_RootX;
 
-    HumanMotion m{clip, clip.m_LoopTime && clip.m_LoopBlend, frames->m_Start, frames->m_Cycle};
+    HumanMotion m{clip, *frames, clip.m_LoopTime && clip.m_LoopBlend, frames->m_Start, frames->m_Cycle};
     const xform& S = frames->m_Start;
     const xform& E = frames->m_Stop;
     xform P, C;

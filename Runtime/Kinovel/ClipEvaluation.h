@@ -32,6 +32,9 @@ struct alignas(16) HumanClipFrames
     // The turn of the clip's orientation offset, the inverse of its start's yaw and its start's height.
     float4 m_OrientationOffset, m_StartYawInverse;
     float m_StartHeight = 0;
+    // The first curve of the muscles' (each hand's fingers') curves when they follow one another, -2 when
+    // they are all missing, else -1.
+    int32_t m_MuscleRun = -1, m_LeftFingerRun = -1, m_RightFingerRun = -1;
     const ClipMuscleConstant* m_Clip = nullptr;
     bool m_MotionCurves = false;
     bool m_TargetAtEndKept = false;

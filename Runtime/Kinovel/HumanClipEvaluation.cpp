@@ -409,18 +409,13 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
     }
 }
 
-void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
-                       HumanPose& pose, ClipMemory& memory)
+namespace
+{
+void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConstant& clip, const ClipInput& input, const float* values,
+                           MotionOutput& motion, HumanPose& pose, ClipMemory& memory)
 {
     const ClipTime now = TimeOf(clip, input, input.m_Time), previous = TimeOf(clip, input, input.m_PreviousTime);
     const bool mirror = input.m_Mirror != clip.m_Mirror;
-    HumanClipFrames own;
-    const HumanClipFrames* frames = &memory.m_HumanFrames;
-    if (frames->m_Clip != &clip)
-    {
-        ComputeHumanClipFrames(clip, own);
-        frames = &own;
-    }
     const bool motionCurves = frames->m_MotionCurves;
     const HumanPose& delta = clip.m_DeltaPose;
 
@@ -475,5 +470,20 @@ void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, c
         return;
     MirrorMotion(motion, k);
     HumanPoseMirror(pose, pose);
+}
+} // namespace
+
+void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
+                       HumanPose& pose, ClipMemory& memory)
+{
+    if (memory.m_HumanFrames.m_Clip == &clip)
+    {
+        EvaluateHumanClipWith(&memory.m_HumanFrames, clip, input, values, motion, pose, memory);
+        return;
+    }
+    // Memory made for another clip: this clip's frames are worked out here, and only then built.
+    HumanClipFrames own;
+    ComputeHumanClipFrames(clip, own);
+    EvaluateHumanClipWith(&own, clip, input, values, motion, pose, memory);
 }
 } // namespace kinovel

@@ -480,7 +480,9 @@ void JobRangeBatch::Submit(JobScheduler* scheduler, int count, int minItemsPerRa
     Wait();
     if (count <= 0)
         return;
-    const int workers = scheduler != nullptr ? scheduler->GetWorkerCount() : 0;
+    // Only the workers that may be awake at once take ranges: with more workers than processors the
+    // rest would only sleep, and sizing for them makes more, smaller ranges than the threads at work need.
+    const int workers = scheduler != nullptr ? std::min(scheduler->GetWorkerCount(), scheduler->m_AwakeLimit) : 0;
     const int threads = workers + 1;
     const int perRange = std::max({minItemsPerRange, 1, int((int64_t(count) + kBatchRangesPerThread * threads - 1) / (kBatchRangesPerThread * threads))});
     const int ranges = int((int64_t(count) + perRange - 1) / perRange);

@@ -44,6 +44,7 @@ public:
 
 private:
     friend class JobGroup;
+    friend class JobRangeBatch;
     struct JobInfo;
     static int WorkLoop(void* scheduler);
     int BeginGroupInternal(int maxJobCount);

@@ -353,6 +353,43 @@ TEST_F(SpritePixels, ACameraMovedByWholePixelsMovesTheKeptPictureAndRedrawsWhatC
         const std::vector<Pixel> kept = ReadTestSurface();
         EXPECT_EQ(CountDifferent(drawnAsUsual(), kept), 0);
     }
+
+    // Moves in a row, the sprite walking now and then: the kept pixels stay where they lie in the
+    // texture while the screen's origin in it wraps round, across both edges and both ways.
+    struct Step
+    {
+        int dx, dy;
+        float walk;
+    };
+    const Step steps[] = {{9, -3, 0}, {6, 5, 0.2f}, {-7, 4, 0}, {-6, -7, 0}, {5, -3, 0}, {-10, 6, 0}, {9, -2, -0.2f}, {-8, 3, 0.1f}};
+    struct Shown
+    {
+        float x, y;
+        Vector3f walker;
+        std::vector<Pixel> pixels;
+    };
+    std::vector<Shown> shown;
+    place(x, y);
+    frame();
+    EXPECT_TRUE(frame().kept);
+    for (const Step& step : steps)
+    {
+        x += float(step.dx) / 16.0f;
+        y += float(step.dy) / 16.0f;
+        place(x, y);
+        walker.SetPosition(walker.GetPosition() + Vector3f(step.walk, 0, 0));
+        const KeptFrameStats stats = frame();
+        EXPECT_TRUE(stats.kept);
+        EXPECT_TRUE(stats.scrolled) << "step " << shown.size();
+        shown.push_back({x, y, walker.GetPosition(), ReadTestSurface()});
+    }
+    for (const Shown& s : shown)
+    {
+        SCOPED_TRACE(testing::Message() << "at " << s.x << ", " << s.y);
+        place(s.x, s.y);
+        walker.SetPosition(s.walker);
+        EXPECT_EQ(CountDifferent(drawnAsUsual(), s.pixels), 0);
+    }
 }
 
 TEST_F(SpritePixels, OpaqueInsidesDrawnFirstInTheDepthBufferLeaveEveryPixelAsItWas)

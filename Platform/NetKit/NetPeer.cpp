@@ -366,6 +366,9 @@ void NetPeer::Impl::OnInternal(Connection& c, const uint8_t* data, size_t length
                 return KeyMismatch(c);
         }
         c.state = Connection::kConnected;
+        // The connect's give-up time was for the handshake; a connected peer waits out stalls as long as
+        // its host's incoming peers do.
+        enet_peer_timeout(c.peer, 0, 0, 0);
         Event(kNetConnectionRequestAccepted, c);
     }
     else if (type == kPingRequest && c.state == Connection::kConnected)

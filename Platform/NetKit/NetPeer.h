@@ -72,7 +72,8 @@ public:
     bool IsActive() const;
 
     // Starts connecting; events 14 (accepted) or 15, 16, 18, 22, 23 follow. The connect is given up
-    // after attempts x intervalMs. False when it cannot start (not active, bad host, no free slot).
+    // after attempts x intervalMs; once accepted, the connection keeps the usual time-outs. False when it
+    // cannot start (not active, bad host, no free slot).
     bool Connect(const char* host, uint16_t port, const char* password, int passwordLength, unsigned socketIndex = 0,
                  unsigned attempts = 12, unsigned intervalMs = 500);
     // Ends a connection; with notice the other side gets event 19, without it event 20 in time.

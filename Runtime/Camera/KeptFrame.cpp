@@ -44,6 +44,8 @@ struct KeptItem
     uint64_t key; // what it draws, and how it is turned and scaled
     float at[3];  // where: its matrix's translation
     PixelRect rect;
+    // Its tint's alpha is 0: the still shader draws nothing of it, wherever it is.
+    bool invisible;
 };
 
 // A frame moved by whole pixels from the kept one: an unchanged object that stays put in the world shows
@@ -130,9 +132,10 @@ PixelRect ScreenRect(const AABB& box, const Matrix4x4f& worldToClip, int width, 
 struct KeptFrame
 {
     RenderTexture* texture = nullptr;
-    // the one a move of the camera copies the kept pixels into, moved
-    RenderTexture* spare = nullptr;
     int width = 0, height = 0;
+    // The texture is a ring: the screen's pixel (x, y) lies at ((x + originX) mod width, (y + originY) mod
+    // height), so that a move of the camera moves the origin instead of the pixels.
+    int originX = 0, originY = 0;
     uint64_t cameraKey = 0;
     float cameraAt[2] = {0, 0}; // the world-to-clip matrix's translation on the screen
     Scroll scroll;
@@ -147,9 +150,8 @@ struct KeptFrame
     uint64_t underlayKey = 0;
     std::vector<float> underlayAt, at; // the objects' places on the screen (pixels, x and y)
     bool valid = false;
-    // the device cannot copy this camera's frame exactly, or not into a texture moved, or cannot read
-    // a texture back
-    bool refused = false, unmoved = false, unread = false;
+    // the device cannot copy this camera's frame exactly, or cannot read a texture back
+    bool refused = false, unread = false;
     int busyFrames = 0;
     int restFrames = 0;
     std::vector<KeptItem> items, current;
@@ -166,12 +168,9 @@ struct KeptFrame
 
     void ReleaseTexture()
     {
-        for (RenderTexture** t : {&texture, &spare})
-        {
-            if (*t != nullptr)
-                GetRenderBufferManager().ReleaseTempBuffer(*t);
-            *t = nullptr;
-        }
+        if (texture != nullptr)
+            GetRenderBufferManager().ReleaseTempBuffer(texture);
+        texture = nullptr;
         valid = false;
     }
 };
@@ -247,7 +246,7 @@ bool FindScroll(const KeptFrame& frame, uint64_t cameraKey, const Matrix4x4f& wo
 {
     scroll = Scroll();
     const float* m = worldToClip.GetPtr();
-    if (frame.unmoved || cameraKey != frame.cameraKey || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1)
+    if (cameraKey != frame.cameraKey || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1)
         return false;
     const float x = (m[12] - frame.cameraAt[0]) * 0.5f * float(width);
     const float y = (m[13] - frame.cameraAt[1]) * 0.5f * float(height);
@@ -277,6 +276,7 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
     static const int colorID = FastPropertyName().Init("_Color");
     Material* lastMaterial = nullptr;
     uint64_t lastTint = 0;
+    bool clearTint = false;
     for (const RenderObjectData& ro : loop.transparentObjects)
     {
         const VisibleNode& node = *ro.node;
@@ -294,6 +294,7 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
             Hash tintHash;
             tintHash.MixFloats(&tint.r, 4);
             lastTint = tintHash.h;
+            clearTint = ro.material != nullptr && tint.a == 0.0f;
         }
         hash.Mix(lastTint);
         hash.Mix(uint64_t(reinterpret_cast<uintptr_t>(ro.shader)));
@@ -307,7 +308,8 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
         hash.MixFloats(w + 15, 1);
         hash.MixFloats(&ro.lodFade, 1);
         const uint64_t id = uint64_t(reinterpret_cast<uintptr_t>(node.renderer)) ^ uint64_t(uint16_t(ro.materialIndex)) << 48;
-        frame.current.push_back({id, hash.h, {w[12], w[13], w[14]}, ScreenRect(node.worldAABB, worldToClip, width, height)});
+        frame.current.push_back({id, hash.h, {w[12], w[13], w[14]}, ScreenRect(node.worldAABB, worldToClip, width, height),
+                                 clearTint || node.renderer->HasInvisibleTint()});
     }
     return true;
 }
@@ -340,11 +342,15 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
         auto found = frame.previous.find(item.id);
         if (found == frame.previous.end() || frame.seen[found->second])
         {
-            add(item.rect);
+            if (!item.invisible)
+                add(item.rect);
             continue;
         }
         const KeptItem& old = frame.items[found->second];
         frame.seen[found->second] = 1;
+        // Unseen before and after, wherever it went and in whatever order.
+        if (old.invisible && item.invisible)
+            continue;
         bool same = old.key == item.key;
         if (same && !scroll.Any())
             same = std::memcmp(old.at, item.at, sizeof old.at) == 0;
@@ -372,7 +378,7 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
         frame.unchanged.push_back({found->second, i});
     }
     for (size_t i = 0; i < frame.items.size(); ++i)
-        if (!frame.seen[i])
+        if (!frame.seen[i] && !frame.items[i].invisible)
             add(moved(frame.items[i].rect));
     // What the move brought into view.
     if (scroll.dx > 0)
@@ -678,8 +684,7 @@ int64_t ChangedArea(RenderLoop& loop, KeptFrame& frame, int width, int height, c
 
 // Whether drawing the changed rectangles into the kept frame costs less than drawing the frame whole.
 // Without a move, by their pixels; with one, by the fill of the objects over them, beside the whole
-// frame's fill less the copy that moves the kept pixels: what comes into view beside a maze is mostly
-// the background alone.
+// frame's fill: what comes into view beside a maze is mostly the background alone.
 bool ChangedLittle(RenderLoop& loop, KeptFrame& frame, int width, int height, const ActiveLights* lights, bool linear)
 {
     const int64_t wholeArea = int64_t(width) * height;
@@ -689,13 +694,15 @@ bool ChangedLittle(RenderLoop& loop, KeptFrame& frame, int width, int height, co
     int64_t redraw = area, whole = wholeArea;
     for (const KeptItem& item : frame.current)
     {
+        if (item.invisible)
+            continue;
         whole += item.rect.Area();
         for (const PixelRect& r : frame.rects)
             if (item.rect.Overlaps(r))
                 redraw += PixelRect{std::max(r.x0, item.rect.x0), std::max(r.y0, item.rect.y0), std::min(r.x1, item.rect.x1),
                                     std::min(r.y1, item.rect.y1)}.Area();
     }
-    return redraw + wholeArea <= whole;
+    return redraw <= whole;
 }
 
 void KeepItems(KeptFrame& frame)
@@ -731,26 +738,80 @@ void FollowWhileResting(RenderLoop& loop, KeptFrame& frame, int width, int heigh
     }
 }
 
-// Redraws the changed rectangles into the kept frame: each cleared and drawn with the objects over it.
+// The projection that puts the screen's pixel (x, y) at the target's (x + sx, y + sy).
+void ShiftProjection(const float* projection, int sx, int sy, int width, int height, float* shifted)
+{
+    const float tx = 2.0f * float(sx) / float(width), ty = 2.0f * float(sy) / float(height);
+    for (int c = 0; c < 4; ++c)
+    {
+        shifted[4 * c] = projection[4 * c] + tx * projection[4 * c + 3];
+        shifted[4 * c + 1] = projection[4 * c + 1] + ty * projection[4 * c + 3];
+        shifted[4 * c + 2] = projection[4 * c + 2];
+        shifted[4 * c + 3] = projection[4 * c + 3];
+    }
+}
+
+// Redraws the changed rectangles into the kept frame: each cleared and drawn with the objects over it,
+// in as many pieces as the ring's wrap cuts it into, each through a projection shifted by its piece's
+// move, so that the viewport stays the target's (the opaque cover asks for that).
 void RedrawChangedRects(RenderLoop& loop, KeptFrame& frame, GfxDevice& device, int width, int height,
                         const ActiveLights* lights, bool linear)
 {
     device.SetViewport(0, 0, width, height);
     Camera& camera = *loop.camera;
+    float projection[16], shifted[16];
+    std::memcpy(projection, device.GetProjectionMatrix(), sizeof projection);
+    // Screen columns and rows from the wrap on lie at the start of the texture.
+    const int wrapX = width - frame.originX, wrapY = height - frame.originY;
     for (const PixelRect& r : frame.rects)
     {
-        camera.ClearArea(RectInt(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0));
-        frame.subset.clear();
-        for (size_t i = 0; i < frame.current.size(); ++i)
-            if (frame.current[i].rect.Overlaps(r))
-                frame.subset.push_back(loop.transparentObjects[i]);
-        device.SetScissorRect(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-        if (!frame.subset.empty())
+        for (int part = 0; part < 4; ++part)
+        {
+            const bool right = (part & 1) != 0, top = (part & 2) != 0;
+            const PixelRect piece{right ? std::max(r.x0, wrapX) : r.x0, top ? std::max(r.y0, wrapY) : r.y0,
+                                  right ? r.x1 : std::min(r.x1, wrapX), top ? r.y1 : std::min(r.y1, wrapY)};
+            if (piece.Empty())
+                continue;
+            const int sx = right ? frame.originX - width : frame.originX, sy = top ? frame.originY - height : frame.originY;
+            const RectInt at(piece.x0 + sx, piece.y0 + sy, piece.x1 - piece.x0, piece.y1 - piece.y0);
+            camera.ClearArea(at);
+            frame.subset.clear();
+            for (size_t i = 0; i < frame.current.size(); ++i)
+                if (!frame.current[i].invisible && frame.current[i].rect.Overlaps(piece))
+                    frame.subset.push_back(loop.transparentObjects[i]);
+            if (frame.subset.empty())
+                continue;
+            const bool moved = sx != 0 || sy != 0;
+            if (moved)
+            {
+                ShiftProjection(projection, sx, sy, width, height, shifted);
+                device.SetProjectionMatrix(shifted);
+            }
+            device.SetScissorRect(at.x, at.y, at.width, at.height);
             DoForwardShaderRenderLoop(loop, frame.subset, false, false, nullptr, lights, linear, false);
-        device.DisableScissor();
+            device.DisableScissor();
+            if (moved)
+                device.SetProjectionMatrix(projection);
+        }
         frame.stats.redrawnPixels += r.Area();
     }
     frame.stats.redrawnRects = int(frame.rects.size());
+}
+
+// Copies the ring to the screen unwrapped: a piece for each side of its wrap.
+bool CopyRingToScreen(const KeptFrame& frame, GfxDevice& device)
+{
+    RenderSurfaceHandle color = frame.texture->GetColorSurface();
+    const int xs[2] = {-frame.originX, frame.width - frame.originX}, ys[2] = {-frame.originY, frame.height - frame.originY};
+    for (int part = 0; part < 4; ++part)
+    {
+        const int x = xs[part & 1], y = ys[part >> 1];
+        if ((x == frame.width && (part & 1) != 0) || (y == frame.height && (part & 2) != 0))
+            continue;
+        if (!device.CopyColorSurfaceIntoTarget(color, x, y))
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -828,29 +889,22 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
     }
 
     GfxDevice& device = GetGfxDevice();
-    if (frame.scroll.Any())
+    const bool drawnWhole = frame.rects.size() == 1 && frame.rects[0].Area() == wholeArea;
+    if (drawnWhole)
+        frame.originX = 0, frame.originY = 0;
+    else if (frame.scroll.Any())
     {
-        // The kept pixels moved with the camera into the spare texture, which is kept from now on.
-        if (frame.spare == nullptr)
-            frame.spare = GetRenderBufferManager().GetTempBuffer(width, height, 2, kRTFormatARGB32,
-                                                                 RenderBufferManager::kFlagScreenLayout, 1, 1);
-        if (frame.spare != nullptr && RenderTexture::SetActive(frame.spare) &&
-            device.CopyColorSurfaceIntoTarget(frame.texture->GetColorSurface(), frame.scroll.dx, frame.scroll.dy))
-            std::swap(frame.texture, frame.spare);
-        else
-        {
-            // Drawn whole where it is, as for any other view, and every later move taken as another view.
-            frame.unmoved = true;
-            frame.rects.assign(1, whole);
-            RenderTexture::SetActive(frame.texture);
-        }
-        frame.stats.scrolled = frame.rects.size() != 1 || frame.rects[0].Area() != wholeArea;
+        // The kept pixels stay where they lie in the ring: the screen's pixel (x, y) shows what (x - dx,
+        // y - dy) showed.
+        frame.originX = ((frame.originX - frame.scroll.dx) % width + width) % width;
+        frame.originY = ((frame.originY - frame.scroll.dy) % height + height) % height;
+        frame.stats.scrolled = true;
     }
     RedrawChangedRects(loop, frame, device, width, height, lights, linear);
 
     RenderTexture::SetActive(nullptr);
     device.SetViewport(0, 0, width, height);
-    if (!device.CopyColorSurfaceIntoTarget(frame.texture->GetColorSurface(), 0, 0))
+    if (!CopyRingToScreen(frame, device))
     {
         // Nothing reached the screen: the caller draws this frame, and every later one, as usual.
         frame.ReleaseTexture();

@@ -29,6 +29,13 @@ struct alignas(16) HumanClipFrames
     // The match target at the clip's end, one a target index (0 the motion, 1 the body, 2-5 the goals);
     // kept only when the goal curves it reads need no clip memory (none of them streamed).
     xform m_TargetAtEnd[6];
+    // The turn of the clip's orientation offset, the inverse of its start's yaw and its start's height.
+    float4 m_OrientationOffset, m_StartYawInverse;
+    float m_StartHeight = 0;
+    // The first curve of the muscles' (each hand's fingers') curves when they follow one another, -2 when
+    // they are all missing, else -1.
+    int32_t m_MuscleRun = -1, m_LeftFingerRun = -1, m_RightFingerRun = -1;
+    uint8_t m_MissingGoals = 0; // bit g: goal g has none of its curves
     const ClipMuscleConstant* m_Clip = nullptr;
     bool m_MotionCurves = false;
     bool m_TargetAtEndKept = false;

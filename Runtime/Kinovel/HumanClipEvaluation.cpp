@@ -12,6 +12,9 @@ namespace kinovel
 {
 namespace
 {
+// What ChannelX gives for seven missing curves.
+const xform kMissingX{{0, 0, 0, 0}, QuatNormalize({0, 0, 0, 1}), {1, 1, 1, 1}};
+
 xform ChannelX(const ClipMuscleConstant& clip, ClipMemory& memory, float time, int first)
 {
     float v[7];
@@ -23,8 +26,26 @@ xform ChannelX(const ClipMuscleConstant& clip, ClipMemory& memory, float time, i
     return {{v[0], v[1], v[2], 0}, QuatNormalize({v[3], v[4], v[5], v[6]}), {1, 1, 1, 1}};
 }
 
+// The first curve of a run of channels whose curves follow one another, kNoCurves when every channel
+// of the run is missing, else -1.
+constexpr int32_t kNoCurves = -2;
+int32_t CurveRun(const ClipMuscleConstant& clip, int first, int count)
+{
+    const int32_t start = clip.m_IndexArray[first];
+    bool run = start >= 0, none = start < 0;
+    for (int i = 1; i < count; ++i)
+    {
+        const int32_t curve = clip.m_IndexArray[first + i];
+        run = run && curve == start + i;
+        none = none && curve < 0;
+    }
+    return run ? start : none ? kNoCurves : -1;
+}
+
+// values, when given, are the curves value reads, and frames' runs copy the muscles and fingers at once.
 template<class ValueOf>
-void PoseFromChannels(const ClipMuscleConstant& clip, HumanPose& pose, ValueOf value)
+void PoseFromChannels(const ClipMuscleConstant& clip, HumanPose& pose, ValueOf value, const float* values = nullptr,
+                      const HumanClipFrames* frames = nullptr)
 {
     auto channel = [&](int c, float missing) {
         const int32_t curve = clip.m_IndexArray[c];
@@ -37,14 +58,27 @@ void PoseFromChannels(const ClipMuscleConstant& clip, HumanPose& pose, ValueOf v
     xformAt(kRootTChannel, pose.m_RootX);
     pose.m_RootX.s = {1, 1, 1, 1};
     for (int g = 0; g < human::kLastGoal; ++g)
-        xformAt(kGoalChannel + 7 * g, pose.m_GoalArray[g].m_X);
-    for (int i = 0; i < human::kMuscleCount; ++i)
-        pose.m_DoFArray[i] = channel(kMuscleChannel + i, 0);
-    for (int i = 0; i < human::kHandDoFCount; ++i)
-    {
-        pose.m_LeftHandPose.m_DoFArray[i] = channel(kLeftFingerChannel + i, 0);
-        pose.m_RightHandPose.m_DoFArray[i] = channel(kRightFingerChannel + i, 0);
-    }
+        if (frames != nullptr && (frames->m_MissingGoals >> g & 1u) != 0)
+        {
+            pose.m_GoalArray[g].m_X.t = kMissingX.t;
+            pose.m_GoalArray[g].m_X.q = kMissingX.q;
+        }
+        else
+            xformAt(kGoalChannel + 7 * g, pose.m_GoalArray[g].m_X);
+    auto dofs = [&](int first, int count, int32_t run, float* out) {
+        if (values != nullptr && run >= 0)
+            for (int i = 0; i < count; ++i)
+                out[i] = values[run + i];
+        else if (run == kNoCurves)
+            for (int i = 0; i < count; ++i)
+                out[i] = 0;
+        else
+            for (int i = 0; i < count; ++i)
+                out[i] = channel(first + i, 0);
+    };
+    dofs(kMuscleChannel, human::kMuscleCount, frames != nullptr ? frames->m_MuscleRun : -1, pose.m_DoFArray);
+    dofs(kLeftFingerChannel, human::kHandDoFCount, frames != nullptr ? frames->m_LeftFingerRun : -1, pose.m_LeftHandPose.m_DoFArray);
+    dofs(kRightFingerChannel, human::kHandDoFCount, frames != nullptr ? frames->m_RightFingerRun : -1, pose.m_RightHandPose.m_DoFArray);
 }
 
 xform Inverse(const xform& x) { return XformInvMul(x, xform()); }
@@ -84,6 +118,7 @@ ClipTime TimeOf(const ClipMuscleConstant& clip, const ClipInput& input, float no
 struct HumanMotion
 {
     const ClipMuscleConstant& clip;
+    const HumanClipFrames& constants; // its clip-only terms
     bool loopBlend;
     xform start; // S
     xform cycle; // x: the cycle seen from the body at the end
@@ -100,15 +135,15 @@ struct HumanMotion
         xform m;
         m.t = {body.t.x, Height(body, left, right) + clip.m_Level, body.t.z, 0};
         if (clip.m_KeepOriginalPositionY)
-            m.t.y -= Height(clip.m_StartX, clip.m_LeftFootStartX, clip.m_RightFootStartX);
+            m.t.y -= constants.m_StartHeight;
         if (clip.m_KeepOriginalPositionXZ)
         {
             m.t.x -= clip.m_StartX.t.x;
             m.t.z -= clip.m_StartX.t.z;
         }
-        m.q = QuatNormalize(QuatMul(RotationY(clip.m_OrientationOffsetY), Yaw(body.q)));
+        m.q = QuatNormalize(QuatMul(constants.m_OrientationOffset, Yaw(body.q)));
         if (clip.m_KeepOriginalOrientation)
-            m.q = QuatNormalize(QuatMul(QuatConj(Yaw(clip.m_StartX.q)), m.q));
+            m.q = QuatNormalize(QuatMul(constants.m_StartYawInverse, m.q));
         if (!isStart)
             Bake(m);
         return m;
@@ -151,7 +186,9 @@ void GetRootX(xform& out, const ClipMuscleConstant& clip, ClipMemory& memory, fl
 }
 void GetGoalX(xform& out, const ClipMuscleConstant& clip, ClipMemory& memory, float time, int32_t goal)
 {
-    out = ChannelX(clip, memory, time, kGoalChannel + 7 * goal);
+    const HumanClipFrames& frames = memory.m_HumanFrames;
+    out = frames.m_Clip == &clip && (frames.m_MissingGoals >> goal & 1u) != 0 ? kMissingX
+                                                                              : ChannelX(clip, memory, time, kGoalChannel + 7 * goal);
 }
 
 bool HasMotionCurves(const ClipMuscleConstant& clip)
@@ -354,7 +391,17 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
     frames.m_BodyAtEnd = XformMul(clip.m_StartX, Inverse(delta.m_RootX));
     frames.m_LeftFootAtEnd = XformMul(clip.m_LeftFootStartX, Inverse(delta.m_GoalArray[human::kLeftFootGoal].m_X));
     frames.m_RightFootAtEnd = XformMul(clip.m_RightFootStartX, Inverse(delta.m_GoalArray[human::kRightFootGoal].m_X));
-    HumanMotion m{clip, clip.m_LoopTime && clip.m_LoopBlend, {}, {}};
+    frames.m_MissingGoals = 0;
+    for (int g = 0; g < human::kLastGoal; ++g)
+        if (CurveRun(clip, kGoalChannel + 7 * g, 7) == kNoCurves)
+            frames.m_MissingGoals |= uint8_t(1u << g);
+    frames.m_MuscleRun = CurveRun(clip, kMuscleChannel, human::kMuscleCount);
+    frames.m_LeftFingerRun = CurveRun(clip, kLeftFingerChannel, human::kHandDoFCount);
+    frames.m_RightFingerRun = CurveRun(clip, kRightFingerChannel, human::kHandDoFCount);
+    frames.m_OrientationOffset = RotationY(clip.m_OrientationOffsetY);
+    frames.m_StartYawInverse = QuatConj(Yaw(clip.m_StartX.q));
+    HumanMotion m{clip, frames, clip.m_LoopTime && clip.m_LoopBlend, {}, {}};
+    frames.m_StartHeight = m.Height(clip.m_StartX, clip.m_LeftFootStartX, clip.m_RightFootStartX);
     if (frames.m_MotionCurves)
     {
         frames.m_Start = clip.m_MotionStartX;
@@ -370,32 +417,27 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
     frames.m_TargetAtEndKept = GoalCurvesUnstreamed(clip);
     if (frames.m_TargetAtEndKept)
     {
-        const HumanMotion played{clip, m.loopBlend, frames.m_Start, frames.m_Cycle};
+        const HumanMotion played{clip, frames, m.loopBlend, frames.m_Start, frames.m_Cycle};
         ClipMemory unused; // the curves read here are dense or constant
         for (int32_t k = 0; k < 6; ++k)
             frames.m_TargetAtEnd[k] = TargetAtEnd(clip, unused, played, k, frames.m_MotionCurves, frames.m_Stop, frames.m_BodyAtEnd);
     }
 }
 
-void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
-                       HumanPose& pose, ClipMemory& memory)
+namespace
+{
+void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConstant& clip, const ClipInput& input, const float* values,
+                           MotionOutput& motion, HumanPose& pose, ClipMemory& memory)
 {
     const ClipTime now = TimeOf(clip, input, input.m_Time), previous = TimeOf(clip, input, input.m_PreviousTime);
     const bool mirror = input.m_Mirror != clip.m_Mirror;
-    HumanClipFrames own;
-    const HumanClipFrames* frames = &memory.m_HumanFrames;
-    if (frames->m_Clip != &clip)
-    {
-        ComputeHumanClipFrames(clip, own);
-        frames = &own;
-    }
     const bool motionCurves = frames->m_MotionCurves;
     const HumanPose& delta = clip.m_DeltaPose;
 
-    HumanPoseFromClipValues(clip, values, pose);
+    PoseFromChannels(clip, pose, [&](int32_t curve) { return values[curve]; }, values, frames);
     const xform bodyNow = pose.m_RootX;
 
-    HumanMotion m{clip, clip.m_LoopTime && clip.m_LoopBlend, frames->m_Start, frames->m_Cycle};
+    HumanMotion m{clip, *frames, clip.m_LoopTime && clip.m_LoopBlend, frames->m_Start, frames->m_Cycle};
     const xform& S = frames->m_Start;
     const xform& E = frames->m_Stop;
     xform P, C;
@@ -443,5 +485,20 @@ void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, c
         return;
     MirrorMotion(motion, k);
     HumanPoseMirror(pose, pose);
+}
+} // namespace
+
+void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
+                       HumanPose& pose, ClipMemory& memory)
+{
+    if (memory.m_HumanFrames.m_Clip == &clip)
+    {
+        EvaluateHumanClipWith(&memory.m_HumanFrames, clip, input, values, motion, pose, memory);
+        return;
+    }
+    // Memory made for another clip: this clip's frames are worked out here, and only then built.
+    HumanClipFrames own;
+    ComputeHumanClipFrames(clip, own);
+    EvaluateHumanClipWith(&own, clip, input, values, motion, pose, memory);
 }
 } // namespace kinovel

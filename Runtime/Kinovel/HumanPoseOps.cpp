@@ -73,11 +73,20 @@ void HumanPoseCopyMasked(HumanPose& destination, const HumanPose& source, const 
     auto on = [bits](int bit) { return ((bits >> bit) & 1u) != 0; };
     ForEachXform([&](xform& o, const xform& s, const xform&, int g) { o = on(XformBit(g)) ? s : kIdentity; }, destination, source,
                  source);
-    for (int i = 0; i < kMuscles; ++i)
-        destination.m_DoFArray[i] = on(kMaskFirstMuscleBit + i) ? source.m_DoFArray[i] : 0.0f;
+    constexpr uint64_t kAllMuscles = ((uint64_t(1) << kMuscles) - 1) << kMaskFirstMuscleBit;
+    if ((bits & kAllMuscles) == kAllMuscles)
+        for (int i = 0; i < kMuscles; ++i)
+            destination.m_DoFArray[i] = source.m_DoFArray[i];
+    else
+        for (int i = 0; i < kMuscles; ++i)
+            destination.m_DoFArray[i] = on(kMaskFirstMuscleBit + i) ? source.m_DoFArray[i] : 0.0f;
     auto hand = [](HandPose& o, const HandPose& s, bool kept) {
-        for (int i = 0; i < kFingers; ++i)
-            o.m_DoFArray[i] = kept ? s.m_DoFArray[i] : 0.0f;
+        if (kept)
+            for (int i = 0; i < kFingers; ++i)
+                o.m_DoFArray[i] = s.m_DoFArray[i];
+        else
+            for (int i = 0; i < kFingers; ++i)
+                o.m_DoFArray[i] = 0.0f;
     };
     hand(destination.m_LeftHandPose, source.m_LeftHandPose, on(kMaskLeftHandBit));
     hand(destination.m_RightHandPose, source.m_RightHandPose, on(kMaskRightHandBit));

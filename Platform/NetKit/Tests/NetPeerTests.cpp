@@ -181,6 +181,29 @@ TEST(NetPeer, BannedAndFullServersRefuseAndAFailedConnectIsReported)
     }
 }
 
+// The connect's short give-up time is for the handshake alone: a server that stalls for several times
+// that once connected (a long frame) finds its client still there.
+TEST(NetPeer, AConnectionOutlivesAStallLongerThanItsConnectAttempts)
+{
+    PeerPair pair;
+    ASSERT_TRUE(pair.client->Connect("127.0.0.1", pair.Port(), "", 0, 0, 2, 100));
+    ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.clientGot, kNetConnectionRequestAccepted); }));
+    ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.serverGot, kNetNewIncomingConnection); }));
+    const uint8_t message[] = {130, 1};
+    ASSERT_TRUE(pair.client->Send(message, sizeof message, kNetHighPriority, kNetReliableOrdered, 0,
+                                  pair.server->GetInternalID(), false));
+    // Only the client runs for 1.5 s, seven times the 200 ms its connect would wait.
+    for (int i = 0; i < 150; ++i)
+    {
+        pair.Drain(pair.client, pair.clientGot);
+        NetSleep(10);
+    }
+    ASSERT_TRUE(pair.PumpUntil([&] { return pair.serverGot.size() >= 2; }));
+    EXPECT_EQ(pair.serverGot.back()[0], 130);
+    EXPECT_FALSE(PeerPair::Has(pair.clientGot, kNetConnectionLost));
+    EXPECT_EQ(pair.client->NumberOfConnections(), 1u);
+}
+
 TEST(NetPeer, MessagesRpcsAndPingsTravelAndACloseWithNoticeGives19)
 {
     PeerPair pair;

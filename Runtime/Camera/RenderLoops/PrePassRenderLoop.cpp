@@ -463,6 +463,8 @@ struct DeferredState
     bool hdr;
     bool linear;
     bool dualLightmaps;
+    // The last light's shadows are its map, not a screen-space factor.
+    bool shadowsAreMap = false;
 };
 
 Matrix4x4f ViewProjection(const DeferredState& s)
@@ -558,9 +560,10 @@ void DrawLightPass(DeferredState& s, Material& material, const ActiveLight& acti
     DrawMeshRaw(*channels, *mesh, 0);
 }
 
-// The shadow map of a directional light resolved into a screen-space shadow factor: each pixel's position
-// from the camera's depth, looked up in the map.
-RenderTexture* CollectScreenShadows(DeferredState& s, RenderTexture* map, const Light& light, int shadowType)
+// The shadow map of a directional light resolved into a screen-space shadow factor and blurred: each
+// pixel's position from the camera's depth, looked up in the map. The blur reads round each pixel, so
+// every pixel is collected.
+RenderTexture* CollectBlurredShadows(DeferredState& s, RenderTexture* map, const Light& light, int shadowType)
 {
     static PPtr<Material> slot;
     Material* collect = GetHiddenMaterial(slot, "Hidden/Internal-PrePassCollectShadows");
@@ -574,16 +577,7 @@ RenderTexture* CollectScreenShadows(DeferredState& s, RenderTexture* map, const 
         return nullptr;
     }
     SampledPoint(collected);
-    // The light's passes read a hard shadow's factor only where the base pass drew, which the stencil
-    // marks: pixels where nothing was drawn are left as cleared, their two texture reads spared. A blurred
-    // factor is read round each pixel too, so it is collected everywhere.
-    const bool soft = SoftShadowsAvailable();
-    const bool blurred = shadowType == 2 && soft;
-    const bool onlyDrawn = !blurred && s.depthSurface != nullptr;
-    if (onlyDrawn)
-        ActivateWithDepth(collected, s.depthSurface);
-    else
-        RenderTexture::SetActive(collected);
+    RenderTexture::SetActive(collected);
     ClearColor(1, 0, 1, 0);
     collect->SetTexture(Properties().shadowMapTexture, map);
     GfxDevice& device = GetGfxDevice();
@@ -593,34 +587,21 @@ RenderTexture* CollectScreenShadows(DeferredState& s, RenderTexture* map, const 
         depth.depthWrite = false;
         depth.depthFunc = kFuncAlways;
         device.SetDepthState(device.CreateDepthState(depth));
-        if (onlyDrawn)
-        {
-            device.SetStencilState(
-                StencilState(BothFaces(kStencilDrawn, 0, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep)),
-                kStencilDrawn);
-            const DrawnScissor scissor(s.drawn);
-            DrawViewportQuad(s.camera, Rectf(0, 0, 1, 1), s.camera.GetProjectionFar(), 100.0f);
-        }
-        else
-        {
-            StencilOff();
-            DrawViewportQuad(s.camera, Rectf(0, 0, 1, 1), s.camera.GetProjectionFar(), 100.0f);
-        }
         StencilOff();
+        DrawViewportQuad(s.camera, Rectf(0, 0, 1, 1), s.camera.GetProjectionFar(), 100.0f);
     }
-    SetShadowsKeywords(kDirectionalLight, shadowType, true, soft);
-    if (blurred)
-        collected = BlurScreenSpaceShadows(collected, s.camera.GetProjectionFar(), light.m_Shadows.m_Softness,
-                                           light.m_Shadows.m_SoftnessFade);
-    return collected;
+    SetShadowsKeywords(kDirectionalLight, shadowType, true, true);
+    return BlurScreenSpaceShadows(collected, s.camera.GetProjectionFar(), light.m_Shadows.m_Softness,
+                                  light.m_Shadows.m_SoftnessFade);
 }
 
-// The light's shadows for its passes: its map, or for a directional light the map collected in screen
-// space; null without shadows (the keywords then say so).
+// The light's shadows for its passes: its map, or for a directional light's blurred shadow the map collected
+// in screen space; null without shadows (the keywords then say so).
 RenderTexture* RenderDeferredShadows(DeferredState& s, const ActiveLight& active)
 {
     const Light& light = *active.light;
     const QualitySetting& quality = GetCurrentQualitySetting();
+    s.shadowsAreMap = false;
     if (active.shadowedLight == nullptr || quality.shadows == 0 || s.receivers.IsEmpty() ||
         s.loop.shadowCullData == nullptr || !DeviceSupportsShadows())
     {
@@ -642,10 +623,16 @@ RenderTexture* RenderDeferredShadows(DeferredState& s, const ActiveLight& active
     {
         SetupShadowReceiverParams(s.camera, light, map, matrices[0], false);
         SetBuiltinVector(Properties().lightShadowData, Vector4f(1.0f - light.m_Shadows.m_Strength, 0, 0, 0));
+        const bool blurred = shadowType == 2 && soft;
         if (light.m_Type == kDirectionalLight)
-        {
             SetupCascadeShadowParams(matrices, cascades.splitDistances, cascades.splitSpheres);
-            shadows = CollectScreenShadows(s, map, light, shadowType);
+        // A hard shadow is looked up in the map by the light's own pass, which reads the depth anyway: a
+        // collected factor would cost a full-screen pass more. A blurred one is collected first.
+        if (light.m_Type == kDirectionalLight && !blurred)
+            s.shadowsAreMap = true;
+        else if (light.m_Type == kDirectionalLight)
+        {
+            shadows = CollectBlurredShadows(s, map, light, shadowType);
             GetRenderBufferManager().ReleaseTempBuffer(map);
             if (shadows != nullptr)
                 SetTextureGlobalProperty(shadows, Properties().shadowMapTexture);
@@ -810,6 +797,11 @@ RenderTexture* RenderLightsDeferred(DeferredState& s, const ActiveLights* active
         if (main != nullptr && main->light != nullptr)
         {
             mainShadows = RenderDeferredLight(s, *main);
+            if (mainShadows != nullptr && s.shadowsAreMap)
+            {
+                GetRenderBufferManager().ReleaseTempBuffer(mainShadows);
+                mainShadows = nullptr;
+            }
             if (mainShadows != nullptr)
                 s.loop.AddTempBuffer(mainShadows);
         }

@@ -222,3 +222,46 @@ TEST(HumanClip, AMuscleClipTurnsTheHumanoidsBonesMirroredAndNot)
         ExpectNear4(values(mirror ? human::kLeftUpperLeg : human::kRightUpperLeg), {0, 0, 0, 0});
     }
 }
+
+// Muscles and fingers are read whether their curves follow one another or not, and missing ones are 0.
+TEST(HumanClip, MusclesAndFingersReadTheirOwnCurvesInAnyOrder)
+{
+    auto value = [](int channel) { return 0.001f * float(channel); };
+    struct Case
+    {
+        const char* name;
+        int swapped;     // muscle swapped with the next one in curve order, -1 none
+        int missing;     // muscle without a curve, -1 none
+        bool leftFingers, rightFingers;
+    };
+    for (const Case& c : {Case{"in order", -1, -1, true, false}, Case{"two swapped", 20, -1, false, true},
+                          Case{"one missing", -1, 30, true, true}, Case{"first missing", -1, 0, false, false}})
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<int> order;
+        for (int m = 0; m < human::kMuscleCount; ++m)
+            if (m != c.missing)
+                order.push_back(kMuscleChannel + m);
+        if (c.swapped >= 0)
+            std::swap(order[size_t(c.swapped)], order[size_t(c.swapped) + 1]);
+        for (int i = 0; i < human::kHandDoFCount; ++i)
+        {
+            if (c.leftFingers)
+                order.push_back(kLeftFingerChannel + i);
+            if (c.rightFingers)
+                order.push_back(kRightFingerChannel + i);
+        }
+        std::vector<std::pair<int, std::vector<float>>> channels;
+        for (int channel : order)
+            channels.push_back({channel, {value(channel), value(channel)}});
+        HumanClip clip(channels);
+        clip.Evaluate({0.5f, 0.2f});
+        for (int m = 0; m < human::kMuscleCount; ++m)
+            EXPECT_EQ(clip.pose.m_DoFArray[m], m == c.missing ? 0.0f : value(kMuscleChannel + m)) << m;
+        for (int i = 0; i < human::kHandDoFCount; ++i)
+        {
+            EXPECT_EQ(clip.pose.m_LeftHandPose.m_DoFArray[i], c.leftFingers ? value(kLeftFingerChannel + i) : 0.0f) << i;
+            EXPECT_EQ(clip.pose.m_RightHandPose.m_DoFArray[i], c.rightFingers ? value(kRightFingerChannel + i) : 0.0f) << i;
+        }
+    }
+}

@@ -139,6 +139,53 @@ void main()
 #endif
 "
             }
+            SubProgram "gles3 " { Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" }
+"!!GLES3
+#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+out highp vec3 xlv_RAY;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _CameraNormalsTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ScreenParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+in highp vec3 xlv_RAY;
+out lowp vec4 _glesFragColor;
+void main()
+{
+    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
+    highp float depth = texture(_CameraDepthTexture, uv).r;
+    highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
+    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
+    highp vec3 l = -_LightDir.xyz;
+    highp float atten = 1.0;
+    atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, _World2Shadow * vec4(world, 1.0)));
+    highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
+    _glesFragColor = vec4(exp2(-light), 1.0);
+}
+#endif
+"
+            }
             SubProgram "gles " { Keywords { "DIRECTIONAL" "SHADOWS_SCREEN" }
 "!!GLES
 #ifdef VERTEX
@@ -176,6 +223,52 @@ void main()
     highp vec3 l = -_LightDir.xyz;
     highp float atten = 1.0;
     atten *= texture2D(_ShadowMapTexture, uv).r;
+    highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
+    gl_FragColor = vec4(exp2(-light), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "gles " { Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" }
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+varying highp vec3 xlv_RAY;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _CameraNormalsTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ScreenParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+varying highp vec3 xlv_RAY;
+void main()
+{
+    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
+    highp float depth = texture2D(_CameraDepthTexture, uv).r;
+    highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
+    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp vec3 n = normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
+    highp vec3 l = -_LightDir.xyz;
+    highp float atten = 1.0;
+    highp vec4 sc = _World2Shadow * vec4(world, 1.0);
+    atten *= texture2D(_ShadowMapTexture, sc.xy / sc.w).r < sc.z / sc.w ? _LightShadowData.x : 1.0;
     highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
     gl_FragColor = vec4(exp2(-light), 1.0);
 }
@@ -761,6 +854,53 @@ void main()
 #endif
 "
             }
+            SubProgram "gles3 " { Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" }
+"!!GLES3
+#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+out highp vec3 xlv_RAY;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _CameraNormalsTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ScreenParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+in highp vec3 xlv_RAY;
+out mediump vec4 _glesFragColor;
+void main()
+{
+    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
+    highp float depth = texture(_CameraDepthTexture, uv).r;
+    highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
+    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
+    highp vec3 l = -_LightDir.xyz;
+    highp float atten = 1.0;
+    atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, _World2Shadow * vec4(world, 1.0)));
+    highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
+    _glesFragColor = vec4(light, 1.0);
+}
+#endif
+"
+            }
             SubProgram "gles " { Keywords { "DIRECTIONAL" "SHADOWS_SCREEN" }
 "!!GLES
 #ifdef VERTEX
@@ -798,6 +938,52 @@ void main()
     highp vec3 l = -_LightDir.xyz;
     highp float atten = 1.0;
     atten *= texture2D(_ShadowMapTexture, uv).r;
+    highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
+    gl_FragColor = vec4(light, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "gles " { Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" }
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+varying highp vec3 xlv_RAY;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _CameraNormalsTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ScreenParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+varying highp vec3 xlv_RAY;
+void main()
+{
+    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
+    highp float depth = texture2D(_CameraDepthTexture, uv).r;
+    highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
+    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp vec3 n = normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
+    highp vec3 l = -_LightDir.xyz;
+    highp float atten = 1.0;
+    highp vec4 sc = _World2Shadow * vec4(world, 1.0);
+    atten *= texture2D(_ShadowMapTexture, sc.xy / sc.w).r < sc.z / sc.w ? _LightShadowData.x : 1.0;
     highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
     gl_FragColor = vec4(light, 1.0);
 }

@@ -111,7 +111,8 @@ TEST_F(DeferredPixels, ShadowsOfEachLightTypeDarkenTheFloorBehindTheCubeByTheirS
 {
     camera->SetRenderingPathSetting(kRenderPathPrePass);
     ASSERT_EQ(camera->GetRenderingPath(), int(kRenderPathPrePass));
-    // The directional light's map is collected into screen space first.
+    // The directional light's pass looks its hard shadow up in the map; a soft one is collected into
+    // screen space and blurred first.
     Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
     ExpectShadowBehindTheCube(sun, "directional");
     Render();
@@ -137,10 +138,10 @@ TEST_F(DeferredPixels, ShadowsOfEachLightTypeDarkenTheFloorBehindTheCubeByTheirS
     ExpectShadowBehindTheCube(point, "point cube map");
 }
 
-TEST_F(DeferredPixels, TheSunsCollectedShadowFallsBehindACubeAwayFromTheMiddleOfTheScreen)
+TEST_F(DeferredPixels, TheSunsShadowFallsBehindACubeAwayFromTheMiddleOfTheScreen)
 {
-    // Screen-space shadows rebuild each pixel's place along its ray: off the middle, a ray of the wrong
-    // slope looks the shadow up nearer the middle, where there is none.
+    // The sun's pass rebuilds each pixel's place along its ray: off the middle, a ray of the wrong slope
+    // looks the shadow up nearer the middle, where there is none.
     camera->SetRenderingPathSetting(kRenderPathPrePass);
     cubeRenderer->GetGameObject().GetTransform().SetPosition(Vector3f(1.5f, 1, -1));
     Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
@@ -152,26 +153,20 @@ TEST_F(DeferredPixels, TheSunsCollectedShadowFallsBehindACubeAwayFromTheMiddleOf
     (void)sun;
 }
 
-Pixel gCollectedOnTheFloor, gCollectedBesideIt;
+int gShadowTextureFormat = -1;
 
-// The installed loop, reading the sun's collected shadow factor once the camera has drawn.
-void KeepCollectedShadows(Camera& camera, CameraCullRecord& record)
+// The installed loop, keeping the format of the sun's shadow texture once the camera has drawn.
+void KeepShadowTextureFormat(Camera& camera, CameraCullRecord& record)
 {
     gSceneLoop->Render(camera, record);
     const TexEnv* entry = GetGlobalProperties().GetTexEnv(FastPropertyName().Init("_ShadowMapTexture"));
     auto* texture = entry ? dynamic_cast<RenderTexture*>(static_cast<Texture*>(entry->m_Texture)) : nullptr;
-    if (texture == nullptr || texture->GetColorFormat() != kRTFormatARGB32)
-        return;
-    const uint32_t name = uint32_t(TextureIdMap::QueryNativeTexture(texture->GetTextureID()));
-    gCollectedOnTheFloor = FetchTexel2D(name, 0, 32, 50);
-    gCollectedBesideIt = FetchTexel2D(name, 0, 60, 50);
+    gShadowTextureFormat = texture != nullptr ? int(texture->GetColorFormat()) : -1;
 }
 
-TEST_F(DeferredPixels, TheSunsHardShadowIsCollectedOnlyWhereTheBasePassDrew)
+TEST_F(DeferredPixels, TheSunsHardShadowIsLookedUpByItsLightPassAndOnlyASoftOneIsCollected)
 {
-    // A floor strip 3 wide: the screen's sides show nothing. The lights read the factor only where the
-    // base pass drew, and the pixels of nothing keep the clear (1, 0, 1, 0); a drawn one holds its factor in
-    // every channel.
+    // A floor strip 3 wide: the screen's sides show nothing.
     camera->SetRenderingPathSetting(kRenderPathPrePass);
     floorRenderer->GetGameObject().GetTransform().SetLocalScale(Vector3f(3, 0.1f, 8));
     Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
@@ -180,15 +175,19 @@ TEST_F(DeferredPixels, TheSunsHardShadowIsCollectedOnlyWhereTheBasePassDrew)
     ASSERT_GT(open, 150);
     EXPECT_NEAR(shadowed, 0.25f * open, 0.06f * open) << "the cube's shadow falls as before";
     EXPECT_EQ(Brightness(Floor(3, 0.9f)), 0) << "beside the strip nothing is drawn";
-    SetICameraRenderLoop(CameraRenderLoopOf<&KeepCollectedShadows>());
-    gCollectedOnTheFloor = gCollectedBesideIt = Pixel{0, 0, 0, 0};
+    SetICameraRenderLoop(CameraRenderLoopOf<&KeepShadowTextureFormat>());
     Render();
-    EXPECT_EQ(gCollectedOnTheFloor.g, gCollectedOnTheFloor.r) << "the floor's factor";
-    EXPECT_GT(gCollectedOnTheFloor.r, 0);
-    EXPECT_EQ(gCollectedBesideIt.r, 255);
-    EXPECT_EQ(gCollectedBesideIt.g, 0) << "nothing drawn there: the collection left the clear";
+    EXPECT_TRUE(gShadowTextureFormat == int(kRTFormatShadowMap) || gShadowTextureFormat == int(kRTFormatDepth))
+        << "the light read the map itself, nothing was collected: " << gShadowTextureFormat;
     EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
-    (void)sun;
+
+    QualitySetting& level = quality->m_QualitySettings[size_t(quality->GetCurrentIndex())];
+    level.shadows = 2;
+    sun.m_Shadows.m_Type = 2;
+    Render();
+    EXPECT_EQ(gShadowTextureFormat, int(kRTFormatARGB32)) << "a soft shadow's factor is collected to be blurred";
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+    level.shadows = 1;
 }
 
 TEST_F(DeferredPixels, ACameraAskingForDepthNormalsGetsThemCombinedFromTheBasePass)

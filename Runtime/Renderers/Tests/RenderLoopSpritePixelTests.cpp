@@ -249,6 +249,62 @@ TEST_F(SpritePixels, AKeptFrameRedrawsOnlyWhatChangedAndShowsWhatAFullDrawShows)
     EXPECT_EQ(CountDifferent(ReadTestSurface(), drawnAsUsual()), 0);
 }
 
+TEST_F(SpritePixels, ASpriteWhoseTintIsClearRedrawsNothingWhereverItGoesUntilItShows)
+{
+    Material* material = SpriteMaterial();
+    Material* clearMaterial = SpriteMaterial();
+    clearMaterial->SetColor(FastPropertyName().Init("_Color"), ColorRGBAf(1, 1, 1, 0));
+    Sprite* sprite = GreySprite();
+    MakeSprite(sprite, material, Vector3f(-0.4f, 0, 0), ColorRGBAf(1, 0.5f, 0.5f, 0.7f), 0);
+    MakeSprite(sprite, material, Vector3f(0.3f, 0.2f, 0), ColorRGBAf(0.5f, 1, 0.5f, 0.8f), 2);
+    SpriteRenderer& bubble = MakeSprite(sprite, material, Vector3f(0, 0.1f, 0), ColorRGBAf(1, 1, 1, 0), 1);
+    SpriteRenderer& glass = MakeSprite(sprite, clearMaterial, Vector3f(0.5f, -0.5f, 0), ColorRGBAf(1, 1, 1, 1), 3);
+    Camera& camera = MakeCamera();
+    camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+    auto frame = [&] {
+        Renderer::UpdatePendingRenderers();
+        GetRenderManager().RenderCameras();
+        return GetKeptFrameStats(camera.GetRenderLoop());
+    };
+    auto drawnAsUsual = [&] {
+        camera.SetClearFlags(Camera::kSkybox);
+        EXPECT_FALSE(frame().kept);
+        std::vector<Pixel> pixels = ReadTestSurface();
+        camera.SetClearFlags(Camera::kSolidColor);
+        return pixels;
+    };
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        bool redraws;
+    };
+    const Change changes[] = {
+        {"a clear sprite moves between the others", [&] { bubble.GetGameObject().GetTransform().SetPosition(Vector3f(-0.3f, -0.2f, 0)); }, false},
+        {"a sprite under a clear material moves", [&] { glass.GetGameObject().GetTransform().SetPosition(Vector3f(-0.6f, 0.4f, 0)); }, false},
+        {"a clear sprite comes", [&] { MakeSprite(sprite, material, Vector3f(0.2f, 0.6f, 0), ColorRGBAf(1, 0, 0, 0), 4); }, false},
+        {"a clear sprite goes", [&] { bubble.SetEnabled(false); }, false},
+        {"it shows again, seen", [&] {
+             bubble.SetEnabled(true);
+             bubble.SetColor(ColorRGBAf(1, 1, 1, 0.5f));
+         }, true},
+        {"it fades out where it was seen", [&] { bubble.SetColor(ColorRGBAf(1, 1, 1, 0)); }, true},
+    };
+    frame();
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        EXPECT_TRUE(frame().kept) << "kept before the change";
+        change.make();
+        const KeptFrameStats stats = frame();
+        EXPECT_TRUE(stats.kept);
+        EXPECT_EQ(stats.redrawnRects > 0, change.redraws);
+        const std::vector<Pixel> kept = ReadTestSurface();
+        EXPECT_EQ(CountDifferent(drawnAsUsual(), kept), 0);
+        frame(); // back to the kept frame, drawn whole once
+    }
+}
+
 TEST_F(SpritePixels, ACameraMovedByWholePixelsMovesTheKeptPictureAndRedrawsWhatCameIntoView)
 {
     // A picture of `size` texels square and the given alpha (`rim` on its outer texels), a colour ramp,
@@ -352,6 +408,43 @@ TEST_F(SpritePixels, ACameraMovedByWholePixelsMovesTheKeptPictureAndRedrawsWhatC
         }
         const std::vector<Pixel> kept = ReadTestSurface();
         EXPECT_EQ(CountDifferent(drawnAsUsual(), kept), 0);
+    }
+
+    // Moves in a row, the sprite walking now and then: the kept pixels stay where they lie in the
+    // texture while the screen's origin in it wraps round, across both edges and both ways.
+    struct Step
+    {
+        int dx, dy;
+        float walk;
+    };
+    const Step steps[] = {{9, -3, 0}, {6, 5, 0.2f}, {-7, 4, 0}, {-6, -7, 0}, {5, -3, 0}, {-10, 6, 0}, {9, -2, -0.2f}, {-8, 3, 0.1f}};
+    struct Shown
+    {
+        float x, y;
+        Vector3f walker;
+        std::vector<Pixel> pixels;
+    };
+    std::vector<Shown> shown;
+    place(x, y);
+    frame();
+    EXPECT_TRUE(frame().kept);
+    for (const Step& step : steps)
+    {
+        x += float(step.dx) / 16.0f;
+        y += float(step.dy) / 16.0f;
+        place(x, y);
+        walker.SetPosition(walker.GetPosition() + Vector3f(step.walk, 0, 0));
+        const KeptFrameStats stats = frame();
+        EXPECT_TRUE(stats.kept);
+        EXPECT_TRUE(stats.scrolled) << "step " << shown.size();
+        shown.push_back({x, y, walker.GetPosition(), ReadTestSurface()});
+    }
+    for (const Shown& s : shown)
+    {
+        SCOPED_TRACE(testing::Message() << "at " << s.x << ", " << s.y);
+        place(s.x, s.y);
+        walker.SetPosition(s.walker);
+        EXPECT_EQ(CountDifferent(drawnAsUsual(), s.pixels), 0);
     }
 }
 

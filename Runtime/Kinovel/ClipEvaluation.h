@@ -35,6 +35,7 @@ struct alignas(16) HumanClipFrames
     // The first curve of the muscles' (each hand's fingers') curves when they follow one another, -2 when
     // they are all missing, else -1.
     int32_t m_MuscleRun = -1, m_LeftFingerRun = -1, m_RightFingerRun = -1;
+    uint8_t m_MissingGoals = 0; // bit g: goal g has none of its curves
     const ClipMuscleConstant* m_Clip = nullptr;
     bool m_MotionCurves = false;
     bool m_TargetAtEndKept = false;

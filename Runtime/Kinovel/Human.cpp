@@ -47,11 +47,12 @@ const int32_t kGoalBones[kLastGoal][4] = {{kLeftFoot, kLeftUpperLeg, kLeftLowerL
 
 bool HumanPoseMaskHasBothLegs(const HumanPoseMask& mask)
 {
-    for (int bit = kMaskFirstMuscleBit + human::kLeftLegFirstMuscle;
-         bit < kMaskFirstMuscleBit + human::kRightLegFirstMuscle + human::kLegMuscleCount; ++bit)
-        if (!MaskBit(mask, bit))
-            return false;
-    return true;
+    constexpr int first = kMaskFirstMuscleBit + human::kLeftLegFirstMuscle;
+    constexpr int last = kMaskFirstMuscleBit + human::kRightLegFirstMuscle + human::kLegMuscleCount;
+    static_assert(last <= 64);
+    constexpr uint64_t legs = ((uint64_t(1) << (last - first)) - 1) << first;
+    const uint64_t bits = uint64_t(mask.word0) | uint64_t(mask.word1) << 32;
+    return (bits & legs) == legs;
 }
 
 const char* HumanBoneName(int32_t bone) { return kNames[kFirstBoneName + bone]; }

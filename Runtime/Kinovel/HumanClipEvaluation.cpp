@@ -12,6 +12,9 @@ namespace kinovel
 {
 namespace
 {
+// What ChannelX gives for seven missing curves.
+const xform kMissingX{{0, 0, 0, 0}, QuatNormalize({0, 0, 0, 1}), {1, 1, 1, 1}};
+
 xform ChannelX(const ClipMuscleConstant& clip, ClipMemory& memory, float time, int first)
 {
     float v[7];
@@ -55,7 +58,13 @@ void PoseFromChannels(const ClipMuscleConstant& clip, HumanPose& pose, ValueOf v
     xformAt(kRootTChannel, pose.m_RootX);
     pose.m_RootX.s = {1, 1, 1, 1};
     for (int g = 0; g < human::kLastGoal; ++g)
-        xformAt(kGoalChannel + 7 * g, pose.m_GoalArray[g].m_X);
+        if (frames != nullptr && (frames->m_MissingGoals >> g & 1u) != 0)
+        {
+            pose.m_GoalArray[g].m_X.t = kMissingX.t;
+            pose.m_GoalArray[g].m_X.q = kMissingX.q;
+        }
+        else
+            xformAt(kGoalChannel + 7 * g, pose.m_GoalArray[g].m_X);
     auto dofs = [&](int first, int count, int32_t run, float* out) {
         if (values != nullptr && run >= 0)
             for (int i = 0; i < count; ++i)
@@ -177,7 +186,9 @@ void GetRootX(xform& out, const ClipMuscleConstant& clip, ClipMemory& memory, fl
 }
 void GetGoalX(xform& out, const ClipMuscleConstant& clip, ClipMemory& memory, float time, int32_t goal)
 {
-    out = ChannelX(clip, memory, time, kGoalChannel + 7 * goal);
+    const HumanClipFrames& frames = memory.m_HumanFrames;
+    out = frames.m_Clip == &clip && (frames.m_MissingGoals >> goal & 1u) != 0 ? kMissingX
+                                                                              : ChannelX(clip, memory, time, kGoalChannel + 7 * goal);
 }
 
 bool HasMotionCurves(const ClipMuscleConstant& clip)
@@ -380,6 +391,10 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
     frames.m_BodyAtEnd = XformMul(clip.m_StartX, Inverse(delta.m_RootX));
     frames.m_LeftFootAtEnd = XformMul(clip.m_LeftFootStartX, Inverse(delta.m_GoalArray[human::kLeftFootGoal].m_X));
     frames.m_RightFootAtEnd = XformMul(clip.m_RightFootStartX, Inverse(delta.m_GoalArray[human::kRightFootGoal].m_X));
+    frames.m_MissingGoals = 0;
+    for (int g = 0; g < human::kLastGoal; ++g)
+        if (CurveRun(clip, kGoalChannel + 7 * g, 7) == kNoCurves)
+            frames.m_MissingGoals |= uint8_t(1u << g);
     frames.m_MuscleRun = CurveRun(clip, kMuscleChannel, human::kMuscleCount);
     frames.m_LeftFingerRun = CurveRun(clip, kLeftFingerChannel, human::kHandDoFCount);
     frames.m_RightFingerRun = CurveRun(clip, kRightFingerChannel, human::kHandDoFCount);
@@ -409,18 +424,13 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
     }
 }
 
-void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
-                       HumanPose& pose, ClipMemory& memory)
+namespace
+{
+void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConstant& clip, const ClipInput& input, const float* values,
+                           MotionOutput& motion, HumanPose& pose, ClipMemory& memory)
 {
     const ClipTime now = TimeOf(clip, input, input.m_Time), previous = TimeOf(clip, input, input.m_PreviousTime);
     const bool mirror = input.m_Mirror != clip.m_Mirror;
-    HumanClipFrames own;
-    const HumanClipFrames* frames = &memory.m_HumanFrames;
-    if (frames->m_Clip != &clip)
-    {
-        ComputeHumanClipFrames(clip, own);
-        frames = &own;
-    }
     const bool motionCurves = frames->m_MotionCurves;
     const HumanPose& delta = clip.m_DeltaPose;
 
@@ -475,5 +485,20 @@ void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, c
         return;
     MirrorMotion(motion, k);
     HumanPoseMirror(pose, pose);
+}
+} // namespace
+
+void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
+                       HumanPose& pose, ClipMemory& memory)
+{
+    if (memory.m_HumanFrames.m_Clip == &clip)
+    {
+        EvaluateHumanClipWith(&memory.m_HumanFrames, clip, input, values, motion, pose, memory);
+        return;
+    }
+    // Memory made for another clip: this clip's frames are worked out here, and only then built.
+    HumanClipFrames own;
+    ComputeHumanClipFrames(clip, own);
+    EvaluateHumanClipWith(&own, clip, input, values, motion, pose, memory);
 }
 } // namespace kinovel

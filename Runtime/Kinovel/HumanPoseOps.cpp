@@ -81,8 +81,12 @@ void HumanPoseCopyMasked(HumanPose& destination, const HumanPose& source, const 
         for (int i = 0; i < kMuscles; ++i)
             destination.m_DoFArray[i] = on(kMaskFirstMuscleBit + i) ? source.m_DoFArray[i] : 0.0f;
     auto hand = [](HandPose& o, const HandPose& s, bool kept) {
-        for (int i = 0; i < kFingers; ++i)
-            o.m_DoFArray[i] = kept ? s.m_DoFArray[i] : 0.0f;
+        if (kept)
+            for (int i = 0; i < kFingers; ++i)
+                o.m_DoFArray[i] = s.m_DoFArray[i];
+        else
+            for (int i = 0; i < kFingers; ++i)
+                o.m_DoFArray[i] = 0.0f;
     };
     hand(destination.m_LeftHandPose, source.m_LeftHandPose, on(kMaskLeftHandBit));
     hand(destination.m_RightHandPose, source.m_RightHandPose, on(kMaskRightHandBit));

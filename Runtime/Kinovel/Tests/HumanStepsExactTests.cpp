@@ -243,8 +243,9 @@ TEST(HumanStepsExact, TheStepsOfManyAnimatorsAtOnceGiveEachItsOwnBits)
 namespace
 {
 // Clip c of the tree, with its own start and foot placements, loop and keep flags, height from the feet
-// or not, and motion curves on every third clip.
-ClipMuscleConstant* VariedMuscleClip(memory::Allocator& allocator, int c)
+// or not, and motion curves on every third clip. A sparse clip lacks every curve of half its goals and
+// has all muscles in order and the left hand's fingers.
+ClipMuscleConstant* VariedMuscleClip(memory::Allocator& allocator, int c, bool sparse = false)
 {
     const float f = float(c);
     std::vector<std::pair<int, std::vector<float>>> channels;
@@ -255,6 +256,8 @@ ClipMuscleConstant* VariedMuscleClip(memory::Allocator& allocator, int c)
     channels.push_back({kRootTChannel + 6, {1, 0.98f, 0.99f}});
     for (int g = 0; g < 4; ++g)
     {
+        if (sparse && (c + g) % 2 == 0)
+            continue;
         channels.push_back({kGoalChannel + 7 * g, {0.1f * float(g) - 0.15f, 0.12f, -0.1f + 0.02f * f}});
         channels.push_back({kGoalChannel + 7 * g + 2, {0.2f, 0.25f + 0.1f * float(g), 0.3f}});
         channels.push_back({kGoalChannel + 7 * g + 5, {0.1f, -0.2f + 0.03f * f, 0.05f}});
@@ -267,8 +270,10 @@ ClipMuscleConstant* VariedMuscleClip(memory::Allocator& allocator, int c)
         channels.push_back({kMotionTChannel + 4, {0, 0.1f, 0.15f}});
         channels.push_back({kMotionTChannel + 6, {1, 0.99f, 0.98f}});
     }
-    for (int m = 0; m < human::kMuscleCount; m += 3)
+    for (int m = 0; m < human::kMuscleCount; m += sparse ? 1 : 3)
         channels.push_back({kMuscleChannel + m, {0.3f * std::sin(float(m) + f), 0.3f * std::cos(float(m)), 0.1f * f}});
+    for (int i = 0; sparse && i < human::kHandDoFCount; ++i)
+        channels.push_back({kLeftFingerChannel + i, {0.01f * float(i), -0.2f, 0.1f * f}});
     ClipMuscleConstant* clip = BuildMuscleClip(allocator, channels, 2);
     clip->m_StartX.t = {0.02f * f, 0.9f, -0.05f, 0};
     clip->m_StartX.q = Unit(0.2f * f, 1.2f, 0.3f);
@@ -303,9 +308,8 @@ ClipMuscleConstant* VariedMuscleClip(memory::Allocator& allocator, int c)
     clip->m_Mirror = c == 3;
     return clip;
 }
-} // namespace
 
-TEST(HumanStepsExact, TheHumanClipsEvaluationGivesTheSameBits)
+Fingerprint EvaluateVariedClips(bool sparse)
 {
     memory::ChainedAllocator allocator{1 << 19};
     ControllerConstant* controller = BuildTestController(allocator);
@@ -314,13 +318,13 @@ TEST(HumanStepsExact, TheHumanClipsEvaluationGivesTheSameBits)
     AvatarConstant* avatar = BuildHumanoid(allocator);
     std::vector<ClipBindingSource> sources;
     for (uint32_t c = 0; c < GetLeafCount(*controller); ++c)
-        sources.push_back({VariedMuscleClip(allocator, int(c)), nullptr, 0});
+        sources.push_back({VariedMuscleClip(allocator, int(c), sparse), nullptr, 0});
     ControllerClipBindings* bindings = BuildControllerClipBindings(controller, sources.data(), uint32_t(sources.size()), allocator);
     const AnimationSet& set = *bindings->m_AnimationSet;
     ControllerMemory* memory = CreateControllerMemory(*controller, set, allocator, avatar);
     ControllerWorkspace* workspace = CreateControllerWorkspace(*controller, set, allocator, avatar);
     std::vector<ClipMemory*> clipMemories(set.m_ClipCount);
-    ASSERT_TRUE(CreateClipMemories(set, clipMemories.data(), allocator));
+    EXPECT_TRUE(CreateClipMemories(set, clipMemories.data(), allocator));
     ValueArray* defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
     ValueArray* output = CreateValueArray(*set.m_AnimatedValues, allocator);
     AvatarInput* input = CreateAvatarInput(allocator);
@@ -349,6 +353,22 @@ TEST(HumanStepsExact, TheHumanClipsEvaluationGivesTheSameBits)
         print.Add(avatarWorkspace->m_FeetMeasure);
         print.Add(avatarWorkspace->m_BodyX);
     }
-    EXPECT_EQ(print.nonFinite, 0);
-    EXPECT_EQ(print.hash, 0x92604e20a0950bb7u) << "0x" << std::hex << print.hash;
+    return print;
+}
+} // namespace
+
+TEST(HumanStepsExact, TheHumanClipsEvaluationGivesTheSameBits)
+{
+    struct Case
+    {
+        bool sparse;
+        uint64_t hash;
+    };
+    for (const Case& c : {Case{false, 0x92604e20a0950bb7u}, Case{true, 0xf480b4080922c4f7u}})
+    {
+        SCOPED_TRACE(c.sparse ? "sparse clips" : "clips with every goal");
+        const Fingerprint print = EvaluateVariedClips(c.sparse);
+        EXPECT_EQ(print.nonFinite, 0);
+        EXPECT_EQ(print.hash, c.hash) << "0x" << std::hex << print.hash;
+    }
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -369,6 +370,32 @@ void RecordRange(void* context, int begin, int end)
         record.range[size_t(i)] = begin;
     }
 }
+}
+
+TEST(JobSchedulerTest, ARangeBatchEndsOnShortRangesSoTheThreadsFinishTogether)
+{
+    // Full ranges while much is left, the last ones near the least asked for, whoever takes them.
+    JobScheduler scheduler(1, 2);
+    for (int run = 0; run < 20; ++run)
+    {
+        RangeRecord record{std::vector<int>(1000, 0), std::vector<int>(1000, -1)};
+        RunJobRanges(&scheduler, 1000, 3, &RecordRange, &record);
+        std::map<int, int> sizes; // first item -> items
+        for (int i = 0; i < 1000; ++i)
+        {
+            ASSERT_EQ(1, record.runs[size_t(i)]);
+            ++sizes[record.range[size_t(i)]];
+        }
+        int shortest = 1000, longest = 0;
+        for (const auto& [first, size] : sizes)
+        {
+            shortest = std::min(shortest, size);
+            longest = std::max(longest, size);
+        }
+        EXPECT_GE(shortest, 3);
+        EXPECT_LE(shortest, 5);
+        EXPECT_GT(longest, 30);
+    }
 }
 
 TEST(JobSchedulerTest, RangesCoverEveryItemOnceInConsecutiveRuns)

@@ -465,12 +465,17 @@ void JobRangeBatch::TakeRanges(bool fromBack)
         const uint32_t back = uint32_t(ends >> 32);
         if (front >= back)
             return;
-        const uint64_t left = fromBack ? (uint64_t(back - 1) << 32) | front : (uint64_t(back) << 32) | (front + 1);
-        if (!m_Ends.compare_exchange_weak(ends, left, std::memory_order_relaxed))
+        // Full ranges while there is plenty left, then shorter ones down to the caller's least, so the
+        // threads run out of work at about the same time; never a remainder below the least.
+        const uint32_t left = back - front;
+        uint32_t take = std::min(left, std::clamp(left / m_Divisor, m_Least, m_PerRange));
+        if (left - take < m_Least)
+            take = left;
+        const uint64_t rest = fromBack ? (uint64_t(back - take) << 32) | front : (uint64_t(back) << 32) | (front + take);
+        if (!m_Ends.compare_exchange_weak(ends, rest, std::memory_order_relaxed))
             continue;
-        const int range = int(fromBack ? back - 1 : front);
-        const int begin = range * m_PerRange;
-        m_Function(m_Context, begin, std::min(m_Count, begin + m_PerRange));
+        const int begin = int(fromBack ? back - take : front);
+        m_Function(m_Context, begin, begin + int(take));
         ends = m_Ends.load(std::memory_order_relaxed);
     }
 }
@@ -480,7 +485,9 @@ void JobRangeBatch::Submit(JobScheduler* scheduler, int count, int minItemsPerRa
     Wait();
     if (count <= 0)
         return;
-    const int workers = scheduler != nullptr ? scheduler->GetWorkerCount() : 0;
+    // Only the workers that may be awake at once take ranges: with more workers than processors the
+    // rest would only sleep, and sizing for them makes more, smaller ranges than the threads at work need.
+    const int workers = scheduler != nullptr ? std::min(scheduler->GetWorkerCount(), scheduler->m_AwakeLimit) : 0;
     const int threads = workers + 1;
     const int perRange = std::max({minItemsPerRange, 1, int((int64_t(count) + kBatchRangesPerThread * threads - 1) / (kBatchRangesPerThread * threads))});
     const int ranges = int((int64_t(count) + perRange - 1) / perRange);
@@ -496,9 +503,10 @@ void JobRangeBatch::Submit(JobScheduler* scheduler, int count, int minItemsPerRa
     m_Group = group;
     m_Function = function;
     m_Context = context;
-    m_PerRange = perRange;
-    m_Count = count;
-    m_Ends.store(uint64_t(uint32_t(ranges)) << 32, std::memory_order_relaxed);
+    m_PerRange = uint32_t(perRange);
+    m_Least = uint32_t(std::max(minItemsPerRange, 1));
+    m_Divisor = uint32_t(2 * (helpers + 1));
+    m_Ends.store(uint64_t(uint32_t(count)) << 32, std::memory_order_relaxed);
     for (int k = 0; k < helpers; ++k)
         scheduler->SubmitJob(group, &RunRanges, this, nullptr);
 }

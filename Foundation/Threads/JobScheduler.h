@@ -44,6 +44,7 @@ public:
 
 private:
     friend class JobGroup;
+    friend class JobRangeBatch;
     struct JobInfo;
     static int WorkLoop(void* scheduler);
     int BeginGroupInternal(int maxJobCount);
@@ -83,7 +84,7 @@ int JobRangeCount(const JobScheduler* scheduler, int count, int minItemsPerRange
 
 // One batch of items in flight, handed out as consecutive ranges: a job for each worker worth waking,
 // and the thread that waits, take ranges until none is left, so a thread that is descheduled holds up at
-// most the one range it took. The waiting thread takes them from the front and the workers from the
+// most the one range it took; the last ranges are shorter, so the threads finish together. The waiting thread takes them from the front and the workers from the
 // back, so batches of the same items frame after frame mostly find each item on the thread (and in the
 // cache) that had it the last time. Each item is in exactly one range, so items that only touch their
 // own data give the same results on any number of workers.
@@ -110,9 +111,11 @@ private:
     int m_Group = -1;
     JobRangeFunction m_Function = nullptr;
     void* m_Context = nullptr;
-    int m_Count = 0;
-    int m_PerRange = 1;
-    // The ranges left: the first in the low half, one past the last in the high half.
+    // Items a take: at most m_PerRange, at least m_Least, else what is left over m_Divisor.
+    uint32_t m_PerRange = 1;
+    uint32_t m_Least = 1;
+    uint32_t m_Divisor = 2;
+    // The items left: the first in the low half, one past the last in the high half.
     alignas(64) std::atomic<uint64_t> m_Ends{0};
 };
 

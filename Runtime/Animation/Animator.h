@@ -180,7 +180,9 @@ private:
     AvatarMemoryView MemoryView();
     bool InPlayback() const;
     // quietController: the instance id of a controller known this frame to have no clip with events, or 0.
-    void FireEvents(int32_t& quietController);
+    // True when events were fired (their handlers may have changed anything).
+    bool FireEvents(int32_t& quietController);
+    bool RootMotionIdle() const;
     void ApplyRootMotion();
     static void OnRendererEvent(void* userData, Object* renderer, int kind);
     void UpdateManagerState();

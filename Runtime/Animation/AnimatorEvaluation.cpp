@@ -95,6 +95,16 @@ struct Animator::EvaluationBatch
     Animator* const* animators;
     float deltaTime;
     float unscaledDeltaTime;
+    // Per animator 1 when its root motion step would do nothing, as the job saw it.
+    uint8_t* rootMotionIdle;
+};
+
+// What the write's job reports of a writer: its notices sent, and with them nothing left for the main
+// thread's part after the write (no skeleton pose, first evaluation, animated value or recording).
+enum : uint8_t
+{
+    kNoticesSent = 1,
+    kNothingLeft = 2
 };
 
 // A frame's write batch, its per-animator marks side by side: the main thread sets the roots whose
@@ -151,7 +161,23 @@ void Animator::EvaluateRange(void* context, int begin, int end)
         // Kept for a recording that a handler starts later this frame.
         self.m_Set->deltaTime = delta;
         self.EvaluateStep(delta);
+        batch.rootMotionIdle[i] = self.RootMotionIdle();
     }
+}
+
+// Whether ApplyRootMotion would do nothing: no avatar, no recording or playback, and no component of a
+// class that takes the move message. Read on the animator's job, so its game object's lines are read
+// there rather than by the main thread; a reference not yet resolved counts as not idle.
+bool Animator::RootMotionIdle() const
+{
+    if (m_Set->avatar != nullptr || m_RecorderMode != kRecorderNormal || m_GameObject.IsMarked() || m_GameObject.IsNull())
+        return false;
+    const GameObject& gameObject = *m_GameObject.Get();
+    const MessageHandler& handler = GetMessageHandler();
+    for (int i = 0, count = gameObject.GetComponentCount(); i < count; ++i)
+        if (handler.HasMessageCallback(gameObject.GetComponentClassIDAtIndex(i), kOnAnimatorMove.messageID))
+            return false;
+    return true;
 }
 
 void Animator::WriteStep(bool sendAlone)
@@ -330,10 +356,16 @@ void Animator::WriteRange(void* context, int begin, int end)
     for (int i = begin; i < end; ++i)
     {
         Transform* root = batch.noticeRoots[i];
-        batch.animators[i]->WriteStep(root != nullptr);
+        Animator& self = *batch.animators[i];
+        self.WriteStep(root != nullptr);
         // Right after the write, on the thread that holds the transforms' lines.
         if (root != nullptr && SendPendingNoticesThatStayInside(*root))
-            batch.noticesSent[i] = 1;
+        {
+            // A root is given only to an animator without a skeleton pose of its own.
+            const RuntimeSet& set = *self.m_Set;
+            const bool nothingLeft = !set.firstEval && !set.HasAnimatedValues() && self.m_RecorderMode != kRecorderRecording;
+            batch.noticesSent[i] = nothingLeft ? kNothingLeft : kNoticesSent;
+        }
     }
 }
 
@@ -448,10 +480,7 @@ void Animator::FinishWrite(bool noticesSent)
 // notices) and even clear the runtime set, so the targets and values are held for the whole write.
 void Animator::WriteAnimatedValues()
 {
-    // The counts sit in the controller's bindings, one line for all its animators; most have neither.
-    const kinovel::ControllerClipBindings& bindings = *m_Set->bindings;
-    if ((bindings.m_FloatBindingCount == 0 && bindings.m_PPtrBindingCount == 0) ||
-        (m_Set->bound->floats.empty() && m_Set->bound->references.empty()))
+    if (!m_Set->HasAnimatedValues())
         return;
     const std::shared_ptr<AnimatedTargets> bound = m_Set->bound;
     const kinovel::ValueArray& output = *m_Set->output;
@@ -479,31 +508,43 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
             if (animator->m_RecorderMode != kRecorderNormal)
                 animator->PrepareDeltaTime(animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
         // Each job touches only its own animators' records and the shared constants.
-        const EvaluationBatch batch{ready.data(), deltaTime, unscaledDeltaTime};
+        std::vector<uint8_t> rootMotionIdle(ready.size(), 0);
+        const EvaluationBatch batch{ready.data(), deltaTime, unscaledDeltaTime, rootMotionIdle.data()};
         RunJobRanges(GetJobScheduler(), int(ready.size()), kEvaluationsPerJob, &EvaluateRange, const_cast<EvaluationBatch*>(&batch));
-        // Scripts may run from here on: each animator is looked at afresh.
+        // Scripts may run from here on: each animator is looked at afresh. Until the first handler may
+        // have run, what the jobs saw still holds, and an idle root motion step is passed by.
+        bool handlersRan = false;
         int32_t quietController = 0;
         for (Animator* animator : ready)
-            if (animator->m_Set != nullptr)
-                animator->FireEvents(quietController);
-        for (Animator* animator : ready)
-            if (animator->m_Set != nullptr)
-                animator->ApplyRootMotion();
+            if (animator->m_Set != nullptr && animator->FireEvents(quietController))
+                handlersRan = true;
+        for (size_t i = 0; i < ready.size(); ++i)
+            if ((handlersRan || rootMotionIdle[i] == 0) && ready[i]->m_Set != nullptr)
+            {
+                ready[i]->ApplyRootMotion();
+                handlersRan = true;
+            }
     }
     if (phaseB)
     {
         // Culled animators keep their time but write nothing.
         std::vector<Animator*> visible;
         visible.reserve(ready.size());
+        std::vector<Animator*> humans;
+        // The human ones write in their own passes.
+        std::vector<Animator*> writers;
+        writers.reserve(ready.size());
         for (Animator* animator : ready)
             if (animator->m_Set != nullptr && animator->m_Visible)
-                visible.push_back(animator);
-        std::vector<Animator*> humans;
-        for (Animator* animator : visible)
-            if (animator->m_Set->human != nullptr)
             {
-                animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
-                humans.push_back(animator);
+                visible.push_back(animator);
+                if (animator->m_Set->human != nullptr)
+                {
+                    animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
+                    humans.push_back(animator);
+                }
+                else
+                    writers.push_back(animator);
             }
         if (!humans.empty())
         {
@@ -511,33 +552,44 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
             RunHumanRanges(humans, &IKRange);
             RunJobGroup(humans, &WriteJob, kHumanStepsPerJob);
             RunIKLayers(humans, visible);
+            // Scripts ran: the writers are those still visible and not human.
+            writers.clear();
+            for (Animator* animator : visible)
+                if (animator->m_Set->human == nullptr)
+                    writers.push_back(animator);
         }
-        // The human ones have written already.
-        std::vector<Animator*> writers;
-        writers.reserve(visible.size());
-        for (Animator* animator : visible)
-            if (animator->m_Set->human == nullptr)
-                writers.push_back(animator);
         std::vector<Transform*> noticeRoots;
         MarkOwnHierarchies(visible, writers, noticeRoots);
         std::vector<uint8_t> noticesSent(writers.size(), 0);
         const WriteBatch batch{writers.data(), noticeRoots.data(), noticesSent.data()};
         RunJobRanges(GetJobScheduler(), int(writers.size()), kWritesPerJob, &WriteRange, const_cast<WriteBatch*>(&batch));
+        // Scripts may run from the first writer the main thread finishes; up to it what the jobs saw holds,
+        // and a writer its job left nothing to is passed by, here and for the recording.
+        bool scriptsMayRun = false;
         size_t next = 0; // the next writer, in the order of visible
         for (Animator* animator : visible)
         {
-            const bool sent = next < writers.size() && writers[next] == animator && noticesSent[next++] != 0;
+            const uint8_t mark = next < writers.size() && writers[next] == animator ? noticesSent[next++] : 0;
+            if (mark == kNothingLeft && !scriptsMayRun)
+                continue;
             if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
             {
-                animator->FinishWrite(sent);
+                scriptsMayRun = true;
+                animator->FinishWrite(mark != 0);
                 if (deltaTime != 0 && animator->m_Set->firstEval)
                     animator->m_Set->firstEval = false;
                 animator->WriteAnimatedValues();
             }
         }
+        next = 0;
         for (Animator* animator : ready)
+        {
+            const uint8_t mark = next < writers.size() && writers[next] == animator ? noticesSent[next++] : 0;
+            if (mark == kNothingLeft && !scriptsMayRun)
+                continue;
             if (animator->m_Set != nullptr && animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0)
                 animator->m_Recorder.Record(animator->m_Set->deltaTime, animator->MemoryView());
+        }
     }
 }
 
@@ -549,16 +601,22 @@ void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible, const s
 {
     std::vector<Transform*> roots;
     roots.reserve(visible.size());
-    for (Animator* animator : visible)
-        if (GameObject* gameObject = animator->GetGameObjectPtr())
-            roots.push_back(&gameObject->GetTransform());
     noticeRoots.assign(writers.size(), nullptr);
-    for (size_t i = 0; i < writers.size(); ++i)
+    // One walk: the writers come in the order of visible, and each game object is looked at once.
+    size_t next = 0;
+    for (Animator* animator : visible)
     {
-        const RuntimeSet& runtime = *writers[i]->m_Set;
-        GameObject* gameObject = writers[i]->GetGameObjectPtr();
-        if (runtime.pose == nullptr && gameObject != nullptr && gameObject->IsActive())
-            noticeRoots[i] = &gameObject->GetTransform();
+        const bool writer = next < writers.size() && writers[next] == animator;
+        GameObject* gameObject = animator->GetGameObjectPtr();
+        if (gameObject != nullptr)
+        {
+            Transform& root = gameObject->GetTransform();
+            roots.push_back(&root);
+            if (writer && animator->m_Set->pose == nullptr && gameObject->IsActive())
+                noticeRoots[next] = &root;
+        }
+        if (writer)
+            ++next;
     }
     // The roots mostly come in address order already (the list's order follows their creation).
     if (!std::is_sorted(roots.begin(), roots.end()))
@@ -634,15 +692,15 @@ void Animator::RunIKLayers(std::vector<Animator*>& humans, std::vector<Animator*
     visible.erase(std::remove_if(visible.begin(), visible.end(), [](Animator* a) { return a->m_Set == nullptr; }), visible.end());
 }
 
-void Animator::FireEvents(int32_t& quietController)
+bool Animator::FireEvents(int32_t& quietController)
 {
     // A controller none of whose clips has events is known as such for the rest of the frame's events
     // (until a handler runs), so its animators' clip infos, written on the jobs, are not read here.
     if (!m_FireEvents || (quietController != 0 && m_Controller.GetInstanceID() == quietController))
-        return;
+        return false;
     RuntimeAnimatorController* controller = m_Controller;
     if (controller == nullptr)
-        return;
+        return false;
     const std::vector<PPtr<AnimationClip>>* kept = controller->GetKeptAnimationClips();
     if (kept != nullptr && std::none_of(kept->begin(), kept->end(), [](const PPtr<AnimationClip>& c) {
             const AnimationClip* clip = c;
@@ -650,10 +708,10 @@ void Animator::FireEvents(int32_t& quietController)
         }))
     {
         quietController = m_Controller.GetInstanceID();
-        return;
+        return false;
     }
     if (m_Set->workspace->m_ClipInfoCount == 0)
-        return;
+        return false;
     // Most clips carry no events: look first in the controller's own list (or the animator's copy of
     // one worked out), and copy it, since a handler may change the controller or step this animator
     // again, only when one will fire.
@@ -671,7 +729,7 @@ void Animator::FireEvents(int32_t& quietController)
         any = clip != nullptr && clip->HasEvents();
     }
     if (!any)
-        return;
+        return false;
     quietController = 0; // handlers may change any clip's events
     const std::vector<PPtr<AnimationClip>> clips = lookup;
     for (uint32_t i = 0; m_Set != nullptr && i < m_Set->workspace->m_ClipInfoCount; ++i)
@@ -688,6 +746,7 @@ void Animator::FireEvents(int32_t& quietController)
         else
             clip->FireAnimationEvents(info.m_PreviousTime, info.m_Time, *this);
     }
+    return true;
 }
 
 void Animator::ApplyRootMotion()

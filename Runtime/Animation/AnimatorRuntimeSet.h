@@ -28,7 +28,6 @@ struct alignas(64) Animator::RuntimeSet
     const kinovel::AvatarConstant* avatar = nullptr;      // null without an avatar
     // Without transforms of its own the skeleton is posed here (global after a write).
     kinovel::SkeletonPose* pose = nullptr;
-    float deltaTime = 0; // the step's delta while recording or playing back (the others keep theirs on the job)
     bool firstEval = true;
     bool poseReady = false;
     // A human's pass and write still to run this update (a generic animator writes once, in the last batch).
@@ -37,6 +36,9 @@ struct alignas(64) Animator::RuntimeSet
     kinovel::ControllerWorkspace* workspace = nullptr;
     kinovel::ValueArray* output = nullptr;
     kinovel::ValueArray* defaults = nullptr;
+    // The step's delta, stored by the evaluation's job every update: off the first line, which the main
+    // thread reads of every animator, so that line is not taken from the job's core each frame.
+    float deltaTime = 0;
     // Every record below made from here lies in a few blocks side by side, not scattered over the heap:
     // an update walks them all, and the blocks go with the set.
     kinovel::memory::ChainedAllocator arena{kRecordBlockSize};
@@ -59,6 +61,14 @@ struct alignas(64) Animator::RuntimeSet
     // transforms that were kept, with their nodes.
     std::vector<int32_t> nodes;
     std::vector<std::pair<Transform*, int32_t>> exposed;
+
+    // Whether the write-back has float or object-reference targets. The counts sit in the controller's
+    // bindings, one line for all its animators; most have neither.
+    bool HasAnimatedValues() const
+    {
+        return (bindings->m_FloatBindingCount != 0 || bindings->m_PPtrBindingCount != 0) &&
+               (!bound->floats.empty() || !bound->references.empty());
+    }
 };
 
 namespace animator_detail

@@ -479,6 +479,48 @@ TEST_F(AnimatorTests, ManyAnimatorsEndBitForBitTheSameOnAnyNumberOfWorkers)
     EXPECT_EQ(results[0], results[2]);
 }
 
+TEST_F(AnimatorTests, ARecordingAnimatorAmongQuietOnesRecordsEveryFrameOnAnyNumberOfWorkers)
+{
+    // The main thread passes by the animators whose jobs left it nothing to do after the write; one
+    // recording in the middle of the list, and one culled before it, must still be found.
+    AnimationClip& a = MoveClip("a", 0, 1);
+    AnimationClip& b = MoveClip("b", 10, 3);
+    AnimatorController& controller = TwoStateController(a, b);
+    int run = 0;
+    for (int workers : {0, 1, 2})
+    {
+        DestroyJobScheduler();
+        CreateJobScheduler(workers);
+        const double start = 100.0 * ++run;
+        Frame(start);
+        std::vector<GameObject*> roots;
+        std::vector<Animator*> animators;
+        for (int i = 0; i < 40; ++i)
+        {
+            GameObject& root = MakeObject("root");
+            MakeObject("child").GetTransform().SetParent(&root.GetTransform());
+            auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+            animator->m_Controller = PPtr<RuntimeAnimatorController>(&controller);
+            animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+            roots.push_back(&root);
+            animators.push_back(animator);
+        }
+        Frame(start + 0.05);
+        animators[20]->SetVisible(false);
+        animators[27]->StartRecording(10);
+        for (int frame = 2; frame <= 5; ++frame)
+            Frame(start + 0.05 * frame);
+        // Four recordings: slots 0 to 3.
+        EXPECT_EQ(animators[27]->GetRecorder().GetStartIndex(), 0) << workers << " workers";
+        EXPECT_EQ(animators[27]->GetRecorder().GetLastIndex(), 3) << workers << " workers";
+        EXPECT_EQ(animators[26]->GetRecorder().GetLastIndex(), -1) << workers << " workers";
+        for (GameObject* root : roots)
+            DestroyObjectImmediate(root);
+    }
+    DestroyJobScheduler();
+    CreateJobScheduler(2);
+}
+
 TEST_F(AnimatorTests, NestedAnimatorsAndListenersAreToldOfEveryWriteOnAnyNumberOfWorkers)
 {
     // Transforms are told of a write on the job that wrote them only where the animator's hierarchy is

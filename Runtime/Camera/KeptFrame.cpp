@@ -633,9 +633,21 @@ void AddUnhidden(RenderLoop& loop, KeptFrame& frame, int width, int height, cons
         {
             const int cx1 = std::min(f.x1, cx + kCell);
             bool shows = false;
+            const bool sourceInside = underlay && cx - dx >= 0 && cx1 - dx <= width && cy - dy >= 0 && cy1 - dy <= height;
             for (int y = cy; y < cy1 && !shows; ++y)
             {
                 const uint8_t* line = &frame.hidden[size_t(y) * size_t(width)];
+                // Most rows of a cell show where they came from, hidden or not: one compare settles them.
+                if (sourceInside &&
+                    std::memcmp(&frame.underlay[size_t(y) * size_t(width) + size_t(cx)],
+                                &frame.underlay[size_t(y - dy) * size_t(width) + size_t(cx - dx)],
+                                size_t(cx1 - cx) * sizeof(uint32_t)) == 0)
+                    continue;
+                if (!underlay)
+                {
+                    shows = std::memchr(line + cx, 0, size_t(cx1 - cx)) != nullptr;
+                    continue;
+                }
                 for (int x = cx; x < cx1; ++x)
                     if (line[x] == 0 && differs(x, y))
                     {

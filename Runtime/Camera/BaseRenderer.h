@@ -113,6 +113,9 @@ public:
         (void)key;
         return false;
     }
+    // Whether its vertex colour's alpha is 0: drawn with a shader that scales its output by that alpha
+    // and blends premultiplied, it leaves every pixel as it was.
+    virtual bool HasInvisibleTint() { return false; }
     // The scene registry tells a renderer in it its new handle when its node moves.
     virtual void SetSceneHandle(SceneHandle handle) { (void)handle; }
     // Draws a run of two or more renderers of this one's kind, this one first, as one batch; a kind

@@ -44,6 +44,8 @@ struct KeptItem
     uint64_t key; // what it draws, and how it is turned and scaled
     float at[3];  // where: its matrix's translation
     PixelRect rect;
+    // Its tint's alpha is 0: the still shader draws nothing of it, wherever it is.
+    bool invisible;
 };
 
 // A frame moved by whole pixels from the kept one: an unchanged object that stays put in the world shows
@@ -274,6 +276,7 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
     static const int colorID = FastPropertyName().Init("_Color");
     Material* lastMaterial = nullptr;
     uint64_t lastTint = 0;
+    bool clearTint = false;
     for (const RenderObjectData& ro : loop.transparentObjects)
     {
         const VisibleNode& node = *ro.node;
@@ -291,6 +294,7 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
             Hash tintHash;
             tintHash.MixFloats(&tint.r, 4);
             lastTint = tintHash.h;
+            clearTint = ro.material != nullptr && tint.a == 0.0f;
         }
         hash.Mix(lastTint);
         hash.Mix(uint64_t(reinterpret_cast<uintptr_t>(ro.shader)));
@@ -304,7 +308,8 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
         hash.MixFloats(w + 15, 1);
         hash.MixFloats(&ro.lodFade, 1);
         const uint64_t id = uint64_t(reinterpret_cast<uintptr_t>(node.renderer)) ^ uint64_t(uint16_t(ro.materialIndex)) << 48;
-        frame.current.push_back({id, hash.h, {w[12], w[13], w[14]}, ScreenRect(node.worldAABB, worldToClip, width, height)});
+        frame.current.push_back({id, hash.h, {w[12], w[13], w[14]}, ScreenRect(node.worldAABB, worldToClip, width, height),
+                                 clearTint || node.renderer->HasInvisibleTint()});
     }
     return true;
 }
@@ -337,11 +342,15 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
         auto found = frame.previous.find(item.id);
         if (found == frame.previous.end() || frame.seen[found->second])
         {
-            add(item.rect);
+            if (!item.invisible)
+                add(item.rect);
             continue;
         }
         const KeptItem& old = frame.items[found->second];
         frame.seen[found->second] = 1;
+        // Unseen before and after, wherever it went and in whatever order.
+        if (old.invisible && item.invisible)
+            continue;
         bool same = old.key == item.key;
         if (same && !scroll.Any())
             same = std::memcmp(old.at, item.at, sizeof old.at) == 0;
@@ -369,7 +378,7 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
         frame.unchanged.push_back({found->second, i});
     }
     for (size_t i = 0; i < frame.items.size(); ++i)
-        if (!frame.seen[i])
+        if (!frame.seen[i] && !frame.items[i].invisible)
             add(moved(frame.items[i].rect));
     // What the move brought into view.
     if (scroll.dx > 0)
@@ -685,6 +694,8 @@ bool ChangedLittle(RenderLoop& loop, KeptFrame& frame, int width, int height, co
     int64_t redraw = area, whole = wholeArea;
     for (const KeptItem& item : frame.current)
     {
+        if (item.invisible)
+            continue;
         whole += item.rect.Area();
         for (const PixelRect& r : frame.rects)
             if (item.rect.Overlaps(r))
@@ -766,7 +777,7 @@ void RedrawChangedRects(RenderLoop& loop, KeptFrame& frame, GfxDevice& device, i
             camera.ClearArea(at);
             frame.subset.clear();
             for (size_t i = 0; i < frame.current.size(); ++i)
-                if (frame.current[i].rect.Overlaps(piece))
+                if (!frame.current[i].invisible && frame.current[i].rect.Overlaps(piece))
                     frame.subset.push_back(loop.transparentObjects[i]);
             if (frame.subset.empty())
                 continue;

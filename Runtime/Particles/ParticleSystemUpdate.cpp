@@ -2,6 +2,7 @@
 // main thread.
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "Foundation/Memory/MemoryManager.h"
@@ -13,14 +14,122 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
 
+namespace
+{
+// A system's fixed cost in particles, so that empty systems still weigh something.
+const uint64_t kSystemWeight = 32;
+
+// One batch of systems in flight, split by particle count: the waiting thread claims systems from the
+// front and the workers from the back, each claim a share of the weight left, so the claims shrink
+// towards the point where the threads meet and the last thread to finish waits for little. From frame
+// to frame the front's systems stay on the waiting thread (and in its cache). A system is in exactly one
+// claim and touches only its own data, so any number of workers gives the same results.
+class WeightedSystemBatch
+{
+public:
+    WeightedSystemBatch() = default;
+    ~WeightedSystemBatch() { Wait(); }
+    WeightedSystemBatch(const WeightedSystemBatch&) = delete;
+    WeightedSystemBatch& operator=(const WeightedSystemBatch&) = delete;
+
+    // Hands systems [0, count) to the workers (after waiting for the batch before); with no worker or no
+    // free group they run here at once.
+    void Submit(JobScheduler* scheduler, ParticleSystem** systems, int count, JobRangeFunction function)
+    {
+        Wait();
+        if (count <= 0)
+            return;
+        const int workers = scheduler != nullptr ? scheduler->GetWorkerCount() : 0;
+        const int helpers = std::min(workers, count - 1);
+        const int group = helpers > 0 ? scheduler->BeginGroup(helpers) : -1;
+        if (group < 0)
+        {
+            function(systems, 0, count);
+            return;
+        }
+        m_Weights.resize_uninitialized(size_t(count) + 1);
+        m_Weights[0] = 0;
+        for (int i = 0; i < count; ++i)
+            m_Weights[size_t(i) + 1] = m_Weights[size_t(i)] + systems[i]->GetParticleCount() + kSystemWeight;
+        m_Scheduler = scheduler;
+        m_Group = group;
+        m_Function = function;
+        m_Systems = systems;
+        m_Divisor = uint64_t(2 * (workers + 1));
+        m_Ends.store(uint64_t(uint32_t(count)) << 32, std::memory_order_relaxed);
+        for (int k = 0; k < helpers; ++k)
+            scheduler->SubmitJob(group, &RunFromBack, this, nullptr);
+    }
+
+    // Takes the systems still left, then returns when every claim is done; nothing when none is in flight.
+    void Wait()
+    {
+        if (m_Group < 0)
+            return;
+        Take(false);
+        m_Scheduler->WaitForGroup(m_Group);
+        m_Group = -1;
+    }
+
+private:
+    static int RunFromBack(void* batch)
+    {
+        static_cast<WeightedSystemBatch*>(batch)->Take(true);
+        return 0;
+    }
+
+    void Take(bool fromBack)
+    {
+        const uint64_t* weights = m_Weights.data();
+        // Relaxed: the systems are published to the workers by the group's hand-over.
+        uint64_t ends = m_Ends.load(std::memory_order_relaxed);
+        for (;;)
+        {
+            const uint32_t front = uint32_t(ends);
+            const uint32_t back = uint32_t(ends >> 32);
+            if (front >= back)
+                return;
+            const uint64_t share = (weights[back] - weights[front]) / m_Divisor;
+            uint32_t begin = front, end = back;
+            if (fromBack)
+            {
+                // The last system whose start leaves at least the share behind it, one at least.
+                const uint64_t* at = std::upper_bound(weights + front, weights + back, weights[back] - share);
+                begin = std::min(uint32_t(std::max<ptrdiff_t>(at - weights - 1, front)), back - 1);
+            }
+            else
+            {
+                const uint64_t* at = std::lower_bound(weights + front + 1, weights + back + 1, weights[front] + share);
+                end = std::max(uint32_t(at - weights), front + 1);
+            }
+            const uint64_t left = fromBack ? (uint64_t(begin) << 32) | front : (uint64_t(back) << 32) | end;
+            if (!m_Ends.compare_exchange_weak(ends, left, std::memory_order_relaxed))
+                continue;
+            m_Function(m_Systems, int(begin), int(end));
+            ends = m_Ends.load(std::memory_order_relaxed);
+        }
+    }
+
+    JobScheduler* m_Scheduler = nullptr;
+    int m_Group = -1;
+    JobRangeFunction m_Function = nullptr;
+    ParticleSystem** m_Systems = nullptr;
+    // Each system's start in the batch's weight: m_Weights[i] is the weight of systems [0, i).
+    DynamicArray<uint64_t> m_Weights{kMemParticles};
+    uint64_t m_Divisor = 2;
+    // The systems left: the first in the low half, one past the last in the high half.
+    alignas(64) std::atomic<uint64_t> m_Ends{0};
+};
+} // namespace
+
 struct ParticleSystemUpdateList
 {
     DynamicArray<ParticleSystem*> systems{kMemParticles};
     // This frame's systems with a ray-cast budget (finished at once) and the others (finished at the sync).
     DynamicArray<ParticleSystem*> raycasting{kMemParticles};
     DynamicArray<ParticleSystem*> background{kMemParticles};
-    JobRangeBatch raycastBatch;
-    JobRangeBatch backgroundBatch;
+    WeightedSystemBatch raycastBatch;
+    WeightedSystemBatch backgroundBatch;
     // The frame's step, the same for every system: kept here, not written into each system a frame.
     float deltaTime = 0.0f;
     bool jobsInFlight = false;
@@ -100,12 +209,6 @@ void ParticleSystem::UpdateJobRange(void* systems, int begin, int end)
         system->Update(system->m_Particles, s_UpdateList->deltaTime, false, false, uint32_t(system->m_JobRaycastBudget));
     }
 }
-
-namespace
-{
-// A system's update is several microseconds: two make a job worth handing over.
-const int kSystemsPerJob = 2;
-} // namespace
 
 void ParticleSystem::BeginUpdateAll()
 {
@@ -193,8 +296,8 @@ void ParticleSystem::BeginUpdateAll()
         (system->m_JobRaycastBudget >= 1 ? list.raycasting : list.background).push_back(system);
     // Without a scheduler (or a free group) the systems are updated here and now.
     JobScheduler* scheduler = GetJobScheduler();
-    list.raycastBatch.Submit(scheduler, int(list.raycasting.size()), kSystemsPerJob, &ParticleSystem::UpdateJobRange, list.raycasting.data());
-    list.backgroundBatch.Submit(scheduler, int(list.background.size()), kSystemsPerJob, &ParticleSystem::UpdateJobRange, list.background.data());
+    list.raycastBatch.Submit(scheduler, list.raycasting.data(), int(list.raycasting.size()), &ParticleSystem::UpdateJobRange);
+    list.backgroundBatch.Submit(scheduler, list.background.data(), int(list.background.size()), &ParticleSystem::UpdateJobRange);
     list.raycastBatch.Wait();
 }
 

@@ -275,6 +275,11 @@ bool SpriteRenderer::GetDrawnContentKey(uint64_t& key) const
     return true;
 }
 
+bool SpriteRenderer::HasInvisibleTint()
+{
+    return (PackedColor(IsActiveColorSpaceLinear()) >> 24) == 0u;
+}
+
 bool SpriteRenderer::GetOpaqueCover(OpaqueCover& cover)
 {
     const SpriteRenderData* data = DrawnRenderData();

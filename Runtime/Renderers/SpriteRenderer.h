@@ -58,6 +58,7 @@ public:
     // The sprite's opaque inside, while the tint's alpha is 1 and the texture samples it as it was built:
     // without mipmaps, 8-bit alpha, its pixels unchanged since they were first uploaded.
     bool GetOpaqueCover(OpaqueCover& cover) override;
+    bool HasInvisibleTint() override;
 
     // The batch draw of two or more consecutive sprite entries of one pass.
     static void RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelBindings& channels);

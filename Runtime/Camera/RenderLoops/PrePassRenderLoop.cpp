@@ -1004,8 +1004,15 @@ void DoPrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, Render
         RenderTexture::SetActive(normals);
     else
         ActivateWithDepth(normals, cameraDepth);
+    // The lights read the normals only where the base pass drew them (the stencil says where); only the
+    // depth-normals, combined at every pixel, need the rest cleared.
+    const uint32_t clearNormalsColor = (camera.GetDepthTextureMode() & 2) != 0 ? kGfxClearColor : 0;
+    const uint32_t clearFlags = camera.GetClearFlags() == Camera::kDontClear
+                                    ? clearNormalsColor
+                                    : clearNormalsColor | kGfxClearDepth | kGfxClearStencil;
     const float clearNormals[4] = {0, 0, 0, 0};
-    device.Clear(camera.GetClearFlags() == Camera::kDontClear ? kGfxClearColor : kGfxClearAll, clearNormals, 1.0f, 0);
+    if (clearFlags != 0)
+        device.Clear(clearFlags, clearNormals, 1.0f, 0);
     camera.SetupRender(0);
     drawn.viewProjection = Matrix4x4f(device.GetProjectionMatrix());
     drawn.viewProjection *= loop.viewMatrix;

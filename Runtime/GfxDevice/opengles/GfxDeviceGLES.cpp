@@ -182,6 +182,7 @@ void GfxDeviceGLES::ResetState()
     m_BlendSrcRGB = m_BlendDstRGB = m_BlendSrcAlpha = m_BlendDstAlpha = m_BlendOpRGB = m_BlendOpAlpha = 0xFFFFFFFFu;
     m_CullMode = m_NormalizationMode = m_ScissorEnabled = -1;
     m_DepthTest = m_StencilTest = m_PolygonOffsetFill = -1;
+    m_DepthFuncGL = 0xFFFFFFFFu;
     for (auto& color : m_Material)
         for (float& c : color)
             c = -1.0f;
@@ -227,6 +228,7 @@ void GfxDeviceGLES::InvalidateState()
     closed.depthFunc = kFuncDisabled;
     m_CurrentDepth = static_cast<const DeviceDepthStateGLES*>(CreateDepthState(closed));
     gGL.glDepthFunc(GL_NEVER);
+    m_DepthFuncGL = GL_NEVER;
     gGL.glDisable(GL_DEPTH_TEST);
     gGL.glDepthMask(GL_FALSE);
     m_DepthTest = 0;
@@ -263,6 +265,7 @@ void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth
         writeOnly.depthFunc = kFuncDisabled;
         m_CurrentDepth = static_cast<const DeviceDepthStateGLES*>(CreateDepthState(writeOnly));
         gGL.glDepthFunc(GL_NEVER);
+        m_DepthFuncGL = GL_NEVER;
         gGL.glDisable(GL_DEPTH_TEST);
         m_DepthTest = 0;
         gGL.glDepthMask(GL_TRUE);
@@ -443,22 +446,26 @@ void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
         return;
     const GfxDepthState& s = depth->sourceState;
     const GfxDepthState* previous = m_CurrentDepth ? &m_CurrentDepth->sourceState : nullptr;
-    if (!previous || s.depthFunc != previous->depthFunc)
+    // A test that passes everything and writes nothing is the same as none; with the test off, a
+    // software rasteriser takes its faster paths (no depth reads, whole-tile overwrites).
+    const bool test = s.depthFunc != kFuncDisabled && (s.depthFunc != kFuncAlways || s.depthWrite);
+    if (test)
     {
-        if (s.depthFunc != kFuncDisabled)
+        if (m_DepthTest != 1)
         {
-            if (m_DepthTest != 1)
-            {
-                gGL.glEnable(GL_DEPTH_TEST);
-                m_DepthTest = 1;
-            }
+            gGL.glEnable(GL_DEPTH_TEST);
+            m_DepthTest = 1;
+        }
+        if (m_DepthFuncGL != depth->glFunc)
+        {
             gGL.glDepthFunc(depth->glFunc);
+            m_DepthFuncGL = depth->glFunc;
         }
-        else if (m_DepthTest != 0)
-        {
-            gGL.glDisable(GL_DEPTH_TEST);
-            m_DepthTest = 0;
-        }
+    }
+    else if (m_DepthTest != 0)
+    {
+        gGL.glDisable(GL_DEPTH_TEST);
+        m_DepthTest = 0;
     }
     if (!previous || s.depthWrite != previous->depthWrite)
         gGL.glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);

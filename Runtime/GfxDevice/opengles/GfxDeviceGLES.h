@@ -225,6 +225,7 @@ protected:
     int m_NormalizationMode = -1;
     int m_ScissorEnabled = -1;
     int m_DepthTest = -1;
+    uint32_t m_DepthFuncGL = 0xFFFFFFFFu;
     int m_StencilTest = -1;
     int m_PolygonOffsetFill = -1;
     float m_Material[4][4];

@@ -8,6 +8,7 @@ SubShader {
     Lighting Off
     ZWrite Off
     ZTest Always
+    Fog { Mode Off }
     Pass {
         Program "vp" {
             SubProgram "gles3 " {

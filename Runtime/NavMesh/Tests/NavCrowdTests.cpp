@@ -1,5 +1,7 @@
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "Foundation/Testing/MemoryTestSetup.h"
 #include "Foundation/Threads/JobScheduler.h"
@@ -208,11 +210,38 @@ TEST(NavCrowd, ManyAgentsGiveTheSameResultOnAnyNumberOfJobs)
         const std::vector<float> inline0 = run(nullptr);
         const int offMeshInline = offMeshFrames, waitingInline = waitingFrames;
         const float lastXInline = lastX;
-        for (int workers : {1, 2})
+        // The last: the one worker is held by another job all along, so the update runs the search and
+        // every slice itself and must neither wait for the worker nor lose its share.
+        struct Workers
         {
-            SCOPED_TRACE(workers);
-            JobScheduler scheduler(workers, 4);
+            int count;
+            bool held;
+        };
+        for (const Workers workers : {Workers{1, false}, Workers{2, false}, Workers{1, true}})
+        {
+            SCOPED_TRACE(testing::Message() << workers.count << (workers.held ? " held" : ""));
+            JobScheduler scheduler(workers.count, 4);
+            struct Hold
+            {
+                std::atomic<bool> started{false}, released{false};
+            } hold;
+            const int holdGroup = workers.held ? scheduler.BeginGroup(1) : -1;
+            if (workers.held)
+            {
+                scheduler.SubmitJob(holdGroup, [](void* data) {
+                    Hold& h = *static_cast<Hold*>(data);
+                    h.started = true;
+                    while (!h.released)
+                        std::this_thread::yield();
+                    return 0;
+                }, &hold, nullptr);
+                while (!hold.started)
+                    std::this_thread::yield();
+            }
             const std::vector<float> jobs = run(&scheduler);
+            hold.released = true;
+            if (workers.held)
+                scheduler.WaitForGroup(holdGroup);
             ASSERT_EQ(inline0.size(), jobs.size());
             EXPECT_EQ(std::memcmp(inline0.data(), jobs.data(), inline0.size() * sizeof(float)), 0);
         }

@@ -33,11 +33,11 @@ protected:
             DestroyJobScheduler();
     }
     // A system of its own seed emitting from a sphere, so every system's particles differ.
-    ParticleSystem& Busy(uint32_t seed, const Vector3f& position)
+    ParticleSystem& Busy(uint32_t seed, const Vector3f& position, float rate = 40.0f)
     {
         ParticleSystem& system = MakeSystem("busy", seed, position);
         system.m_ShapeModule.type = kShapeSphere;
-        system.m_EmissionModule.rate.scalar = 40.0f;
+        system.m_EmissionModule.rate.scalar = rate;
         system.m_EmissionModule.CheckConsistency();
         system.m_InitialModule.startSize.scalar = 0.5f;
         system.m_RotationModule->enabled = true;
@@ -70,17 +70,21 @@ std::vector<uint32_t> Snapshot(ParticleSystem& system)
 
 TEST_F(ParticleBatch, FiftySystemsOnAnyNumberOfWorkersEqualASerialRun)
 {
-    // The systems run in ranges of a few a job: with no, one and two workers every particle ends bit for
-    // bit as the serial twin's.
+    // The systems run in claims weighed by their particles: with no, one and two workers, and systems of
+    // one size or of sizes a hundredfold apart (so claims hold one large system or many small ones), every
+    // particle ends bit for bit as the serial twin's.
+    for (bool uneven : {false, true})
     for (int workers : {0, 1, 2})
     {
+        SCOPED_TRACE(testing::Message() << "workers " << workers << (uneven ? ", uneven" : ""));
         DestroyJobScheduler();
         CreateJobScheduler(workers);
         std::vector<ParticleSystem*> batched, serial;
         for (uint32_t i = 0; i < 50; ++i)
         {
-            batched.push_back(&Busy(100 + i, Vector3f(float(i), 0, 0)));
-            serial.push_back(&Busy(100 + i, Vector3f(float(i), 0, 0)));
+            const float rate = uneven ? (i % 7 == 0 ? 800.0f : i % 3 == 0 ? 80.0f : 8.0f) : 40.0f;
+            batched.push_back(&Busy(100 + i, Vector3f(float(i), 0, 0), rate));
+            serial.push_back(&Busy(100 + i, Vector3f(float(i), 0, 0), rate));
         }
         // The serial twins leave the batch: they are stepped one by one below.
         for (ParticleSystem* system : serial)

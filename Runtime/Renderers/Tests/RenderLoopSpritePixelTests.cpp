@@ -249,6 +249,62 @@ TEST_F(SpritePixels, AKeptFrameRedrawsOnlyWhatChangedAndShowsWhatAFullDrawShows)
     EXPECT_EQ(CountDifferent(ReadTestSurface(), drawnAsUsual()), 0);
 }
 
+TEST_F(SpritePixels, ASpriteWhoseTintIsClearRedrawsNothingWhereverItGoesUntilItShows)
+{
+    Material* material = SpriteMaterial();
+    Material* clearMaterial = SpriteMaterial();
+    clearMaterial->SetColor(FastPropertyName().Init("_Color"), ColorRGBAf(1, 1, 1, 0));
+    Sprite* sprite = GreySprite();
+    MakeSprite(sprite, material, Vector3f(-0.4f, 0, 0), ColorRGBAf(1, 0.5f, 0.5f, 0.7f), 0);
+    MakeSprite(sprite, material, Vector3f(0.3f, 0.2f, 0), ColorRGBAf(0.5f, 1, 0.5f, 0.8f), 2);
+    SpriteRenderer& bubble = MakeSprite(sprite, material, Vector3f(0, 0.1f, 0), ColorRGBAf(1, 1, 1, 0), 1);
+    SpriteRenderer& glass = MakeSprite(sprite, clearMaterial, Vector3f(0.5f, -0.5f, 0), ColorRGBAf(1, 1, 1, 1), 3);
+    Camera& camera = MakeCamera();
+    camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+    auto frame = [&] {
+        Renderer::UpdatePendingRenderers();
+        GetRenderManager().RenderCameras();
+        return GetKeptFrameStats(camera.GetRenderLoop());
+    };
+    auto drawnAsUsual = [&] {
+        camera.SetClearFlags(Camera::kSkybox);
+        EXPECT_FALSE(frame().kept);
+        std::vector<Pixel> pixels = ReadTestSurface();
+        camera.SetClearFlags(Camera::kSolidColor);
+        return pixels;
+    };
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        bool redraws;
+    };
+    const Change changes[] = {
+        {"a clear sprite moves between the others", [&] { bubble.GetGameObject().GetTransform().SetPosition(Vector3f(-0.3f, -0.2f, 0)); }, false},
+        {"a sprite under a clear material moves", [&] { glass.GetGameObject().GetTransform().SetPosition(Vector3f(-0.6f, 0.4f, 0)); }, false},
+        {"a clear sprite comes", [&] { MakeSprite(sprite, material, Vector3f(0.2f, 0.6f, 0), ColorRGBAf(1, 0, 0, 0), 4); }, false},
+        {"a clear sprite goes", [&] { bubble.SetEnabled(false); }, false},
+        {"it shows again, seen", [&] {
+             bubble.SetEnabled(true);
+             bubble.SetColor(ColorRGBAf(1, 1, 1, 0.5f));
+         }, true},
+        {"it fades out where it was seen", [&] { bubble.SetColor(ColorRGBAf(1, 1, 1, 0)); }, true},
+    };
+    frame();
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        EXPECT_TRUE(frame().kept) << "kept before the change";
+        change.make();
+        const KeptFrameStats stats = frame();
+        EXPECT_TRUE(stats.kept);
+        EXPECT_EQ(stats.redrawnRects > 0, change.redraws);
+        const std::vector<Pixel> kept = ReadTestSurface();
+        EXPECT_EQ(CountDifferent(drawnAsUsual(), kept), 0);
+        frame(); // back to the kept frame, drawn whole once
+    }
+}
+
 TEST_F(SpritePixels, ACameraMovedByWholePixelsMovesTheKeptPictureAndRedrawsWhatCameIntoView)
 {
     // A picture of `size` texels square and the given alpha (`rim` on its outer texels), a colour ramp,

@@ -9,6 +9,7 @@ SubShader {
     Cull Off
     ZWrite Off
     ZTest Always
+    Fog { Mode Off }
     Pass {
         Program "vp" {
             SubProgram "gles3 " {

@@ -210,6 +210,52 @@ TEST_P(GLESDevicePixels, DisabledCompareFunctionPassesLikeAlways)
     ExpectSharedPixel(10, 10, 255, 255, 255);
 }
 
+// A test that passes everything and writes nothing is switched off in GL; the tests after it must still
+// compare with their own functions, whatever the one before it left in GL.
+TEST_P(GLESDevicePixels, AlwaysWithoutWritesTurnsTheDepthTestOffAndLaterTestsKeepTheirFunctions)
+{
+    auto depthState = [&](CompareFunction function, bool write) {
+        GfxDepthState description;
+        description.depthFunc = function;
+        description.depthWrite = write;
+        return device->CreateDepthState(description);
+    };
+    const float white[4] = {1, 1, 1, 1};
+    device->SetColor(white);
+    TextureCombinersHandle none = CreateTextureCombinersGLES(0, nullptr, nullptr);
+    device->SetTextureCombinersThreadable(none, nullptr, nullptr);
+    auto draw = [&](float z, float r, float g, float b) {
+        device->ImmediateBegin(kPrimitiveTriangles);
+        device->ImmediateColor(r, g, b, 1);
+        const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& corner : corners)
+            device->ImmediateVertex(corner[0], corner[1], z);
+        device->ImmediateEnd();
+    };
+
+    device->SetDepthState(depthState(kFuncLess, true));
+    draw(0.0f, 1, 0, 0);
+    ExpectSharedPixel(8, 8, 255, 0, 0);
+
+    GLCallTrace trace;
+    device->SetDepthState(depthState(kFuncAlways, false));
+    EXPECT_EQ(trace.Count("glDisable"), 1) << trace.Describe();
+    EXPECT_EQ(trace.Count("glDepthFunc"), 0) << trace.Describe();
+    draw(0.5f, 0, 1, 0);
+    ExpectSharedPixel(8, 8, 0, 255, 0);
+
+    // Writing, Always is a real test again: behind the red quad's depth it still draws and writes.
+    device->SetDepthState(depthState(kFuncAlways, true));
+    draw(0.8f, 0, 0, 1);
+    ExpectSharedPixel(8, 8, 0, 0, 255);
+    device->SetDepthState(depthState(kFuncLess, false));
+    draw(0.9f, 1, 1, 0);
+    ExpectSharedPixel(8, 8, 0, 0, 255);
+    draw(0.6f, 1, 1, 1);
+    ExpectSharedPixel(8, 8, 255, 255, 255);
+    device->DeleteTextureCombiners(none);
+}
+
 TEST_P(GLESDevicePixels, MaterialShininessIsClampedAndScaled)
 {
     const float c[4] = {0.5f, 0.5f, 0.5f, 0.5f};

@@ -138,7 +138,8 @@ void MazeStoreHandlers(Table& h)
             return Refuse(K::kMaze, maze->problem);
         // The author is the session's player, whatever the dictionary names. The dictionary is stored
         // as it came, with the author's fields last.
-        const std::string userName = DisplayNameOf(call.store, call.player);
+        const ServerStore::MazeSaver saver = call.store.MazeSaverOf(call.player, mazeId);
+        const std::string& userName = saver.displayName;
         std::string text = "{";
         for (const auto& [key, value] : maze->members)
             if (key != "userId" && key != "userName")
@@ -151,7 +152,7 @@ void MazeStoreHandlers(Table& h)
         text += "\"userId\":" + BackendJson::Write(Value(call.userId)) + ",\"userName\":" + BackendJson::Write(Value(userName)) + "}";
         if (text.size() > MaxMazeBytes)
             return Refuse(K::kMaze, "larger than " + std::to_string(MaxMazeBytes) + " bytes");
-        const std::optional<std::int64_t> author = call.store.MazeAuthor(mazeId);
+        const std::optional<std::int64_t>& author = saver.author;
         if (author && *author != call.player)
             return Refuse(K::kMazeId, "not yours");
         if (!author && call.store.CountDrafts(call.player) >= MaxDraftsPerPlayer)

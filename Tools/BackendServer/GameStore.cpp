@@ -157,6 +157,22 @@ std::optional<std::int64_t> ServerStore::MazeAuthor(std::string_view mazeId)
     return q.Int(0);
 }
 
+ServerStore::MazeSaver ServerStore::MazeSaverOf(std::int64_t player, std::string_view mazeId)
+{
+    // One round trip where the name and the author were two.
+    Statement q(*this, "SELECT COALESCE((SELECT display_name FROM players WHERE id = ?), ''), "
+                       "(SELECT COUNT(*) FROM mazes WHERE maze_id = ?), "
+                       "COALESCE((SELECT author FROM mazes WHERE maze_id = ?), 0)");
+    MazeSaver saver;
+    if (q.Bind(player).Bind(mazeId).Bind(mazeId).Step())
+    {
+        saver.displayName = q.Text(0);
+        if (q.Int(1) > 0)
+            saver.author = q.Int(2);
+    }
+    return saver;
+}
+
 bool ServerStore::SaveMaze(std::string_view mazeId, std::int64_t author, std::string_view json, std::string_view title,
                            std::int64_t date, std::optional<MazeSummary> summary)
 {

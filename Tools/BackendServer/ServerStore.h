@@ -221,6 +221,14 @@ public:
                   std::int64_t date, std::optional<MazeSummary> summary = std::nullopt);
     // The author of a stored maze (0: the server's own), absent when there is none.
     std::optional<std::int64_t> MazeAuthor(std::string_view mazeId);
+    // What a save checks and writes: the saving player's display name and the maze's author (absent:
+    // a new maze), read in one statement.
+    struct MazeSaver
+    {
+        std::string displayName;
+        std::optional<std::int64_t> author;
+    };
+    MazeSaver MazeSaverOf(std::int64_t player, std::string_view mazeId);
     // Inserts a server maze unless that id exists.
     bool SeedMaze(std::string_view mazeId, std::string_view json, std::string_view title);
     bool DeleteMaze(std::string_view mazeId);

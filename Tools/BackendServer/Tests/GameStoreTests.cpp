@@ -255,6 +255,18 @@ TEST_P(GameStoreOnBoth, ListsCountersAndConflicts)
     ASSERT_TRUE(store.SaveMaze("a2", ann->id, "{}", "Second", 10));
     ASSERT_TRUE(store.SaveMaze("b1", bea->id, "{}", "Bea's", 20));
     EXPECT_FALSE(store.SaveMaze("a1", bea->id, "{}", "Stolen", 30)) << "another's maze is not overwritten";
+    // What a save reads before it writes, in one statement: the saver's name and the maze's author.
+    ASSERT_TRUE(store.SeedMaze("server", "{}", "Server's"));
+    const auto saver = [&](std::int64_t player, const char* mazeId) {
+        const ServerStore::MazeSaver read = store.MazeSaverOf(player, mazeId);
+        return std::pair{read.displayName, read.author};
+    };
+    using Saver = std::pair<std::string, std::optional<std::int64_t>>;
+    EXPECT_EQ(saver(bea->id, "a1"), Saver("Bea", ann->id)) << "another's maze";
+    EXPECT_EQ(saver(ann->id, "server"), Saver("Ann", 0)) << "the server's own maze";
+    EXPECT_EQ(saver(ann->id, "none"), Saver("Ann", std::nullopt)) << "a new maze";
+    EXPECT_EQ(saver(-1, "b1"), Saver("", bea->id)) << "no such player";
+    ASSERT_TRUE(store.DeleteMaze("server"));
     for (const char* id : {"a1", "a2", "b1"})
         ASSERT_TRUE(store.SetMazePublished(id, true));
     ASSERT_TRUE(store.AddToMaze("a2", 3, 0, 4.5, 1, -5));

@@ -173,7 +173,14 @@ void HumanPoseBlend(HumanPose& out, const HumanPose* const* poses, const float* 
                 o.q = o.q + (Dot4(o.q, x.q) < 0 ? x.q * -w : x.q * w);
             },
             out, *poses[i], *poses[i]);
-        ForEachMuscle([&](float& o, float x, float, int) { o += x * w; }, out, *poses[i], *poses[i]);
+        // Each sum in its own order; the arrays do not overlap, so the compiler may take four at a time.
+        auto add = [w](float* __restrict o, const float* __restrict x, int n) {
+            for (int m = 0; m < n; ++m)
+                o[m] += x[m] * w;
+        };
+        add(out.m_DoFArray, poses[i]->m_DoFArray, kMuscles);
+        add(out.m_LeftHandPose.m_DoFArray, poses[i]->m_LeftHandPose.m_DoFArray, kFingers);
+        add(out.m_RightHandPose.m_DoFArray, poses[i]->m_RightHandPose.m_DoFArray, kFingers);
     }
     const float rest = 1 - (sum < 0 ? 0 : sum > 1 ? 1 : sum);
     ForEachXform([&](xform& o, const xform&, const xform&, int) { o.q = QuatNormalize(o.q + float4{0, 0, 0, rest}); }, out,

@@ -1,12 +1,10 @@
 #include "Runtime/NavMesh/Crowd.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <sched.h>
 #include <type_traits>
 
 #include "Foundation/Threads/JobScheduler.h"
@@ -191,6 +189,13 @@ bool PathQueueSearchesAlone(const dtPathQueue& queue)
     return searches;
 }
 
+int RunPathQueueJob(void* data)
+{
+    Crowd& crowd = *static_cast<Crowd*>(data);
+    UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
+    return 0;
+}
+
 // A finished path from the queue becomes the agent's corridor, joined to what the corridor already holds.
 void TakeQueuedPath(Crowd& crowd, MoveRequest& r)
 {
@@ -368,170 +373,19 @@ void RunCrowdJobs(void* context, int begin, int end)
         RunCrowdJobPhase(crowd.jobs[k]);
 }
 
-inline void CpuRelax()
+// The phase's jobs are taken one at a time from a shared cursor by the workers and the main thread, so a
+// worker that is descheduled holds up only the one job it took.
+void RunJobPhase(Crowd& crowd, int njobs, int phase, JobScheduler* scheduler)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-    asm volatile("yield");
-#endif
+    for (int k = 0; k < njobs; ++k)
+        crowd.jobs[k].phase = phase;
+    if (njobs == 1 || !scheduler)
+    {
+        RunCrowdJobs(&crowd, 0, njobs);
+        return;
+    }
+    RunJobRanges(scheduler, njobs, 1, &RunCrowdJobs, &crowd);
 }
-
-// An update's job phases, run as one batch: a worker that joins stays in it from phase to phase, waiting
-// on the batch's cursor while the main thread runs the serial steps between them, so a phase's slices reach
-// it without a hand-over through the scheduler (whose wake-up took half a microsecond of phases of a few
-// microseconds). The main thread takes each phase's slices from the front and the workers from the back,
-// and never waits for a worker that took no slice, so one that joins late or never only leaves it more.
-// The path search, when given, is the first worker's first task: the main thread builds the grid and finds
-// the neighbours meanwhile, and runs the search itself if no worker has started it when it needs the paths.
-class CrowdPhaseBatch
-{
-public:
-    CrowdPhaseBatch(Crowd& crowd, JobScheduler* scheduler) : m_Crowd(crowd), m_Scheduler(scheduler) {}
-    // Lets the workers go and waits for them.
-    ~CrowdPhaseBatch()
-    {
-        if (m_Group < 0)
-            return;
-        m_Cursor.store(kClosed, std::memory_order_release);
-        m_Scheduler->WaitForGroup(m_Group);
-    }
-    CrowdPhaseBatch(const CrowdPhaseBatch&) = delete;
-    CrowdPhaseBatch& operator=(const CrowdPhaseBatch&) = delete;
-
-    // Hands the path search to a worker, with the workers for njobs slices; false when no group was free.
-    bool StartWithSearch(int njobs)
-    {
-        m_Search.store(kSearchPending, std::memory_order_relaxed);
-        if (Start(njobs))
-            return true;
-        m_Search.store(kSearchNone, std::memory_order_relaxed);
-        return false;
-    }
-
-    // Returns when the search handed out is done, running it here if no worker started it.
-    void FinishSearch()
-    {
-        int state = kSearchPending;
-        if (m_Search.compare_exchange_strong(state, kSearchRunning, std::memory_order_acquire))
-        {
-            UpdatePathQueue(m_Crowd.pathQueue, m_Crowd.pathIterations);
-            m_Search.store(kSearchDone, std::memory_order_relaxed);
-            return;
-        }
-        for (int spin = 1; state == kSearchRunning; ++spin)
-        {
-            Relax(spin);
-            state = m_Search.load(std::memory_order_acquire);
-        }
-    }
-
-    // Runs every slice of the phase; returns when all are done, on whichever thread.
-    void Run(int phase, int njobs)
-    {
-        for (int k = 0; k < njobs; ++k)
-            m_Crowd.jobs[k].phase = phase;
-        if (m_Group < 0 && (m_Started || !Start(njobs)))
-        {
-            RunCrowdJobs(&m_Crowd, 0, njobs);
-            return;
-        }
-        // Every slice of the last phase is done, so no worker counts into it any more.
-        m_Done.store(0, std::memory_order_relaxed);
-        ++m_Sequence;
-        m_Cursor.store((uint64_t(m_Sequence) << 32) | (uint64_t(uint32_t(njobs)) << 16), std::memory_order_release);
-        const int done = TakeSlices(false);
-        // The slices left run on workers that took them.
-        for (int spin = 1; m_Done.load(std::memory_order_acquire) + done != njobs; ++spin)
-            Relax(spin);
-    }
-
-private:
-    // Marks the batch over; no phase ever has this sequence.
-    static constexpr uint64_t kClosed = ~uint64_t(0);
-    enum { kSearchNone, kSearchPending, kSearchRunning, kSearchDone };
-
-    // Yielding now and then gives a thread that shares this processor its turn.
-    static void Relax(int spin)
-    {
-        CpuRelax();
-        if (spin % 1024 == 0)
-            sched_yield();
-    }
-
-    bool Start(int njobs)
-    {
-        m_Started = true;
-        const int helpers = m_Scheduler && njobs > 1 ? std::min(m_Scheduler->GetWorkerCount(), njobs - 1) : 0;
-        m_Group = helpers > 0 ? m_Scheduler->BeginGroup(helpers) : -1;
-        if (m_Group < 0)
-            return false;
-        for (int k = 0; k < helpers; ++k)
-            m_Scheduler->SubmitJob(m_Group, &Help, this, nullptr);
-        return true;
-    }
-
-    static int Help(void* batch)
-    {
-        CrowdPhaseBatch& self = *static_cast<CrowdPhaseBatch*>(batch);
-        int state = kSearchPending;
-        if (self.m_Search.load(std::memory_order_relaxed) == kSearchPending &&
-            self.m_Search.compare_exchange_strong(state, kSearchRunning, std::memory_order_acquire))
-        {
-            UpdatePathQueue(self.m_Crowd.pathQueue, self.m_Crowd.pathIterations);
-            self.m_Search.store(kSearchDone, std::memory_order_release);
-        }
-        for (int spin = 1; self.m_Cursor.load(std::memory_order_acquire) != kClosed;)
-        {
-            if (const int done = self.TakeSlices(true))
-            {
-                self.m_Done.fetch_add(done, std::memory_order_release);
-                spin = 1;
-                continue;
-            }
-            // The steps between phases are short; past a while the main thread is not running, and this
-            // thread may hold the processor it needs.
-            Relax(spin++);
-        }
-        return 0;
-    }
-
-    // Takes slices of the phase open now until none is left; the number taken.
-    int TakeSlices(bool fromBack)
-    {
-        int taken = 0;
-        uint64_t cursor = m_Cursor.load(std::memory_order_acquire);
-        for (;;)
-        {
-            if (cursor == kClosed)
-                return taken;
-            const uint32_t front = uint32_t(cursor) & 0xffff;
-            const uint32_t back = (uint32_t(cursor) >> 16) & 0xffff;
-            if (front >= back)
-                return taken;
-            const uint32_t slice = fromBack ? back - 1 : front;
-            const uint64_t left = (cursor & ~uint64_t(0xffffffff)) | (uint64_t(fromBack ? back - 1 : back) << 16) |
-                                  (fromBack ? front : front + 1);
-            if (!m_Cursor.compare_exchange_weak(cursor, left, std::memory_order_acquire, std::memory_order_acquire))
-                continue;
-            RunCrowdJobs(&m_Crowd, int(slice), int(slice) + 1);
-            ++taken;
-            cursor = m_Cursor.load(std::memory_order_acquire);
-        }
-    }
-
-    Crowd& m_Crowd;
-    JobScheduler* m_Scheduler;
-    int m_Group = -1;
-    bool m_Started = false;
-    uint32_t m_Sequence = 0;
-    // The open phase's sequence in the high half, one past its last slice left and its first slice left
-    // in the low half.
-    alignas(64) std::atomic<uint64_t> m_Cursor{0};
-    // The open phase's slices the workers finished.
-    alignas(64) std::atomic<int> m_Done{0};
-    alignas(64) std::atomic<int> m_Search{kSearchNone};
-};
 } // namespace
 
 dtContext& NullNavContext()
@@ -907,8 +761,7 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     const bool anyActive = firstActive < crowd.maxAgents && crowd.query;
     const int workers = scheduler ? scheduler->GetWorkerCount() : 0;
     const bool timers = anyActive && context.TimersEnabled();
-    CrowdPhaseBatch phases(crowd, scheduler);
-    bool searchAside = false;
+    int searchGroup = -1;
     if (anyActive)
     {
         if (timers)
@@ -919,10 +772,13 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
         if (expected == 0 && workers > 0)
             for (int i = firstActive; i < crowd.maxAgents; ++i)
                 expected += crowd.agents[i].active;
-        const int expectedJobs = CrowdJobCount(expected, workers);
-        if (expectedJobs > 1 && !crowd.debugRecording && PathQueueSearchesAlone(crowd.pathQueue))
-            searchAside = phases.StartWithSearch(expectedJobs);
-        if (!searchAside)
+        if (CrowdJobCount(expected, workers) > 1 && !crowd.debugRecording && PathQueueSearchesAlone(crowd.pathQueue))
+        {
+            searchGroup = scheduler->BeginGroup(1);
+            if (searchGroup >= 0)
+                scheduler->SubmitJob(searchGroup, &RunPathQueueJob, &crowd, nullptr);
+        }
+        if (searchGroup < 0)
             UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
         if (timers)
             context.StopTimer(6);
@@ -966,23 +822,23 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
         context.StopTimer(4);
         context.StartTimer(6);
     }
-    if (searchAside)
+    if (searchGroup >= 0)
     {
-        phases.Run(kCrowdPhaseNeighbours, njobs);
+        RunJobPhase(crowd, njobs, kCrowdPhaseNeighbours, scheduler);
         for (int k = 0; k < njobs; ++k)
             crowd.jobs[k].withNeighbours = false;
-        phases.FinishSearch();
+        scheduler->WaitForGroup(searchGroup);
     }
     TakeQueuedPathsAndDropFinished(crowd);
     OptimizeTopology(crowd, dt);
     if (timers)
         context.StopTimer(6);
 
-    phases.Run(kCrowdPhaseCorridorsAndDesiredVelocity, njobs);
+    RunJobPhase(crowd, njobs, kCrowdPhaseCorridorsAndDesiredVelocity, scheduler);
     CrowdOffMeshTriggers(crowd, dt);
-    phases.Run(kCrowdPhaseSeparation, njobs);
-    phases.Run(kCrowdPhasePlanAndIntegrate, njobs);
+    RunJobPhase(crowd, njobs, kCrowdPhaseSeparation, scheduler);
+    RunJobPhase(crowd, njobs, kCrowdPhasePlanAndIntegrate, scheduler);
     CrowdResolveCollisions(crowd);
     CrowdTraverseOffMesh(crowd, dt);
-    phases.Run(kCrowdPhaseFinishing, njobs);
+    RunJobPhase(crowd, njobs, kCrowdPhaseFinishing, scheduler);
 }

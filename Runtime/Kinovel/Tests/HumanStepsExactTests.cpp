@@ -324,7 +324,11 @@ Fingerprint EvaluateVariedClips(bool sparse)
     ControllerMemory* memory = CreateControllerMemory(*controller, set, allocator, avatar);
     ControllerWorkspace* workspace = CreateControllerWorkspace(*controller, set, allocator, avatar);
     std::vector<ClipMemory*> clipMemories(set.m_ClipCount);
-    EXPECT_TRUE(CreateClipMemories(set, clipMemories.data(), allocator));
+    if (!CreateClipMemories(set, clipMemories.data(), allocator))
+    {
+        ADD_FAILURE() << "the clips' memories could not be made";
+        return {};
+    }
     ValueArray* defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
     ValueArray* output = CreateValueArray(*set.m_AnimatedValues, allocator);
     AvatarInput* input = CreateAvatarInput(allocator);

@@ -31,6 +31,8 @@ namespace
 {
 // How many transform bindings ahead the write asks for a transform's values.
 const uint32_t kPrefetchAhead = 4;
+// How many animators ahead the main thread's walks over the list ask for an animator's lines.
+const size_t kListPrefetchAhead = 8;
 
 // Whether all three components are +0.
 inline bool IsZeroBits(const Vector3f& v)
@@ -495,11 +497,21 @@ void Animator::WriteAnimatedValues()
 void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTime, float unscaledDeltaTime, bool phaseA,
                                bool phaseB)
 {
+    const std::vector<Animator*> listed(animators);
     std::vector<Animator*> ready;
-    ready.reserve(animators.size());
-    for (Animator* animator : std::vector<Animator*>(animators))
-        if (animator->IsInitialized())
-            ready.push_back(animator);
+    ready.reserve(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i)
+    {
+        // The animators and their sets lie apart and the last batch pushed them out of the cache: ask
+        // for them a few ahead.
+        if (i + kListPrefetchAhead < listed.size())
+            __builtin_prefetch(&listed[i + kListPrefetchAhead]->m_Set);
+        if (i + kListPrefetchAhead / 2 < listed.size())
+            if (const RuntimeSet* set = listed[i + kListPrefetchAhead / 2]->m_Set)
+                __builtin_prefetch(set);
+        if (listed[i]->IsInitialized())
+            ready.push_back(listed[i]);
+    }
     if (phaseA)
     {
         // Only a recording or a playback needs the main thread for its delta (it may seek); the others
@@ -515,9 +527,13 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         // have run, what the jobs saw still holds, and an idle root motion step is passed by.
         bool handlersRan = false;
         int32_t quietController = 0;
-        for (Animator* animator : ready)
-            if (animator->m_Set != nullptr && animator->FireEvents(quietController))
+        for (size_t i = 0; i < ready.size(); ++i)
+        {
+            if (i + kListPrefetchAhead < ready.size())
+                __builtin_prefetch(&ready[i + kListPrefetchAhead]->m_FireEvents);
+            if (ready[i]->m_Set != nullptr && ready[i]->FireEvents(quietController))
                 handlersRan = true;
+        }
         for (size_t i = 0; i < ready.size(); ++i)
             if ((handlersRan || rootMotionIdle[i] == 0) && ready[i]->m_Set != nullptr)
             {
@@ -604,8 +620,16 @@ void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible, const s
     noticeRoots.assign(writers.size(), nullptr);
     // One walk: the writers come in the order of visible, and each game object is looked at once.
     size_t next = 0;
-    for (Animator* animator : visible)
+    for (size_t i = 0; i < visible.size(); ++i)
     {
+        // Each game object, then its component list, is asked for a few animators ahead.
+        if (i + kListPrefetchAhead < visible.size())
+            if (const LazyPtr<GameObject>& later = visible[i + kListPrefetchAhead]->m_GameObject; !later.IsMarked() && !later.IsNull())
+                __builtin_prefetch(later.Get());
+        if (i + kListPrefetchAhead / 2 < visible.size())
+            if (const LazyPtr<GameObject>& later = visible[i + kListPrefetchAhead / 2]->m_GameObject; !later.IsMarked() && !later.IsNull())
+                __builtin_prefetch(later.Get()->GetComponentContainerInternal().data());
+        Animator* animator = visible[i];
         const bool writer = next < writers.size() && writers[next] == animator;
         GameObject* gameObject = animator->GetGameObjectPtr();
         if (gameObject != nullptr)

@@ -47,8 +47,9 @@ Light& AddShadowedLight(TourBuild& build, DataFile& level, const char* name, int
     light.m_Shadows.m_Type = type == kPointLight ? 0 : 1;
     light.m_Shadows.m_Strength = strength;
     light.m_Shadows.m_Bias = 0.1f;
-    // Medium maps: a quarter of the very high ones' texels, still sharp at the tour's sizes.
-    light.m_Shadows.m_Resolution = 1;
+    // Low maps: the sun's map spans far more than the yard, and its clear and casters at the medium size
+    // cost a full-screen pass a frame; the shadows' edges stay clean at the tour's sizes.
+    light.m_Shadows.m_Resolution = 0;
     return light;
 }
 } // namespace

@@ -192,6 +192,25 @@ inline std::vector<Pixel> ReadTestSurface()
     return pixels;
 }
 
+// One frame of every camera, and what the camera's kept frame did in it.
+inline KeptFrameStats DrawKeptFrame(const Camera& camera)
+{
+    Renderer::UpdatePendingRenderers();
+    GetRenderManager().RenderCameras();
+    return GetKeptFrameStats(camera.GetRenderLoop());
+}
+
+// The same scene drawn as usual: a camera clearing for a skybox it does not have draws the same picture
+// without keeping it.
+inline std::vector<Pixel> DrawnAsUsual(Camera& camera)
+{
+    camera.SetClearFlags(Camera::kSkybox);
+    EXPECT_FALSE(DrawKeptFrame(camera).kept);
+    std::vector<Pixel> pixels = ReadTestSurface();
+    camera.SetClearFlags(Camera::kSolidColor);
+    return pixels;
+}
+
 inline int CountDifferent(const std::vector<Pixel>& a, const std::vector<Pixel>& b)
 {
     int different = 0;

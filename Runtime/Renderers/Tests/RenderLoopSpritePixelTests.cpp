@@ -161,21 +161,8 @@ TEST_F(SpritePixels, AKeptFrameRedrawsOnlyWhatChangedAndShowsWhatAFullDrawShows)
     SpriteRenderer& far = MakeSprite(sprite, material, Vector3f(1.4f, 1.4f, 0), ColorRGBAf(1, 1, 1, 1), 3);
     Camera& camera = MakeCamera();
     camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
-    auto frame = [&] {
-        Renderer::UpdatePendingRenderers();
-        GetRenderManager().RenderCameras();
-        return GetKeptFrameStats(camera.GetRenderLoop());
-    };
-    // The same scene drawn as usual: a camera clearing for a skybox it does not have draws the same
-    // picture without keeping it.
-    auto drawnAsUsual = [&] {
-        camera.SetClearFlags(Camera::kSkybox);
-        const KeptFrameStats stats = frame();
-        EXPECT_FALSE(stats.kept);
-        std::vector<Pixel> pixels = ReadTestSurface();
-        camera.SetClearFlags(Camera::kSolidColor);
-        return pixels;
-    };
+    auto frame = [&] { return DrawKeptFrame(camera); };
+    auto drawnAsUsual = [&] { return DrawnAsUsual(camera); };
 
     KeptFrameStats stats = frame();
     EXPECT_TRUE(stats.kept);
@@ -261,18 +248,8 @@ TEST_F(SpritePixels, ASpriteWhoseTintIsClearRedrawsNothingWhereverItGoesUntilItS
     SpriteRenderer& glass = MakeSprite(sprite, clearMaterial, Vector3f(0.5f, -0.5f, 0), ColorRGBAf(1, 1, 1, 1), 3);
     Camera& camera = MakeCamera();
     camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
-    auto frame = [&] {
-        Renderer::UpdatePendingRenderers();
-        GetRenderManager().RenderCameras();
-        return GetKeptFrameStats(camera.GetRenderLoop());
-    };
-    auto drawnAsUsual = [&] {
-        camera.SetClearFlags(Camera::kSkybox);
-        EXPECT_FALSE(frame().kept);
-        std::vector<Pixel> pixels = ReadTestSurface();
-        camera.SetClearFlags(Camera::kSolidColor);
-        return pixels;
-    };
+    auto frame = [&] { return DrawKeptFrame(camera); };
+    auto drawnAsUsual = [&] { return DrawnAsUsual(camera); };
     struct Change
     {
         const char* what;
@@ -360,18 +337,8 @@ TEST_F(SpritePixels, ACameraMovedByWholePixelsMovesTheKeptPictureAndRedrawsWhatC
         camera.GetGameObject().GetTransform().SetPosition(Vector3f(x, y, -10));
         ground.SetPosition(Vector3f(x, y, 5));
     };
-    auto frame = [&] {
-        Renderer::UpdatePendingRenderers();
-        GetRenderManager().RenderCameras();
-        return GetKeptFrameStats(camera.GetRenderLoop());
-    };
-    auto drawnAsUsual = [&] {
-        camera.SetClearFlags(Camera::kSkybox);
-        EXPECT_FALSE(frame().kept);
-        std::vector<Pixel> pixels = ReadTestSurface();
-        camera.SetClearFlags(Camera::kSolidColor);
-        return pixels;
-    };
+    auto frame = [&] { return DrawKeptFrame(camera); };
+    auto drawnAsUsual = [&] { return DrawnAsUsual(camera); };
     const int64_t whole = int64_t(kTestWidth) * kTestHeight;
     struct Move
     {

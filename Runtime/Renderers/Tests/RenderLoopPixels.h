@@ -172,6 +172,23 @@ protected:
 
 class SpritePixels : public LoopPixels
 {
+protected:
+    // The engine's clear shader as the built-in one, which a kept frame's opaque cover draws with, until
+    // the test ends.
+    void UseEngineClearShader()
+    {
+        Shader* clear = Make<Shader>();
+        clear->SetScriptText(EngineString(ShaderText("Internal-Clear.shader").c_str()));
+        Shader::SetBuiltinShaders(nullptr, clear);
+        clearShaderSet = true;
+    }
+    void TearDown() override
+    {
+        if (clearShaderSet)
+            Shader::SetBuiltinShaders(nullptr, nullptr);
+        LoopPixels::TearDown();
+    }
+    bool clearShaderSet = false;
 };
 
 inline void ExpectColor(const Pixel& p, int r, int g, int b, const char* where)

@@ -303,17 +303,7 @@ TEST_F(SpritePixels, ACameraMovedByWholePixelsMovesTheKeptPictureAndRedrawsWhatC
         sprite->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
         return sprite;
     };
-    // The cover is drawn with the engine's clear shader.
-    std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Internal-Clear.shader", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    Shader* clear = Make<Shader>();
-    clear->SetScriptText(EngineString(text.str().c_str()));
-    Shader::SetBuiltinShaders(nullptr, clear);
-    struct Forget
-    {
-        ~Forget() { Shader::SetBuiltinShaders(nullptr, nullptr); }
-    } forget;
+    UseEngineClearShader();
     Material* material = SpriteMaterial();
     // Back to front: a ramp of blocks over the whole view that moves with the camera, opaque tiles over
     // the lower part of the world whose half-transparent rims let it show between them, half-transparent
@@ -439,17 +429,7 @@ TEST_F(SpritePixels, OpaqueInsidesDrawnFirstInTheDepthBufferLeaveEveryPixelAsItW
         sprite->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
         return sprite;
     };
-    // The cover is drawn with the engine's clear shader.
-    std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Internal-Clear.shader", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    Shader* clear = Make<Shader>();
-    clear->SetScriptText(EngineString(text.str().c_str()));
-    Shader::SetBuiltinShaders(nullptr, clear);
-    struct Forget
-    {
-        ~Forget() { Shader::SetBuiltinShaders(nullptr, nullptr); }
-    } forget;
+    UseEngineClearShader();
     Material* material = SpriteMaterial();
     Sprite* ground = rampSprite(false);
     Sprite* disc = rampSprite(true);

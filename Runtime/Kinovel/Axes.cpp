@@ -233,38 +233,6 @@ Vec4 RotationToValues(const AxesLanes& axes, const Vec4& rotation)
 }
 } // namespace lanes
 
-void SkeletonSetAxesValuesMany(const Skeleton& skeleton, SkeletonPose& pose, const float4* values, const int32_t* nodes, uint32_t count)
-{
-    static const Axes kIdle = [] {
-        Axes axes;
-        axes.m_Type = 0;
-        return axes;
-    }();
-    for (uint32_t first = 0; first < count; first += 4)
-    {
-        const uint32_t n = std::min(count - first, 4u);
-        const Axes* axes[4];
-        float4 v[4];
-        bool lane[4];
-        for (uint32_t i = 0; i < 4; ++i)
-        {
-            const Axes* a = i < n ? NodeAxes(skeleton, nodes[first + i]) : nullptr;
-            lane[i] = a != nullptr && a->m_Type != 3;
-            axes[i] = lane[i] ? a : &kIdle;
-            v[i] = lane[i] ? values[first + i] : float4{};
-        }
-        const lanes::Vec4 in = lanes::Gather(v[0], v[1], v[2], v[3]);
-        alignas(16) float4 rotations[4];
-        lanes::Scatter(lanes::ValuesToRotation(lanes::LoadAxes(*axes[0], *axes[1], *axes[2], *axes[3]), in.x, in.y, in.z),
-                       rotations[0], rotations[1], rotations[2], rotations[3]);
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            const int32_t node = nodes[first + i];
-            pose.m_X[uint32_t(node)].q = lane[i] ? rotations[i] : SkeletonAxesValuesToRotation(skeleton, values[first + i], node);
-        }
-    }
-}
-
 void SkeletonGetAxesValues(float4& out, const Skeleton& skeleton, const SkeletonPose& pose, int32_t node)
 {
     const float4& q = pose.m_X[uint32_t(node)].q;

@@ -91,14 +91,27 @@ inline void WriteTransformValue(Transform& target, uint32_t write, const Transfo
 }
 }
 
-// A frame's evaluation batch: each animator's delta follows from these and its own speed and mode.
+// What the evaluation's job reports of an animator of the list.
+enum : uint8_t
+{
+    kEvaluated = 1,
+    // Its root motion step would do nothing, as the job saw it.
+    kRootMotionIdle = 2,
+    // Not ready on the job, or recording or playing back: the main thread's, after the batch.
+    kLeftToMain = 4
+};
+
+// A frame's evaluation batch over the whole list: each animator's delta follows from these and its own
+// speed and mode. The per-animator reports lie side by side, so the main thread's walks after the batch
+// read a few lines instead of every animator's.
 struct Animator::EvaluationBatch
 {
     Animator* const* animators;
     float deltaTime;
     float unscaledDeltaTime;
-    // Per animator 1 when its root motion step would do nothing, as the job saw it.
-    uint8_t* rootMotionIdle;
+    uint8_t* marks;
+    // Per animator its controller's instance id when it fires events, else 0, as the job saw it.
+    int32_t* eventControllers;
 };
 
 // What the write's job reports of a writer: its notices sent, and with them nothing left for the main
@@ -149,21 +162,34 @@ void Animator::EvaluateStep(float deltaTime)
     runtime.avatarX = runtime.records->memory->m_AvatarX;
 }
 
+void Animator::EvaluateOne(const EvaluationBatch& batch, int i)
+{
+    // An animator neither recording nor playing back takes its delta here, on the thread that holds its
+    // records; the others had theirs set on the main thread.
+    const float delta = m_RecorderMode == kRecorderNormal
+                            ? (m_UpdateMode == kUpdateUnscaledTime ? batch.unscaledDeltaTime : batch.deltaTime) * m_Speed
+                            : m_Set->deltaTime;
+    // Kept for a recording that a handler starts later this frame.
+    m_Set->deltaTime = delta;
+    EvaluateStep(delta);
+    batch.marks[i] = kEvaluated | (RootMotionIdle() ? kRootMotionIdle : 0);
+    batch.eventControllers[i] = m_FireEvents ? m_Controller.GetInstanceID() : 0;
+}
+
 void Animator::EvaluateRange(void* context, int begin, int end)
 {
     const EvaluationBatch& batch = *static_cast<const EvaluationBatch*>(context);
     for (int i = begin; i < end; ++i)
     {
         Animator& self = *batch.animators[i];
-        // An animator neither recording nor playing back takes its delta here, on the thread that holds its
-        // records; the others had theirs set on the main thread.
-        const float delta = self.m_RecorderMode == kRecorderNormal
-                                ? (self.m_UpdateMode == kUpdateUnscaledTime ? batch.unscaledDeltaTime : batch.deltaTime) * self.m_Speed
-                                : self.m_Set->deltaTime;
-        // Kept for a recording that a handler starts later this frame.
-        self.m_Set->deltaTime = delta;
-        self.EvaluateStep(delta);
-        batch.rootMotionIdle[i] = self.RootMotionIdle();
+        // Making the records, or a recording's seek, is the main thread's; the job only looks.
+        const RuntimeSet* set = self.m_Set;
+        if (set == nullptr || set->memory == nullptr || self.m_RecorderMode != kRecorderNormal)
+        {
+            batch.marks[i] = kLeftToMain;
+            continue;
+        }
+        self.EvaluateOne(batch, i);
     }
 }
 
@@ -498,51 +524,74 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
                                bool phaseB)
 {
     const std::vector<Animator*> listed(animators);
-    std::vector<Animator*> ready;
-    ready.reserve(listed.size());
-    for (size_t i = 0; i < listed.size(); ++i)
-    {
-        // The animators and their sets lie apart and the last batch pushed them out of the cache: ask
-        // for them a few ahead.
-        if (i + kListPrefetchAhead < listed.size())
-            __builtin_prefetch(&listed[i + kListPrefetchAhead]->m_Set);
-        if (i + kListPrefetchAhead / 2 < listed.size())
-            if (const RuntimeSet* set = listed[i + kListPrefetchAhead / 2]->m_Set)
-                __builtin_prefetch(set);
-        if (listed[i]->IsInitialized())
-            ready.push_back(listed[i]);
-    }
     if (phaseA)
     {
-        // Only a recording or a playback needs the main thread for its delta (it may seek); the others
-        // take theirs on their job. Nothing here writes a line a job reads.
-        for (Animator* animator : ready)
-            if (animator->m_RecorderMode != kRecorderNormal)
-                animator->PrepareDeltaTime(animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
-        // Each job touches only its own animators' records and the shared constants.
-        std::vector<uint8_t> rootMotionIdle(ready.size(), 0);
-        const EvaluationBatch batch{ready.data(), deltaTime, unscaledDeltaTime, rootMotionIdle.data()};
-        RunJobRanges(GetJobScheduler(), int(ready.size()), kEvaluationsPerJob, &EvaluateRange, const_cast<EvaluationBatch*>(&batch));
-        // Scripts may run from here on: each animator is looked at afresh. Until the first handler may
-        // have run, what the jobs saw still holds, and an idle root motion step is passed by.
-        bool handlersRan = false;
-        int32_t quietController = 0;
-        for (size_t i = 0; i < ready.size(); ++i)
+        // The jobs evaluate every animator whose records are made and that neither records nor plays
+        // back, each touching only its own records and the shared constants; the main thread then makes
+        // the missing records and steps the recordings and playbacks (which may seek) itself.
+        std::vector<uint8_t> marks(listed.size(), 0);
+        std::vector<int32_t> eventControllers(listed.size(), 0);
+        const EvaluationBatch batch{listed.data(), deltaTime, unscaledDeltaTime, marks.data(), eventControllers.data()};
+        RunJobRanges(GetJobScheduler(), int(listed.size()), kEvaluationsPerJob, &EvaluateRange, const_cast<EvaluationBatch*>(&batch));
+        std::vector<Animator*> ready;
+        ready.reserve(listed.size());
+        std::vector<size_t> readyIndex;
+        readyIndex.reserve(listed.size());
+        bool made = false;
+        for (size_t i = 0; i < listed.size(); ++i)
         {
-            if (i + kListPrefetchAhead < ready.size())
-                __builtin_prefetch(&ready[i + kListPrefetchAhead]->m_FireEvents);
-            if (ready[i]->m_Set != nullptr && ready[i]->FireEvents(quietController))
+            if (marks[i] == kLeftToMain)
+            {
+                Animator& animator = *listed[i];
+                marks[i] = 0;
+                const bool making = animator.m_Set == nullptr || animator.m_Set->memory == nullptr;
+                if (!animator.IsInitialized())
+                    continue;
+                made = made || making;
+                if (animator.m_RecorderMode != kRecorderNormal)
+                    animator.PrepareDeltaTime(animator.m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
+                animator.EvaluateOne(batch, int(i));
+            }
+            ready.push_back(listed[i]);
+            readyIndex.push_back(i);
+        }
+        // Scripts may run from here on: each animator is looked at afresh. Until the first handler may
+        // have run, what the jobs saw still holds: an animator without events, or of a controller found
+        // without them, and an idle root motion step are passed by. Records made here may have changed
+        // what the jobs saw of others.
+        bool handlersRan = made;
+        int32_t quietController = 0;
+        for (size_t k = 0; k < ready.size(); ++k)
+        {
+            const int32_t controller = eventControllers[readyIndex[k]];
+            if (!handlersRan && (controller == 0 || controller == quietController))
+                continue;
+            if (ready[k]->m_Set != nullptr && ready[k]->FireEvents(quietController))
                 handlersRan = true;
         }
-        for (size_t i = 0; i < ready.size(); ++i)
-            if ((handlersRan || rootMotionIdle[i] == 0) && ready[i]->m_Set != nullptr)
+        for (size_t k = 0; k < ready.size(); ++k)
+            if ((handlersRan || (marks[readyIndex[k]] & kRootMotionIdle) == 0) && ready[k]->m_Set != nullptr)
             {
-                ready[i]->ApplyRootMotion();
+                ready[k]->ApplyRootMotion();
                 handlersRan = true;
             }
     }
     if (phaseB)
     {
+        std::vector<Animator*> ready;
+        ready.reserve(listed.size());
+        for (size_t i = 0; i < listed.size(); ++i)
+        {
+            // The animators and their sets lie apart and the last batch pushed them out of the cache: ask
+            // for them a few ahead.
+            if (i + kListPrefetchAhead < listed.size())
+                __builtin_prefetch(&listed[i + kListPrefetchAhead]->m_Set);
+            if (i + kListPrefetchAhead / 2 < listed.size())
+                if (const RuntimeSet* set = listed[i + kListPrefetchAhead / 2]->m_Set)
+                    __builtin_prefetch(set);
+            if (listed[i]->IsInitialized())
+                ready.push_back(listed[i]);
+        }
         // Culled animators keep their time but write nothing.
         std::vector<Animator*> visible;
         visible.reserve(ready.size());

@@ -520,6 +520,37 @@ void Animator::WriteAnimatedValues()
     WriteObjectReferenceValues(bound->references.data(), idCount, ids.data());
 }
 
+namespace
+{
+// Clears the writers' roots (noticeRoots) that another root given (roots, every visible animator's)
+// duplicates, lies in or holds, so no two jobs walk the same transforms.
+void KeepOnlyOwnHierarchies(std::vector<Transform*>& roots, std::vector<Transform*>& noticeRoots)
+{
+    // The roots mostly come in address order already (the list's order follows their creation).
+    if (!std::is_sorted(roots.begin(), roots.end()))
+        std::sort(roots.begin(), roots.end());
+    auto isRoot = [&roots](const Transform* t) { return std::binary_search(roots.begin(), roots.end(), t); };
+    auto clear = [&noticeRoots](const Transform* root) {
+        for (Transform*& own : noticeRoots)
+            if (own == root)
+                own = nullptr;
+    };
+    for (size_t i = 1; i < roots.size(); ++i)
+        if (roots[i] == roots[i - 1])
+            clear(roots[i]);
+    // Every root is looked at, marked or not: one left unmarked (a duplicate, an inactive one) is still
+    // written by its own job.
+    for (Transform* own : roots)
+        for (Transform* above = own->GetParent(); above != nullptr; above = above->GetParent())
+            if (isRoot(above))
+            {
+                clear(above);
+                clear(own);
+                break;
+            }
+}
+} // namespace
+
 void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTime, float unscaledDeltaTime, bool phaseA,
                                bool phaseB)
 {
@@ -578,53 +609,80 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
     }
     if (phaseB)
     {
+        // One walk gives the ready animators, the visible ones (culled ones keep their time but write
+        // nothing), the human ones (they write in their own passes) and the writers, and with them what
+        // the hierarchies' marks need of each: its root, and whether its job may tell it. The last batch
+        // pushed the animators out of the cache: each animator, its set, its game object and the game
+        // object's component list are asked for ahead, each once the line that leads to it is at hand.
         std::vector<Animator*> ready;
         ready.reserve(listed.size());
+        std::vector<Animator*> visible;
+        visible.reserve(listed.size());
+        std::vector<Animator*> humans;
+        std::vector<Animator*> writers;
+        writers.reserve(listed.size());
+        std::vector<Transform*> roots;
+        roots.reserve(listed.size());
+        std::vector<Transform*> noticeRoots;
+        noticeRoots.reserve(listed.size());
         for (size_t i = 0; i < listed.size(); ++i)
         {
-            // The animators and their sets lie apart and the last batch pushed them out of the cache: ask
-            // for them a few ahead.
             if (i + kListPrefetchAhead < listed.size())
                 __builtin_prefetch(&listed[i + kListPrefetchAhead]->m_Set);
             if (i + kListPrefetchAhead / 2 < listed.size())
-                if (const RuntimeSet* set = listed[i + kListPrefetchAhead / 2]->m_Set)
-                    __builtin_prefetch(set);
-            if (listed[i]->IsInitialized())
-                ready.push_back(listed[i]);
-        }
-        // Culled animators keep their time but write nothing.
-        std::vector<Animator*> visible;
-        visible.reserve(ready.size());
-        std::vector<Animator*> humans;
-        // The human ones write in their own passes.
-        std::vector<Animator*> writers;
-        writers.reserve(ready.size());
-        for (Animator* animator : ready)
-            if (animator->m_Set != nullptr && animator->m_Visible)
             {
-                visible.push_back(animator);
-                if (animator->m_Set->human != nullptr)
-                {
-                    animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
-                    humans.push_back(animator);
-                }
-                else
-                    writers.push_back(animator);
+                const Animator& later = *listed[i + kListPrefetchAhead / 2];
+                if (const RuntimeSet* set = later.m_Set)
+                    __builtin_prefetch(set);
+                if (!later.m_GameObject.IsMarked() && !later.m_GameObject.IsNull())
+                    __builtin_prefetch(later.m_GameObject.Get());
             }
+            if (i + kListPrefetchAhead / 4 < listed.size())
+                if (const LazyPtr<GameObject>& later = listed[i + kListPrefetchAhead / 4]->m_GameObject; !later.IsMarked() && !later.IsNull())
+                    __builtin_prefetch(later.Get()->GetComponentContainerInternal().data());
+            Animator* animator = listed[i];
+            if (!animator->IsInitialized())
+                continue;
+            ready.push_back(animator);
+            if (animator->m_Set == nullptr || !animator->m_Visible)
+                continue;
+            visible.push_back(animator);
+            RuntimeSet& set = *animator->m_Set;
+            const bool human = set.human != nullptr;
+            if (human)
+            {
+                set.ikNeeded = set.writeNeeded = true;
+                humans.push_back(animator);
+            }
+            else
+                writers.push_back(animator);
+            GameObject* gameObject = animator->GetGameObjectPtr();
+            Transform* root = gameObject != nullptr ? &gameObject->GetTransform() : nullptr;
+            if (root != nullptr)
+            {
+                // Its parent link, which the marks read next to the children's list.
+                __builtin_prefetch(&root->GetChildrenInternal() + 1);
+                roots.push_back(root);
+            }
+            if (!human)
+                noticeRoots.push_back(root != nullptr && set.pose == nullptr && gameObject->IsActive() ? root : nullptr);
+        }
         if (!humans.empty())
         {
             RunHumanRanges(humans, &RetargetRange);
             RunHumanRanges(humans, &IKRange);
             RunJobGroup(humans, &WriteJob, kHumanStepsPerJob);
             RunIKLayers(humans, visible);
-            // Scripts ran: the writers are those still visible and not human.
+            // Scripts ran: the writers are those still visible and not human, and their hierarchies are
+            // looked at afresh.
             writers.clear();
             for (Animator* animator : visible)
                 if (animator->m_Set->human == nullptr)
                     writers.push_back(animator);
+            MarkOwnHierarchies(visible, writers, noticeRoots);
         }
-        std::vector<Transform*> noticeRoots;
-        MarkOwnHierarchies(visible, writers, noticeRoots);
+        else
+            KeepOnlyOwnHierarchies(roots, noticeRoots);
         std::vector<uint8_t> noticesSent(writers.size(), 0);
         const WriteBatch batch{writers.data(), noticeRoots.data(), noticesSent.data()};
         RunJobRanges(GetJobScheduler(), int(writers.size()), kWritesPerJob, &WriteRange, const_cast<WriteBatch*>(&batch));
@@ -691,28 +749,7 @@ void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible, const s
         if (writer)
             ++next;
     }
-    // The roots mostly come in address order already (the list's order follows their creation).
-    if (!std::is_sorted(roots.begin(), roots.end()))
-        std::sort(roots.begin(), roots.end());
-    auto isRoot = [&roots](const Transform* t) { return std::binary_search(roots.begin(), roots.end(), t); };
-    auto clear = [&noticeRoots](const Transform* root) {
-        for (Transform*& own : noticeRoots)
-            if (own == root)
-                own = nullptr;
-    };
-    for (size_t i = 1; i < roots.size(); ++i)
-        if (roots[i] == roots[i - 1])
-            clear(roots[i]);
-    // Every root is looked at, marked or not: one left unmarked (a duplicate, an inactive one) is still
-    // written by its own job.
-    for (Transform* own : roots)
-        for (Transform* above = own->GetParent(); above != nullptr; above = above->GetParent())
-            if (isRoot(above))
-            {
-                clear(above);
-                clear(own);
-                break;
-            }
+    KeepOnlyOwnHierarchies(roots, noticeRoots);
 }
 
 // The step's delta; played back, only what the last seek left (a recording run backwards seeks first).

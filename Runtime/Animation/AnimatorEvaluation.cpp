@@ -551,23 +551,59 @@ void KeepOnlyOwnHierarchies(std::vector<Transform*>& roots, std::vector<Transfor
 }
 } // namespace
 
+namespace
+{
+// The lists of an update, kept from one update to the next so that a frame allocates none.
+struct UpdateLists
+{
+    // Marks the lists taken for the life of an update.
+    struct Use
+    {
+        explicit Use(UpdateLists& lists) : kept(lists) { kept.inUse = true; }
+        ~Use() { kept.inUse = false; }
+        UpdateLists& kept;
+    };
+    template <class T>
+    static std::vector<T>& Cleared(std::vector<T>& list)
+    {
+        list.clear();
+        return list;
+    }
+
+    bool inUse = false;
+    std::vector<Animator*> listed, ready, visible, humans, writers;
+    std::vector<size_t> readyIndex;
+    std::vector<uint8_t> marks;
+    std::vector<int32_t> eventControllers;
+    std::vector<Transform*> roots, noticeRoots;
+};
+} // namespace
+
 void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTime, float unscaledDeltaTime, bool phaseA,
                                bool phaseB)
 {
-    const std::vector<Animator*> listed(animators);
+    // An update started from inside this one (an animator seen again while scripts run) takes lists of
+    // its own; the outermost keeps its lists from one update to the next.
+    static UpdateLists kept;
+    UpdateLists own;
+    UpdateLists& lists = kept.inUse ? own : kept;
+    const UpdateLists::Use use(lists);
+    // Scripts may change the list itself: the update walks the animators as they were at its start.
+    std::vector<Animator*>& listed = lists.listed;
+    listed.assign(animators.begin(), animators.end());
     if (phaseA)
     {
         // The jobs evaluate every animator whose records are made and that neither records nor plays
         // back, each touching only its own records and the shared constants; the main thread then makes
         // the missing records and steps the recordings and playbacks (which may seek) itself.
-        std::vector<uint8_t> marks(listed.size(), 0);
-        std::vector<int32_t> eventControllers(listed.size(), 0);
+        std::vector<uint8_t>& marks = lists.marks;
+        marks.assign(listed.size(), 0);
+        std::vector<int32_t>& eventControllers = lists.eventControllers;
+        eventControllers.assign(listed.size(), 0);
         const EvaluationBatch batch{listed.data(), deltaTime, unscaledDeltaTime, marks.data(), eventControllers.data()};
         RunJobRanges(GetJobScheduler(), int(listed.size()), kEvaluationsPerJob, &EvaluateRange, const_cast<EvaluationBatch*>(&batch));
-        std::vector<Animator*> ready;
-        ready.reserve(listed.size());
-        std::vector<size_t> readyIndex;
-        readyIndex.reserve(listed.size());
+        std::vector<Animator*>& ready = lists.Cleared(lists.ready);
+        std::vector<size_t>& readyIndex = lists.Cleared(lists.readyIndex);
         bool made = false;
         for (size_t i = 0; i < listed.size(); ++i)
         {
@@ -614,17 +650,12 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         // the hierarchies' marks need of each: its root, and whether its job may tell it. The last batch
         // pushed the animators out of the cache: each animator, its set, its game object and the game
         // object's component list are asked for ahead, each once the line that leads to it is at hand.
-        std::vector<Animator*> ready;
-        ready.reserve(listed.size());
-        std::vector<Animator*> visible;
-        visible.reserve(listed.size());
-        std::vector<Animator*> humans;
-        std::vector<Animator*> writers;
-        writers.reserve(listed.size());
-        std::vector<Transform*> roots;
-        roots.reserve(listed.size());
-        std::vector<Transform*> noticeRoots;
-        noticeRoots.reserve(listed.size());
+        std::vector<Animator*>& ready = lists.Cleared(lists.ready);
+        std::vector<Animator*>& visible = lists.Cleared(lists.visible);
+        std::vector<Animator*>& humans = lists.Cleared(lists.humans);
+        std::vector<Animator*>& writers = lists.Cleared(lists.writers);
+        std::vector<Transform*>& roots = lists.Cleared(lists.roots);
+        std::vector<Transform*>& noticeRoots = lists.Cleared(lists.noticeRoots);
         for (size_t i = 0; i < listed.size(); ++i)
         {
             if (i + kListPrefetchAhead < listed.size())
@@ -683,7 +714,8 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         }
         else
             KeepOnlyOwnHierarchies(roots, noticeRoots);
-        std::vector<uint8_t> noticesSent(writers.size(), 0);
+        std::vector<uint8_t>& noticesSent = lists.marks;
+        noticesSent.assign(writers.size(), 0);
         const WriteBatch batch{writers.data(), noticeRoots.data(), noticesSent.data()};
         RunJobRanges(GetJobScheduler(), int(writers.size()), kWritesPerJob, &WriteRange, const_cast<WriteBatch*>(&batch));
         // Scripts may run from the first writer the main thread finishes; up to it what the jobs saw holds,

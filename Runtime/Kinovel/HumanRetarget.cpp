@@ -333,10 +333,17 @@ void HumanDistributeTwist(const Human& human, SkeletonPose& localPose, int32_t b
     float4& qb = localPose.m_X[uint32_t(b)].q;
     // The child's rotation in the space of a's parent stays.
     const float4 child = QuatNormalize(QuatMul(qa, qb));
-    float4 values;
-    SkeletonGetAxesValues(values, skeleton, localPose, a);
-    values.x *= factor;
-    float4 q = SkeletonAxesValuesToRotation(skeleton, values, a);
+    float4 q;
+    const Axes* axes = NodeAxes(skeleton, a);
+    if (axes != nullptr && axes->m_Type != 3)
+        q = AxesScaleTwist(*axes, qa, factor);
+    else
+    {
+        float4 values;
+        SkeletonGetAxesValues(values, skeleton, localPose, a);
+        values.x *= factor;
+        q = SkeletonAxesValuesToRotation(skeleton, values, a);
+    }
     SkeletonAlignBoneAxis(skeleton, qa, q, a);
     qa = q;
     qb = QuatNormalize(QuatMul(QuatConj(qa), child));
@@ -388,8 +395,7 @@ void DistributeTwistLanes(const Human& human, SkeletonPose& localPose, const Hum
     const Vec4 a = Gather(*qa[0], *qa[1], *qa[2], *qa[3]);
     const Vec4 b = Gather(*qb[0], *qb[1], *qb[2], *qb[3]);
     const Vec4 child = Normalize(QuatMul(a, b));
-    const Vec4 values = RotationToValues(frames, a);
-    Vec4 q = ValuesToRotation(frames, _mm_mul_ps(values.x, _mm_load_ps(t.factor)), values.y, values.z);
+    Vec4 q = ScaleTwist(frames, a, _mm_load_ps(t.factor));
     // SkeletonAlignBoneAxis with the bone's old rotation as the reference.
     q = Normalize(QuatMul(QuatFromTo(QuatRotate(q, t.boneAxis), QuatRotate(a, t.boneAxis)), q));
     Scatter(q, *qa[0], *qa[1], *qa[2], *qa[3]);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <sched.h>
 #include <vector>
 
@@ -37,7 +38,10 @@ public:
     // free group they run here at once. Unprepared, the workers take only the systems from the one passed to
     // MarkPreparedFrom on, so the caller prepares them from the back and the workers start meanwhile; false
     // when nothing was handed over (the caller then prepares and runs them itself).
-    bool Submit(JobScheduler* scheduler, ParticleSystem** systems, int count, JobRangeFunction function, bool prepared = true)
+    // The weights come from counts[i] where given (the main thread's own copy of last frame's counts), so
+    // the hand-over does not wait for lines the workers wrote.
+    bool Submit(JobScheduler* scheduler, ParticleSystem** systems, int count, JobRangeFunction function,
+                bool prepared = true, const uint32_t* counts = nullptr)
     {
         Wait();
         if (count <= 0)
@@ -55,7 +59,8 @@ public:
         m_Weights.resize_uninitialized(size_t(count) + 1);
         m_Weights[0] = 0;
         for (int i = 0; i < count; ++i)
-            m_Weights[size_t(i) + 1] = m_Weights[size_t(i)] + systems[i]->GetParticleCount() + kSystemWeight;
+            m_Weights[size_t(i) + 1] =
+                m_Weights[size_t(i)] + (counts != nullptr ? counts[i] : systems[i]->GetParticleCount()) + kSystemWeight;
         m_Scheduler = scheduler;
         m_Group = group;
         m_Function = function;
@@ -147,6 +152,8 @@ private:
 struct ParticleSystemUpdateList
 {
     DynamicArray<ParticleSystem*> systems{kMemParticles};
+    // Each listed system's particle count at the end of the last frame (0 when listed since), beside it.
+    DynamicArray<uint32_t> counts{kMemParticles};
     // This frame's systems with a ray-cast budget (finished at once) and the others (finished at the sync).
     DynamicArray<ParticleSystem*> raycasting{kMemParticles};
     DynamicArray<ParticleSystem*> background{kMemParticles};
@@ -156,7 +163,11 @@ struct ParticleSystemUpdateList
     float deltaTime = 0.0f;
     bool jobsInFlight = false;
 
-    ParticleSystemUpdateList() { systems.reserve(32); }
+    ParticleSystemUpdateList()
+    {
+        systems.reserve(32);
+        counts.reserve(32);
+    }
 
     void Add(ParticleSystem& system)
     {
@@ -164,6 +175,7 @@ struct ParticleSystemUpdateList
             return;
         system.m_UpdateListIndex = int32_t(systems.size());
         systems.push_back(&system);
+        counts.push_back(0);
     }
     void Remove(ParticleSystem& system)
     {
@@ -172,8 +184,10 @@ struct ParticleSystemUpdateList
             return;
         ParticleSystem* last = systems.back();
         systems[size_t(index)] = last;
+        counts[size_t(index)] = counts.back();
         last->m_UpdateListIndex = index;
         systems.pop_back();
+        counts.pop_back();
         system.m_UpdateListIndex = -1;
     }
 };
@@ -289,7 +303,9 @@ void ParticleSystem::BeginUpdateAll()
         }
         ParticleSystem** systems = list.background.data();
         const int count = int(list.background.size());
-        if (list.backgroundBatch.Submit(scheduler, systems, count, &ParticleSystem::UpdateJobRange, false))
+        // The background list is the update list in its order, so the kept counts line up with it.
+        if (list.backgroundBatch.Submit(scheduler, systems, count, &ParticleSystem::UpdateJobRange, false,
+                                        list.counts.data()))
         {
             for (int i = count; i-- > 0;)
             {
@@ -425,7 +441,9 @@ void ParticleSystem::EndUpdateAll()
     {
         ParticleSystem& system = *list.systems[i];
         const ParticleSystemRuntimeState& s = *system.m_State;
-        if (system.GetParticleCount() == 0 && s.playing && s.stopEmitting)
+        const size_t count = system.GetParticleCount();
+        list.counts[i] = uint32_t(std::min<size_t>(count, UINT32_MAX));
+        if (count == 0 && s.playing && s.stopEmitting)
         {
             system.m_State->playing = false;
             list.Remove(system);

@@ -225,6 +225,8 @@ private:
     void RenderDepthTexture(CameraCullRecord& record, RenderTexture*& slot, int format, const char* shaderName,
                             const ColorRGBAf& clearColor, const char* property);
     void ReleaseDepthTextures();
+    // The screen's picture (and no depth) into the texture a camera that does not clear draws into.
+    void GrabScreenInto(RenderTexture& texture);
     // The lens flares of an enabled flare layer (the scripts' OnRenderObject is not called here).
     void RenderPostSceneLayers();
     void MarkMatricesDirty();

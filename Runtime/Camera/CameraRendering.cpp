@@ -305,9 +305,14 @@ void Camera::SetupRender(int flags)
     {
         filterTexture = (flags & kRenderFlagSecondaryImageTexture) ? filters.GetSecondTexture() : filters.GetFirstTexture();
         // What the camera does not clear must survive in the texture it draws into instead.
-        if (filters.GetFirstTexture() != nullptr && target != nullptr &&
-            (m_ClearFlags == kDepthOnly || m_ClearFlags == kDontClear))
-            BlitCopy(target, filters.GetFirstTexture());
+        RenderTexture* first = filters.GetFirstTexture();
+        if (first != nullptr && (m_ClearFlags == kDepthOnly || m_ClearFlags == kDontClear))
+        {
+            if (target != nullptr)
+                BlitCopy(target, first);
+            else if (flags & kRenderFlagPrepareImageFilters)
+                GrabScreenInto(*first);
+        }
         m_CurrentTargetTexture = filterTexture != nullptr ? filterTexture : target;
     }
     if (flags & kRenderFlagSetRenderTarget)
@@ -334,6 +339,32 @@ void Camera::SetupRender(int flags)
     device.SetProjectionMatrix(GetProjectionMatrix().GetPtr());
     device.SetViewMatrix(GetWorldToCameraMatrix().GetPtr());
     SetupShaderGlobals();
+}
+
+// The screen is copied once, before the camera draws: the texture then holds its picture until the end.
+void Camera::GrabScreenInto(RenderTexture& texture)
+{
+    RenderSurfaceBase* color = m_TargetColorBuffers[0];
+    GfxDevice& device = GetGfxDevice();
+    if (color != nullptr && color != device.GetBackBufferColorSurface())
+        return;
+    // The camera's picture fills the whole texture: only a camera over the whole screen maps it pixel for pixel.
+    RectInt pixels = RectfToRectInt(GetCameraRect(false));
+    if (pixels.x != 0 || pixels.y != 0 || pixels.width != texture.GetWidth() || pixels.height != texture.GetHeight())
+        return;
+    RenderTexture* active = RenderTexture::GetActive();
+    RenderTexture::SetActive(nullptr);
+    FlipScreenRectIfNeeded(pixels);
+    RenderTexture::GrabPixels(&texture, pixels.x, pixels.y, pixels.width, pixels.height);
+    // The screen's depth stays on the screen: the texture's is left from another use, so it starts empty.
+    if (m_ClearFlags == kDontClear)
+    {
+        RenderTexture::SetActive(&texture);
+        const float none[4] = {0, 0, 0, 0};
+        device.DisableScissor();
+        device.Clear(kGfxClearDepth | kGfxClearStencil, none, 1.0f, 0);
+    }
+    RenderTexture::SetActive(active);
 }
 
 void Camera::SetupShaderGlobals()

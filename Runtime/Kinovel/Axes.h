@@ -14,9 +14,6 @@ float4 AxesRotationToValues(const Axes& axes, const float4& rotation);
 // The same for a node (a node without axes takes the values as a rotation's vector part over w).
 float4 SkeletonAxesValuesToRotation(const Skeleton& skeleton, const float4& values, int32_t node);
 void SkeletonSetAxesValues(const Skeleton& skeleton, SkeletonPose& pose, const float4& values, int32_t node);
-// The same for count nodes at once (four a pass), in order, so a node named twice keeps its last
-// values; the same bits as one node at a time.
-void SkeletonSetAxesValuesMany(const Skeleton& skeleton, SkeletonPose& pose, const float4* values, const int32_t* nodes, uint32_t count);
 void SkeletonGetAxesValues(float4& out, const Skeleton& skeleton, const SkeletonPose& pose, int32_t node);
 // Turns rotation by the smallest rotation that points its bone axis where reference's points, keeping
 // its twist; nothing for a node without axes.

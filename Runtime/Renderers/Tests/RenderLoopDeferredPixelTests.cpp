@@ -95,6 +95,40 @@ TEST_F(DeferredPixels, LightsReachEveryObjectTheBasePassDrewAndNothingElse)
     EXPECT_LT(Differing(forward, prePass, 12), int(forward.size()) / 50);
 }
 
+TEST_F(DeferredPixels, ACameraThatDoesNotClearDrawsItsLitObjectsOverTheEarlierCamerasPicture)
+{
+    // The cube alone, lit; an earlier forward camera that draws nothing clears the screen to blue.
+    floorRenderer->SetEnabled(false);
+    MakeLitLight(kDirectionalLight, Vector3f(0, 5, -3), ColorRGBAf(1, 1, 1, 1), 12);
+    const Pixel alone = PictureAt(Picture(kRenderPathPrePass), 32, 32);
+    ASSERT_GT(Brightness(alone), 100) << "the cube's top is lit";
+    Camera& first = MakePerspectiveCamera();
+    first.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    first.SetCullingMask(0);
+    first.SetRenderingPathSetting(kRenderPathForward);
+    first.SetDepth(-1);
+    camera->SetDepth(1);
+    for (const auto& [flags, what] : {std::pair{Camera::kDontClear, "nothing"}, std::pair{Camera::kDepthOnly, "depth"}})
+    {
+        SCOPED_TRACE(what);
+        camera->SetClearFlags(flags);
+        // A frame with the cube nearer leaves its depth in the textures the next frames are given.
+        Transform& cube = cubeRenderer->GetGameObject().GetTransform();
+        cube.SetPosition(Vector3f(0, 4, 0));
+        Render();
+        cube.SetPosition(Vector3f(0, 1, 0));
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            Render();
+            const Pixel top = ReadTestPixel(32, 32), beside = ReadTestPixel(4, 4);
+            EXPECT_NEAR(Brightness(top), Brightness(alone), 6) << "the cube is lit as when drawn alone";
+            EXPECT_EQ(beside.b, 255) << "the earlier picture shows where nothing is drawn";
+            EXPECT_EQ(beside.r + beside.g, 0);
+        }
+    }
+}
+
 TEST_F(DeferredPixels, ALightLeavesOutThePixelsOfTheLayersItsCullingMaskExcludes)
 {
     Light& lamp = MakeLitLight(kPointLight, Vector3f(0.8f, 2.2f, -0.8f), ColorRGBAf(1, 1, 1, 1), 5);

@@ -117,6 +117,44 @@ float4 AxesRotationToValues(const Axes& axes, const float4& rotation)
             AngleToLimit(angles.z, limit.m_Min.z, limit.m_Max.z), 0};
 }
 
+namespace
+{
+// A limit of 0 pins its side of the axis.
+bool Kept(float a, float min, float max) { return a < 0 ? (min < 0 || min > 0) : (max < 0 || max > 0); }
+} // namespace
+
+float4 AxesScaleTwist(const Axes& axes, const float4& rotation, float factor)
+{
+    const float4 t = QuatNormalize(QuatMul(QuatMul(QuatConj(axes.m_PreQ), rotation), axes.m_PostQ));
+    const Limit& limit = axes.m_Limit;
+    const float w = t.w == 0 ? 1e-6f : t.w;
+    const float tx = t.x / w, py = t.y / w, pz = t.z / w;
+    float ty = py, tz = pz;
+    if (axes.m_Type == 1)
+    {
+        ty = (py - tx * pz) / (1 + tx * tx);
+        tz = (pz + tx * py) / (1 + tx * tx);
+    }
+    else if (axes.m_Type == 2)
+    {
+        ty = (py + tx * pz) / (1 + tx * tx);
+        tz = (pz - tx * py) / (1 + tx * tx);
+    }
+    const float x = AngleToLimit(2 * std::atan(Negated(tx, axes.m_Sgn.x)), limit.m_Min.x, limit.m_Max.x) * factor;
+    const float nx = Negated(HalfTan(LimitToAngle(x, limit.m_Min.x, limit.m_Max.x)), axes.m_Sgn.x);
+    // The swing's half tangents go back as they came out, but for an axis its limits pin.
+    const float ny = Kept(Negated(ty, axes.m_Sgn.y), limit.m_Min.y, limit.m_Max.y) ? ty : 0;
+    const float nz = Kept(Negated(tz, axes.m_Sgn.z), limit.m_Min.z, limit.m_Max.z) ? tz : 0;
+    float4 n;
+    if (axes.m_Type == 1)
+        n = QuatNormalize({nx, ny + nx * nz, nz - nx * ny, 1});
+    else if (axes.m_Type == 2)
+        n = QuatNormalize({nx, ny - nx * nz, nz + nx * ny, 1});
+    else
+        n = QuatNormalize({nx, ny, nz, 1});
+    return QuatNormalize(QuatMul(QuatMul(axes.m_PreQ, n), QuatConj(axes.m_PostQ)));
+}
+
 float4 SkeletonAxesValuesToRotation(const Skeleton& skeleton, const float4& values, int32_t node)
 {
     const Axes* axes = NodeAxes(skeleton, node);
@@ -225,7 +263,7 @@ Vec4 ValuesToRotation(const AxesLanes& axes, __m128 x, __m128 y, __m128 z)
     return Normalize(QuatMul(QuatMul(axes.pre, t), Conj(axes.post)));
 }
 
-Vec4 RotationToValues(const AxesLanes& axes, const Vec4& rotation)
+Vec4 ScaleTwist(const AxesLanes& axes, const Vec4& rotation, __m128 factor)
 {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const Vec4 t = Normalize(QuatMul(QuatMul(Conj(axes.pre), rotation), axes.post));
@@ -237,9 +275,19 @@ Vec4 RotationToValues(const AxesLanes& axes, const Vec4& rotation)
                              Select(axes.swingFirst, _mm_div_ps(_mm_add_ps(py, xz), d), py));
     const __m128 tz = Select(axes.twistFirst, _mm_div_ps(_mm_add_ps(pz, xy), d),
                              Select(axes.swingFirst, _mm_div_ps(_mm_sub_ps(pz, xy), d), pz));
-    return {AngleToLimit(TwiceAtan(Negated(tx, axes.sgnX)), axes.belowX, axes.keepBelowX, axes.aboveX, axes.keepAboveX),
-            AngleToLimit(TwiceAtan(Negated(ty, axes.sgnY)), axes.belowY, axes.keepBelowY, axes.aboveY, axes.keepAboveY),
-            AngleToLimit(TwiceAtan(Negated(tz, axes.sgnZ)), axes.belowZ, axes.keepBelowZ, axes.aboveZ, axes.keepAboveZ), zero};
+    const __m128 x =
+        _mm_mul_ps(AngleToLimit(TwiceAtan(Negated(tx, axes.sgnX)), axes.belowX, axes.keepBelowX, axes.aboveX, axes.keepAboveX), factor);
+    const __m128 nx = Negated(HalfTan(LimitToAngle(x, axes.belowX, axes.keepBelowX, axes.aboveX, axes.keepAboveX)), axes.sgnX);
+    auto kept = [&](__m128 v, __m128 sign, __m128 keepBelow, __m128 keepAbove) {
+        return _mm_and_ps(v, Select(_mm_cmplt_ps(Negated(v, sign), zero), keepBelow, keepAbove));
+    };
+    const __m128 ny = kept(ty, axes.sgnY, axes.keepBelowY, axes.keepAboveY);
+    const __m128 nz = kept(tz, axes.sgnZ, axes.keepBelowZ, axes.keepAboveZ);
+    const __m128 nxz = _mm_mul_ps(nx, nz), nxy = _mm_mul_ps(nx, ny);
+    const __m128 sy = Select(axes.twistFirst, _mm_add_ps(ny, nxz), Select(axes.swingFirst, _mm_sub_ps(ny, nxz), ny));
+    const __m128 sz = Select(axes.twistFirst, _mm_sub_ps(nz, nxy), Select(axes.swingFirst, _mm_add_ps(nz, nxy), nz));
+    const Vec4 n = Normalize({nx, sy, sz, one});
+    return Normalize(QuatMul(QuatMul(axes.pre, n), Conj(axes.post)));
 }
 } // namespace lanes
 

@@ -11,6 +11,8 @@ namespace kinovel
 // The rotation the values give on the axes, and the values of a rotation (w = 0).
 float4 AxesValuesToRotation(const Axes& axes, const float4& values);
 float4 AxesRotationToValues(const Axes& axes, const float4& rotation);
+// The rotation with its twist angle (about X) scaled by factor and its swing kept, conversion types 0-2.
+float4 AxesScaleTwist(const Axes& axes, const float4& rotation, float factor);
 // The same for a node (a node without axes takes the values as a rotation's vector part over w).
 float4 SkeletonAxesValuesToRotation(const Skeleton& skeleton, const float4& values, int32_t node);
 void SkeletonSetAxesValues(const Skeleton& skeleton, SkeletonPose& pose, const float4& values, int32_t node);

@@ -333,10 +333,17 @@ void HumanDistributeTwist(const Human& human, SkeletonPose& localPose, int32_t b
     float4& qb = localPose.m_X[uint32_t(b)].q;
     // The child's rotation in the space of a's parent stays.
     const float4 child = QuatNormalize(QuatMul(qa, qb));
-    float4 values;
-    SkeletonGetAxesValues(values, skeleton, localPose, a);
-    values.x *= factor;
-    float4 q = SkeletonAxesValuesToRotation(skeleton, values, a);
+    float4 q;
+    const Axes* axes = NodeAxes(skeleton, a);
+    if (axes != nullptr && axes->m_Type != 3)
+        q = AxesScaleTwist(*axes, qa, factor);
+    else
+    {
+        float4 values;
+        SkeletonGetAxesValues(values, skeleton, localPose, a);
+        values.x *= factor;
+        q = SkeletonAxesValuesToRotation(skeleton, values, a);
+    }
     SkeletonAlignBoneAxis(skeleton, qa, q, a);
     qa = q;
     qb = QuatNormalize(QuatMul(QuatConj(qa), child));
@@ -388,8 +395,7 @@ void DistributeTwistLanes(const Human& human, SkeletonPose& localPose, const Hum
     const Vec4 a = Gather(*qa[0], *qa[1], *qa[2], *qa[3]);
     const Vec4 b = Gather(*qb[0], *qb[1], *qb[2], *qb[3]);
     const Vec4 child = Normalize(QuatMul(a, b));
-    const Vec4 values = RotationToValues(frames, a);
-    Vec4 q = ValuesToRotation(frames, _mm_mul_ps(values.x, _mm_load_ps(t.factor)), values.y, values.z);
+    Vec4 q = ScaleTwist(frames, a, _mm_load_ps(t.factor));
     // SkeletonAlignBoneAxis with the bone's old rotation as the reference.
     q = Normalize(QuatMul(QuatFromTo(QuatRotate(q, t.boneAxis), QuatRotate(a, t.boneAxis)), q));
     Scatter(q, *qa[0], *qa[1], *qa[2], *qa[3]);
@@ -703,6 +709,27 @@ namespace
 // humans' dependent chains run side by side.
 constexpr uint32_t kIKBatch = 8;
 
+// Where a limb's chain from end has to start. With a look-at, the spine and chest stand as the whole
+// pass placed them (a turn of either is followed by its chain): an arm's chain starts below the chest
+// or spine it hangs from. Otherwise, and for the legs, at the hips.
+int32_t LimbChainStop(const Human& human, const float4& lookWeight, int32_t end)
+{
+    const int32_t hips = human.m_HumanBoneIndex[kHips];
+    if (!(lookWeight.x > 0 || lookWeight.y > 0 || lookWeight.z > 0 || lookWeight.w > 0))
+        return hips;
+    const Skeleton& skeleton = *human.m_Skeleton;
+    const int32_t spine = human.m_HumanBoneIndex[kSpine], chest = human.m_HumanBoneIndex[kChest];
+    for (int32_t i = end;;)
+    {
+        const int32_t parent = skeleton.m_Node[uint32_t(i)].m_ParentId;
+        if (i == hips || parent == -1)
+            return hips;
+        if ((parent == chest || parent == spine) && parent >= 0)
+            return i;
+        i = parent;
+    }
+}
+
 void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
 {
     struct State
@@ -756,8 +783,9 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     for (uint32_t k = 0; k < n; ++k)
         if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kChest) >= 0)
         {
+            // The spine's stage has just placed the spine from the same xforms: from the chest down is left.
             turn(k, kChest, node(k, kHead), headPosition(k), st[k].body);
-            chain(k, node(k, kHead), node(k, kSpine));
+            chain(k, node(k, kHead), node(k, kSpine) >= 0 ? node(k, kChest) : node(k, kSpine));
         }
     runTurns(up);
     runChains();
@@ -791,7 +819,9 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
             const int32_t left = node(k, kLeftEye);
             const bool placed = bone == kRightEye && left >= 0 && left != node(k, kSpine) && parent != -1 &&
                                 skeleton.m_Node[uint32_t(left)].m_ParentId == parent;
-            chain(k, eye, placed ? eye : node(k, kSpine));
+            // Above the neck every node stands as the body's chains placed it; the neck and the head turned.
+            const int32_t neck = node(k, kNeck);
+            chain(k, eye, placed ? eye : neck >= 0 ? neck : node(k, kSpine));
         }
         runChains();
         // Each eye turns about itself.
@@ -815,7 +845,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
             const int32_t top = node(k, kGoalBones[g][1]), mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
             active[k] = Clamp01(e[k].pose->m_GoalArray[g].m_WeightT) > 0 && top >= 0 && mid >= 0 && end >= 0;
             if (active[k])
-                chain(k, end, node(k, kHips));
+                chain(k, end, LimbChainStop(*e[k].human, e[k].pose->m_LookAtWeight, end));
         }
         runChains();
         for (uint32_t k = 0; k < n; ++k)

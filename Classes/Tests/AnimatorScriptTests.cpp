@@ -8,6 +8,7 @@
 
 #include "Classes/Tests/RenderingApiTestSupport.h"
 #include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Threads/JobScheduler.h"
 #include "Foundation/Utilities/FramePhase.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -413,6 +414,62 @@ TEST_F(AnimatorScript, EventsArriveInOrderAcrossALoopWrapAndAHandlerMayClearTheC
     Frame(1.8);
     EXPECT_EQ(HookLog(), (std::vector<std::string>{"stop"}));
     EXPECT_FALSE(animator.IsInitialized());
+}
+
+TEST_F(AnimatorScript, EventsReachTheEventfulAnimatorsAmongQuietOnesOnAnyNumberOfWorkers)
+{
+    // What the jobs saw of each animator's events (off, or a controller without any) lets the main
+    // thread pass it by; an eventful controller after a quiet one, and one after an animator with its
+    // events off, must still be heard, in the list's order.
+    AnimatorController& quiet = TwoStateController();
+    auto eventful = [this](int n) -> AnimatorController& {
+        AnimatorController& controller = TwoStateController();
+        ::AnimationEvent event;
+        event.time = 0.25f;
+        event.functionName = "Step";
+        event.intParameter = n;
+        controller.m_AnimationClips[0]->m_Events.push_back(event);
+        return controller;
+    };
+    AnimatorController& first = eventful(1);
+    AnimatorController& second = eventful(2);
+    int run = 0;
+    for (int workers : {0, 1, 2})
+    {
+        DestroyJobScheduler();
+        CreateJobScheduler(workers);
+        const double start = 10.0 * ++run;
+        Frame(start);
+        HookLog().clear();
+        std::vector<GameObject*> roots;
+        auto add = [&](AnimatorController& controller, bool fires) {
+            GameObject& root = MakeGameObject("root");
+            if (&controller != &quiet)
+                AddScript<AnimatorHooks>(root);
+            MakeGameObject("child").GetTransform().SetParent(&root.GetTransform());
+            auto* animator = AddComponentTo<::Animator>(root);
+            animator->m_Controller = PPtr<RuntimeAnimatorController>(&controller);
+            animator->m_FireEvents = fires;
+            animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+            roots.push_back(&root);
+        };
+        for (int i = 0; i < 12; ++i)
+            add(quiet, true);
+        add(first, true);
+        for (int i = 0; i < 12; ++i)
+            add(quiet, true);
+        add(first, false);
+        for (int i = 0; i < 5; ++i)
+            add(quiet, true);
+        add(second, true);
+        for (int frame = 0; frame < 3; ++frame)
+            Frame(start + 0.1 + 0.2 * frame);
+        EXPECT_EQ(HookLog(), (std::vector<std::string>{"step 1", "step 2"})) << workers << " workers";
+        for (GameObject* root : roots)
+            DestroyObjectImmediate(root);
+    }
+    DestroyJobScheduler();
+    CreateJobScheduler();
 }
 
 TEST_F(AnimatorScript, RootMotionMovesTheObjectUnlessAScriptOrABodyTakesIt)

@@ -161,6 +161,8 @@ private:
     struct EvaluationBatch;
     struct WriteBatch;
     static void EvaluateRange(void* batch, int begin, int end);
+    // Steps this animator, the batch's i-th, and reports it in the batch.
+    void EvaluateOne(const EvaluationBatch& batch, int i);
     static void WriteRange(void* batch, int begin, int end);
     // The human steps of animators [begin, end) of an Animator* array, taken together.
     static void RetargetRange(void* animators, int begin, int end);

@@ -91,14 +91,27 @@ inline void WriteTransformValue(Transform& target, uint32_t write, const Transfo
 }
 }
 
-// A frame's evaluation batch: each animator's delta follows from these and its own speed and mode.
+// What the evaluation's job reports of an animator of the list.
+enum : uint8_t
+{
+    kEvaluated = 1,
+    // Its root motion step would do nothing, as the job saw it.
+    kRootMotionIdle = 2,
+    // Not ready on the job, or recording or playing back: the main thread's, after the batch.
+    kLeftToMain = 4
+};
+
+// A frame's evaluation batch over the whole list: each animator's delta follows from these and its own
+// speed and mode. The per-animator reports lie side by side, so the main thread's walks after the batch
+// read a few lines instead of every animator's.
 struct Animator::EvaluationBatch
 {
     Animator* const* animators;
     float deltaTime;
     float unscaledDeltaTime;
-    // Per animator 1 when its root motion step would do nothing, as the job saw it.
-    uint8_t* rootMotionIdle;
+    uint8_t* marks;
+    // Per animator its controller's instance id when it fires events, else 0, as the job saw it.
+    int32_t* eventControllers;
 };
 
 // What the write's job reports of a writer: its notices sent, and with them nothing left for the main
@@ -149,21 +162,34 @@ void Animator::EvaluateStep(float deltaTime)
     runtime.avatarX = runtime.records->memory->m_AvatarX;
 }
 
+void Animator::EvaluateOne(const EvaluationBatch& batch, int i)
+{
+    // An animator neither recording nor playing back takes its delta here, on the thread that holds its
+    // records; the others had theirs set on the main thread.
+    const float delta = m_RecorderMode == kRecorderNormal
+                            ? (m_UpdateMode == kUpdateUnscaledTime ? batch.unscaledDeltaTime : batch.deltaTime) * m_Speed
+                            : m_Set->deltaTime;
+    // Kept for a recording that a handler starts later this frame.
+    m_Set->deltaTime = delta;
+    EvaluateStep(delta);
+    batch.marks[i] = kEvaluated | (RootMotionIdle() ? kRootMotionIdle : 0);
+    batch.eventControllers[i] = m_FireEvents ? m_Controller.GetInstanceID() : 0;
+}
+
 void Animator::EvaluateRange(void* context, int begin, int end)
 {
     const EvaluationBatch& batch = *static_cast<const EvaluationBatch*>(context);
     for (int i = begin; i < end; ++i)
     {
         Animator& self = *batch.animators[i];
-        // An animator neither recording nor playing back takes its delta here, on the thread that holds its
-        // records; the others had theirs set on the main thread.
-        const float delta = self.m_RecorderMode == kRecorderNormal
-                                ? (self.m_UpdateMode == kUpdateUnscaledTime ? batch.unscaledDeltaTime : batch.deltaTime) * self.m_Speed
-                                : self.m_Set->deltaTime;
-        // Kept for a recording that a handler starts later this frame.
-        self.m_Set->deltaTime = delta;
-        self.EvaluateStep(delta);
-        batch.rootMotionIdle[i] = self.RootMotionIdle();
+        // Making the records, or a recording's seek, is the main thread's; the job only looks.
+        const RuntimeSet* set = self.m_Set;
+        if (set == nullptr || set->memory == nullptr || self.m_RecorderMode != kRecorderNormal)
+        {
+            batch.marks[i] = kLeftToMain;
+            continue;
+        }
+        self.EvaluateOne(batch, i);
     }
 }
 
@@ -494,89 +520,202 @@ void Animator::WriteAnimatedValues()
     WriteObjectReferenceValues(bound->references.data(), idCount, ids.data());
 }
 
+namespace
+{
+// Clears the writers' roots (noticeRoots) that another root given (roots, every visible animator's)
+// duplicates, lies in or holds, so no two jobs walk the same transforms.
+void KeepOnlyOwnHierarchies(std::vector<Transform*>& roots, std::vector<Transform*>& noticeRoots)
+{
+    // The roots mostly come in address order already (the list's order follows their creation).
+    if (!std::is_sorted(roots.begin(), roots.end()))
+        std::sort(roots.begin(), roots.end());
+    auto isRoot = [&roots](const Transform* t) { return std::binary_search(roots.begin(), roots.end(), t); };
+    auto clear = [&noticeRoots](const Transform* root) {
+        for (Transform*& own : noticeRoots)
+            if (own == root)
+                own = nullptr;
+    };
+    for (size_t i = 1; i < roots.size(); ++i)
+        if (roots[i] == roots[i - 1])
+            clear(roots[i]);
+    // Every root is looked at, marked or not: one left unmarked (a duplicate, an inactive one) is still
+    // written by its own job.
+    for (Transform* own : roots)
+        for (Transform* above = own->GetParent(); above != nullptr; above = above->GetParent())
+            if (isRoot(above))
+            {
+                clear(above);
+                clear(own);
+                break;
+            }
+}
+} // namespace
+
+namespace
+{
+// The lists of an update, kept from one update to the next so that a frame allocates none.
+struct UpdateLists
+{
+    // Marks the lists taken for the life of an update.
+    struct Use
+    {
+        explicit Use(UpdateLists& lists) : kept(lists) { kept.inUse = true; }
+        ~Use() { kept.inUse = false; }
+        UpdateLists& kept;
+    };
+    template <class T>
+    static std::vector<T>& Cleared(std::vector<T>& list)
+    {
+        list.clear();
+        return list;
+    }
+
+    bool inUse = false;
+    std::vector<Animator*> listed, ready, visible, humans, writers;
+    std::vector<size_t> readyIndex;
+    std::vector<uint8_t> marks;
+    std::vector<int32_t> eventControllers;
+    std::vector<Transform*> roots, noticeRoots;
+};
+} // namespace
+
 void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTime, float unscaledDeltaTime, bool phaseA,
                                bool phaseB)
 {
-    const std::vector<Animator*> listed(animators);
-    std::vector<Animator*> ready;
-    ready.reserve(listed.size());
-    for (size_t i = 0; i < listed.size(); ++i)
-    {
-        // The animators and their sets lie apart and the last batch pushed them out of the cache: ask
-        // for them a few ahead.
-        if (i + kListPrefetchAhead < listed.size())
-            __builtin_prefetch(&listed[i + kListPrefetchAhead]->m_Set);
-        if (i + kListPrefetchAhead / 2 < listed.size())
-            if (const RuntimeSet* set = listed[i + kListPrefetchAhead / 2]->m_Set)
-                __builtin_prefetch(set);
-        if (listed[i]->IsInitialized())
-            ready.push_back(listed[i]);
-    }
+    // An update started from inside this one (an animator seen again while scripts run) takes lists of
+    // its own; the outermost keeps its lists from one update to the next.
+    static UpdateLists kept;
+    UpdateLists own;
+    UpdateLists& lists = kept.inUse ? own : kept;
+    const UpdateLists::Use use(lists);
+    // Scripts may change the list itself: the update walks the animators as they were at its start.
+    std::vector<Animator*>& listed = lists.listed;
+    listed.assign(animators.begin(), animators.end());
     if (phaseA)
     {
-        // Only a recording or a playback needs the main thread for its delta (it may seek); the others
-        // take theirs on their job. Nothing here writes a line a job reads.
-        for (Animator* animator : ready)
-            if (animator->m_RecorderMode != kRecorderNormal)
-                animator->PrepareDeltaTime(animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
-        // Each job touches only its own animators' records and the shared constants.
-        std::vector<uint8_t> rootMotionIdle(ready.size(), 0);
-        const EvaluationBatch batch{ready.data(), deltaTime, unscaledDeltaTime, rootMotionIdle.data()};
-        RunJobRanges(GetJobScheduler(), int(ready.size()), kEvaluationsPerJob, &EvaluateRange, const_cast<EvaluationBatch*>(&batch));
-        // Scripts may run from here on: each animator is looked at afresh. Until the first handler may
-        // have run, what the jobs saw still holds, and an idle root motion step is passed by.
-        bool handlersRan = false;
-        int32_t quietController = 0;
-        for (size_t i = 0; i < ready.size(); ++i)
+        // The jobs evaluate every animator whose records are made and that neither records nor plays
+        // back, each touching only its own records and the shared constants; the main thread then makes
+        // the missing records and steps the recordings and playbacks (which may seek) itself.
+        std::vector<uint8_t>& marks = lists.marks;
+        marks.assign(listed.size(), 0);
+        std::vector<int32_t>& eventControllers = lists.eventControllers;
+        eventControllers.assign(listed.size(), 0);
+        const EvaluationBatch batch{listed.data(), deltaTime, unscaledDeltaTime, marks.data(), eventControllers.data()};
+        RunJobRanges(GetJobScheduler(), int(listed.size()), kEvaluationsPerJob, &EvaluateRange, const_cast<EvaluationBatch*>(&batch));
+        std::vector<Animator*>& ready = lists.Cleared(lists.ready);
+        std::vector<size_t>& readyIndex = lists.Cleared(lists.readyIndex);
+        bool made = false;
+        for (size_t i = 0; i < listed.size(); ++i)
         {
-            if (i + kListPrefetchAhead < ready.size())
-                __builtin_prefetch(&ready[i + kListPrefetchAhead]->m_FireEvents);
-            if (ready[i]->m_Set != nullptr && ready[i]->FireEvents(quietController))
+            if (marks[i] == kLeftToMain)
+            {
+                Animator& animator = *listed[i];
+                marks[i] = 0;
+                const bool making = animator.m_Set == nullptr || animator.m_Set->memory == nullptr;
+                if (!animator.IsInitialized())
+                    continue;
+                made = made || making;
+                if (animator.m_RecorderMode != kRecorderNormal)
+                    animator.PrepareDeltaTime(animator.m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime);
+                animator.EvaluateOne(batch, int(i));
+            }
+            ready.push_back(listed[i]);
+            readyIndex.push_back(i);
+        }
+        // Scripts may run from here on: each animator is looked at afresh. Until the first handler may
+        // have run, what the jobs saw still holds: an animator without events, or of a controller found
+        // without them, and an idle root motion step are passed by. Records made here may have changed
+        // what the jobs saw of others.
+        bool handlersRan = made;
+        int32_t quietController = 0;
+        for (size_t k = 0; k < ready.size(); ++k)
+        {
+            const int32_t controller = eventControllers[readyIndex[k]];
+            if (!handlersRan && (controller == 0 || controller == quietController))
+                continue;
+            if (ready[k]->m_Set != nullptr && ready[k]->FireEvents(quietController))
                 handlersRan = true;
         }
-        for (size_t i = 0; i < ready.size(); ++i)
-            if ((handlersRan || rootMotionIdle[i] == 0) && ready[i]->m_Set != nullptr)
+        for (size_t k = 0; k < ready.size(); ++k)
+            if ((handlersRan || (marks[readyIndex[k]] & kRootMotionIdle) == 0) && ready[k]->m_Set != nullptr)
             {
-                ready[i]->ApplyRootMotion();
+                ready[k]->ApplyRootMotion();
                 handlersRan = true;
             }
     }
     if (phaseB)
     {
-        // Culled animators keep their time but write nothing.
-        std::vector<Animator*> visible;
-        visible.reserve(ready.size());
-        std::vector<Animator*> humans;
-        // The human ones write in their own passes.
-        std::vector<Animator*> writers;
-        writers.reserve(ready.size());
-        for (Animator* animator : ready)
-            if (animator->m_Set != nullptr && animator->m_Visible)
+        // One walk gives the ready animators, the visible ones (culled ones keep their time but write
+        // nothing), the human ones (they write in their own passes) and the writers, and with them what
+        // the hierarchies' marks need of each: its root, and whether its job may tell it. The last batch
+        // pushed the animators out of the cache: each animator, its set, its game object and the game
+        // object's component list are asked for ahead, each once the line that leads to it is at hand.
+        std::vector<Animator*>& ready = lists.Cleared(lists.ready);
+        std::vector<Animator*>& visible = lists.Cleared(lists.visible);
+        std::vector<Animator*>& humans = lists.Cleared(lists.humans);
+        std::vector<Animator*>& writers = lists.Cleared(lists.writers);
+        std::vector<Transform*>& roots = lists.Cleared(lists.roots);
+        std::vector<Transform*>& noticeRoots = lists.Cleared(lists.noticeRoots);
+        for (size_t i = 0; i < listed.size(); ++i)
+        {
+            if (i + kListPrefetchAhead < listed.size())
+                __builtin_prefetch(&listed[i + kListPrefetchAhead]->m_Set);
+            if (i + kListPrefetchAhead / 2 < listed.size())
             {
-                visible.push_back(animator);
-                if (animator->m_Set->human != nullptr)
-                {
-                    animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
-                    humans.push_back(animator);
-                }
-                else
-                    writers.push_back(animator);
+                const Animator& later = *listed[i + kListPrefetchAhead / 2];
+                if (const RuntimeSet* set = later.m_Set)
+                    __builtin_prefetch(set);
+                if (!later.m_GameObject.IsMarked() && !later.m_GameObject.IsNull())
+                    __builtin_prefetch(later.m_GameObject.Get());
             }
+            if (i + kListPrefetchAhead / 4 < listed.size())
+                if (const LazyPtr<GameObject>& later = listed[i + kListPrefetchAhead / 4]->m_GameObject; !later.IsMarked() && !later.IsNull())
+                    __builtin_prefetch(later.Get()->GetComponentContainerInternal().data());
+            Animator* animator = listed[i];
+            if (!animator->IsInitialized())
+                continue;
+            ready.push_back(animator);
+            if (animator->m_Set == nullptr || !animator->m_Visible)
+                continue;
+            visible.push_back(animator);
+            RuntimeSet& set = *animator->m_Set;
+            const bool human = set.human != nullptr;
+            if (human)
+            {
+                set.ikNeeded = set.writeNeeded = true;
+                humans.push_back(animator);
+            }
+            else
+                writers.push_back(animator);
+            GameObject* gameObject = animator->GetGameObjectPtr();
+            Transform* root = gameObject != nullptr ? &gameObject->GetTransform() : nullptr;
+            if (root != nullptr)
+            {
+                // Its parent link, which the marks read next to the children's list.
+                __builtin_prefetch(&root->GetChildrenInternal() + 1);
+                roots.push_back(root);
+            }
+            if (!human)
+                noticeRoots.push_back(root != nullptr && set.pose == nullptr && gameObject->IsActive() ? root : nullptr);
+        }
         if (!humans.empty())
         {
             RunHumanRanges(humans, &RetargetRange);
             RunHumanRanges(humans, &IKRange);
             RunJobGroup(humans, &WriteJob, kHumanStepsPerJob);
             RunIKLayers(humans, visible);
-            // Scripts ran: the writers are those still visible and not human.
+            // Scripts ran: the writers are those still visible and not human, and their hierarchies are
+            // looked at afresh.
             writers.clear();
             for (Animator* animator : visible)
                 if (animator->m_Set->human == nullptr)
                     writers.push_back(animator);
+            MarkOwnHierarchies(visible, writers, noticeRoots);
         }
-        std::vector<Transform*> noticeRoots;
-        MarkOwnHierarchies(visible, writers, noticeRoots);
-        std::vector<uint8_t> noticesSent(writers.size(), 0);
+        else
+            KeepOnlyOwnHierarchies(roots, noticeRoots);
+        std::vector<uint8_t>& noticesSent = lists.marks;
+        noticesSent.assign(writers.size(), 0);
         const WriteBatch batch{writers.data(), noticeRoots.data(), noticesSent.data()};
         RunJobRanges(GetJobScheduler(), int(writers.size()), kWritesPerJob, &WriteRange, const_cast<WriteBatch*>(&batch));
         // Scripts may run from the first writer the main thread finishes; up to it what the jobs saw holds,
@@ -642,28 +781,7 @@ void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible, const s
         if (writer)
             ++next;
     }
-    // The roots mostly come in address order already (the list's order follows their creation).
-    if (!std::is_sorted(roots.begin(), roots.end()))
-        std::sort(roots.begin(), roots.end());
-    auto isRoot = [&roots](const Transform* t) { return std::binary_search(roots.begin(), roots.end(), t); };
-    auto clear = [&noticeRoots](const Transform* root) {
-        for (Transform*& own : noticeRoots)
-            if (own == root)
-                own = nullptr;
-    };
-    for (size_t i = 1; i < roots.size(); ++i)
-        if (roots[i] == roots[i - 1])
-            clear(roots[i]);
-    // Every root is looked at, marked or not: one left unmarked (a duplicate, an inactive one) is still
-    // written by its own job.
-    for (Transform* own : roots)
-        for (Transform* above = own->GetParent(); above != nullptr; above = above->GetParent())
-            if (isRoot(above))
-            {
-                clear(above);
-                clear(own);
-                break;
-            }
+    KeepOnlyOwnHierarchies(roots, noticeRoots);
 }
 
 // The step's delta; played back, only what the last seek left (a recording run backwards seeks first).

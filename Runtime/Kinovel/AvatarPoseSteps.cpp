@@ -5,6 +5,7 @@
 
 #include "Runtime/Kinovel/ControllerConstant.h"
 #include "Runtime/Kinovel/Human.h"
+#include "Runtime/Kinovel/HumanLanes.h"
 #include "Runtime/Kinovel/HumanPoseOps.h"
 #include "Runtime/Kinovel/HumanRetarget.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
@@ -89,7 +90,7 @@ void RetargetBatch(const AvatarStepEntry* e, uint32_t n)
             muscles = a.workspace->m_HumanPoseWs;
         }
         retargets[count] = {a.avatar->m_Human.Get(), &first,  muscles, a.memory->m_AvatarX, &second, a.workspace->m_BodySkeletonPoseWs,
-                            a.workspace->m_BodySkeletonPoseWsA};
+                            a.workspace->m_BodySkeletonPoseWsA, a.workspace->m_HumanLanes};
         placed[count++] = k;
     }
     HumanPoseToSkeletonPoseMany(retargets, count);
@@ -155,7 +156,10 @@ void AfterIKBatch(const AvatarStepEntry* e, uint32_t n)
         const Human& human = *avatar.m_Human;
         SkeletonPose& body = *a.workspace->m_BodySkeletonPoseWsA;
         SkeletonPoseCopy(*a.workspace->m_BodySkeletonPoseWs, body);
-        HumanTwistSolve(human, body);
+        if (a.workspace->m_HumanLanes != nullptr && a.workspace->m_HumanLanes->human == &human)
+            HumanTwistSolve(human, *a.workspace->m_HumanLanes, body);
+        else
+            HumanTwistSolve(human, body);
 
         SkeletonPose& out = *a.output->m_SkeletonPoseOutput;
         SkeletonPoseCopy(*avatar.m_AvatarSkeletonPose, out);

@@ -1,5 +1,6 @@
 #include "Runtime/Kinovel/AvatarRuntime.h"
 
+#include "Runtime/Kinovel/HumanLanes.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/ValueArray.h"
@@ -31,6 +32,9 @@ AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& avatar, memory::All
             workspace->m_BodySkeletonPoseWs = CreateSkeletonPose(human, allocator);
             workspace->m_BodySkeletonPoseWsA = CreateSkeletonPose(human, allocator);
             workspace->m_BodySkeletonPoseWsB = CreateSkeletonPose(human, allocator);
+            workspace->m_HumanLanes = memory::New<HumanLanes>(allocator);
+            if (workspace->m_HumanLanes != nullptr)
+                BuildHumanLanes(*avatar.m_Human, *workspace->m_HumanLanes);
         }
         workspace->m_HumanPoseWs = memory::New<HumanPose>(allocator);
     }
@@ -50,6 +54,7 @@ void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& alloc
                                workspace->m_RootMotionSkeletonPoseWsA, workspace->m_RootMotionSkeletonPoseWsB})
         DestroySkeletonPose(pose, allocator);
     memory::Delete(allocator, workspace->m_HumanPoseWs);
+    memory::Delete(allocator, workspace->m_HumanLanes);
     memory::Delete(allocator, workspace);
 }
 

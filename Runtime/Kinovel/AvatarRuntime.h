@@ -13,6 +13,7 @@ namespace kinovel
 struct ControllerMemory;
 struct ControllerWorkspace;
 struct GotoStateInfo;
+struct HumanLanes;
 struct ValueArray;
 
 // The root motion of one clip, blend input, layer or animator.
@@ -64,6 +65,7 @@ struct alignas(16) AvatarWorkspace
     SkeletonPose* m_RootMotionSkeletonPoseWsA = nullptr;
     SkeletonPose* m_RootMotionSkeletonPoseWsB = nullptr;
     HumanPose* m_HumanPoseWs = nullptr;
+    HumanLanes* m_HumanLanes = nullptr; // the human's frames for the muscle and twist passes
     ControllerWorkspace* m_ControllerWorkspace = nullptr; // attached by the controller side
     xform m_BodyX; // the body placement of this evaluation
     float4 m_FeetMeasure; // largest left and right foot movement in x and z

@@ -117,6 +117,44 @@ float4 AxesRotationToValues(const Axes& axes, const float4& rotation)
             AngleToLimit(angles.z, limit.m_Min.z, limit.m_Max.z), 0};
 }
 
+namespace
+{
+// A limit of 0 pins its side of the axis.
+bool Kept(float a, float min, float max) { return a < 0 ? (min < 0 || min > 0) : (max < 0 || max > 0); }
+} // namespace
+
+float4 AxesScaleTwist(const Axes& axes, const float4& rotation, float factor)
+{
+    const float4 t = QuatNormalize(QuatMul(QuatMul(QuatConj(axes.m_PreQ), rotation), axes.m_PostQ));
+    const Limit& limit = axes.m_Limit;
+    const float w = t.w == 0 ? 1e-6f : t.w;
+    const float tx = t.x / w, py = t.y / w, pz = t.z / w;
+    float ty = py, tz = pz;
+    if (axes.m_Type == 1)
+    {
+        ty = (py - tx * pz) / (1 + tx * tx);
+        tz = (pz + tx * py) / (1 + tx * tx);
+    }
+    else if (axes.m_Type == 2)
+    {
+        ty = (py + tx * pz) / (1 + tx * tx);
+        tz = (pz - tx * py) / (1 + tx * tx);
+    }
+    const float x = AngleToLimit(2 * std::atan(Negated(tx, axes.m_Sgn.x)), limit.m_Min.x, limit.m_Max.x) * factor;
+    const float nx = Negated(HalfTan(LimitToAngle(x, limit.m_Min.x, limit.m_Max.x)), axes.m_Sgn.x);
+    // The swing's half tangents go back as they came out, but for an axis its limits pin.
+    const float ny = Kept(Negated(ty, axes.m_Sgn.y), limit.m_Min.y, limit.m_Max.y) ? ty : 0;
+    const float nz = Kept(Negated(tz, axes.m_Sgn.z), limit.m_Min.z, limit.m_Max.z) ? tz : 0;
+    float4 n;
+    if (axes.m_Type == 1)
+        n = QuatNormalize({nx, ny + nx * nz, nz - nx * ny, 1});
+    else if (axes.m_Type == 2)
+        n = QuatNormalize({nx, ny - nx * nz, nz + nx * ny, 1});
+    else
+        n = QuatNormalize({nx, ny, nz, 1});
+    return QuatNormalize(QuatMul(QuatMul(axes.m_PreQ, n), QuatConj(axes.m_PostQ)));
+}
+
 float4 SkeletonAxesValuesToRotation(const Skeleton& skeleton, const float4& values, int32_t node)
 {
     const Axes* axes = NodeAxes(skeleton, node);
@@ -132,26 +170,36 @@ namespace lanes
 {
 namespace
 {
-// LimitToAngle: v < 0 ? (min < 0 ? v (-min) : min > 0 ? v : 0) : (max > 0 ? v max : max < 0 ? v : 0).
-inline __m128 LimitToAngle(__m128 v, __m128 min, __m128 max)
+// The limit's scale and keep mask of one side: for min, (min < 0 ? -min : 1, min != 0); for max,
+// (max > 0 ? max : 1, max != 0).
+inline void BelowLimit(__m128 min, __m128& scale, __m128& keep)
 {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 minNegative = _mm_cmplt_ps(min, zero), minPositive = _mm_cmpgt_ps(min, zero);
-    const __m128 maxNegative = _mm_cmplt_ps(max, zero), maxPositive = _mm_cmpgt_ps(max, zero);
-    const __m128 below = _mm_and_ps(_mm_mul_ps(v, Select(minNegative, Neg(min), one)), _mm_or_ps(minNegative, minPositive));
-    const __m128 above = _mm_and_ps(_mm_mul_ps(v, Select(maxPositive, max, one)), _mm_or_ps(maxNegative, maxPositive));
-    return Select(_mm_cmplt_ps(v, zero), below, above);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 negative = _mm_cmplt_ps(min, zero);
+    scale = Select(negative, Neg(min), _mm_set1_ps(1.0f));
+    keep = _mm_or_ps(negative, _mm_cmpgt_ps(min, zero));
+}
+
+inline void AboveLimit(__m128 max, __m128& scale, __m128& keep)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 positive = _mm_cmpgt_ps(max, zero);
+    scale = Select(positive, max, _mm_set1_ps(1.0f));
+    keep = _mm_or_ps(_mm_cmplt_ps(max, zero), positive);
+}
+
+// LimitToAngle: v < 0 ? (min < 0 ? v (-min) : min > 0 ? v : 0) : (max > 0 ? v max : max < 0 ? v : 0).
+inline __m128 LimitToAngle(__m128 v, __m128 below, __m128 keepBelow, __m128 above, __m128 keepAbove)
+{
+    return Select(_mm_cmplt_ps(v, _mm_setzero_ps()), _mm_and_ps(_mm_mul_ps(v, below), keepBelow),
+                  _mm_and_ps(_mm_mul_ps(v, above), keepAbove));
 }
 
 // AngleToLimit: a < 0 ? (min < 0 ? a / -min : min > 0 ? a : 0) : (max > 0 ? a / max : max < 0 ? a : 0).
-inline __m128 AngleToLimit(__m128 a, __m128 min, __m128 max)
+inline __m128 AngleToLimit(__m128 a, __m128 below, __m128 keepBelow, __m128 above, __m128 keepAbove)
 {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 minNegative = _mm_cmplt_ps(min, zero), minPositive = _mm_cmpgt_ps(min, zero);
-    const __m128 maxNegative = _mm_cmplt_ps(max, zero), maxPositive = _mm_cmpgt_ps(max, zero);
-    const __m128 below = _mm_and_ps(_mm_div_ps(a, Select(minNegative, Neg(min), one)), _mm_or_ps(minNegative, minPositive));
-    const __m128 above = _mm_and_ps(_mm_div_ps(a, Select(maxPositive, max, one)), _mm_or_ps(maxNegative, maxPositive));
-    return Select(_mm_cmplt_ps(a, zero), below, above);
+    return Select(_mm_cmplt_ps(a, _mm_setzero_ps()), _mm_and_ps(_mm_div_ps(a, below), keepBelow),
+                  _mm_and_ps(_mm_div_ps(a, above), keepAbove));
 }
 
 // HalfTan: h = clamp(a / 2); h (1 - c1 h2) / ((1 - c2 h2) + (c3 h2) h2).
@@ -186,12 +234,12 @@ AxesLanes LoadAxes(const Axes& a, const Axes& b, const Axes& c, const Axes& d)
     const Vec4 min = Gather(a.m_Limit.m_Min, b.m_Limit.m_Min, c.m_Limit.m_Min, d.m_Limit.m_Min);
     const Vec4 max = Gather(a.m_Limit.m_Max, b.m_Limit.m_Max, c.m_Limit.m_Max, d.m_Limit.m_Max);
     const Vec4 sgn = Gather(a.m_Sgn, b.m_Sgn, c.m_Sgn, d.m_Sgn);
-    lanes.minX = min.x;
-    lanes.minY = min.y;
-    lanes.minZ = min.z;
-    lanes.maxX = max.x;
-    lanes.maxY = max.y;
-    lanes.maxZ = max.z;
+    BelowLimit(min.x, lanes.belowX, lanes.keepBelowX);
+    BelowLimit(min.y, lanes.belowY, lanes.keepBelowY);
+    BelowLimit(min.z, lanes.belowZ, lanes.keepBelowZ);
+    AboveLimit(max.x, lanes.aboveX, lanes.keepAboveX);
+    AboveLimit(max.y, lanes.aboveY, lanes.keepAboveY);
+    AboveLimit(max.z, lanes.aboveZ, lanes.keepAboveZ);
     lanes.sgnX = sgn.x;
     lanes.sgnY = sgn.y;
     lanes.sgnZ = sgn.z;
@@ -205,9 +253,9 @@ AxesLanes LoadAxes(const Axes& a, const Axes& b, const Axes& c, const Axes& d)
 
 Vec4 ValuesToRotation(const AxesLanes& axes, __m128 x, __m128 y, __m128 z)
 {
-    const __m128 tx = Negated(HalfTan(LimitToAngle(x, axes.minX, axes.maxX)), axes.sgnX);
-    const __m128 ty = Negated(HalfTan(LimitToAngle(y, axes.minY, axes.maxY)), axes.sgnY);
-    const __m128 tz = Negated(HalfTan(LimitToAngle(z, axes.minZ, axes.maxZ)), axes.sgnZ);
+    const __m128 tx = Negated(HalfTan(LimitToAngle(x, axes.belowX, axes.keepBelowX, axes.aboveX, axes.keepAboveX)), axes.sgnX);
+    const __m128 ty = Negated(HalfTan(LimitToAngle(y, axes.belowY, axes.keepBelowY, axes.aboveY, axes.keepAboveY)), axes.sgnY);
+    const __m128 tz = Negated(HalfTan(LimitToAngle(z, axes.belowZ, axes.keepBelowZ, axes.aboveZ, axes.keepAboveZ)), axes.sgnZ);
     const __m128 xz = _mm_mul_ps(tx, tz), xy = _mm_mul_ps(tx, ty);
     const __m128 sy = Select(axes.twistFirst, _mm_add_ps(ty, xz), Select(axes.swingFirst, _mm_sub_ps(ty, xz), ty));
     const __m128 sz = Select(axes.twistFirst, _mm_sub_ps(tz, xy), Select(axes.swingFirst, _mm_add_ps(tz, xy), tz));
@@ -215,7 +263,7 @@ Vec4 ValuesToRotation(const AxesLanes& axes, __m128 x, __m128 y, __m128 z)
     return Normalize(QuatMul(QuatMul(axes.pre, t), Conj(axes.post)));
 }
 
-Vec4 RotationToValues(const AxesLanes& axes, const Vec4& rotation)
+Vec4 ScaleTwist(const AxesLanes& axes, const Vec4& rotation, __m128 factor)
 {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const Vec4 t = Normalize(QuatMul(QuatMul(Conj(axes.pre), rotation), axes.post));
@@ -227,43 +275,21 @@ Vec4 RotationToValues(const AxesLanes& axes, const Vec4& rotation)
                              Select(axes.swingFirst, _mm_div_ps(_mm_add_ps(py, xz), d), py));
     const __m128 tz = Select(axes.twistFirst, _mm_div_ps(_mm_add_ps(pz, xy), d),
                              Select(axes.swingFirst, _mm_div_ps(_mm_sub_ps(pz, xy), d), pz));
-    return {AngleToLimit(TwiceAtan(Negated(tx, axes.sgnX)), axes.minX, axes.maxX),
-            AngleToLimit(TwiceAtan(Negated(ty, axes.sgnY)), axes.minY, axes.maxY),
-            AngleToLimit(TwiceAtan(Negated(tz, axes.sgnZ)), axes.minZ, axes.maxZ), zero};
+    const __m128 x =
+        _mm_mul_ps(AngleToLimit(TwiceAtan(Negated(tx, axes.sgnX)), axes.belowX, axes.keepBelowX, axes.aboveX, axes.keepAboveX), factor);
+    const __m128 nx = Negated(HalfTan(LimitToAngle(x, axes.belowX, axes.keepBelowX, axes.aboveX, axes.keepAboveX)), axes.sgnX);
+    auto kept = [&](__m128 v, __m128 sign, __m128 keepBelow, __m128 keepAbove) {
+        return _mm_and_ps(v, Select(_mm_cmplt_ps(Negated(v, sign), zero), keepBelow, keepAbove));
+    };
+    const __m128 ny = kept(ty, axes.sgnY, axes.keepBelowY, axes.keepAboveY);
+    const __m128 nz = kept(tz, axes.sgnZ, axes.keepBelowZ, axes.keepAboveZ);
+    const __m128 nxz = _mm_mul_ps(nx, nz), nxy = _mm_mul_ps(nx, ny);
+    const __m128 sy = Select(axes.twistFirst, _mm_add_ps(ny, nxz), Select(axes.swingFirst, _mm_sub_ps(ny, nxz), ny));
+    const __m128 sz = Select(axes.twistFirst, _mm_sub_ps(nz, nxy), Select(axes.swingFirst, _mm_add_ps(nz, nxy), nz));
+    const Vec4 n = Normalize({nx, sy, sz, one});
+    return Normalize(QuatMul(QuatMul(axes.pre, n), Conj(axes.post)));
 }
 } // namespace lanes
-
-void SkeletonSetAxesValuesMany(const Skeleton& skeleton, SkeletonPose& pose, const float4* values, const int32_t* nodes, uint32_t count)
-{
-    static const Axes kIdle = [] {
-        Axes axes;
-        axes.m_Type = 0;
-        return axes;
-    }();
-    for (uint32_t first = 0; first < count; first += 4)
-    {
-        const uint32_t n = std::min(count - first, 4u);
-        const Axes* axes[4];
-        float4 v[4];
-        bool lane[4];
-        for (uint32_t i = 0; i < 4; ++i)
-        {
-            const Axes* a = i < n ? NodeAxes(skeleton, nodes[first + i]) : nullptr;
-            lane[i] = a != nullptr && a->m_Type != 3;
-            axes[i] = lane[i] ? a : &kIdle;
-            v[i] = lane[i] ? values[first + i] : float4{};
-        }
-        const lanes::Vec4 in = lanes::Gather(v[0], v[1], v[2], v[3]);
-        alignas(16) float4 rotations[4];
-        lanes::Scatter(lanes::ValuesToRotation(lanes::LoadAxes(*axes[0], *axes[1], *axes[2], *axes[3]), in.x, in.y, in.z),
-                       rotations[0], rotations[1], rotations[2], rotations[3]);
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            const int32_t node = nodes[first + i];
-            pose.m_X[uint32_t(node)].q = lane[i] ? rotations[i] : SkeletonAxesValuesToRotation(skeleton, values[first + i], node);
-        }
-    }
-}
 
 void SkeletonGetAxesValues(float4& out, const Skeleton& skeleton, const SkeletonPose& pose, int32_t node)
 {

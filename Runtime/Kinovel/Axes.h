@@ -11,12 +11,11 @@ namespace kinovel
 // The rotation the values give on the axes, and the values of a rotation (w = 0).
 float4 AxesValuesToRotation(const Axes& axes, const float4& values);
 float4 AxesRotationToValues(const Axes& axes, const float4& rotation);
+// The rotation with its twist angle (about X) scaled by factor and its swing kept, conversion types 0-2.
+float4 AxesScaleTwist(const Axes& axes, const float4& rotation, float factor);
 // The same for a node (a node without axes takes the values as a rotation's vector part over w).
 float4 SkeletonAxesValuesToRotation(const Skeleton& skeleton, const float4& values, int32_t node);
 void SkeletonSetAxesValues(const Skeleton& skeleton, SkeletonPose& pose, const float4& values, int32_t node);
-// The same for count nodes at once (four a pass), in order, so a node named twice keeps its last
-// values; the same bits as one node at a time.
-void SkeletonSetAxesValuesMany(const Skeleton& skeleton, SkeletonPose& pose, const float4* values, const int32_t* nodes, uint32_t count);
 void SkeletonGetAxesValues(float4& out, const Skeleton& skeleton, const SkeletonPose& pose, int32_t node);
 // Turns rotation by the smallest rotation that points its bone axis where reference's points, keeping
 // its twist; nothing for a node without axes.

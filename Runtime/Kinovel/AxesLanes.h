@@ -143,7 +143,11 @@ inline XformLanes XformMul(const XformLanes& p, const XformLanes& c)
 // Four nodes' axes, a lane each.
 struct AxesLanes
 {
-    __m128 minX, minY, minZ, maxX, maxY, maxZ, sgnX, sgnY, sgnZ;
+    // The limits as the conversions use them: below 0 an angle scales by -min (1 for a limit of the wrong
+    // sign) and is kept unless min is 0; above 0 the same with max.
+    __m128 belowX, belowY, belowZ, keepBelowX, keepBelowY, keepBelowZ;
+    __m128 aboveX, aboveY, aboveZ, keepAboveX, keepAboveY, keepAboveZ;
+    __m128 sgnX, sgnY, sgnZ;
     Vec4 pre, post;
     __m128 twistFirst, swingFirst; // conversion types 1 and 2; type 0 is neither
 };
@@ -151,6 +155,6 @@ struct AxesLanes
 AxesLanes LoadAxes(const Axes& a, const Axes& b, const Axes& c, const Axes& d);
 // AxesValuesToRotation of types 0 to 2.
 Vec4 ValuesToRotation(const AxesLanes& axes, __m128 x, __m128 y, __m128 z);
-// AxesRotationToValues of types 0 to 2 (w = 0).
-Vec4 RotationToValues(const AxesLanes& axes, const Vec4& rotation);
+// AxesScaleTwist of types 0 to 2.
+Vec4 ScaleTwist(const AxesLanes& axes, const Vec4& rotation, __m128 factor);
 } // namespace kinovel::lanes

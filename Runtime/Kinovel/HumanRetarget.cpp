@@ -7,6 +7,7 @@
 #include "Runtime/Kinovel/Axes.h"
 #include "Runtime/Kinovel/AxesLanes.h"
 #include "Runtime/Kinovel/Human.h"
+#include "Runtime/Kinovel/HumanLanes.h"
 #include "Runtime/Kinovel/HumanPoseOps.h"
 #include "Runtime/Kinovel/LimbIK.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
@@ -103,26 +104,45 @@ void HumanSetBoneFromMuscles(const Human& human, const HumanPose& pose, Skeleton
     SkeletonSetAxesValues(*human.m_Skeleton, skeletonPose, {value(muscles[2]), value(muscles[1]), value(muscles[0]), 0}, node);
 }
 
+void HumanSetSkeletonFromMuscles(const Human& human, const HumanLanes& plan, const HumanPose& pose, SkeletonPose& skeletonPose)
+{
+    const Skeleton& skeleton = *human.m_Skeleton;
+    auto value = [&](int32_t muscle) { return muscle < 0 ? 0.0f : pose.m_DoFArray[muscle]; };
+    for (uint32_t g = 0; g < plan.muscleGroups; ++g)
+    {
+        const HumanMuscleLanes& group = plan.muscles[g];
+        alignas(16) float x[4], y[4], z[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const bool on = group.lane[i];
+            x[i] = on ? value(group.muscle[i][0]) : 0.0f;
+            y[i] = on ? value(group.muscle[i][1]) : 0.0f;
+            z[i] = on ? value(group.muscle[i][2]) : 0.0f;
+        }
+        alignas(16) float4 rotations[4];
+        lanes::Scatter(lanes::ValuesToRotation(group.frames, _mm_load_ps(x), _mm_load_ps(y), _mm_load_ps(z)), rotations[0],
+                       rotations[1], rotations[2], rotations[3]);
+        for (int i = 0; i < 4; ++i)
+        {
+            const int32_t node = group.node[i];
+            if (node < 0)
+                break;
+            const int32_t* m = group.muscle[i];
+            skeletonPose.m_X[uint32_t(node)].q =
+                group.lane[i] ? rotations[i] : SkeletonAxesValuesToRotation(skeleton, {value(m[0]), value(m[1]), value(m[2]), 0}, node);
+        }
+    }
+    if (human.m_HasLeftHand && !human.m_LeftHand.IsNull())
+        HandPoseToSkeletonPose(*human.m_LeftHand, skeleton, pose.m_LeftHandPose, skeletonPose);
+    if (human.m_HasRightHand && !human.m_RightHand.IsNull())
+        HandPoseToSkeletonPose(*human.m_RightHand, skeleton, pose.m_RightHandPose, skeletonPose);
+}
+
 void HumanSetSkeletonFromMuscles(const Human& human, const HumanPose& pose, SkeletonPose& skeletonPose)
 {
-    float4 values[kLastBone];
-    int32_t nodes[kLastBone];
-    uint32_t count = 0;
-    for (int32_t bone = 1; bone < kLastBone; ++bone)
-    {
-        const int32_t node = human.m_HumanBoneIndex[bone];
-        if (node < 0)
-            continue;
-        const int32_t* muscles = kBoneMuscles[bone]; // Z, Y, X
-        auto value = [&](int32_t muscle) { return muscle < 0 ? 0.0f : pose.m_DoFArray[muscle]; };
-        values[count] = {value(muscles[2]), value(muscles[1]), value(muscles[0]), 0};
-        nodes[count++] = node;
-    }
-    SkeletonSetAxesValuesMany(*human.m_Skeleton, skeletonPose, values, nodes, count);
-    if (human.m_HasLeftHand && !human.m_LeftHand.IsNull())
-        HandPoseToSkeletonPose(*human.m_LeftHand, *human.m_Skeleton, pose.m_LeftHandPose, skeletonPose);
-    if (human.m_HasRightHand && !human.m_RightHand.IsNull())
-        HandPoseToSkeletonPose(*human.m_RightHand, *human.m_Skeleton, pose.m_RightHandPose, skeletonPose);
+    HumanLanes plan;
+    BuildHumanLanes(human, plan);
+    HumanSetSkeletonFromMuscles(human, plan, pose, skeletonPose);
 }
 
 float4 HumanBoneCenter(const Human& human, const SkeletonPose& globalPose, int32_t bone)
@@ -187,8 +207,19 @@ float4 HumanComputeOrientation(const Human& human, const SkeletonPose& globalPos
 namespace
 {
 // The retarget up to the whole global pass: the placed root and goals, the muscles' local rotations.
+// The entry's lanes, or local ones worked out for its human.
+const HumanLanes& LanesOf(const HumanRetargetEntry& e, HumanLanes& local)
+{
+    if (e.lanes != nullptr && e.lanes->human == e.human)
+        return *e.lanes;
+    BuildHumanLanes(*e.human, local);
+    return local;
+}
+
 void RetargetBegin(const HumanRetargetEntry& e)
 {
+    HumanLanes local;
+    const HumanLanes& plan = LanesOf(e, local);
     const Human& human = *e.human;
     HumanPose& workPose = *e.workPose;
     const float4 scale{human.m_Scale, human.m_Scale, human.m_Scale, human.m_Scale};
@@ -216,7 +247,7 @@ void RetargetBegin(const HumanRetargetEntry& e)
 
     SkeletonPoseCopy(*human.m_SkeletonPose, *e.localPose);
     HumanFixMissingMuscles(human, workPose);
-    HumanSetSkeletonFromMuscles(human, workPose, *e.localPose);
+    HumanSetSkeletonFromMuscles(human, plan, workPose, *e.localPose);
 }
 
 // The rest after the global pass: the hips placed from the mass centre and body orientation, the
@@ -240,9 +271,11 @@ void RetargetFinish(const HumanRetargetEntry& e)
     }
     if (e.musclePose != nullptr && !SameMuscles(*e.pose, *e.musclePose))
     {
+        HumanLanes local;
+        const HumanLanes& plan = LanesOf(e, local);
         HumanPoseCopy(workPose, *e.musclePose, true);
         HumanFixMissingMuscles(human, workPose);
-        HumanSetSkeletonFromMuscles(human, workPose, localPose);
+        HumanSetSkeletonFromMuscles(human, plan, workPose, localPose);
     }
     localPose.m_X[0] = workPose.m_RootX;
 }
@@ -300,10 +333,17 @@ void HumanDistributeTwist(const Human& human, SkeletonPose& localPose, int32_t b
     float4& qb = localPose.m_X[uint32_t(b)].q;
     // The child's rotation in the space of a's parent stays.
     const float4 child = QuatNormalize(QuatMul(qa, qb));
-    float4 values;
-    SkeletonGetAxesValues(values, skeleton, localPose, a);
-    values.x *= factor;
-    float4 q = SkeletonAxesValuesToRotation(skeleton, values, a);
+    float4 q;
+    const Axes* axes = NodeAxes(skeleton, a);
+    if (axes != nullptr && axes->m_Type != 3)
+        q = AxesScaleTwist(*axes, qa, factor);
+    else
+    {
+        float4 values;
+        SkeletonGetAxesValues(values, skeleton, localPose, a);
+        values.x *= factor;
+        q = SkeletonAxesValuesToRotation(skeleton, values, a);
+    }
     SkeletonAlignBoneAxis(skeleton, qa, q, a);
     qa = q;
     qb = QuatNormalize(QuatMul(QuatConj(qa), child));
@@ -317,87 +357,157 @@ struct TwistStep
     float factor;
 };
 
-// Four steps of four different limbs at once, HumanDistributeTwist a lane; a lane whose bone has no
-// axes, or axes of type 3, or is missing, takes the one-bone path.
-void DistributeTwistLanes(const Human& human, SkeletonPose& localPose, const TwistStep* steps)
+// Lower limbs first, then upper: each limb's two steps in its order, the four limbs side by side.
+void TwistSteps(const Human& human, TwistStep (&steps)[8])
 {
-    using namespace lanes;
+    const TwistStep all[8] = {{kLeftLowerArm, kLeftHand, human.m_ForeArmTwist},      {kRightLowerArm, kRightHand, human.m_ForeArmTwist},
+                              {kLeftLowerLeg, kLeftFoot, human.m_LegTwist},          {kRightLowerLeg, kRightFoot, human.m_LegTwist},
+                              {kLeftUpperArm, kLeftLowerArm, human.m_ArmTwist},      {kRightUpperArm, kRightLowerArm, human.m_ArmTwist},
+                              {kLeftUpperLeg, kLeftLowerLeg, human.m_UpperLegTwist}, {kRightUpperLeg, kRightLowerLeg, human.m_UpperLegTwist}};
+    std::copy_n(all, 8, steps);
+}
+
+const Axes& IdleAxes()
+{
     static const Axes kIdle = [] {
         Axes axes;
         axes.m_Type = 0;
         return axes;
     }();
-    const Skeleton& skeleton = *human.m_Skeleton;
+    return kIdle;
+}
+
+// Four steps of four different limbs at once, HumanDistributeTwist a lane; a lane whose bone has no
+// axes, or axes of type 3, or is missing, takes the one-bone path.
+void DistributeTwistLanes(const Human& human, SkeletonPose& localPose, const HumanTwistLanes& t)
+{
+    using namespace lanes;
     float4 spare[2][4];
     float4* qa[4];
     float4* qb[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        spare[0][i] = spare[1][i] = float4{0, 0, 0, 1};
+        qa[i] = t.lane[i] ? &localPose.m_X[uint32_t(t.a[i])].q : &spare[0][i];
+        qb[i] = t.lane[i] ? &localPose.m_X[uint32_t(t.b[i])].q : &spare[1][i];
+    }
+    const AxesLanes& frames = t.frames;
+    const Vec4 a = Gather(*qa[0], *qa[1], *qa[2], *qa[3]);
+    const Vec4 b = Gather(*qb[0], *qb[1], *qb[2], *qb[3]);
+    const Vec4 child = Normalize(QuatMul(a, b));
+    Vec4 q = ScaleTwist(frames, a, _mm_load_ps(t.factor));
+    // SkeletonAlignBoneAxis with the bone's old rotation as the reference.
+    q = Normalize(QuatMul(QuatFromTo(QuatRotate(q, t.boneAxis), QuatRotate(a, t.boneAxis)), q));
+    Scatter(q, *qa[0], *qa[1], *qa[2], *qa[3]);
+    Scatter(Normalize(QuatMul(Conj(q), child)), *qb[0], *qb[1], *qb[2], *qb[3]);
+    for (int i = 0; i < 4; ++i)
+        if (!t.lane[i])
+            HumanDistributeTwist(human, localPose, t.bone[i], t.child[i], t.factor[i]);
+}
+
+void BuildTwistLanes(const Human& human, const TwistStep* steps, HumanTwistLanes& t)
+{
+    const Skeleton& skeleton = *human.m_Skeleton;
     const Axes* axes[4];
-    bool lane[4];
-    alignas(16) float factor[4];
     for (int i = 0; i < 4; ++i)
     {
         const int32_t a = human.m_HumanBoneIndex[steps[i].bone], b = human.m_HumanBoneIndex[steps[i].child];
         const Axes* own = a >= 0 && b >= 0 ? NodeAxes(skeleton, a) : nullptr;
-        lane[i] = own != nullptr && own->m_Type != 3;
-        axes[i] = lane[i] ? own : &kIdle;
-        spare[0][i] = spare[1][i] = float4{0, 0, 0, 1};
-        qa[i] = lane[i] ? &localPose.m_X[uint32_t(a)].q : &spare[0][i];
-        qb[i] = lane[i] ? &localPose.m_X[uint32_t(b)].q : &spare[1][i];
-        factor[i] = steps[i].factor;
+        t.lane[i] = own != nullptr && own->m_Type != 3;
+        axes[i] = t.lane[i] ? own : &IdleAxes();
+        t.bone[i] = steps[i].bone;
+        t.child[i] = steps[i].child;
+        t.a[i] = a;
+        t.b[i] = b;
+        t.factor[i] = steps[i].factor;
     }
-    const AxesLanes frames = LoadAxes(*axes[0], *axes[1], *axes[2], *axes[3]);
-    const Vec4 a = Gather(*qa[0], *qa[1], *qa[2], *qa[3]);
-    const Vec4 b = Gather(*qb[0], *qb[1], *qb[2], *qb[3]);
-    const Vec4 child = Normalize(QuatMul(a, b));
-    const Vec4 values = RotationToValues(frames, a);
-    Vec4 q = ValuesToRotation(frames, _mm_mul_ps(values.x, _mm_load_ps(factor)), values.y, values.z);
-    // SkeletonAlignBoneAxis with the bone's old rotation as the reference.
+    t.frames = lanes::LoadAxes(*axes[0], *axes[1], *axes[2], *axes[3]);
     const __m128 zero = _mm_setzero_ps();
-    const Vec4 bone = QuatRotate(frames.post, {_mm_set1_ps(1.0f), zero, zero, zero});
-    q = Normalize(QuatMul(QuatFromTo(QuatRotate(q, bone), QuatRotate(a, bone)), q));
-    Scatter(q, *qa[0], *qa[1], *qa[2], *qa[3]);
-    Scatter(Normalize(QuatMul(Conj(q), child)), *qb[0], *qb[1], *qb[2], *qb[3]);
-    for (int i = 0; i < 4; ++i)
-        if (!lane[i])
-            HumanDistributeTwist(human, localPose, steps[i].bone, steps[i].child, steps[i].factor);
+    t.boneAxis = lanes::QuatRotate(t.frames.post, {_mm_set1_ps(1.0f), zero, zero, zero});
 }
 } // namespace
 
-void HumanTwistSolve(const Human& human, SkeletonPose& localPose)
+void BuildHumanLanes(const Human& human, HumanLanes& out)
 {
-    // Lower limbs first, then upper: each limb's two steps in its order, the four limbs side by side.
-    const TwistStep steps[8] = {{kLeftLowerArm, kLeftHand, human.m_ForeArmTwist},   {kRightLowerArm, kRightHand, human.m_ForeArmTwist},
-                                {kLeftLowerLeg, kLeftFoot, human.m_LegTwist},       {kRightLowerLeg, kRightFoot, human.m_LegTwist},
-                                {kLeftUpperArm, kLeftLowerArm, human.m_ArmTwist},   {kRightUpperArm, kRightLowerArm, human.m_ArmTwist},
-                                {kLeftUpperLeg, kLeftLowerLeg, human.m_UpperLegTwist}, {kRightUpperLeg, kRightLowerLeg, human.m_UpperLegTwist}};
+    out.human = &human;
+    const Skeleton& skeleton = *human.m_Skeleton;
+    out.muscleGroups = 0;
+    uint32_t filled = 4;
+    const Axes* axes[4];
+    auto close = [&] {
+        HumanMuscleLanes& group = out.muscles[out.muscleGroups - 1];
+        for (uint32_t i = filled; i < 4; ++i)
+        {
+            group.node[i] = -1;
+            group.lane[i] = false;
+            group.muscle[i][0] = group.muscle[i][1] = group.muscle[i][2] = -1;
+            axes[i] = &IdleAxes();
+        }
+        group.frames = lanes::LoadAxes(*axes[0], *axes[1], *axes[2], *axes[3]);
+    };
+    for (int32_t bone = 1; bone < kLastBone; ++bone)
+    {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        if (node < 0)
+            continue;
+        if (filled == 4)
+        {
+            if (out.muscleGroups > 0)
+                close();
+            ++out.muscleGroups;
+            filled = 0;
+        }
+        HumanMuscleLanes& group = out.muscles[out.muscleGroups - 1];
+        const Axes* own = NodeAxes(skeleton, node);
+        group.node[filled] = node;
+        group.lane[filled] = own != nullptr && own->m_Type != 3;
+        axes[filled] = group.lane[filled] ? own : &IdleAxes();
+        const int32_t* muscles = kBoneMuscles[bone]; // Z, Y, X
+        group.muscle[filled][0] = muscles[2];
+        group.muscle[filled][1] = muscles[1];
+        group.muscle[filled][2] = muscles[0];
+        ++filled;
+    }
+    if (out.muscleGroups > 0)
+        close();
+
+    TwistStep steps[8];
+    TwistSteps(human, steps);
+    BuildTwistLanes(human, steps, out.twist[0]);
+    BuildTwistLanes(human, steps + 4, out.twist[1]);
     // Side by side only while the limbs share no node; else one step at a time in the limbs' order.
-    const int32_t limbBones[] = {kLeftUpperArm,  kLeftLowerArm,  kLeftHand,     kRightUpperArm, kRightLowerArm, kRightHand,
-                                 kLeftUpperLeg,  kLeftLowerLeg,  kLeftFoot,     kRightUpperLeg, kRightLowerLeg, kRightFoot};
+    const int32_t limbBones[] = {kLeftUpperArm, kLeftLowerArm, kLeftHand, kRightUpperArm, kRightLowerArm, kRightHand,
+                                 kLeftUpperLeg, kLeftLowerLeg, kLeftFoot, kRightUpperLeg, kRightLowerLeg, kRightFoot};
     bool distinct = true;
-    uint64_t seen = 0;
     for (int i = 0; i < 12 && distinct; ++i)
     {
         const int32_t node = human.m_HumanBoneIndex[limbBones[i]];
-        if (node < 0)
-            continue;
-        if (node < 64)
-        {
-            distinct = (seen >> node & 1u) == 0;
-            seen |= uint64_t(1) << node;
-            continue;
-        }
-        for (int j = 0; j < i && distinct; ++j)
+        for (int j = 0; j < i && distinct && node >= 0; ++j)
             distinct = human.m_HumanBoneIndex[limbBones[j]] != node;
     }
-    if (distinct)
+    out.twistInLanes = distinct;
+}
+
+void HumanTwistSolve(const Human& human, const HumanLanes& plan, SkeletonPose& localPose)
+{
+    if (plan.twistInLanes)
     {
-        DistributeTwistLanes(human, localPose, steps);
-        DistributeTwistLanes(human, localPose, steps + 4);
+        DistributeTwistLanes(human, localPose, plan.twist[0]);
+        DistributeTwistLanes(human, localPose, plan.twist[1]);
         return;
     }
+    TwistStep steps[8];
+    TwistSteps(human, steps);
     for (int limb = 0; limb < 4; ++limb)
         for (const TwistStep* step : {&steps[limb], &steps[limb + 4]})
             HumanDistributeTwist(human, localPose, step->bone, step->child, step->factor);
+}
+
+void HumanTwistSolve(const Human& human, SkeletonPose& localPose)
+{
+    HumanLanes plan;
+    BuildHumanLanes(human, plan);
+    HumanTwistSolve(human, plan, localPose);
 }
 
 float4 HumanBoneToAxesRotation(const Human& human, int32_t node, const float4& q)
@@ -599,6 +709,27 @@ namespace
 // humans' dependent chains run side by side.
 constexpr uint32_t kIKBatch = 8;
 
+// Where a limb's chain from end has to start. With a look-at, the spine and chest stand as the whole
+// pass placed them (a turn of either is followed by its chain): an arm's chain starts below the chest
+// or spine it hangs from. Otherwise, and for the legs, at the hips.
+int32_t LimbChainStop(const Human& human, const float4& lookWeight, int32_t end)
+{
+    const int32_t hips = human.m_HumanBoneIndex[kHips];
+    if (!(lookWeight.x > 0 || lookWeight.y > 0 || lookWeight.z > 0 || lookWeight.w > 0))
+        return hips;
+    const Skeleton& skeleton = *human.m_Skeleton;
+    const int32_t spine = human.m_HumanBoneIndex[kSpine], chest = human.m_HumanBoneIndex[kChest];
+    for (int32_t i = end;;)
+    {
+        const int32_t parent = skeleton.m_Node[uint32_t(i)].m_ParentId;
+        if (i == hips || parent == -1)
+            return hips;
+        if ((parent == chest || parent == spine) && parent >= 0)
+            return i;
+        i = parent;
+    }
+}
+
 void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
 {
     struct State
@@ -652,8 +783,9 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     for (uint32_t k = 0; k < n; ++k)
         if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kChest) >= 0)
         {
+            // The spine's stage has just placed the spine from the same xforms: from the chest down is left.
             turn(k, kChest, node(k, kHead), headPosition(k), st[k].body);
-            chain(k, node(k, kHead), node(k, kSpine));
+            chain(k, node(k, kHead), node(k, kSpine) >= 0 ? node(k, kChest) : node(k, kSpine));
         }
     runTurns(up);
     runChains();
@@ -687,7 +819,9 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
             const int32_t left = node(k, kLeftEye);
             const bool placed = bone == kRightEye && left >= 0 && left != node(k, kSpine) && parent != -1 &&
                                 skeleton.m_Node[uint32_t(left)].m_ParentId == parent;
-            chain(k, eye, placed ? eye : node(k, kSpine));
+            // Above the neck every node stands as the body's chains placed it; the neck and the head turned.
+            const int32_t neck = node(k, kNeck);
+            chain(k, eye, placed ? eye : neck >= 0 ? neck : node(k, kSpine));
         }
         runChains();
         // Each eye turns about itself.
@@ -711,7 +845,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
             const int32_t top = node(k, kGoalBones[g][1]), mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
             active[k] = Clamp01(e[k].pose->m_GoalArray[g].m_WeightT) > 0 && top >= 0 && mid >= 0 && end >= 0;
             if (active[k])
-                chain(k, end, node(k, kHips));
+                chain(k, end, LimbChainStop(*e[k].human, e[k].pose->m_LookAtWeight, end));
         }
         runChains();
         for (uint32_t k = 0; k < n; ++k)

@@ -10,14 +10,17 @@
 // the IK pass of look-at and limb goals. Every skeleton pose here is one of the human's skeleton.
 namespace kinovel
 {
+struct HumanLanes;
+
 // The node of a human bone, -1 when the avatar lacks it.
 inline int32_t HumanBoneNode(const Human& human, int32_t bone) { return human.m_HumanBoneIndex[bone]; }
 
 // The muscles of a missing neck, chest or shoulder moved onto the bone that takes their motion.
 void HumanFixMissingMuscles(const Human& human, HumanPose& pose);
 void HumanSetBoneFromMuscles(const Human& human, const HumanPose& pose, SkeletonPose& skeletonPose, int32_t bone);
-// Bones 1-23 and the present hands' fingers.
+// Bones 1-23 and the present hands' fingers; plan is the human's own (BuildHumanLanes).
 void HumanSetSkeletonFromMuscles(const Human& human, const HumanPose& pose, SkeletonPose& skeletonPose);
+void HumanSetSkeletonFromMuscles(const Human& human, const HumanLanes& plan, const HumanPose& pose, SkeletonPose& skeletonPose);
 float4 HumanBoneCenter(const Human& human, const SkeletonPose& globalPose, int32_t bone);
 float4 HumanComputeMassCenter(const Human& human, const SkeletonPose& globalPose);
 // Y up the spine, Z the facing direction, from the upper legs and arms.
@@ -38,6 +41,7 @@ struct HumanRetargetEntry
     HumanPose* workPose;
     SkeletonPose* localPose;
     SkeletonPose* globalPose;
+    const HumanLanes* lanes = nullptr; // the human's own, or null to work them out
 };
 void HumanPoseToSkeletonPoseMany(const HumanRetargetEntry* entries, uint32_t count);
 
@@ -47,6 +51,7 @@ void HumanTransferTwist(const Human& human, SkeletonPose& localPose, int32_t mid
 void HumanDistributeTwist(const Human& human, SkeletonPose& localPose, int32_t bone, int32_t childBone, float factor);
 // The twist pass over the four limbs with the human's twist factors.
 void HumanTwistSolve(const Human& human, SkeletonPose& localPose);
+void HumanTwistSolve(const Human& human, const HumanLanes& plan, SkeletonPose& localPose);
 
 float4 HumanBoneToAxesRotation(const Human& human, int32_t node, const float4& q);
 float4 HumanAxesToBoneRotation(const Human& human, int32_t node, const float4& q);

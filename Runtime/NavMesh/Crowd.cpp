@@ -808,7 +808,7 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     for (int k = 0; k < njobs; ++k)
     {
         const int count = (crowd.nactiveAgents - next) / (njobs - k);
-        crowd.jobs[k] = CrowdJob{&crowd, next, count, k, dt, 0, true};
+        crowd.jobs[k] = CrowdJob{&crowd, next, count, k, dt, 0, true, false};
         next += count;
     }
 
@@ -836,6 +836,16 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
 
     RunJobPhase(crowd, njobs, kCrowdPhaseCorridorsAndDesiredVelocity, scheduler);
     CrowdOffMeshTriggers(crowd, dt);
+    // Without neighbours no agent reads another's values from here on, and with no connection in use the
+    // traversal moves none, so the last phases need no barrier between them.
+    bool anyNeighbours = false;
+    for (int k = 0; k < njobs; ++k)
+        anyNeighbours = anyNeighbours || crowd.jobs[k].anyNeighbours;
+    if (!anyNeighbours && crowd.reservedCount == 0)
+    {
+        RunJobPhase(crowd, njobs, kCrowdPhaseSeparationToFinishing, scheduler);
+        return;
+    }
     RunJobPhase(crowd, njobs, kCrowdPhaseSeparation, scheduler);
     RunJobPhase(crowd, njobs, kCrowdPhasePlanAndIntegrate, scheduler);
     CrowdResolveCollisions(crowd);

@@ -13,6 +13,7 @@ struct CrowdJob
     float dt;
     int phase;
     bool withNeighbours; // the corridor phase finds the neighbours first (they were not found beside the search)
+    bool anyNeighbours; // some agent of the job found a neighbour or an obstacle
 };
 
 // What an agent's neighbours read of it, by active index: a compact copy, so that a job reading its
@@ -42,9 +43,12 @@ enum CrowdJobPhase
     kCrowdPhaseSeparation, // C, reading the positions the first part settled
     kCrowdPhasePlanAndIntegrate, // D: new velocities from the copies, then integration
     kCrowdPhaseFinishing, // G
+    // C, D and G in one pass, when no agent has a neighbour and none is on a connection: then no agent
+    // reads another's values, and E and F have nothing to do.
+    kCrowdPhaseSeparationToFinishing,
 };
 
-void RunCrowdJobPhase(const CrowdJob& job);
+void RunCrowdJobPhase(CrowdJob& job);
 void CrowdOffMeshTriggers(Crowd& crowd, float dt); // B, then C for the agents the corridor phase left
 void CrowdResolveCollisions(Crowd& crowd); // E
 void CrowdTraverseOffMesh(Crowd& crowd, float dt); // F

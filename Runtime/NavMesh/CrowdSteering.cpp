@@ -357,11 +357,49 @@ bool OffMeshTriggerHasWork(const CrowdAgent& agent)
 }
 } // namespace
 
-void RunCrowdJobPhase(const CrowdJob& job)
+namespace
+{
+void SeparationStep(Crowd& crowd, CrowdAgent& agent, int activeIndex)
+{
+    Separation(crowd, agent);
+    CrowdPeer& peer = crowd.peers[activeIndex];
+    peer.pos = agent.npos;
+    peer.vel = agent.vel;
+    peer.dvel = agent.dvel;
+}
+
+void PlanAndIntegrateStep(Crowd& crowd, CrowdAgent& agent, int activeIndex, ObstacleAvoidanceQuery& avoidance, float dt)
+{
+    // The planning reads the neighbours' copies, so integrating at once changes nothing it reads.
+    PlanVelocity(crowd, agent, avoidance);
+    Integrate(agent, dt);
+    // Neither the state nor the neighbours change before the collision pass.
+    if (agent.state != kCrowdAgentOffMesh && agent.nneis > 0)
+        crowd.collisionKinds[activeIndex] = kCrowdCollisionPushed;
+    else
+    {
+        agent.disp = Vector3f(0.0f, 0.0f, 0.0f);
+        crowd.collisionKinds[activeIndex] = agent.state != kCrowdAgentOffMesh ? kCrowdCollisionStill : kCrowdCollisionNone;
+    }
+}
+
+void FinishingStep(Crowd& crowd, CrowdAgent& agent, int activeIndex, dtNavMeshQuery& query, const dtQueryFilter& filter,
+                   float dt)
+{
+    // The zero displacement the collision pass left to this agent's own job (the traversal did not move it
+    // since): the position takes it as the pass would have, before anything reads it.
+    if (crowd.collisionKinds[activeIndex] == kCrowdCollisionStill)
+        agent.npos += agent.disp;
+    Finish(crowd, agent, query, filter, dt);
+}
+} // namespace
+
+void RunCrowdJobPhase(CrowdJob& job)
 {
     Crowd& crowd = *job.crowd;
     dtNavMeshQuery& query = *crowd.jobQueries[job.queryIndex];
     ObstacleAvoidanceQuery avoidance;
+    bool anyNeighbours = false;
     for (int i = job.first; i < job.first + job.count; ++i)
     {
         const int index = crowd.activeAgents[i];
@@ -369,51 +407,38 @@ void RunCrowdJobPhase(const CrowdJob& job)
         const dtQueryFilter& filter = crowd.filters[index];
         switch (job.phase)
         {
-        case kCrowdPhaseNeighbours: FindNeighbours(crowd, i, agent); break;
+        case kCrowdPhaseNeighbours:
+            FindNeighbours(crowd, i, agent);
+            anyNeighbours |= agent.nneis > 0;
+            break;
         case kCrowdPhaseCorridorsAndDesiredVelocity:
             // The neighbours read the copies, so this agent's own desired velocity (which may move it onto
             // its target) can follow at once; an agent the off-mesh triggers will change waits for them on
             // the main thread.
             if (job.withNeighbours)
+            {
                 FindNeighbours(crowd, i, agent);
+                anyNeighbours |= agent.nneis > 0;
+            }
             UpdateWalls(agent, query, filter);
             MaintainCorridor(agent, query, filter);
             crowd.offMeshPending[i] = OffMeshTriggerHasWork(agent) ? 1 : 0;
             if (!crowd.offMeshPending[i])
                 DesiredVelocity(agent, job.dt);
             break;
-        case kCrowdPhaseSeparation:
-        {
-            Separation(crowd, agent);
-            CrowdPeer& peer = crowd.peers[i];
-            peer.pos = agent.npos;
-            peer.vel = agent.vel;
-            peer.dvel = agent.dvel;
-            break;
-        }
-        case kCrowdPhasePlanAndIntegrate:
-            // The planning reads the neighbours' copies, so integrating at once changes nothing it reads.
-            PlanVelocity(crowd, agent, avoidance);
-            Integrate(agent, job.dt);
-            // Neither the state nor the neighbours change before the collision pass.
-            if (agent.state != kCrowdAgentOffMesh && agent.nneis > 0)
-                crowd.collisionKinds[i] = kCrowdCollisionPushed;
-            else
-            {
-                agent.disp = Vector3f(0.0f, 0.0f, 0.0f);
-                crowd.collisionKinds[i] = agent.state != kCrowdAgentOffMesh ? kCrowdCollisionStill : kCrowdCollisionNone;
-            }
-            break;
-        case kCrowdPhaseFinishing:
-            // The zero displacement the collision pass left to this agent's own job (the traversal did not
-            // move it since): the position takes it as the pass would have, before anything reads it.
-            if (crowd.collisionKinds[i] == kCrowdCollisionStill)
-                agent.npos += agent.disp;
-            Finish(crowd, agent, query, filter, job.dt);
+        case kCrowdPhaseSeparation: SeparationStep(crowd, agent, i); break;
+        case kCrowdPhasePlanAndIntegrate: PlanAndIntegrateStep(crowd, agent, i, avoidance, job.dt); break;
+        case kCrowdPhaseFinishing: FinishingStep(crowd, agent, i, query, filter, job.dt); break;
+        case kCrowdPhaseSeparationToFinishing:
+            SeparationStep(crowd, agent, i);
+            PlanAndIntegrateStep(crowd, agent, i, avoidance, job.dt);
+            FinishingStep(crowd, agent, i, query, filter, job.dt);
             break;
         default: break;
         }
     }
+    if (job.phase == kCrowdPhaseNeighbours || (job.phase == kCrowdPhaseCorridorsAndDesiredVelocity && job.withNeighbours))
+        job.anyNeighbours = anyNeighbours;
 }
 
 void CrowdOffMeshTriggers(Crowd& crowd, float dt)

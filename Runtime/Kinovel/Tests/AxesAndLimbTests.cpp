@@ -125,6 +125,31 @@ TEST(AxesConversion, LimitsScaleEachSideAndAZeroLimitPinsIt)
     EXPECT_NEAR(AxesRotationToValues(Axes(), AxisAngle({0, 0, 1, 0}, 0.6f)).z, 0.6f, 1e-5f);
 }
 
+TEST(AxesConversion, ScalingTheTwistKeepsTheSwing)
+{
+    for (uint32_t type : {0u, 1u, 2u})
+        for (float factor : {0.0f, 0.5f, 1.0f})
+        {
+            Axes axes = UnitAxes(type);
+            axes.m_PreQ = AxisAngle({0, 0, 1, 0}, 0.4f);
+            axes.m_PostQ = AxisAngle({0, 1, 0, 0}, -0.3f);
+            axes.m_Sgn = {-1, 1, -1, 1};
+            axes.m_Limit = {{-2, -3, -3, 0}, {2, 3, 3, 0}};
+            // Wide swings, where the joints' tangent approximation is furthest from the true one.
+            const float4 values{0.5f, 0.9f, -0.8f, 0};
+            const float4 scaled = AxesRotationToValues(axes, AxesScaleTwist(axes, AxesValuesToRotation(axes, values), factor));
+            const float4 kept = AxesRotationToValues(axes, AxesValuesToRotation(axes, values));
+            EXPECT_NEAR(scaled.x, kept.x * factor, 1e-4f) << type << " " << factor;
+            EXPECT_NEAR(scaled.y, kept.y, 2e-6f) << type << " " << factor;
+            EXPECT_NEAR(scaled.z, kept.z, 2e-6f) << type << " " << factor;
+        }
+    // An axis its limits pin stays at 0.
+    Axes pinned = UnitAxes(1);
+    pinned.m_Limit = {{-1, 0, -1, 0}, {1, 1, 1, 0}};
+    const float4 q = AxesScaleTwist(pinned, AxisAngle({0, -1, 0, 0}, 0.5f), 0.5f);
+    EXPECT_EQ(AxesRotationToValues(pinned, q).y, 0.0f);
+}
+
 TEST(AxesConversion, EulerGimbalAndHalfTurnEdgeCases)
 {
     const Axes euler = UnitAxes(3);

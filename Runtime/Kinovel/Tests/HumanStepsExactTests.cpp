@@ -180,12 +180,12 @@ struct CaseRig
 };
 
 const Case kCases[] = {
-    {"the plain test humanoid", 0, false, true, false, 0x279b48cb584acf97},
-    {"all bones, one pose", 0, false, false, true, 0xe3463066cc373027},
-    {"all bones, muscles apart, feet kept", 0, true, true, true, 0x8805db88a4999f9c},
-    {"missing chest, neck and shoulder", 1, true, false, true, 0x7fc536c7f35a3acb},
-    {"missing lower arm, foot and jaw", 2, false, true, true, 0x8e50f5f6f8acb510},
-    {"goals without a look-at", 0, true, true, true, 0xf71dc949012acf63, false},
+    {"the plain test humanoid", 0, false, true, false, 0x214fc96aee17461f},
+    {"all bones, one pose", 0, false, false, true, 0x05d40be4b0b3e573},
+    {"all bones, muscles apart, feet kept", 0, true, true, true, 0x05c6147da4b8602c},
+    {"missing chest, neck and shoulder", 1, true, false, true, 0x35ad67919ac3447b},
+    {"missing lower arm, foot and jaw", 2, false, true, true, 0x9fc65d6864cf8660},
+    {"goals without a look-at", 0, true, true, true, 0x3c460913af561da3, false},
 };
 } // namespace
 

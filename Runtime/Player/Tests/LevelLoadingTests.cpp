@@ -173,12 +173,14 @@ protected:
     // Frames until the operation is done (at most about 5 s).
     static bool RunUntilDone(AsyncOperation& operation)
     {
-        for (int frame = 0; frame < 500 && !operation.IsDone(); ++frame)
+        // The completion callback runs in a step after the loading thread hands the finished operation back,
+        // which may be a few steps after it is done.
+        for (int frame = 0; frame < 500 && (!operation.IsDone() || operation.HasCompletionCallback()); ++frame)
         {
             PlayerLoop(true, true);
             Thread::Sleep(0.01);
         }
-        PlayerLoop(true, true); // the completion callback runs in the step after
+        PlayerLoop(true, true);
         return operation.IsDone();
     }
 

@@ -121,11 +121,13 @@ PostgresServer::PostgresServer(const std::string& cpus)
     // The server's processes inherit the processors of the one pg_ctl starts.
     if (!cpus.empty())
         start.insert(start.end(), {"/usr/bin/taskset", "-c", cpus});
-    // The pages written whole into the log after a checkpoint go compressed, as a deployment's
-    // settings have it (docs/BACKEND.md): less log to write and flush a commit, durable all the same.
+    // A deployment's settings (docs/BACKEND.md): the pages written whole into the log after a
+    // checkpoint go compressed, and checkpoints come by time, not after every gigabyte of log, so a
+    // busy server writes those whole pages once in a quarter of an hour; durable all the same.
     start.insert(start.end(), {m_bin + "/pg_ctl", "-D", data, "-l", m_folder + "/server.log", "-w", "-o",
                                "-c listen_addresses='' -c unix_socket_directories='" + m_folder + "' -p " + Port +
-                                   " -c max_connections=200 -c wal_compression=lz4",
+                                   " -c max_connections=200 -c wal_compression=lz4 -c checkpoint_timeout=15min"
+                                   " -c max_wal_size=8GB -c min_wal_size=1GB",
                                "start"});
     if (!RunProgram(start, log))
     {

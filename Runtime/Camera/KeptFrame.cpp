@@ -160,7 +160,9 @@ struct KeptFrame
     std::vector<std::pair<uint32_t, uint32_t>> unchanged;
     std::vector<int32_t> tails, before;
     std::vector<uint8_t> inOrder;
+    // each kept item's id and its first place among them; whether every id is there once
     std::unordered_map<uint64_t, uint32_t> previous;
+    bool uniqueIds = false;
     std::vector<PixelRect> rects;
     RenderObjectDataList subset{kMemRenderer};
     const Shader* stillShader = nullptr;
@@ -339,15 +341,21 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
     for (uint32_t i = 0; i < frame.current.size(); ++i)
     {
         const KeptItem& item = frame.current[i];
-        auto found = frame.previous.find(item.id);
-        if (found == frame.previous.end() || frame.seen[found->second])
+        // A held scene lists its objects in the same places: most are found without the map.
+        uint32_t place = i;
+        if (!frame.uniqueIds || i >= frame.items.size() || frame.items[i].id != item.id)
+        {
+            auto found = frame.previous.find(item.id);
+            place = found == frame.previous.end() ? UINT32_MAX : found->second;
+        }
+        if (place == UINT32_MAX || frame.seen[place])
         {
             if (!item.invisible)
                 add(item.rect);
             continue;
         }
-        const KeptItem& old = frame.items[found->second];
-        frame.seen[found->second] = 1;
+        const KeptItem& old = frame.items[place];
+        frame.seen[place] = 1;
         // Unseen before and after, wherever it went and in whatever order.
         if (old.invisible && item.invisible)
             continue;
@@ -375,7 +383,7 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
             add(moved(old.rect));
             continue;
         }
-        frame.unchanged.push_back({found->second, i});
+        frame.unchanged.push_back({place, i});
     }
     for (size_t i = 0; i < frame.items.size(); ++i)
         if (!frame.seen[i] && !frame.items[i].invisible)
@@ -719,10 +727,17 @@ bool ChangedLittle(RenderLoop& loop, KeptFrame& frame, int width, int height, co
 
 void KeepItems(KeptFrame& frame)
 {
+    // The same ids in the same places keep the map as it is.
+    const bool sameIds = frame.current.size() == frame.items.size() &&
+                         std::equal(frame.current.begin(), frame.current.end(), frame.items.begin(),
+                                    [](const KeptItem& a, const KeptItem& b) { return a.id == b.id; });
     frame.items.swap(frame.current);
+    if (sameIds)
+        return;
     frame.previous.clear();
     for (size_t i = 0; i < frame.items.size(); ++i)
         frame.previous.emplace(frame.items[i].id, uint32_t(i));
+    frame.uniqueIds = frame.previous.size() == frame.items.size();
 }
 
 // One frame of a rest: counted down, with the scene still followed.

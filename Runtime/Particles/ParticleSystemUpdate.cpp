@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <sched.h>
 #include <vector>
 
 #include "Foundation/Memory/MemoryManager.h"
@@ -33,33 +35,46 @@ public:
     WeightedSystemBatch& operator=(const WeightedSystemBatch&) = delete;
 
     // Hands systems [0, count) to the workers (after waiting for the batch before); with no worker or no
-    // free group they run here at once.
-    void Submit(JobScheduler* scheduler, ParticleSystem** systems, int count, JobRangeFunction function)
+    // free group they run here at once. Unprepared, the workers take only the systems from the one passed to
+    // MarkPreparedFrom on, so the caller prepares them from the back and the workers start meanwhile; false
+    // when nothing was handed over (the caller then prepares and runs them itself).
+    // The weights come from counts[i] where given (the main thread's own copy of last frame's counts), so
+    // the hand-over does not wait for lines the workers wrote.
+    bool Submit(JobScheduler* scheduler, ParticleSystem** systems, int count, JobRangeFunction function,
+                bool prepared = true, const uint32_t* counts = nullptr)
     {
         Wait();
         if (count <= 0)
-            return;
+            return true;
         const int workers = scheduler != nullptr ? scheduler->GetWorkerCount() : 0;
         const int helpers = std::min(workers, count - 1);
         const int group = helpers > 0 ? scheduler->BeginGroup(helpers) : -1;
         if (group < 0)
         {
+            if (!prepared)
+                return false;
             function(systems, 0, count);
-            return;
+            return true;
         }
         m_Weights.resize_uninitialized(size_t(count) + 1);
         m_Weights[0] = 0;
         for (int i = 0; i < count; ++i)
-            m_Weights[size_t(i) + 1] = m_Weights[size_t(i)] + systems[i]->GetParticleCount() + kSystemWeight;
+            m_Weights[size_t(i) + 1] =
+                m_Weights[size_t(i)] + (counts != nullptr ? counts[i] : systems[i]->GetParticleCount()) + kSystemWeight;
         m_Scheduler = scheduler;
         m_Group = group;
         m_Function = function;
         m_Systems = systems;
         m_Divisor = uint64_t(2 * (workers + 1));
         m_Ends.store(uint64_t(uint32_t(count)) << 32, std::memory_order_relaxed);
+        m_PreparedFrom.store(prepared ? 0 : uint32_t(count), std::memory_order_relaxed);
         for (int k = 0; k < helpers; ++k)
             scheduler->SubmitJob(group, &RunFromBack, this, nullptr);
+        return true;
     }
+
+    // Systems [first, count) are prepared: releases what the preparation wrote to the workers.
+    void MarkPreparedFrom(int first) { m_PreparedFrom.store(uint32_t(first), std::memory_order_release); }
 
     // Takes the systems still left, then returns when every claim is done; nothing when none is in flight.
     void Wait()
@@ -81,6 +96,7 @@ private:
     void Take(bool fromBack)
     {
         const uint64_t* weights = m_Weights.data();
+        uint32_t polls = 0;
         // Relaxed: the systems are published to the workers by the group's hand-over.
         uint64_t ends = m_Ends.load(std::memory_order_relaxed);
         for (;;)
@@ -93,9 +109,18 @@ private:
             uint32_t begin = front, end = back;
             if (fromBack)
             {
+                const uint32_t prepared = m_PreparedFrom.load(std::memory_order_acquire);
+                if (prepared >= back)
+                {
+                    // The preparation is a few microseconds a system ahead: wait for the next one.
+                    if ((++polls & 63) == 0)
+                        sched_yield();
+                    ends = m_Ends.load(std::memory_order_relaxed);
+                    continue;
+                }
                 // The last system whose start leaves at least the share behind it, one at least.
                 const uint64_t* at = std::upper_bound(weights + front, weights + back, weights[back] - share);
-                begin = std::min(uint32_t(std::max<ptrdiff_t>(at - weights - 1, front)), back - 1);
+                begin = std::max(std::min(uint32_t(std::max<ptrdiff_t>(at - weights - 1, front)), back - 1), prepared);
             }
             else
             {
@@ -119,12 +144,16 @@ private:
     uint64_t m_Divisor = 2;
     // The systems left: the first in the low half, one past the last in the high half.
     alignas(64) std::atomic<uint64_t> m_Ends{0};
+    // The first system whose preparation is done; the systems from it on may be taken from the back.
+    alignas(64) std::atomic<uint32_t> m_PreparedFrom{0};
 };
 } // namespace
 
 struct ParticleSystemUpdateList
 {
     DynamicArray<ParticleSystem*> systems{kMemParticles};
+    // Each listed system's particle count at the end of the last frame (0 when listed since), beside it.
+    DynamicArray<uint32_t> counts{kMemParticles};
     // This frame's systems with a ray-cast budget (finished at once) and the others (finished at the sync).
     DynamicArray<ParticleSystem*> raycasting{kMemParticles};
     DynamicArray<ParticleSystem*> background{kMemParticles};
@@ -134,7 +163,11 @@ struct ParticleSystemUpdateList
     float deltaTime = 0.0f;
     bool jobsInFlight = false;
 
-    ParticleSystemUpdateList() { systems.reserve(32); }
+    ParticleSystemUpdateList()
+    {
+        systems.reserve(32);
+        counts.reserve(32);
+    }
 
     void Add(ParticleSystem& system)
     {
@@ -142,6 +175,7 @@ struct ParticleSystemUpdateList
             return;
         system.m_UpdateListIndex = int32_t(systems.size());
         systems.push_back(&system);
+        counts.push_back(0);
     }
     void Remove(ParticleSystem& system)
     {
@@ -150,8 +184,10 @@ struct ParticleSystemUpdateList
             return;
         ParticleSystem* last = systems.back();
         systems[size_t(index)] = last;
+        counts[size_t(index)] = counts.back();
         last->m_UpdateListIndex = index;
         systems.pop_back();
+        counts.pop_back();
         system.m_UpdateListIndex = -1;
     }
 };
@@ -216,6 +252,14 @@ void ParticleSystem::BeginUpdateAll()
     if (dt < 0.0001f)
         return;
     ParticleSystemUpdateList& list = UpdateList();
+    // The lists are the batches' data: nothing of the frame before may still run on them.
+    list.raycastBatch.Wait();
+    list.backgroundBatch.Wait();
+    // Whether any system needs the world's collisions (whose budget reads the prepared systems), and
+    // whether any preparation reaches into other systems (sub-emitter targets, a mesh renderer's child
+    // systems): either way every system is prepared before the first one runs.
+    bool needsWorld = false;
+    bool entangled = false;
     for (size_t i = 0; i < list.systems.size();)
     {
         ParticleSystem& system = *list.systems[i];
@@ -224,31 +268,79 @@ void ParticleSystem::BeginUpdateAll()
             list.Remove(system);
             continue;
         }
-        system.m_State->deferSubEmission = true;
-        system.PrepareUpdate(dt, false);
+        const int q = system.m_CollisionModule->quality;
+        if (q != system.m_CollisionQualityCache)
+        {
+            system.m_CollisionFrameSkip = q == 2 ? 4 : 0;
+            system.m_CollisionFrameCountdown = system.m_CollisionFrameSkip;
+            system.m_CollisionQualityCache = q;
+        }
+        needsWorld = needsWorld || (system.m_CollisionModule->enabled && system.m_CollisionModule->type == 1 &&
+                                    system.m_CollisionFrameCountdown == 0);
+        entangled = entangled || system.m_SubModule->enabled || system.GetRenderMode() == kParticleRenderMesh;
         ++i;
     }
     list.jobsInFlight = true;
+    list.deltaTime = dt;
+    list.raycasting.clear();
+    list.background.clear();
+    JobScheduler* scheduler = GetJobScheduler();
 
+    if (!needsWorld && !entangled)
+    {
+        // Each preparation touches only its own system: the batch goes to the workers first, and they
+        // take the systems from the back as the preparation, from the back, releases them.
+        for (ParticleSystem* system : list.systems)
+        {
+            // Stores only what changes: the systems' lines stay shared with the worker that updated them.
+            if (system->m_JobRaycastBudget != 0)
+                system->m_JobRaycastBudget = 0;
+            const int32_t countdown = system->m_CollisionFrameCountdown == 0 ? system->m_CollisionFrameSkip
+                                                                              : system->m_CollisionFrameCountdown - 1;
+            if (countdown != system->m_CollisionFrameCountdown)
+                system->m_CollisionFrameCountdown = countdown;
+            list.background.push_back(system);
+        }
+        ParticleSystem** systems = list.background.data();
+        const int count = int(list.background.size());
+        // The background list is the update list in its order, so the kept counts line up with it.
+        if (list.backgroundBatch.Submit(scheduler, systems, count, &ParticleSystem::UpdateJobRange, false,
+                                        list.counts.data()))
+        {
+            for (int i = count; i-- > 0;)
+            {
+                systems[i]->m_State->deferSubEmission = true;
+                systems[i]->PrepareUpdate(dt, false);
+                list.backgroundBatch.MarkPreparedFrom(i);
+            }
+            return;
+        }
+        // Nothing handed over: the systems are prepared and updated here and now.
+        for (int i = 0; i < count; ++i)
+        {
+            systems[i]->m_State->deferSubEmission = true;
+            systems[i]->PrepareUpdate(dt, false);
+        }
+        UpdateJobRange(systems, 0, count);
+        return;
+    }
+
+    for (ParticleSystem* system : list.systems)
+    {
+        system->m_State->deferSubEmission = true;
+        system->PrepareUpdate(dt, false);
+    }
     // The ray-cast budget: world collisions are shared by every system of a frame.
     int budgeted = 0;
     for (ParticleSystem* system : list.systems)
     {
-        const int q = system->m_CollisionModule->quality;
-        if (q != system->m_CollisionQualityCache)
-        {
-            system->m_CollisionFrameSkip = q == 2 ? 4 : 0;
-            system->m_CollisionFrameCountdown = system->m_CollisionFrameSkip;
-            system->m_CollisionQualityCache = q;
-        }
-        // Stores only what changes: the systems' lines stay shared with the worker that updated them.
         if (system->m_JobRaycastBudget != 0)
             system->m_JobRaycastBudget = 0;
-        const bool needsWorld = IsLive(*system) && system->m_CollisionModule->enabled &&
-                                system->m_CollisionModule->type == 1 && system->m_CollisionFrameCountdown == 0;
-        if (!needsWorld)
+        const bool needsWorldNow = IsLive(*system) && system->m_CollisionModule->enabled &&
+                                   system->m_CollisionModule->type == 1 && system->m_CollisionFrameCountdown == 0;
+        if (!needsWorldNow)
             continue;
-        if (q >= 1)
+        if (system->m_CollisionModule->quality >= 1)
             ++budgeted;
         else
             system->m_JobRaycastBudget = int32_t(std::min<size_t>(system->GetParticleCount(), 0x7FFFFFFF));
@@ -286,16 +378,9 @@ void ParticleSystem::BeginUpdateAll()
             system->m_CollisionFrameCountdown = countdown;
     }
 
-    // The lists are the ranges' data: nothing of the frame before may still run on them.
-    list.raycastBatch.Wait();
-    list.backgroundBatch.Wait();
-    list.raycasting.clear();
-    list.background.clear();
-    list.deltaTime = dt;
     for (ParticleSystem* system : list.systems)
         (system->m_JobRaycastBudget >= 1 ? list.raycasting : list.background).push_back(system);
     // Without a scheduler (or a free group) the systems are updated here and now.
-    JobScheduler* scheduler = GetJobScheduler();
     list.raycastBatch.Submit(scheduler, list.raycasting.data(), int(list.raycasting.size()), &ParticleSystem::UpdateJobRange);
     list.backgroundBatch.Submit(scheduler, list.background.data(), int(list.background.size()), &ParticleSystem::UpdateJobRange);
     list.raycastBatch.Wait();
@@ -356,7 +441,9 @@ void ParticleSystem::EndUpdateAll()
     {
         ParticleSystem& system = *list.systems[i];
         const ParticleSystemRuntimeState& s = *system.m_State;
-        if (system.GetParticleCount() == 0 && s.playing && s.stopEmitting)
+        const size_t count = system.GetParticleCount();
+        list.counts[i] = uint32_t(std::min<size_t>(count, UINT32_MAX));
+        if (count == 0 && s.playing && s.stopEmitting)
         {
             system.m_State->playing = false;
             list.Remove(system);

@@ -1,7 +1,9 @@
 // Adds one light to the deferred light buffer: the position comes back from the depth texture along
-// the camera-space ray of the light's volume (or of its screen quad), the normal from the base pass's
-// texture. The first pass keeps the buffer as 2^-light, so lights multiply into it and white means no
-// light; the second adds light as it is into a high-range buffer.
+// the ray of the light's volume (or of its screen quad), the normal from the base pass's texture. The
+// vertices turn the ray into world space (its camera-space depth in w) and through the light's matrices,
+// so that a pixel's position and light coordinates are each one multiply-add, not a matrix product (the
+// OpenGL ES 3 programs). The first pass keeps the buffer as 2^-light, so lights multiply into it and
+// white means no light; the second adds light as it is into a high-range buffer.
 Shader "Hidden/Internal-PrePassLighting" {
 SubShader {
     Pass {
@@ -19,12 +21,15 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+out highp vec4 xlv_RAY;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
 }
 #endif
 #ifdef FRAGMENT
@@ -36,14 +41,15 @@ uniform highp mat4 _CameraToWorld;
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform highp vec4 _LightColor;
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
 out lowp vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 l = -_LightDir.xyz;
     highp float atten = 1.0;
@@ -103,12 +109,15 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+out highp vec4 xlv_RAY;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
 }
 #endif
 #ifdef FRAGMENT
@@ -121,14 +130,15 @@ uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform highp vec4 _LightColor;
 uniform lowp sampler2D _ShadowMapTexture;
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
 out lowp vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 l = -_LightDir.xyz;
     highp float atten = 1.0;
@@ -148,12 +158,21 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _World2Shadow;
+out highp vec4 xlv_RAY;
+// The light's matrices applied to the ray, and flat to the camera's place.
+out highp vec4 xlv_RAY0;
+flat out highp vec4 xlv_RAY0_AT;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
+    xlv_RAY0 = _World2Shadow * vec4(worldRay, 0.0);
+    xlv_RAY0_AT = _World2Shadow * vec4(_CameraToWorld[3].xyz, 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -168,18 +187,21 @@ uniform highp vec4 _LightColor;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
+in highp vec4 xlv_RAY0;
+flat in highp vec4 xlv_RAY0_AT;
 out lowp vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 l = -_LightDir.xyz;
     highp float atten = 1.0;
-    atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, _World2Shadow * vec4(world, 1.0)));
+    atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, (xlv_RAY0_AT + xlv_RAY0 * along)));
     highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
     _glesFragColor = vec4(exp2(-light), 1.0);
 }
@@ -284,12 +306,15 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+out highp vec4 xlv_RAY;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
 }
 #endif
 #ifdef FRAGMENT
@@ -308,14 +333,15 @@ highp float Attenuation(highp float x)
         return a;
     return x > 1.0 ? 0.0 : max(a * ((x - 0.64) / -0.36 + 1.0), 0.0);
 }
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
 out lowp vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 toLight = _LightPos.xyz - world;
     highp vec3 l = normalize(toLight);
@@ -384,12 +410,15 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+out highp vec4 xlv_RAY;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
 }
 #endif
 #ifdef FRAGMENT
@@ -411,14 +440,15 @@ highp float Attenuation(highp float x)
 uniform highp samplerCube _ShadowMapTexture;
 uniform highp vec4 _LightPositionRange;
 uniform highp vec4 _LightShadowData;
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
 out lowp vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 toLight = _LightPos.xyz - world;
     highp vec3 l = normalize(toLight);
@@ -496,12 +526,21 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _LightMatrix0;
+out highp vec4 xlv_RAY;
+// The light's matrices applied to the ray, and flat to the camera's place.
+out highp vec4 xlv_RAY0;
+flat out highp vec4 xlv_RAY0_AT;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
+    xlv_RAY0 = _LightMatrix0 * vec4(worldRay, 0.0);
+    xlv_RAY0_AT = _LightMatrix0 * vec4(_CameraToWorld[3].xyz, 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -522,18 +561,21 @@ highp float Attenuation(highp float x)
         return a;
     return x > 1.0 ? 0.0 : max(a * ((x - 0.64) / -0.36 + 1.0), 0.0);
 }
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
+in highp vec4 xlv_RAY0;
+flat in highp vec4 xlv_RAY0_AT;
 out lowp vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 toLight = _LightPos.xyz - world;
     highp vec3 l = normalize(toLight);
-    highp vec4 cone = _LightMatrix0 * vec4(world, 1.0);
+    highp vec4 cone = (xlv_RAY0_AT + xlv_RAY0 * along);
     highp float atten = Attenuation(dot(toLight, toLight) * _LightPos.w);
     // The light looks down its +z, so w is negative in front of it.
     atten *= cone.w < 0.0 ? texture(_LightTexture0, cone.xy / cone.w).a : 0.0;
@@ -606,12 +648,26 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _World2Shadow;
+uniform highp mat4 _LightMatrix0;
+out highp vec4 xlv_RAY;
+// The light's matrices applied to the ray, and flat to the camera's place.
+out highp vec4 xlv_RAY0;
+flat out highp vec4 xlv_RAY0_AT;
+out highp vec4 xlv_RAY1;
+flat out highp vec4 xlv_RAY1_AT;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
+    xlv_RAY0 = _World2Shadow * vec4(worldRay, 0.0);
+    xlv_RAY0_AT = _World2Shadow * vec4(_CameraToWorld[3].xyz, 1.0);
+    xlv_RAY1 = _LightMatrix0 * vec4(worldRay, 0.0);
+    xlv_RAY1_AT = _LightMatrix0 * vec4(_CameraToWorld[3].xyz, 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -635,22 +691,27 @@ highp float Attenuation(highp float x)
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
+in highp vec4 xlv_RAY0;
+flat in highp vec4 xlv_RAY0_AT;
+in highp vec4 xlv_RAY1;
+flat in highp vec4 xlv_RAY1_AT;
 out lowp vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 toLight = _LightPos.xyz - world;
     highp vec3 l = normalize(toLight);
-    highp vec4 cone = _LightMatrix0 * vec4(world, 1.0);
+    highp vec4 cone = (xlv_RAY1_AT + xlv_RAY1 * along);
     highp float atten = Attenuation(dot(toLight, toLight) * _LightPos.w);
     // The light looks down its +z, so w is negative in front of it.
     atten *= cone.w < 0.0 ? texture(_LightTexture0, cone.xy / cone.w).a : 0.0;
-    highp vec4 sc = _World2Shadow * vec4(world, 1.0);
+    highp vec4 sc = (xlv_RAY0_AT + xlv_RAY0 * along);
     atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, sc));
     highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
     _glesFragColor = vec4(exp2(-light), 1.0);
@@ -734,12 +795,15 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+out highp vec4 xlv_RAY;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
 }
 #endif
 #ifdef FRAGMENT
@@ -751,14 +815,15 @@ uniform highp mat4 _CameraToWorld;
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform highp vec4 _LightColor;
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
 out mediump vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 l = -_LightDir.xyz;
     highp float atten = 1.0;
@@ -818,12 +883,15 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+out highp vec4 xlv_RAY;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
 }
 #endif
 #ifdef FRAGMENT
@@ -836,14 +904,15 @@ uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform highp vec4 _LightColor;
 uniform lowp sampler2D _ShadowMapTexture;
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
 out mediump vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 l = -_LightDir.xyz;
     highp float atten = 1.0;
@@ -863,12 +932,21 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _World2Shadow;
+out highp vec4 xlv_RAY;
+// The light's matrices applied to the ray, and flat to the camera's place.
+out highp vec4 xlv_RAY0;
+flat out highp vec4 xlv_RAY0_AT;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
+    xlv_RAY0 = _World2Shadow * vec4(worldRay, 0.0);
+    xlv_RAY0_AT = _World2Shadow * vec4(_CameraToWorld[3].xyz, 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -883,18 +961,21 @@ uniform highp vec4 _LightColor;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
+in highp vec4 xlv_RAY0;
+flat in highp vec4 xlv_RAY0_AT;
 out mediump vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 l = -_LightDir.xyz;
     highp float atten = 1.0;
-    atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, _World2Shadow * vec4(world, 1.0)));
+    atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, (xlv_RAY0_AT + xlv_RAY0 * along)));
     highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
     _glesFragColor = vec4(light, 1.0);
 }
@@ -999,12 +1080,15 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+out highp vec4 xlv_RAY;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
 }
 #endif
 #ifdef FRAGMENT
@@ -1023,14 +1107,15 @@ highp float Attenuation(highp float x)
         return a;
     return x > 1.0 ? 0.0 : max(a * ((x - 0.64) / -0.36 + 1.0), 0.0);
 }
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
 out mediump vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 toLight = _LightPos.xyz - world;
     highp vec3 l = normalize(toLight);
@@ -1099,12 +1184,15 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+out highp vec4 xlv_RAY;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
 }
 #endif
 #ifdef FRAGMENT
@@ -1126,14 +1214,15 @@ highp float Attenuation(highp float x)
 uniform highp samplerCube _ShadowMapTexture;
 uniform highp vec4 _LightPositionRange;
 uniform highp vec4 _LightShadowData;
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
 out mediump vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 toLight = _LightPos.xyz - world;
     highp vec3 l = normalize(toLight);
@@ -1211,12 +1300,21 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _LightMatrix0;
+out highp vec4 xlv_RAY;
+// The light's matrices applied to the ray, and flat to the camera's place.
+out highp vec4 xlv_RAY0;
+flat out highp vec4 xlv_RAY0_AT;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
+    xlv_RAY0 = _LightMatrix0 * vec4(worldRay, 0.0);
+    xlv_RAY0_AT = _LightMatrix0 * vec4(_CameraToWorld[3].xyz, 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -1237,18 +1335,21 @@ highp float Attenuation(highp float x)
         return a;
     return x > 1.0 ? 0.0 : max(a * ((x - 0.64) / -0.36 + 1.0), 0.0);
 }
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
+in highp vec4 xlv_RAY0;
+flat in highp vec4 xlv_RAY0_AT;
 out mediump vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 toLight = _LightPos.xyz - world;
     highp vec3 l = normalize(toLight);
-    highp vec4 cone = _LightMatrix0 * vec4(world, 1.0);
+    highp vec4 cone = (xlv_RAY0_AT + xlv_RAY0 * along);
     highp float atten = Attenuation(dot(toLight, toLight) * _LightPos.w);
     // The light looks down its +z, so w is negative in front of it.
     atten *= cone.w < 0.0 ? texture(_LightTexture0, cone.xy / cone.w).a : 0.0;
@@ -1321,12 +1422,26 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 glstate_matrix_modelview0;
 uniform highp float _LightAsQuad;
-out highp vec3 xlv_RAY;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _World2Shadow;
+uniform highp mat4 _LightMatrix0;
+out highp vec4 xlv_RAY;
+// The light's matrices applied to the ray, and flat to the camera's place.
+out highp vec4 xlv_RAY0;
+flat out highp vec4 xlv_RAY0_AT;
+out highp vec4 xlv_RAY1;
+flat out highp vec4 xlv_RAY1_AT;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     highp vec3 volumeRay = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
-    xlv_RAY = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 ray = mix(volumeRay, _glesMultiTexCoord0.xyz, _LightAsQuad);
+    highp vec3 worldRay = (_CameraToWorld * vec4(ray, 0.0)).xyz;
+    xlv_RAY = vec4(worldRay, ray.z);
+    xlv_RAY0 = _World2Shadow * vec4(worldRay, 0.0);
+    xlv_RAY0_AT = _World2Shadow * vec4(_CameraToWorld[3].xyz, 1.0);
+    xlv_RAY1 = _LightMatrix0 * vec4(worldRay, 0.0);
+    xlv_RAY1_AT = _LightMatrix0 * vec4(_CameraToWorld[3].xyz, 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -1350,22 +1465,27 @@ highp float Attenuation(highp float x)
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp mat4 _World2Shadow;
 uniform highp vec4 _LightShadowData;
-in highp vec3 xlv_RAY;
+in highp vec4 xlv_RAY;
+in highp vec4 xlv_RAY0;
+flat in highp vec4 xlv_RAY0_AT;
+in highp vec4 xlv_RAY1;
+flat in highp vec4 xlv_RAY1_AT;
 out mediump vec4 _glesFragColor;
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     highp float depth = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
-    highp vec3 world = (_CameraToWorld * vec4(xlv_RAY * (eye / xlv_RAY.z), 1.0)).xyz;
+    highp float along = eye / xlv_RAY.w;
+    highp vec3 world = _CameraToWorld[3].xyz + xlv_RAY.xyz * along;
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 toLight = _LightPos.xyz - world;
     highp vec3 l = normalize(toLight);
-    highp vec4 cone = _LightMatrix0 * vec4(world, 1.0);
+    highp vec4 cone = (xlv_RAY1_AT + xlv_RAY1 * along);
     highp float atten = Attenuation(dot(toLight, toLight) * _LightPos.w);
     // The light looks down its +z, so w is negative in front of it.
     atten *= cone.w < 0.0 ? texture(_LightTexture0, cone.xy / cone.w).a : 0.0;
-    highp vec4 sc = _World2Shadow * vec4(world, 1.0);
+    highp vec4 sc = (xlv_RAY0_AT + xlv_RAY0 * along);
     atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, sc));
     highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
     _glesFragColor = vec4(light, 1.0);

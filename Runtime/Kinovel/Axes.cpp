@@ -42,6 +42,49 @@ float4 EulerZYX(const float4& v)
 }
 
 float Negated(float v, float sign) { return std::signbit(sign) ? -v : v; }
+
+// A rotation in the axes' own frame, and back.
+float4 IntoAxes(const Axes& axes, const float4& rotation)
+{
+    return QuatNormalize(QuatMul(QuatMul(QuatConj(axes.m_PreQ), rotation), axes.m_PostQ));
+}
+float4 OutOfAxes(const Axes& axes, const float4& t)
+{
+    return QuatNormalize(QuatMul(QuatMul(axes.m_PreQ, t), QuatConj(axes.m_PostQ)));
+}
+
+struct HalfTangents
+{
+    float x, y, z;
+};
+
+// The twist's and the swing's half tangents of a rotation in the axes' frame, in the order its type gives.
+HalfTangents ToHalfTangents(const Axes& axes, const float4& t)
+{
+    const float w = t.w == 0 ? 1e-6f : t.w;
+    const float tx = t.x / w, py = t.y / w, pz = t.z / w;
+    float ty = py, tz = pz;
+    if (axes.m_Type == 1)
+    {
+        ty = (py - tx * pz) / (1 + tx * tx);
+        tz = (pz + tx * py) / (1 + tx * tx);
+    }
+    else if (axes.m_Type == 2)
+    {
+        ty = (py + tx * pz) / (1 + tx * tx);
+        tz = (pz - tx * py) / (1 + tx * tx);
+    }
+    return {tx, ty, tz};
+}
+
+float4 FromHalfTangents(const Axes& axes, float tx, float ty, float tz)
+{
+    if (axes.m_Type == 1) // twist first, then swing
+        return QuatNormalize({tx, ty + tx * tz, tz - tx * ty, 1});
+    if (axes.m_Type == 2) // swing first, then twist
+        return QuatNormalize({tx, ty - tx * tz, tz + tx * ty, 1});
+    return QuatNormalize({tx, ty, tz, 1});
+}
 } // namespace
 
 float4 QuatFromTo(const float4& u, const float4& v)
@@ -69,19 +112,14 @@ float4 AxesValuesToRotation(const Axes& axes, const float4& values)
         const float tx = Negated(HalfTan(LimitToAngle(values.x, limit.m_Min.x, limit.m_Max.x)), axes.m_Sgn.x);
         const float ty = Negated(HalfTan(LimitToAngle(values.y, limit.m_Min.y, limit.m_Max.y)), axes.m_Sgn.y);
         const float tz = Negated(HalfTan(LimitToAngle(values.z, limit.m_Min.z, limit.m_Max.z)), axes.m_Sgn.z);
-        if (axes.m_Type == 1) // twist first, then swing
-            t = QuatNormalize({tx, ty + tx * tz, tz - tx * ty, 1});
-        else if (axes.m_Type == 2) // swing first, then twist
-            t = QuatNormalize({tx, ty - tx * tz, tz + tx * ty, 1});
-        else
-            t = QuatNormalize({tx, ty, tz, 1});
+        t = FromHalfTangents(axes, tx, ty, tz);
     }
-    return QuatNormalize(QuatMul(QuatMul(axes.m_PreQ, t), QuatConj(axes.m_PostQ)));
+    return OutOfAxes(axes, t);
 }
 
 float4 AxesRotationToValues(const Axes& axes, const float4& rotation)
 {
-    const float4 t = QuatNormalize(QuatMul(QuatMul(QuatConj(axes.m_PreQ), rotation), axes.m_PostQ));
+    const float4 t = IntoAxes(axes, rotation);
     const Limit& limit = axes.m_Limit;
     float4 angles;
     if (axes.m_Type == 3)
@@ -97,21 +135,9 @@ float4 AxesRotationToValues(const Axes& axes, const float4& rotation)
     }
     else
     {
-        const float w = t.w == 0 ? 1e-6f : t.w;
-        const float px = t.x / w, py = t.y / w, pz = t.z / w;
-        float tx = px, ty = py, tz = pz;
-        if (axes.m_Type == 1)
-        {
-            ty = (py - tx * pz) / (1 + tx * tx);
-            tz = (pz + tx * py) / (1 + tx * tx);
-        }
-        else if (axes.m_Type == 2)
-        {
-            ty = (py + tx * pz) / (1 + tx * tx);
-            tz = (pz - tx * py) / (1 + tx * tx);
-        }
-        angles = {2 * std::atan(Negated(tx, axes.m_Sgn.x)), 2 * std::atan(Negated(ty, axes.m_Sgn.y)),
-                  2 * std::atan(Negated(tz, axes.m_Sgn.z)), 0};
+        const HalfTangents h = ToHalfTangents(axes, t);
+        angles = {2 * std::atan(Negated(h.x, axes.m_Sgn.x)), 2 * std::atan(Negated(h.y, axes.m_Sgn.y)),
+                  2 * std::atan(Negated(h.z, axes.m_Sgn.z)), 0};
     }
     return {AngleToLimit(angles.x, limit.m_Min.x, limit.m_Max.x), AngleToLimit(angles.y, limit.m_Min.y, limit.m_Max.y),
             AngleToLimit(angles.z, limit.m_Min.z, limit.m_Max.z), 0};
@@ -125,34 +151,14 @@ bool Kept(float a, float min, float max) { return a < 0 ? (min < 0 || min > 0) :
 
 float4 AxesScaleTwist(const Axes& axes, const float4& rotation, float factor)
 {
-    const float4 t = QuatNormalize(QuatMul(QuatMul(QuatConj(axes.m_PreQ), rotation), axes.m_PostQ));
     const Limit& limit = axes.m_Limit;
-    const float w = t.w == 0 ? 1e-6f : t.w;
-    const float tx = t.x / w, py = t.y / w, pz = t.z / w;
-    float ty = py, tz = pz;
-    if (axes.m_Type == 1)
-    {
-        ty = (py - tx * pz) / (1 + tx * tx);
-        tz = (pz + tx * py) / (1 + tx * tx);
-    }
-    else if (axes.m_Type == 2)
-    {
-        ty = (py + tx * pz) / (1 + tx * tx);
-        tz = (pz - tx * py) / (1 + tx * tx);
-    }
-    const float x = AngleToLimit(2 * std::atan(Negated(tx, axes.m_Sgn.x)), limit.m_Min.x, limit.m_Max.x) * factor;
+    const HalfTangents h = ToHalfTangents(axes, IntoAxes(axes, rotation));
+    const float x = AngleToLimit(2 * std::atan(Negated(h.x, axes.m_Sgn.x)), limit.m_Min.x, limit.m_Max.x) * factor;
     const float nx = Negated(HalfTan(LimitToAngle(x, limit.m_Min.x, limit.m_Max.x)), axes.m_Sgn.x);
     // The swing's half tangents go back as they came out, but for an axis its limits pin.
-    const float ny = Kept(Negated(ty, axes.m_Sgn.y), limit.m_Min.y, limit.m_Max.y) ? ty : 0;
-    const float nz = Kept(Negated(tz, axes.m_Sgn.z), limit.m_Min.z, limit.m_Max.z) ? tz : 0;
-    float4 n;
-    if (axes.m_Type == 1)
-        n = QuatNormalize({nx, ny + nx * nz, nz - nx * ny, 1});
-    else if (axes.m_Type == 2)
-        n = QuatNormalize({nx, ny - nx * nz, nz + nx * ny, 1});
-    else
-        n = QuatNormalize({nx, ny, nz, 1});
-    return QuatNormalize(QuatMul(QuatMul(axes.m_PreQ, n), QuatConj(axes.m_PostQ)));
+    const float ny = Kept(Negated(h.y, axes.m_Sgn.y), limit.m_Min.y, limit.m_Max.y) ? h.y : 0;
+    const float nz = Kept(Negated(h.z, axes.m_Sgn.z), limit.m_Min.z, limit.m_Max.z) ? h.z : 0;
+    return OutOfAxes(axes, FromHalfTangents(axes, nx, ny, nz));
 }
 
 float4 SkeletonAxesValuesToRotation(const Skeleton& skeleton, const float4& values, int32_t node)

@@ -549,10 +549,14 @@ void KeepOnlyOwnHierarchies(std::vector<Transform*>& roots, std::vector<Transfor
                 break;
             }
 }
-} // namespace
 
-namespace
+// A writer's root, which its job may tell of the hierarchy's change: none without a game object, when a
+// pose drives the writer (posed) or when its game object is inactive.
+Transform* OwnNoticeRoot(GameObject* gameObject, bool posed)
 {
+    return gameObject != nullptr && !posed && gameObject->IsActive() ? &gameObject->GetTransform() : nullptr;
+}
+
 // The lists of an update, kept from one update to the next so that a frame allocates none.
 struct UpdateLists
 {
@@ -696,7 +700,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
                 roots.push_back(root);
             }
             if (!human)
-                noticeRoots.push_back(root != nullptr && set.pose == nullptr && gameObject->IsActive() ? root : nullptr);
+                noticeRoots.push_back(OwnNoticeRoot(gameObject, set.pose != nullptr));
         }
         if (!humans.empty())
         {
@@ -773,10 +777,9 @@ void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible, const s
         GameObject* gameObject = animator->GetGameObjectPtr();
         if (gameObject != nullptr)
         {
-            Transform& root = gameObject->GetTransform();
-            roots.push_back(&root);
-            if (writer && animator->m_Set->pose == nullptr && gameObject->IsActive())
-                noticeRoots[next] = &root;
+            roots.push_back(&gameObject->GetTransform());
+            if (writer)
+                noticeRoots[next] = OwnNoticeRoot(gameObject, animator->m_Set->pose != nullptr);
         }
         if (writer)
             ++next;

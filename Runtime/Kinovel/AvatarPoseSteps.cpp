@@ -156,10 +156,8 @@ void AfterIKBatch(const AvatarStepEntry* e, uint32_t n)
         const Human& human = *avatar.m_Human;
         SkeletonPose& body = *a.workspace->m_BodySkeletonPoseWsA;
         SkeletonPoseCopy(*a.workspace->m_BodySkeletonPoseWs, body);
-        if (a.workspace->m_HumanLanes != nullptr && a.workspace->m_HumanLanes->human == &human)
-            HumanTwistSolve(human, *a.workspace->m_HumanLanes, body);
-        else
-            HumanTwistSolve(human, body);
+        HumanLanes local;
+        HumanTwistSolve(human, HumanLanesOf(human, a.workspace->m_HumanLanes, local), body);
 
         SkeletonPose& out = *a.output->m_SkeletonPoseOutput;
         SkeletonPoseCopy(*avatar.m_AvatarSkeletonPose, out);

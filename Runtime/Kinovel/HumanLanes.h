@@ -42,4 +42,6 @@ struct alignas(16) HumanLanes
 };
 
 void BuildHumanLanes(const Human& human, HumanLanes& out);
+// The kept lanes when they are the human's, else local ones worked out for it.
+const HumanLanes& HumanLanesOf(const Human& human, const HumanLanes* kept, HumanLanes& local);
 } // namespace kinovel

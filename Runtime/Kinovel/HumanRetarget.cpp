@@ -207,19 +207,10 @@ float4 HumanComputeOrientation(const Human& human, const SkeletonPose& globalPos
 namespace
 {
 // The retarget up to the whole global pass: the placed root and goals, the muscles' local rotations.
-// The entry's lanes, or local ones worked out for its human.
-const HumanLanes& LanesOf(const HumanRetargetEntry& e, HumanLanes& local)
-{
-    if (e.lanes != nullptr && e.lanes->human == e.human)
-        return *e.lanes;
-    BuildHumanLanes(*e.human, local);
-    return local;
-}
-
 void RetargetBegin(const HumanRetargetEntry& e)
 {
     HumanLanes local;
-    const HumanLanes& plan = LanesOf(e, local);
+    const HumanLanes& plan = HumanLanesOf(*e.human, e.lanes, local);
     const Human& human = *e.human;
     HumanPose& workPose = *e.workPose;
     const float4 scale{human.m_Scale, human.m_Scale, human.m_Scale, human.m_Scale};
@@ -272,7 +263,7 @@ void RetargetFinish(const HumanRetargetEntry& e)
     if (e.musclePose != nullptr && !SameMuscles(*e.pose, *e.musclePose))
     {
         HumanLanes local;
-        const HumanLanes& plan = LanesOf(e, local);
+        const HumanLanes& plan = HumanLanesOf(human, e.lanes, local);
         HumanPoseCopy(workPose, *e.musclePose, true);
         HumanFixMissingMuscles(human, workPose);
         HumanSetSkeletonFromMuscles(human, plan, workPose, localPose);
@@ -486,6 +477,14 @@ void BuildHumanLanes(const Human& human, HumanLanes& out)
             distinct = human.m_HumanBoneIndex[limbBones[j]] != node;
     }
     out.twistInLanes = distinct;
+}
+
+const HumanLanes& HumanLanesOf(const Human& human, const HumanLanes* kept, HumanLanes& local)
+{
+    if (kept != nullptr && kept->human == &human)
+        return *kept;
+    BuildHumanLanes(human, local);
+    return local;
 }
 
 void HumanTwistSolve(const Human& human, const HumanLanes& plan, SkeletonPose& localPose)

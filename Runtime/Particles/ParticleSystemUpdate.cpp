@@ -252,6 +252,22 @@ void ParticleSystem::BeginUpdateAll()
     if (dt < 0.0001f)
         return;
     ParticleSystemUpdateList& list = UpdateList();
+    // Whether a system's collisions read the world this frame.
+    const auto collidesWithWorld = [](const ParticleSystem& system) {
+        return system.m_CollisionModule->enabled && system.m_CollisionModule->type == 1 && system.m_CollisionFrameCountdown == 0;
+    };
+    // The collisions' frame skip counts down. Stores only what changes: the systems' lines stay shared
+    // with the worker that updated them.
+    const auto countDownCollisions = [](ParticleSystem& system) {
+        const int32_t countdown =
+            system.m_CollisionFrameCountdown == 0 ? system.m_CollisionFrameSkip : system.m_CollisionFrameCountdown - 1;
+        if (countdown != system.m_CollisionFrameCountdown)
+            system.m_CollisionFrameCountdown = countdown;
+    };
+    const auto prepare = [dt](ParticleSystem& system) {
+        system.m_State->deferSubEmission = true;
+        system.PrepareUpdate(dt, false);
+    };
     // The lists are the batches' data: nothing of the frame before may still run on them.
     list.raycastBatch.Wait();
     list.backgroundBatch.Wait();
@@ -275,8 +291,7 @@ void ParticleSystem::BeginUpdateAll()
             system.m_CollisionFrameCountdown = system.m_CollisionFrameSkip;
             system.m_CollisionQualityCache = q;
         }
-        needsWorld = needsWorld || (system.m_CollisionModule->enabled && system.m_CollisionModule->type == 1 &&
-                                    system.m_CollisionFrameCountdown == 0);
+        needsWorld = needsWorld || collidesWithWorld(system);
         entangled = entangled || system.m_SubModule->enabled || system.GetRenderMode() == kParticleRenderMesh;
         ++i;
     }
@@ -295,10 +310,7 @@ void ParticleSystem::BeginUpdateAll()
             // Stores only what changes: the systems' lines stay shared with the worker that updated them.
             if (system->m_JobRaycastBudget != 0)
                 system->m_JobRaycastBudget = 0;
-            const int32_t countdown = system->m_CollisionFrameCountdown == 0 ? system->m_CollisionFrameSkip
-                                                                              : system->m_CollisionFrameCountdown - 1;
-            if (countdown != system->m_CollisionFrameCountdown)
-                system->m_CollisionFrameCountdown = countdown;
+            countDownCollisions(*system);
             list.background.push_back(system);
         }
         ParticleSystem** systems = list.background.data();
@@ -309,36 +321,27 @@ void ParticleSystem::BeginUpdateAll()
         {
             for (int i = count; i-- > 0;)
             {
-                systems[i]->m_State->deferSubEmission = true;
-                systems[i]->PrepareUpdate(dt, false);
+                prepare(*systems[i]);
                 list.backgroundBatch.MarkPreparedFrom(i);
             }
             return;
         }
         // Nothing handed over: the systems are prepared and updated here and now.
         for (int i = 0; i < count; ++i)
-        {
-            systems[i]->m_State->deferSubEmission = true;
-            systems[i]->PrepareUpdate(dt, false);
-        }
+            prepare(*systems[i]);
         UpdateJobRange(systems, 0, count);
         return;
     }
 
     for (ParticleSystem* system : list.systems)
-    {
-        system->m_State->deferSubEmission = true;
-        system->PrepareUpdate(dt, false);
-    }
+        prepare(*system);
     // The ray-cast budget: world collisions are shared by every system of a frame.
     int budgeted = 0;
     for (ParticleSystem* system : list.systems)
     {
         if (system->m_JobRaycastBudget != 0)
             system->m_JobRaycastBudget = 0;
-        const bool needsWorldNow = IsLive(*system) && system->m_CollisionModule->enabled &&
-                                   system->m_CollisionModule->type == 1 && system->m_CollisionFrameCountdown == 0;
-        if (!needsWorldNow)
+        if (!IsLive(*system) || !collidesWithWorld(*system))
             continue;
         if (system->m_CollisionModule->quality >= 1)
             ++budgeted;
@@ -350,9 +353,8 @@ void ParticleSystem::BeginUpdateAll()
         const QualitySettings* quality = GetQualitySettingsPtr();
         int total = quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0;
         const int share = std::max(total / budgeted, 0);
-        const auto isBudgeted = [](const ParticleSystem& system) {
-            return IsLive(system) && system.m_CollisionModule->enabled && system.m_CollisionModule->type == 1 &&
-                   system.m_CollisionFrameCountdown == 0 && system.m_CollisionModule->quality >= 1;
+        const auto isBudgeted = [&collidesWithWorld](const ParticleSystem& system) {
+            return IsLive(system) && collidesWithWorld(system) && system.m_CollisionModule->quality >= 1;
         };
         for (ParticleSystem* system : list.systems)
             if (isBudgeted(*system))
@@ -371,12 +373,7 @@ void ParticleSystem::BeginUpdateAll()
         }
     }
     for (ParticleSystem* system : list.systems)
-    {
-        const int32_t countdown =
-            system->m_CollisionFrameCountdown == 0 ? system->m_CollisionFrameSkip : system->m_CollisionFrameCountdown - 1;
-        if (countdown != system->m_CollisionFrameCountdown)
-            system->m_CollisionFrameCountdown = countdown;
-    }
+        countDownCollisions(*system);
 
     for (ParticleSystem* system : list.systems)
         (system->m_JobRaycastBudget >= 1 ? list.raycasting : list.background).push_back(system);

@@ -150,11 +150,12 @@ private:
 } // namespace
 
 // A system closed by the job that updated it, at its index in the batch: the system (null when it was
-// left to the main thread) and its own box.
+// left to the main thread), its own box and its particle count once closed.
 struct ClosedSystem
 {
     ParticleSystem* system;
     AABB box;
+    uint32_t count;
 };
 
 struct ParticleSystemUpdateList
@@ -168,6 +169,9 @@ struct ParticleSystemUpdateList
     // This frame's systems closed on their jobs, by index, when closeOnJobs.
     DynamicArray<ClosedSystem> closed{kMemParticles};
     bool closeOnJobs = false;
+    // Every listed system was closed on its job and ended from its record: the records' counts are the
+    // systems' until anything else runs.
+    bool allClosed = false;
     WeightedSystemBatch raycastBatch;
     WeightedSystemBatch backgroundBatch;
     // The frame's step, the same for every system: kept here, not written into each system a frame.
@@ -272,6 +276,7 @@ void ParticleSystem::UpdateAndCloseJobRange(void* systems, int begin, int end)
             continue;
         }
         CloseUpdate(*system, closed[i].box);
+        closed[i].count = uint32_t(std::min<size_t>(system->GetParticleCount(), UINT32_MAX));
         closed[i].system = system;
     }
 }
@@ -327,6 +332,7 @@ void ParticleSystem::BeginUpdateAll()
     }
     list.jobsInFlight = true;
     list.closeOnJobs = false;
+    list.allClosed = false;
     list.deltaTime = dt;
     list.raycasting.clear();
     list.background.clear();
@@ -430,6 +436,7 @@ void ParticleSystem::SyncAllJobs()
     // Systems closed on their jobs are taken from the records where the list still holds them there
     // (anything else is ended in full, which finds a closed system's own part already done).
     const size_t closedCount = list.closeOnJobs ? list.closed.size() : 0;
+    bool allClosed = closedCount == list.systems.size();
     // A delivery can start a target and so grow the list: walk it by index.
     for (size_t i = 0; i < list.systems.size(); ++i)
     {
@@ -438,8 +445,10 @@ void ParticleSystem::SyncAllJobs()
         if (system->m_State->deferSubEmission)
             system->m_State->deferSubEmission = false;
         const bool closed = i < closedCount && list.closed[i].system == system;
+        allClosed = allClosed && closed;
         FinishUpdate(*system, closed ? &list.closed[i].box : nullptr);
     }
+    list.allClosed = allClosed && closedCount == list.systems.size();
 }
 
 void ParticleSystem::CloseUpdate(ParticleSystem& system, AABB& box)
@@ -471,8 +480,9 @@ void ParticleSystem::FinishUpdate(ParticleSystem& system, const AABB* closedBox)
 
 void ParticleSystem::EndUpdateAll()
 {
-    SyncAllJobs();
     ParticleSystemUpdateList& list = UpdateList();
+    const bool finishedHere = list.jobsInFlight;
+    SyncAllJobs();
     // Handlers may deactivate or destroy any system: collect the senders first and find each again by id.
     std::vector<InstanceID> senders;
     for (ParticleSystem* system : list.systems)
@@ -486,15 +496,25 @@ void ParticleSystem::EndUpdateAll()
         system->m_Particles.SwapCollisionEvents();
         system->SendCollisionMessages();
     }
+    // Ended just now from the jobs' records with no handler run since, the counts are the records'; read
+    // here they would fetch a line of each system another thread updated.
+    const bool countsClosed = finishedHere && list.allClosed && senders.empty();
+    list.allClosed = false;
     for (size_t i = 0; i < list.systems.size();)
     {
         ParticleSystem& system = *list.systems[i];
         const ParticleSystemRuntimeState& s = *system.m_State;
-        const size_t count = system.GetParticleCount();
+        const size_t count = countsClosed ? list.closed[i].count : system.GetParticleCount();
         list.counts[i] = uint32_t(std::min<size_t>(count, UINT32_MAX));
         if (count == 0 && s.playing && s.stopEmitting)
         {
             system.m_State->playing = false;
+            // The records follow the list's swap.
+            if (countsClosed)
+            {
+                list.closed[i] = list.closed.back();
+                list.closed.pop_back();
+            }
             list.Remove(system);
             continue;
         }

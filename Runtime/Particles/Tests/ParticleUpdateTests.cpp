@@ -162,6 +162,33 @@ TEST_F(ParticleBatch, ANonLoopingSystemLeavesTheListInTheFrameItsLastParticleDie
     EXPECT_LE(frames, 9);
 }
 
+TEST_F(ParticleBatch, ASystemLeavingTheListLeavesTheOneTakingItsPlaceListed)
+{
+    // The first system's last particle dies while the last one, no longer emitting, still has particles:
+    // the last takes the first one's place in the list and must stay in it.
+    ParticleSystem& once = MakeSystem("once", 4);
+    once.GetSettings().looping = false;
+    once.GetSettings().lengthInSec = 0.5f;
+    once.m_EmissionModule.rate.scalar = 20.0f;
+    once.m_EmissionModule.CheckConsistency();
+    once.m_InitialModule.startLifetime.scalar = 0.3f;
+    once.m_InitialModule.startLifetime.BuildOptimized();
+    ParticleSystem& lasting = Busy(5, Vector3f(2, 0, 0));
+    lasting.m_InitialModule.startLifetime.scalar = 100.0f;
+    lasting.m_InitialModule.startLifetime.BuildOptimized();
+    RunParticleFrame(0.1f);
+    lasting.GetState().stopEmitting = true;
+    ASSERT_GT(lasting.GetParticleCount(), 0u);
+    for (int frame = 0; frame < 40 && once.IsInUpdateList(); ++frame)
+        RunParticleFrame(0.1f);
+    ASSERT_FALSE(once.IsInUpdateList());
+    EXPECT_TRUE(lasting.IsInUpdateList());
+    EXPECT_TRUE(lasting.IsPlaying());
+    const float age = lasting.GetParticles().lifetime[0];
+    RunParticleFrame(0.1f);
+    EXPECT_LT(lasting.GetParticles().lifetime[0], age) << "its particles still age";
+}
+
 TEST_F(ParticleBatch, InactiveSystemsAreDroppedAndDeactivationClears)
 {
     ParticleSystem& system = Busy(3, Vector3f(0, 0, 0));

@@ -30,9 +30,11 @@ void SkeletonPoseCopy(const SkeletonPose& src, SkeletonPose& dst)
 
 void SkeletonPoseCopyByIndex(const SkeletonPose& src, SkeletonPose& dst, uint32_t count, const int32_t* indexArray)
 {
+    const xform* in = src.m_X.begin();
+    xform* out = dst.m_X.begin();
     for (uint32_t i = 0; i < count; ++i)
         if (indexArray[i] >= 0)
-            dst.m_X[uint32_t(indexArray[i])] = src.m_X[i];
+            out[indexArray[i]] = in[i];
 }
 
 int32_t FindIndexInBlobArray(const Skeleton& skeleton, uint32_t id)
@@ -375,15 +377,18 @@ void SkeletonPoseComputeGlobalChainMany(const GlobalChainEntry* entries, uint32_
 
 void SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t index, int32_t stop)
 {
+    const SkeletonNode* nodes = skeleton.m_Node.begin();
+    const xform* in = global.m_X.begin();
+    xform* out = local.m_X.begin();
     for (int32_t i = index;;)
     {
-        const int32_t parent = skeleton.m_Node[uint32_t(i)].m_ParentId;
+        const int32_t parent = nodes[i].m_ParentId;
         if (parent == -1)
         {
-            local.m_X[uint32_t(i)] = global.m_X[uint32_t(i)];
+            out[i] = in[i];
             return;
         }
-        local.m_X[uint32_t(i)] = XformInvMul(global.m_X[uint32_t(parent)], global.m_X[uint32_t(i)]);
+        out[i] = XformInvMul(in[parent], in[i]);
         if (i == stop)
             return;
         i = parent;

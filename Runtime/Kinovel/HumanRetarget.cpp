@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Kinovel/Axes.h"
 #include "Runtime/Kinovel/AxesLanes.h"
@@ -30,7 +31,11 @@ float4 Position(const Human& human, const SkeletonPose& global, int32_t bone)
     return t;
 }
 
-float4 Mid(const float4& a, const float4& b) { return (a + b) * 0.5f; }
+template <typename V>
+V Mid(const V& a, const V& b)
+{
+    return (a + b) * 0.5f;
+}
 
 void MoveMuscle(HumanPose& pose, int from, int to, float factor)
 {
@@ -160,9 +165,12 @@ void HumanSetSkeletonFromMuscles(const Human& human, const HumanPose& pose, Skel
     HumanSetSkeletonFromMuscles(human, plan, pose, skeletonPose);
 }
 
-float4 HumanBoneCenter(const Human& human, const SkeletonPose& globalPose, int32_t bone)
+namespace
 {
-    auto p = [&](int32_t b) { return Position(human, globalPose, b); };
+// A bone's centre from the bones' positions p (0 for a missing bone).
+template <typename Positions>
+[[gnu::always_inline]] inline auto BoneCenter(const Human& human, const Positions& p, int32_t bone)
+{
     constexpr float kThird = 0.33333334f;
     switch (bone)
     {
@@ -188,17 +196,51 @@ float4 HumanBoneCenter(const Human& human, const SkeletonPose& globalPose, int32
     }
 }
 
-float4 HumanComputeMassCenter(const Human& human, const SkeletonPose& globalPose)
+// A position in one register: each part's sum and product is the one the float4 operators give.
+struct Lane
 {
-    float4 sum;
-    float mass = 0;
+    __m128 v;
+};
+inline Lane operator+(Lane a, Lane b) { return {_mm_add_ps(a.v, b.v)}; }
+inline Lane operator*(Lane a, float b) { return {_mm_mul_ps(a.v, _mm_set1_ps(b))}; }
+
+template <int32_t... Bones>
+float4 MassCenter(const Human& human, const SkeletonPose& globalPose, std::integer_sequence<int32_t, Bones...>)
+{
+    // Each bone's position read once; the centres then fold bone by bone with the bone known.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const xform* x = globalPose.m_X.begin();
+    Lane positions[kLastBone];
     for (int32_t bone = 0; bone < kLastBone; ++bone)
+    {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        positions[bone] = {node < 0 ? _mm_setzero_ps() : _mm_and_ps(_mm_load_ps(&x[node].t.x), xyz)};
+    }
+    auto p = [&](int32_t bone) { return positions[bone]; };
+    Lane sum{_mm_setzero_ps()};
+    float mass = 0;
+    auto add = [&](int32_t bone) {
         if (Has(human, bone))
         {
-            sum = sum + HumanBoneCenter(human, globalPose, bone) * human.m_HumanBoneMass[bone];
+            sum = sum + BoneCenter(human, p, bone) * human.m_HumanBoneMass[bone];
             mass += human.m_HumanBoneMass[bone];
         }
-    return sum * (1 / mass);
+    };
+    (add(Bones), ...);
+    float4 out;
+    _mm_store_ps(&out.x, (sum * (1 / mass)).v);
+    return out;
+}
+} // namespace
+
+float4 HumanBoneCenter(const Human& human, const SkeletonPose& globalPose, int32_t bone)
+{
+    return BoneCenter(human, [&](int32_t b) { return Position(human, globalPose, b); }, bone);
+}
+
+float4 HumanComputeMassCenter(const Human& human, const SkeletonPose& globalPose)
+{
+    return MassCenter(human, globalPose, std::make_integer_sequence<int32_t, kLastBone>{});
 }
 
 float4 HumanComputeOrientation(const Human& human, const SkeletonPose& globalPose)

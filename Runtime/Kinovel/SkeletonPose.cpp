@@ -120,13 +120,14 @@ namespace
 constexpr int kChainRoom = 64;
 int ChainNodes(const Skeleton& skeleton, int32_t index, int32_t stop, int32_t* path)
 {
+    const SkeletonNode* nodes = skeleton.m_Node.begin();
     int n = 0;
-    for (int32_t i = index;; i = skeleton.m_Node[uint32_t(i)].m_ParentId)
+    for (int32_t i = index;; i = nodes[i].m_ParentId)
     {
         if (n == kChainRoom)
             return 0;
         path[n++] = i;
-        if (skeleton.m_Node[uint32_t(i)].m_ParentId == -1 || i == stop)
+        if (nodes[i].m_ParentId == -1 || i == stop)
             return n;
     }
 }
@@ -321,14 +322,17 @@ void SkeletonPoseComputeGlobalChainMany(const GlobalChainEntry* entries, uint32_
         const GlobalChainEntry* e = entries + first;
         int32_t path[kBatch][kChainRoom];
         int length[kBatch];
+        int32_t tops[kBatch]; // the parent of each chain's root-most node
         for (uint32_t k = 0; k < batch; ++k)
         {
             length[k] = ChainNodes(*e[k].skeleton, e[k].index, e[k].stop, path[k]);
             if (length[k] == 0)
                 GlobalChainByRecursion(*e[k].skeleton, *e[k].local, *e[k].global, e[k].index, e[k].stop);
+            else
+                tops[k] = e[k].skeleton->m_Node[uint32_t(path[k][length[k] - 1])].m_ParentId;
         }
         // Chains of the same nodes under the same parent go four in lanes, link by link.
-        auto top = [&](uint32_t k) { return e[k].skeleton->m_Node[uint32_t(path[k][length[k] - 1])].m_ParentId; };
+        auto top = [&](uint32_t k) { return tops[k]; };
         const Lanes lanes = SortIntoLanes(batch, [&](uint32_t a, uint32_t b) {
             return length[a] > 0 && length[a] == length[b] && top(a) == top(b) &&
                    std::equal(path[a], path[a] + length[a], path[b]);

@@ -131,6 +131,32 @@ struct Animator::WriteBatch
     uint8_t* noticesSent;
 };
 
+// What the walk before the write needs of an animator, read on a job that neither makes records nor
+// resolves a reference nor works out an activity: an animator that would need one of them (flags 0)
+// and every animator after it are the main thread's, as a script may run from there on.
+struct animator_detail::WalkEntry
+{
+    Transform* root;   // its game object's transform, null without one
+    Transform* parent; // the root's father
+    uint8_t flags;
+};
+using animator_detail::WalkEntry;
+
+enum : uint8_t
+{
+    kWalkRead = 1, // read on the job, and ready
+    kWalkVisible = 2,
+    kWalkHuman = 4,
+    // Its job may tell its root of the write (active and without a skeleton pose).
+    kWalkNoticeRoot = 8
+};
+
+struct Animator::WalkBatch
+{
+    Animator* const* animators;
+    WalkEntry* entries;
+};
+
 void Animator::EvaluateStep(float deltaTime)
 {
     RuntimeSet& runtime = *m_Set;
@@ -309,6 +335,52 @@ void Animator::WriteStep(bool sendAlone)
             if (sendAlone)
                 target->SendPendingChangesAlone();
         }
+    }
+}
+
+WalkEntry Animator::ReadForWrite() const
+{
+    const WalkEntry left{nullptr, nullptr, 0};
+    const RuntimeSet* set = m_Set;
+    if (set == nullptr || set->memory == nullptr)
+        return left;
+    if (!m_Visible)
+        return {nullptr, nullptr, kWalkRead};
+    const bool human = set->human != nullptr;
+    WalkEntry entry{nullptr, nullptr, uint8_t(kWalkRead | kWalkVisible | (human ? kWalkHuman : 0))};
+    GameObject* gameObject = nullptr;
+    if (!m_GameObject.PeekResolved(gameObject))
+        return left;
+    if (gameObject == nullptr)
+        return entry;
+    if (!gameObject->PeekTransformComponent(entry.root) || (entry.root != nullptr && !entry.root->PeekParent(entry.parent)))
+        return left;
+    if (!human && set->pose == nullptr)
+    {
+        bool active = false;
+        if (!gameObject->PeekActive(active))
+            return left;
+        if (active)
+            entry.flags |= kWalkNoticeRoot;
+    }
+    return entry;
+}
+
+void Animator::ReadForWriteRange(void* context, int begin, int end)
+{
+    const WalkBatch& batch = *static_cast<const WalkBatch*>(context);
+    for (int i = begin; i < end; ++i)
+    {
+        // The last batch pushed the animators out of the cache: ask for a later one's set and game object.
+        if (i + int(kListPrefetchAhead / 2) < end)
+        {
+            const Animator& later = *batch.animators[i + kListPrefetchAhead / 2];
+            if (const RuntimeSet* set = later.m_Set)
+                __builtin_prefetch(set);
+            if (!later.m_GameObject.IsMarked() && !later.m_GameObject.IsNull())
+                __builtin_prefetch(later.m_GameObject.Get());
+        }
+        batch.entries[i] = batch.animators[i]->ReadForWrite();
     }
 }
 
@@ -522,26 +594,31 @@ void Animator::WriteAnimatedValues()
 
 namespace
 {
-// Clears the writers' roots (noticeRoots) that another root given (roots, every visible animator's)
-// duplicates, lies in or holds, so no two jobs walk the same transforms.
-void KeepOnlyOwnHierarchies(std::vector<Transform*>& roots, std::vector<Transform*>& noticeRoots)
+// Clears the writers' roots (noticeRoots) that another root given (roots, every visible animator's, each
+// with its father) duplicates, lies in or holds, so no two jobs walk the same transforms.
+void KeepOnlyOwnHierarchies(std::vector<std::pair<Transform*, Transform*>>& roots, std::vector<Transform*>& noticeRoots)
 {
+    const auto byRoot = [](const std::pair<Transform*, Transform*>& a, const std::pair<Transform*, Transform*>& b) {
+        return a.first < b.first;
+    };
     // The roots mostly come in address order already (the list's order follows their creation).
-    if (!std::is_sorted(roots.begin(), roots.end()))
-        std::sort(roots.begin(), roots.end());
-    auto isRoot = [&roots](const Transform* t) { return std::binary_search(roots.begin(), roots.end(), t); };
+    if (!std::is_sorted(roots.begin(), roots.end(), byRoot))
+        std::sort(roots.begin(), roots.end(), byRoot);
+    auto isRoot = [&roots, &byRoot](Transform* t) {
+        return std::binary_search(roots.begin(), roots.end(), std::pair<Transform*, Transform*>(t, nullptr), byRoot);
+    };
     auto clear = [&noticeRoots](const Transform* root) {
         for (Transform*& own : noticeRoots)
             if (own == root)
                 own = nullptr;
     };
     for (size_t i = 1; i < roots.size(); ++i)
-        if (roots[i] == roots[i - 1])
-            clear(roots[i]);
+        if (roots[i].first == roots[i - 1].first)
+            clear(roots[i].first);
     // Every root is looked at, marked or not: one left unmarked (a duplicate, an inactive one) is still
     // written by its own job.
-    for (Transform* own : roots)
-        for (Transform* above = own->GetParent(); above != nullptr; above = above->GetParent())
+    for (const auto& [own, father] : roots)
+        for (Transform* above = father; above != nullptr; above = above->GetParent())
             if (isRoot(above))
             {
                 clear(above);
@@ -579,7 +656,9 @@ struct UpdateLists
     std::vector<size_t> readyIndex;
     std::vector<uint8_t> marks;
     std::vector<int32_t> eventControllers;
-    std::vector<Transform*> roots, noticeRoots;
+    std::vector<Transform*> noticeRoots;
+    std::vector<std::pair<Transform*, Transform*>> roots; // with their fathers
+    std::vector<WalkEntry> walk;
 };
 } // namespace
 
@@ -651,16 +730,44 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
     {
         // One walk gives the ready animators, the visible ones (culled ones keep their time but write
         // nothing), the human ones (they write in their own passes) and the writers, and with them what
-        // the hierarchies' marks need of each: its root, and whether its job may tell it. The last batch
-        // pushed the animators out of the cache: each animator, its set, its game object and the game
-        // object's component list are asked for ahead, each once the line that leads to it is at hand.
+        // the hierarchies' marks need of each: its root and father, and whether its job may tell it. The
+        // jobs read it, each animator on the thread that last had it; from the first animator a job could
+        // not read (records to make, a reference to resolve, an activity to work out) the main thread
+        // walks on, asking for each animator, its set, its game object and the game object's component
+        // list ahead, each once the line that leads to it is at hand.
         std::vector<Animator*>& ready = lists.Cleared(lists.ready);
         std::vector<Animator*>& visible = lists.Cleared(lists.visible);
         std::vector<Animator*>& humans = lists.Cleared(lists.humans);
         std::vector<Animator*>& writers = lists.Cleared(lists.writers);
-        std::vector<Transform*>& roots = lists.Cleared(lists.roots);
+        std::vector<std::pair<Transform*, Transform*>>& roots = lists.Cleared(lists.roots);
         std::vector<Transform*>& noticeRoots = lists.Cleared(lists.noticeRoots);
-        for (size_t i = 0; i < listed.size(); ++i)
+        std::vector<WalkEntry>& walk = lists.walk;
+        walk.resize(listed.size());
+        const WalkBatch read{listed.data(), walk.data()};
+        RunJobRanges(GetJobScheduler(), int(listed.size()), kWritesPerJob, &ReadForWriteRange, const_cast<WalkBatch*>(&read));
+        size_t i = 0;
+        for (; i < listed.size() && walk[i].flags != 0; ++i)
+        {
+            const WalkEntry& entry = walk[i];
+            Animator* animator = listed[i];
+            ready.push_back(animator);
+            if ((entry.flags & kWalkVisible) == 0)
+                continue;
+            visible.push_back(animator);
+            const bool human = (entry.flags & kWalkHuman) != 0;
+            if (human)
+            {
+                animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
+                humans.push_back(animator);
+            }
+            else
+                writers.push_back(animator);
+            if (entry.root != nullptr)
+                roots.emplace_back(entry.root, entry.parent);
+            if (!human)
+                noticeRoots.push_back((entry.flags & kWalkNoticeRoot) != 0 ? entry.root : nullptr);
+        }
+        for (; i < listed.size(); ++i)
         {
             if (i + kListPrefetchAhead < listed.size())
                 __builtin_prefetch(&listed[i + kListPrefetchAhead]->m_Set);
@@ -694,11 +801,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
             GameObject* gameObject = animator->GetGameObjectPtr();
             Transform* root = gameObject != nullptr ? &gameObject->GetTransform() : nullptr;
             if (root != nullptr)
-            {
-                // Its parent link, which the marks read next to the children's list.
-                __builtin_prefetch(&root->GetChildrenInternal() + 1);
-                roots.push_back(root);
-            }
+                roots.emplace_back(root, root->GetParent());
             if (!human)
                 noticeRoots.push_back(OwnNoticeRoot(gameObject, set.pose != nullptr));
         }
@@ -758,7 +861,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
 void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible, const std::vector<Animator*>& writers,
                                   std::vector<Transform*>& noticeRoots)
 {
-    std::vector<Transform*> roots;
+    std::vector<std::pair<Transform*, Transform*>> roots;
     roots.reserve(visible.size());
     noticeRoots.assign(writers.size(), nullptr);
     // One walk: the writers come in the order of visible, and each game object is looked at once.
@@ -777,7 +880,8 @@ void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible, const s
         GameObject* gameObject = animator->GetGameObjectPtr();
         if (gameObject != nullptr)
         {
-            roots.push_back(&gameObject->GetTransform());
+            Transform& root = gameObject->GetTransform();
+            roots.emplace_back(&root, root.GetParent());
             if (writer)
                 noticeRoots[next] = OwnNoticeRoot(gameObject, animator->m_Set->pose != nullptr);
         }

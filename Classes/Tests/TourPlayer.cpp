@@ -198,7 +198,9 @@ void TimeFrames(const std::function<bool()>& frame, int count, bool baseline)
             continue;
         }
         // A recording is replayed at once, while every object it names still holds what the frame drew
-        // from: the level's buffers change as the camera moves on.
+        // from: the level's buffers change as the camera moves on. The device forgets what it set before,
+        // so that the frame sets every state it draws with and the replay starts from no other.
+        GetGfxDevice().InvalidateState();
         GLFrameRecorder recorder;
         if (!frame())
             break;

@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimatorRuntimeSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -112,6 +113,8 @@ struct Animator::EvaluationBatch
     uint8_t* marks;
     // Per animator its controller's instance id when it fires events, else 0, as the job saw it.
     int32_t* eventControllers;
+    // How many the jobs evaluated, and of those how many had an idle root motion step.
+    std::atomic<int> evaluated{0}, idle{0};
 };
 
 // What the write's job reports of a writer: its notices sent, and with them nothing left for the main
@@ -129,6 +132,8 @@ struct Animator::WriteBatch
     Animator* const* animators;
     Transform* const* noticeRoots;
     uint8_t* noticesSent;
+    // How many writers were left nothing: when all were, the main thread passes every one by.
+    std::atomic<int> nothingLeft{0};
 };
 
 // What the walk before the write needs of an animator, read on a job that neither makes records nor
@@ -151,10 +156,17 @@ enum : uint8_t
     kWalkNoticeRoot = 8
 };
 
+// Per animator of the list its entry's flags, its root with the root's father, and its root where its job
+// may tell it (else null), each in an array of the list's length.
 struct Animator::WalkBatch
 {
     Animator* const* animators;
-    WalkEntry* entries;
+    uint8_t* flags;
+    std::pair<Transform*, Transform*>* roots;
+    Transform** noticeRoots;
+    // How many were read, visible, not human and with a root: when all are, the lists are the list itself
+    // and the roots' arrays are taken as they lie.
+    std::atomic<int> plain{0};
 };
 
 void Animator::EvaluateStep(float deltaTime)
@@ -204,7 +216,8 @@ void Animator::EvaluateOne(const EvaluationBatch& batch, int i)
 
 void Animator::EvaluateRange(void* context, int begin, int end)
 {
-    const EvaluationBatch& batch = *static_cast<const EvaluationBatch*>(context);
+    EvaluationBatch& batch = *static_cast<EvaluationBatch*>(context);
+    int evaluated = 0, idle = 0;
     for (int i = begin; i < end; ++i)
     {
         Animator& self = *batch.animators[i];
@@ -216,7 +229,11 @@ void Animator::EvaluateRange(void* context, int begin, int end)
             continue;
         }
         self.EvaluateOne(batch, i);
+        ++evaluated;
+        idle += (batch.marks[i] & kRootMotionIdle) != 0;
     }
+    batch.evaluated.fetch_add(evaluated, std::memory_order_relaxed);
+    batch.idle.fetch_add(idle, std::memory_order_relaxed);
 }
 
 // Whether ApplyRootMotion would do nothing: no avatar, no recording or playback, and no component of a
@@ -368,7 +385,8 @@ WalkEntry Animator::ReadForWrite() const
 
 void Animator::ReadForWriteRange(void* context, int begin, int end)
 {
-    const WalkBatch& batch = *static_cast<const WalkBatch*>(context);
+    WalkBatch& batch = *static_cast<WalkBatch*>(context);
+    int plain = 0;
     for (int i = begin; i < end; ++i)
     {
         // The last batch pushed the animators out of the cache: ask for a later one's set and game object.
@@ -380,8 +398,14 @@ void Animator::ReadForWriteRange(void* context, int begin, int end)
             if (!later.m_GameObject.IsMarked() && !later.m_GameObject.IsNull())
                 __builtin_prefetch(later.m_GameObject.Get());
         }
-        batch.entries[i] = batch.animators[i]->ReadForWrite();
+        const WalkEntry entry = batch.animators[i]->ReadForWrite();
+        batch.flags[i] = entry.flags;
+        batch.roots[i] = {entry.root, entry.parent};
+        batch.noticeRoots[i] = (entry.flags & kWalkNoticeRoot) != 0 ? entry.root : nullptr;
+        if ((entry.flags & ~kWalkNoticeRoot) == (kWalkRead | kWalkVisible) && entry.root != nullptr)
+            ++plain;
     }
+    batch.plain.fetch_add(plain, std::memory_order_relaxed);
 }
 
 namespace
@@ -452,7 +476,8 @@ int Animator::WriteJob(void* animator)
 
 void Animator::WriteRange(void* context, int begin, int end)
 {
-    const WriteBatch& batch = *static_cast<const WriteBatch*>(context);
+    WriteBatch& batch = *static_cast<WriteBatch*>(context);
+    int left = 0;
     for (int i = begin; i < end; ++i)
     {
         Transform* root = batch.noticeRoots[i];
@@ -465,8 +490,10 @@ void Animator::WriteRange(void* context, int begin, int end)
             const RuntimeSet& set = *self.m_Set;
             const bool nothingLeft = !set.firstEval && !set.HasAnimatedValues() && self.m_RecorderMode != kRecorderRecording;
             batch.noticesSent[i] = nothingLeft ? kNothingLeft : kNoticesSent;
+            left += nothingLeft;
         }
     }
+    batch.nothingLeft.fetch_add(left, std::memory_order_relaxed);
 }
 
 namespace
@@ -658,7 +685,7 @@ struct UpdateLists
     std::vector<int32_t> eventControllers;
     std::vector<Transform*> noticeRoots;
     std::vector<std::pair<Transform*, Transform*>> roots; // with their fathers
-    std::vector<WalkEntry> walk;
+    std::vector<uint8_t> walk;
 };
 } // namespace
 
@@ -683,12 +710,14 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         marks.assign(listed.size(), 0);
         std::vector<int32_t>& eventControllers = lists.eventControllers;
         eventControllers.assign(listed.size(), 0);
-        const EvaluationBatch batch{listed.data(), deltaTime, unscaledDeltaTime, marks.data(), eventControllers.data()};
-        RunJobRanges(GetJobScheduler(), int(listed.size()), kEvaluationsPerJob, &EvaluateRange, const_cast<EvaluationBatch*>(&batch));
+        EvaluationBatch batch{listed.data(), deltaTime, unscaledDeltaTime, marks.data(), eventControllers.data()};
+        RunJobRanges(GetJobScheduler(), int(listed.size()), kEvaluationsPerJob, &EvaluateRange, &batch);
         std::vector<Animator*>& ready = lists.Cleared(lists.ready);
         std::vector<size_t>& readyIndex = lists.Cleared(lists.readyIndex);
+        // Every animator evaluated on the jobs: the ready ones are the whole list, in place.
+        const bool allOnJobs = size_t(batch.evaluated.load(std::memory_order_relaxed)) == listed.size();
         bool made = false;
-        for (size_t i = 0; i < listed.size(); ++i)
+        for (size_t i = 0; i < listed.size() && !allOnJobs; ++i)
         {
             if (marks[i] == kLeftToMain)
             {
@@ -711,18 +740,23 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         // what the jobs saw of others.
         bool handlersRan = made;
         int32_t quietController = 0;
-        for (size_t k = 0; k < ready.size(); ++k)
+        Animator* const* readyList = allOnJobs ? listed.data() : ready.data();
+        const size_t readyCount = allOnJobs ? listed.size() : ready.size();
+        const auto indexOf = [&](size_t k) { return allOnJobs ? k : readyIndex[k]; };
+        for (size_t k = 0; k < readyCount; ++k)
         {
-            const int32_t controller = eventControllers[readyIndex[k]];
+            const int32_t controller = eventControllers[indexOf(k)];
             if (!handlersRan && (controller == 0 || controller == quietController))
                 continue;
-            if (ready[k]->m_Set != nullptr && ready[k]->FireEvents(quietController))
+            if (readyList[k]->m_Set != nullptr && readyList[k]->FireEvents(quietController))
                 handlersRan = true;
         }
-        for (size_t k = 0; k < ready.size(); ++k)
-            if ((handlersRan || (marks[readyIndex[k]] & kRootMotionIdle) == 0) && ready[k]->m_Set != nullptr)
+        // With no handler run yet and every step idle, the walk would pass every animator by.
+        const bool allIdle = !handlersRan && allOnJobs && size_t(batch.idle.load(std::memory_order_relaxed)) == readyCount;
+        for (size_t k = 0; k < readyCount && !allIdle; ++k)
+            if ((handlersRan || (marks[indexOf(k)] & kRootMotionIdle) == 0) && readyList[k]->m_Set != nullptr)
             {
-                ready[k]->ApplyRootMotion();
+                readyList[k]->ApplyRootMotion();
                 handlersRan = true;
             }
     }
@@ -741,31 +775,48 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         std::vector<Animator*>& writers = lists.Cleared(lists.writers);
         std::vector<std::pair<Transform*, Transform*>>& roots = lists.Cleared(lists.roots);
         std::vector<Transform*>& noticeRoots = lists.Cleared(lists.noticeRoots);
-        std::vector<WalkEntry>& walk = lists.walk;
+        std::vector<uint8_t>& walk = lists.walk;
         walk.resize(listed.size());
-        const WalkBatch read{listed.data(), walk.data()};
-        RunJobRanges(GetJobScheduler(), int(listed.size()), kWritesPerJob, &ReadForWriteRange, const_cast<WalkBatch*>(&read));
+        roots.resize(listed.size());
+        noticeRoots.resize(listed.size());
+        WalkBatch read{listed.data(), walk.data(), roots.data(), noticeRoots.data()};
+        RunJobRanges(GetJobScheduler(), int(listed.size()), kWritesPerJob, &ReadForWriteRange, &read);
         size_t i = 0;
-        for (; i < listed.size() && walk[i].flags != 0; ++i)
+        if (size_t(read.plain.load(std::memory_order_relaxed)) == listed.size())
         {
-            const WalkEntry& entry = walk[i];
-            Animator* animator = listed[i];
-            ready.push_back(animator);
-            if ((entry.flags & kWalkVisible) == 0)
-                continue;
-            visible.push_back(animator);
-            const bool human = (entry.flags & kWalkHuman) != 0;
-            if (human)
+            // Every animator ready, visible, generic and rooted: each list is the whole list.
+            ready.assign(listed.begin(), listed.end());
+            visible.assign(listed.begin(), listed.end());
+            writers.assign(listed.begin(), listed.end());
+            i = listed.size();
+        }
+        else
+        {
+            // The roots kept in place, in the order of the list (never ahead of the entry read).
+            size_t rootCount = 0, noticeCount = 0;
+            for (; i < listed.size() && walk[i] != 0; ++i)
             {
-                animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
-                humans.push_back(animator);
+                const uint8_t flags = walk[i];
+                Animator* animator = listed[i];
+                ready.push_back(animator);
+                if ((flags & kWalkVisible) == 0)
+                    continue;
+                visible.push_back(animator);
+                const bool human = (flags & kWalkHuman) != 0;
+                if (human)
+                {
+                    animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
+                    humans.push_back(animator);
+                }
+                else
+                    writers.push_back(animator);
+                if (roots[i].first != nullptr)
+                    roots[rootCount++] = roots[i];
+                if (!human)
+                    noticeRoots[noticeCount++] = noticeRoots[i];
             }
-            else
-                writers.push_back(animator);
-            if (entry.root != nullptr)
-                roots.emplace_back(entry.root, entry.parent);
-            if (!human)
-                noticeRoots.push_back((entry.flags & kWalkNoticeRoot) != 0 ? entry.root : nullptr);
+            roots.resize(rootCount);
+            noticeRoots.resize(noticeCount);
         }
         for (; i < listed.size(); ++i)
         {
@@ -823,34 +874,40 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
             KeepOnlyOwnHierarchies(roots, noticeRoots);
         std::vector<uint8_t>& noticesSent = lists.marks;
         noticesSent.assign(writers.size(), 0);
-        const WriteBatch batch{writers.data(), noticeRoots.data(), noticesSent.data()};
-        RunJobRanges(GetJobScheduler(), int(writers.size()), kWritesPerJob, &WriteRange, const_cast<WriteBatch*>(&batch));
-        // Scripts may run from the first writer the main thread finishes; up to it what the jobs saw holds,
-        // and a writer its job left nothing to is passed by, here and for the recording.
-        bool scriptsMayRun = false;
-        size_t next = 0; // the next writer, in the order of visible
-        for (Animator* animator : visible)
+        WriteBatch batch{writers.data(), noticeRoots.data(), noticesSent.data()};
+        RunJobRanges(GetJobScheduler(), int(writers.size()), kWritesPerJob, &WriteRange, &batch);
+        // Every animator ready, visible, and a writer its job left nothing to: nothing is left here.
+        const bool nothingLeft =
+            size_t(batch.nothingLeft.load(std::memory_order_relaxed)) == writers.size() && ready.size() == writers.size();
+        if (!nothingLeft)
         {
-            const uint8_t mark = next < writers.size() && writers[next] == animator ? noticesSent[next++] : 0;
-            if (mark == kNothingLeft && !scriptsMayRun)
-                continue;
-            if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
+            // Scripts may run from the first writer the main thread finishes; up to it what the jobs saw
+            // holds, and a writer its job left nothing to is passed by, here and for the recording.
+            bool scriptsMayRun = false;
+            size_t next = 0; // the next writer, in the order of visible
+            for (Animator* animator : visible)
             {
-                scriptsMayRun = true;
-                animator->FinishWrite(mark != 0);
-                if (deltaTime != 0 && animator->m_Set->firstEval)
-                    animator->m_Set->firstEval = false;
-                animator->WriteAnimatedValues();
+                const uint8_t mark = next < writers.size() && writers[next] == animator ? noticesSent[next++] : 0;
+                if (mark == kNothingLeft && !scriptsMayRun)
+                    continue;
+                if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
+                {
+                    scriptsMayRun = true;
+                    animator->FinishWrite(mark != 0);
+                    if (deltaTime != 0 && animator->m_Set->firstEval)
+                        animator->m_Set->firstEval = false;
+                    animator->WriteAnimatedValues();
+                }
             }
-        }
-        next = 0;
-        for (Animator* animator : ready)
-        {
-            const uint8_t mark = next < writers.size() && writers[next] == animator ? noticesSent[next++] : 0;
-            if (mark == kNothingLeft && !scriptsMayRun)
-                continue;
-            if (animator->m_Set != nullptr && animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0)
-                animator->m_Recorder.Record(animator->m_Set->deltaTime, animator->MemoryView());
+            next = 0;
+            for (Animator* animator : ready)
+            {
+                const uint8_t mark = next < writers.size() && writers[next] == animator ? noticesSent[next++] : 0;
+                if (mark == kNothingLeft && !scriptsMayRun)
+                    continue;
+                if (animator->m_Set != nullptr && animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0)
+                    animator->m_Recorder.Record(animator->m_Set->deltaTime, animator->MemoryView());
+            }
         }
     }
 }

@@ -4,7 +4,7 @@
 // the wall clock runs from a fixed date by the game clock, so that every run draws the same frames. It
 // must sit beside a Data folder with the built-in resources, as the player does.
 //   corlith_tour <data folder> <user folder> <level> <frames folder> <name>=<frame> ...
-//   corlith_tour <data folder> <user folder> <level> time <frames> <width> <height> [window]
+//   corlith_tour <data folder> <user folder> <level> time <frames> <width> <height> [window | baseline]
 //   corlith_tour <data folder> <user folder> <level> serve
 //   corlith_tour <data folder> <user folder> <level> join <port> <frames folder> <name>=<step> ...
 // (any with -threadedRendering last, which runs the device on a render thread as the player's switch does)
@@ -14,7 +14,13 @@
 // their median, 99th percentile and longest (ms), the rasteriser threads' share of the process's
 // processor time over them, that time a frame (ms), and when they began and ended (the system's
 // monotonic clock in seconds, for a profile of those frames alone); with "window" the frames are shown
-// in a window of the display DISPLAY names, as the player shows them. Exit code 3 when the level never
+// in a window of the display DISPLAY names, as the player shows them. With "baseline" every second
+// frame's GL calls are recorded (that frame is left out of the timing), then issued again at once by
+// nothing but GL, on the engine's own programs, buffers and textures, and timed: a second line
+// "baseline ..." gives those replays' median, 99th percentile, longest and processor time a frame, the
+// calls a recording has, the calls it could not keep, and the replays that left a GL error; the engine's
+// line then counts only its own frames (ZANTH_DESCRIBE_BASELINE=1 also prints a recording's calls by
+// function and how many bytes of the replays' pictures differ from the frames'). Exit code 3 when the level never
 // loads or a frame cannot be written.
 // "serve" hosts the level for one guest on 127.0.0.1: it prints "serving on port <port>" (a free port),
 // loads the level once the guest has joined and runs until the guest has left. "join" joins that port,
@@ -39,12 +45,16 @@
 #include "Classes/ShellRunLoop.h"
 #include "Classes/Tests/PlaySessionMeasure.h"
 #include "Game/Tour/TourBehaviours.h"
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/EGL/GLFrameRecorder.h"
+#include "Platform/EGL/GLFunctions.h"
 #include "Platform/VideoKit/VideoKit.h"
 #include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Foundation/Utilities/AppFolders.h"
 #include "Foundation/Utilities/CommandLine.h"
 #include "Foundation/Utilities/FilePreferenceStore.h"
 #include "Foundation/Utilities/PlatformServices.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -107,6 +117,7 @@ struct Request
     int width = kWidth;
     int height = kHeight;
     bool window = false;
+    bool baseline = false;
     Peer peer = Peer::kNone;
     int port = 0;
 };
@@ -141,26 +152,111 @@ bool KeepFrame(ZanthAppController& controller, const std::string& folder, const 
     return true;
 }
 
-void TimeFrames(const std::function<bool()>& frame, int count)
+struct Measured
+{
+    std::vector<double> times;
+    PlaySessionMeasure::ProcessorTimes used;
+    // Processor time read round each piece of work, only where two kinds of work share the run.
+    bool eachPiece = false;
+
+    bool Run(const std::function<bool()>& work)
+    {
+        PlaySessionMeasure::ProcessorTimes before, after;
+        if (eachPiece)
+            before = PlaySessionMeasure::ReadProcessorTimes();
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = work();
+        const auto end = std::chrono::steady_clock::now();
+        if (eachPiece)
+            after = PlaySessionMeasure::ReadProcessorTimes();
+        if (done)
+        {
+            times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            used.process += after.process - before.process;
+            used.rasteriser += after.rasteriser - before.rasteriser;
+        }
+        return done;
+    }
+    double ProcessorMilliseconds() const { return times.empty() ? 0.0 : double(used.process) / 1e6 / double(times.size()); }
+};
+
+void TimeFrames(const std::function<bool()>& frame, int count, bool baseline)
 {
     const auto first = std::chrono::steady_clock::now();
-    std::vector<double> times;
+    Measured engine, replays;
+    engine.eachPiece = replays.eachPiece = baseline;
+    size_t failed = 0, recorded = 0, calls = 0, skipped = 0, differing = 0;
+    std::string skippedNames, described;
+    const bool describe = std::getenv("ZANTH_DESCRIBE_BASELINE") != nullptr;
     const PlaySessionMeasure::ProcessorTimes before = PlaySessionMeasure::ReadProcessorTimes();
     for (int i = 0; i < count; ++i)
     {
-        const auto start = std::chrono::steady_clock::now();
+        if (!baseline || i % 2 == 0)
+        {
+            if (!engine.Run(frame))
+                break;
+            continue;
+        }
+        // A recording is replayed at once, while every object it names still holds what the frame drew
+        // from: the level's buffers change as the camera moves on. The device forgets what it set before,
+        // so that the frame sets every state it draws with and the replay starts from no other.
+        GetGfxDevice().InvalidateState();
+        GLFrameRecorder recorder;
         if (!frame())
             break;
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const GLFrameRecording recording = recorder.Stop();
+        ++recorded;
+        calls += recording.CallCount();
+        skipped += recording.SkippedCount();
+        for (const std::string& name : recording.SkippedNames())
+            if (skippedNames.find(name) == std::string::npos)
+                skippedNames += (skippedNames.empty() ? "" : ",") + name;
+        if (describe)
+        {
+            // Whether the replay draws the recorded frame's picture, from a screen cleared to magenta.
+            std::vector<uint8_t> drawn, replayed;
+            ReadMainFramebuffer(drawn);
+            gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
+            gGL.glClearColor(1, 0, 1, 1);
+            gGL.glClear(GL_COLOR_BUFFER_BIT);
+            recording.Replay();
+            ReadMainFramebuffer(replayed);
+            for (size_t p = 0; p < std::min(drawn.size(), replayed.size()); ++p)
+                differing += drawn[p] != replayed[p] ? 1 : 0;
+            if (described.empty())
+                described = recording.Describe();
+        }
+        replays.Run([&] {
+            recording.Replay();
+            return true;
+        });
+        bool error = false;
+        while (gGL.glGetError() != GL_NO_ERROR)
+            error = true;
+        failed += error ? 1 : 0;
+        // The replay left GL as the recorded frame did, not as the device last set it.
+        GetGfxDevice().InvalidateState();
     }
     const PlaySessionMeasure::ProcessorTimes after = PlaySessionMeasure::ReadProcessorTimes();
-    const uint64_t process = after.process - before.process;
-    const PlaySessionMeasure::FrameStats stats = PlaySessionMeasure::Summarize(times);
+    if (!baseline)
+        engine.used = {after.process - before.process, after.rasteriser - before.rasteriser};
+    const uint64_t process = engine.used.process;
+    const PlaySessionMeasure::FrameStats stats = PlaySessionMeasure::Summarize(engine.times);
     std::printf("time level %d (%s) frames %zu median %.2f p99 %.2f longest %.2f rasteriser %.0f%% cpu %.2f from %.6f until %.6f\n",
-                GetLoadedLevel(), GetLoadedLevelName().c_str(), times.size(), stats.median, stats.p99, stats.longest,
-                process > 0 ? 100.0 * double(after.rasteriser - before.rasteriser) / double(process) : 0.0,
-                times.empty() ? 0.0 : double(process) / 1e6 / double(times.size()), MonotonicSeconds(first),
-                MonotonicSeconds(std::chrono::steady_clock::now()));
+                GetLoadedLevel(), GetLoadedLevelName().c_str(), engine.times.size(), stats.median, stats.p99, stats.longest,
+                process > 0 ? 100.0 * double(engine.used.rasteriser) / double(process) : 0.0,
+                engine.ProcessorMilliseconds(), MonotonicSeconds(first), MonotonicSeconds(std::chrono::steady_clock::now()));
+    if (!baseline)
+        return;
+    if (describe)
+        std::printf("%sthe replays of recorded frames differ from them in %zu bytes\n", described.c_str(), differing);
+    const PlaySessionMeasure::FrameStats replayed = PlaySessionMeasure::Summarize(replays.times);
+    const size_t made = std::max<size_t>(recorded, 1);
+    std::printf("baseline level %d (%s) frames %zu median %.2f p99 %.2f longest %.2f cpu %.2f recordings %zu calls %zu "
+                "skipped %zu in all (%s) errors %zu\n",
+                GetLoadedLevel(), GetLoadedLevelName().c_str(), replays.times.size(), replayed.median, replayed.p99,
+                replayed.longest, replays.ProcessorMilliseconds(), recorded, calls / made, skipped,
+                skippedNames.empty() ? "none" : skippedNames.c_str(), failed);
 }
 
 int PlayLevel(ZanthAppController& controller, const Request& request)
@@ -221,7 +317,7 @@ int PlayLevel(ZanthAppController& controller, const Request& request)
     // The level's first frame is frame 1.
     SeedScriptRandom(kSeed);
     if (exitCode == 0 && request.timedFrames > 0)
-        TimeFrames(frame, request.timedFrames);
+        TimeFrames(frame, request.timedFrames, request.baseline);
     if (exitCode == 0 && request.peer == Peer::kServe)
     {
         // The host steps as its guest draws; the run ends when the guest has left.
@@ -290,8 +386,9 @@ int main(int argc, char** argv)
         request.width = std::atoi(argv[6]);
         request.height = std::atoi(argv[7]);
         request.window = argc == 9 && std::strcmp(argv[8], "window") == 0;
+        request.baseline = argc == 9 && std::strcmp(argv[8], "baseline") == 0;
         valid = request.timedFrames > 0 && request.width > 0 && request.width <= 8192 && request.height > 0 &&
-                request.height <= 8192 && (argc == 8 || request.window);
+                request.height <= 8192 && (argc == 8 || request.window || request.baseline);
     }
     else if (valid && argc == 5 && std::strcmp(argv[4], "serve") == 0)
         request.peer = Peer::kServe;
@@ -320,7 +417,7 @@ int main(int argc, char** argv)
     if (!valid)
     {
         std::fprintf(stderr, "usage: corlith_tour <data folder> <user folder> <level> <frames folder> <name>=<frame> ...\n"
-                             "       corlith_tour <data folder> <user folder> <level> time <frames> <width> <height> [window]\n"
+                             "       corlith_tour <data folder> <user folder> <level> time <frames> <width> <height> [window | baseline]\n"
                              "       corlith_tour <data folder> <user folder> <level> serve\n"
                              "       corlith_tour <data folder> <user folder> <level> join <port> <frames folder> <name>=<step> ...\n"
                              "       (any with -threadedRendering last)\n");

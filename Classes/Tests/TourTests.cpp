@@ -276,6 +276,28 @@ TEST_F(TourPlayer, OnOpenGLES2TheLightsLevelDrawsBothPathsAsItsReferences)
     }
 }
 
+// A timed run beside its plain GL baseline: each recorded frame issued again by GL alone, onto a screen
+// cleared first, draws that frame's picture to the byte and leaves no GL error.
+class TourBaseline : public ::testing::Test, protected TourData
+{
+protected:
+    void SetUp() override { LayOut(ZANTH_TOUR, "corlith_tour"); }
+};
+
+TEST_F(TourBaseline, EachReplayOfARecordedTerrainFrameDrawsThatFrame)
+{
+    ChildRun run = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 ZANTH_DESCRIBE_BASELINE=1 " + m_Player + " " + m_Data +
+                              " " + m_Folder.Path("user") + " 0 time 30 320 240 baseline");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("time level 0 (Terrain) frames 15 "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the replays of recorded frames differ from them in 0 bytes"), std::string::npos) << run.output;
+    const size_t line = run.output.find("baseline level 0 (Terrain) frames 15 ");
+    ASSERT_NE(line, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" errors 0\n", line), std::string::npos) << run.output;
+    // The description of a recording: its draws are kept.
+    EXPECT_NE(run.output.find("glDrawElements "), std::string::npos) << run.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Tour, TourRun, ::testing::ValuesIn(kTourFrames),
                          [](const ::testing::TestParamInfo<TourLevelFrames>& info) { return std::string(info.param.scene); });
 } // namespace

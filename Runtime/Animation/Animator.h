@@ -30,6 +30,10 @@ struct Skeleton;
 struct SkeletonPose;
 struct ValueArray;
 } // namespace kinovel
+namespace animator_detail
+{
+struct WalkEntry;
+}
 
 // Plays a controller on its game object's hierarchy: its runtime set (memories, workspace and the
 // transforms its values bind) is built on demand from the controller and the avatar, and the manager
@@ -160,10 +164,14 @@ private:
     struct RuntimeSet;
     struct EvaluationBatch;
     struct WriteBatch;
+    struct WalkBatch;
     static void EvaluateRange(void* batch, int begin, int end);
     // Steps this animator, the batch's i-th, and reports it in the batch.
     void EvaluateOne(const EvaluationBatch& batch, int i);
     static void WriteRange(void* batch, int begin, int end);
+    // What the walk before the write needs of animators [begin, end), read on a job.
+    static void ReadForWriteRange(void* batch, int begin, int end);
+    animator_detail::WalkEntry ReadForWrite() const;
     // The human steps of animators [begin, end) of an Animator* array, taken together.
     static void RetargetRange(void* animators, int begin, int end);
     static void IKRange(void* animators, int begin, int end);

@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimatorRuntimeSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -112,6 +113,8 @@ struct Animator::EvaluationBatch
     uint8_t* marks;
     // Per animator its controller's instance id when it fires events, else 0, as the job saw it.
     int32_t* eventControllers;
+    // How many the jobs evaluated, and of those how many had an idle root motion step.
+    std::atomic<int> evaluated{0}, idle{0};
 };
 
 // What the write's job reports of a writer: its notices sent, and with them nothing left for the main
@@ -129,6 +132,41 @@ struct Animator::WriteBatch
     Animator* const* animators;
     Transform* const* noticeRoots;
     uint8_t* noticesSent;
+    // How many writers were left nothing: when all were, the main thread passes every one by.
+    std::atomic<int> nothingLeft{0};
+};
+
+// What the walk before the write needs of an animator, read on a job that neither makes records nor
+// resolves a reference nor works out an activity: an animator that would need one of them (flags 0)
+// and every animator after it are the main thread's, as a script may run from there on.
+struct animator_detail::WalkEntry
+{
+    Transform* root;   // its game object's transform, null without one
+    Transform* parent; // the root's father
+    uint8_t flags;
+};
+using animator_detail::WalkEntry;
+
+enum : uint8_t
+{
+    kWalkRead = 1, // read on the job, and ready
+    kWalkVisible = 2,
+    kWalkHuman = 4,
+    // Its job may tell its root of the write (active and without a skeleton pose).
+    kWalkNoticeRoot = 8
+};
+
+// Per animator of the list its entry's flags, its root with the root's father, and its root where its job
+// may tell it (else null), each in an array of the list's length.
+struct Animator::WalkBatch
+{
+    Animator* const* animators;
+    uint8_t* flags;
+    std::pair<Transform*, Transform*>* roots;
+    Transform** noticeRoots;
+    // How many were read, visible, not human and with a root: when all are, the lists are the list itself
+    // and the roots' arrays are taken as they lie.
+    std::atomic<int> plain{0};
 };
 
 void Animator::EvaluateStep(float deltaTime)
@@ -178,7 +216,8 @@ void Animator::EvaluateOne(const EvaluationBatch& batch, int i)
 
 void Animator::EvaluateRange(void* context, int begin, int end)
 {
-    const EvaluationBatch& batch = *static_cast<const EvaluationBatch*>(context);
+    EvaluationBatch& batch = *static_cast<EvaluationBatch*>(context);
+    int evaluated = 0, idle = 0;
     for (int i = begin; i < end; ++i)
     {
         Animator& self = *batch.animators[i];
@@ -190,7 +229,11 @@ void Animator::EvaluateRange(void* context, int begin, int end)
             continue;
         }
         self.EvaluateOne(batch, i);
+        ++evaluated;
+        idle += (batch.marks[i] & kRootMotionIdle) != 0;
     }
+    batch.evaluated.fetch_add(evaluated, std::memory_order_relaxed);
+    batch.idle.fetch_add(idle, std::memory_order_relaxed);
 }
 
 // Whether ApplyRootMotion would do nothing: no avatar, no recording or playback, and no component of a
@@ -312,6 +355,59 @@ void Animator::WriteStep(bool sendAlone)
     }
 }
 
+WalkEntry Animator::ReadForWrite() const
+{
+    const WalkEntry left{nullptr, nullptr, 0};
+    const RuntimeSet* set = m_Set;
+    if (set == nullptr || set->memory == nullptr)
+        return left;
+    if (!m_Visible)
+        return {nullptr, nullptr, kWalkRead};
+    const bool human = set->human != nullptr;
+    WalkEntry entry{nullptr, nullptr, uint8_t(kWalkRead | kWalkVisible | (human ? kWalkHuman : 0))};
+    GameObject* gameObject = nullptr;
+    if (!m_GameObject.PeekResolved(gameObject))
+        return left;
+    if (gameObject == nullptr)
+        return entry;
+    if (!gameObject->PeekTransformComponent(entry.root) || (entry.root != nullptr && !entry.root->PeekParent(entry.parent)))
+        return left;
+    if (!human && set->pose == nullptr)
+    {
+        bool active = false;
+        if (!gameObject->PeekActive(active))
+            return left;
+        if (active)
+            entry.flags |= kWalkNoticeRoot;
+    }
+    return entry;
+}
+
+void Animator::ReadForWriteRange(void* context, int begin, int end)
+{
+    WalkBatch& batch = *static_cast<WalkBatch*>(context);
+    int plain = 0;
+    for (int i = begin; i < end; ++i)
+    {
+        // The last batch pushed the animators out of the cache: ask for a later one's set and game object.
+        if (i + int(kListPrefetchAhead / 2) < end)
+        {
+            const Animator& later = *batch.animators[i + kListPrefetchAhead / 2];
+            if (const RuntimeSet* set = later.m_Set)
+                __builtin_prefetch(set);
+            if (!later.m_GameObject.IsMarked() && !later.m_GameObject.IsNull())
+                __builtin_prefetch(later.m_GameObject.Get());
+        }
+        const WalkEntry entry = batch.animators[i]->ReadForWrite();
+        batch.flags[i] = entry.flags;
+        batch.roots[i] = {entry.root, entry.parent};
+        batch.noticeRoots[i] = (entry.flags & kWalkNoticeRoot) != 0 ? entry.root : nullptr;
+        if ((entry.flags & ~kWalkNoticeRoot) == (kWalkRead | kWalkVisible) && entry.root != nullptr)
+            ++plain;
+    }
+    batch.plain.fetch_add(plain, std::memory_order_relaxed);
+}
+
 namespace
 {
 // Whether notifying a transform and everything below it sends nothing to any object and resolves no
@@ -380,7 +476,8 @@ int Animator::WriteJob(void* animator)
 
 void Animator::WriteRange(void* context, int begin, int end)
 {
-    const WriteBatch& batch = *static_cast<const WriteBatch*>(context);
+    WriteBatch& batch = *static_cast<WriteBatch*>(context);
+    int left = 0;
     for (int i = begin; i < end; ++i)
     {
         Transform* root = batch.noticeRoots[i];
@@ -393,8 +490,10 @@ void Animator::WriteRange(void* context, int begin, int end)
             const RuntimeSet& set = *self.m_Set;
             const bool nothingLeft = !set.firstEval && !set.HasAnimatedValues() && self.m_RecorderMode != kRecorderRecording;
             batch.noticesSent[i] = nothingLeft ? kNothingLeft : kNoticesSent;
+            left += nothingLeft;
         }
     }
+    batch.nothingLeft.fetch_add(left, std::memory_order_relaxed);
 }
 
 namespace
@@ -522,26 +621,31 @@ void Animator::WriteAnimatedValues()
 
 namespace
 {
-// Clears the writers' roots (noticeRoots) that another root given (roots, every visible animator's)
-// duplicates, lies in or holds, so no two jobs walk the same transforms.
-void KeepOnlyOwnHierarchies(std::vector<Transform*>& roots, std::vector<Transform*>& noticeRoots)
+// Clears the writers' roots (noticeRoots) that another root given (roots, every visible animator's, each
+// with its father) duplicates, lies in or holds, so no two jobs walk the same transforms.
+void KeepOnlyOwnHierarchies(std::vector<std::pair<Transform*, Transform*>>& roots, std::vector<Transform*>& noticeRoots)
 {
+    const auto byRoot = [](const std::pair<Transform*, Transform*>& a, const std::pair<Transform*, Transform*>& b) {
+        return a.first < b.first;
+    };
     // The roots mostly come in address order already (the list's order follows their creation).
-    if (!std::is_sorted(roots.begin(), roots.end()))
-        std::sort(roots.begin(), roots.end());
-    auto isRoot = [&roots](const Transform* t) { return std::binary_search(roots.begin(), roots.end(), t); };
+    if (!std::is_sorted(roots.begin(), roots.end(), byRoot))
+        std::sort(roots.begin(), roots.end(), byRoot);
+    auto isRoot = [&roots, &byRoot](Transform* t) {
+        return std::binary_search(roots.begin(), roots.end(), std::pair<Transform*, Transform*>(t, nullptr), byRoot);
+    };
     auto clear = [&noticeRoots](const Transform* root) {
         for (Transform*& own : noticeRoots)
             if (own == root)
                 own = nullptr;
     };
     for (size_t i = 1; i < roots.size(); ++i)
-        if (roots[i] == roots[i - 1])
-            clear(roots[i]);
+        if (roots[i].first == roots[i - 1].first)
+            clear(roots[i].first);
     // Every root is looked at, marked or not: one left unmarked (a duplicate, an inactive one) is still
     // written by its own job.
-    for (Transform* own : roots)
-        for (Transform* above = own->GetParent(); above != nullptr; above = above->GetParent())
+    for (const auto& [own, father] : roots)
+        for (Transform* above = father; above != nullptr; above = above->GetParent())
             if (isRoot(above))
             {
                 clear(above);
@@ -579,7 +683,9 @@ struct UpdateLists
     std::vector<size_t> readyIndex;
     std::vector<uint8_t> marks;
     std::vector<int32_t> eventControllers;
-    std::vector<Transform*> roots, noticeRoots;
+    std::vector<Transform*> noticeRoots;
+    std::vector<std::pair<Transform*, Transform*>> roots; // with their fathers
+    std::vector<uint8_t> walk;
 };
 } // namespace
 
@@ -604,12 +710,14 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         marks.assign(listed.size(), 0);
         std::vector<int32_t>& eventControllers = lists.eventControllers;
         eventControllers.assign(listed.size(), 0);
-        const EvaluationBatch batch{listed.data(), deltaTime, unscaledDeltaTime, marks.data(), eventControllers.data()};
-        RunJobRanges(GetJobScheduler(), int(listed.size()), kEvaluationsPerJob, &EvaluateRange, const_cast<EvaluationBatch*>(&batch));
+        EvaluationBatch batch{listed.data(), deltaTime, unscaledDeltaTime, marks.data(), eventControllers.data()};
+        RunJobRanges(GetJobScheduler(), int(listed.size()), kEvaluationsPerJob, &EvaluateRange, &batch);
         std::vector<Animator*>& ready = lists.Cleared(lists.ready);
         std::vector<size_t>& readyIndex = lists.Cleared(lists.readyIndex);
+        // Every animator evaluated on the jobs: the ready ones are the whole list, in place.
+        const bool allOnJobs = size_t(batch.evaluated.load(std::memory_order_relaxed)) == listed.size();
         bool made = false;
-        for (size_t i = 0; i < listed.size(); ++i)
+        for (size_t i = 0; i < listed.size() && !allOnJobs; ++i)
         {
             if (marks[i] == kLeftToMain)
             {
@@ -632,18 +740,23 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         // what the jobs saw of others.
         bool handlersRan = made;
         int32_t quietController = 0;
-        for (size_t k = 0; k < ready.size(); ++k)
+        Animator* const* readyList = allOnJobs ? listed.data() : ready.data();
+        const size_t readyCount = allOnJobs ? listed.size() : ready.size();
+        const auto indexOf = [&](size_t k) { return allOnJobs ? k : readyIndex[k]; };
+        for (size_t k = 0; k < readyCount; ++k)
         {
-            const int32_t controller = eventControllers[readyIndex[k]];
+            const int32_t controller = eventControllers[indexOf(k)];
             if (!handlersRan && (controller == 0 || controller == quietController))
                 continue;
-            if (ready[k]->m_Set != nullptr && ready[k]->FireEvents(quietController))
+            if (readyList[k]->m_Set != nullptr && readyList[k]->FireEvents(quietController))
                 handlersRan = true;
         }
-        for (size_t k = 0; k < ready.size(); ++k)
-            if ((handlersRan || (marks[readyIndex[k]] & kRootMotionIdle) == 0) && ready[k]->m_Set != nullptr)
+        // With no handler run yet and every step idle, the walk would pass every animator by.
+        const bool allIdle = !handlersRan && allOnJobs && size_t(batch.idle.load(std::memory_order_relaxed)) == readyCount;
+        for (size_t k = 0; k < readyCount && !allIdle; ++k)
+            if ((handlersRan || (marks[indexOf(k)] & kRootMotionIdle) == 0) && readyList[k]->m_Set != nullptr)
             {
-                ready[k]->ApplyRootMotion();
+                readyList[k]->ApplyRootMotion();
                 handlersRan = true;
             }
     }
@@ -651,16 +764,61 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
     {
         // One walk gives the ready animators, the visible ones (culled ones keep their time but write
         // nothing), the human ones (they write in their own passes) and the writers, and with them what
-        // the hierarchies' marks need of each: its root, and whether its job may tell it. The last batch
-        // pushed the animators out of the cache: each animator, its set, its game object and the game
-        // object's component list are asked for ahead, each once the line that leads to it is at hand.
+        // the hierarchies' marks need of each: its root and father, and whether its job may tell it. The
+        // jobs read it, each animator on the thread that last had it; from the first animator a job could
+        // not read (records to make, a reference to resolve, an activity to work out) the main thread
+        // walks on, asking for each animator, its set, its game object and the game object's component
+        // list ahead, each once the line that leads to it is at hand.
         std::vector<Animator*>& ready = lists.Cleared(lists.ready);
         std::vector<Animator*>& visible = lists.Cleared(lists.visible);
         std::vector<Animator*>& humans = lists.Cleared(lists.humans);
         std::vector<Animator*>& writers = lists.Cleared(lists.writers);
-        std::vector<Transform*>& roots = lists.Cleared(lists.roots);
+        std::vector<std::pair<Transform*, Transform*>>& roots = lists.Cleared(lists.roots);
         std::vector<Transform*>& noticeRoots = lists.Cleared(lists.noticeRoots);
-        for (size_t i = 0; i < listed.size(); ++i)
+        std::vector<uint8_t>& walk = lists.walk;
+        walk.resize(listed.size());
+        roots.resize(listed.size());
+        noticeRoots.resize(listed.size());
+        WalkBatch read{listed.data(), walk.data(), roots.data(), noticeRoots.data()};
+        RunJobRanges(GetJobScheduler(), int(listed.size()), kWritesPerJob, &ReadForWriteRange, &read);
+        size_t i = 0;
+        if (size_t(read.plain.load(std::memory_order_relaxed)) == listed.size())
+        {
+            // Every animator ready, visible, generic and rooted: each list is the whole list.
+            ready.assign(listed.begin(), listed.end());
+            visible.assign(listed.begin(), listed.end());
+            writers.assign(listed.begin(), listed.end());
+            i = listed.size();
+        }
+        else
+        {
+            // The roots kept in place, in the order of the list (never ahead of the entry read).
+            size_t rootCount = 0, noticeCount = 0;
+            for (; i < listed.size() && walk[i] != 0; ++i)
+            {
+                const uint8_t flags = walk[i];
+                Animator* animator = listed[i];
+                ready.push_back(animator);
+                if ((flags & kWalkVisible) == 0)
+                    continue;
+                visible.push_back(animator);
+                const bool human = (flags & kWalkHuman) != 0;
+                if (human)
+                {
+                    animator->m_Set->ikNeeded = animator->m_Set->writeNeeded = true;
+                    humans.push_back(animator);
+                }
+                else
+                    writers.push_back(animator);
+                if (roots[i].first != nullptr)
+                    roots[rootCount++] = roots[i];
+                if (!human)
+                    noticeRoots[noticeCount++] = noticeRoots[i];
+            }
+            roots.resize(rootCount);
+            noticeRoots.resize(noticeCount);
+        }
+        for (; i < listed.size(); ++i)
         {
             if (i + kListPrefetchAhead < listed.size())
                 __builtin_prefetch(&listed[i + kListPrefetchAhead]->m_Set);
@@ -694,11 +852,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
             GameObject* gameObject = animator->GetGameObjectPtr();
             Transform* root = gameObject != nullptr ? &gameObject->GetTransform() : nullptr;
             if (root != nullptr)
-            {
-                // Its parent link, which the marks read next to the children's list.
-                __builtin_prefetch(&root->GetChildrenInternal() + 1);
-                roots.push_back(root);
-            }
+                roots.emplace_back(root, root->GetParent());
             if (!human)
                 noticeRoots.push_back(OwnNoticeRoot(gameObject, set.pose != nullptr));
         }
@@ -720,34 +874,40 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
             KeepOnlyOwnHierarchies(roots, noticeRoots);
         std::vector<uint8_t>& noticesSent = lists.marks;
         noticesSent.assign(writers.size(), 0);
-        const WriteBatch batch{writers.data(), noticeRoots.data(), noticesSent.data()};
-        RunJobRanges(GetJobScheduler(), int(writers.size()), kWritesPerJob, &WriteRange, const_cast<WriteBatch*>(&batch));
-        // Scripts may run from the first writer the main thread finishes; up to it what the jobs saw holds,
-        // and a writer its job left nothing to is passed by, here and for the recording.
-        bool scriptsMayRun = false;
-        size_t next = 0; // the next writer, in the order of visible
-        for (Animator* animator : visible)
+        WriteBatch batch{writers.data(), noticeRoots.data(), noticesSent.data()};
+        RunJobRanges(GetJobScheduler(), int(writers.size()), kWritesPerJob, &WriteRange, &batch);
+        // Every animator ready, visible, and a writer its job left nothing to: nothing is left here.
+        const bool nothingLeft =
+            size_t(batch.nothingLeft.load(std::memory_order_relaxed)) == writers.size() && ready.size() == writers.size();
+        if (!nothingLeft)
         {
-            const uint8_t mark = next < writers.size() && writers[next] == animator ? noticesSent[next++] : 0;
-            if (mark == kNothingLeft && !scriptsMayRun)
-                continue;
-            if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
+            // Scripts may run from the first writer the main thread finishes; up to it what the jobs saw
+            // holds, and a writer its job left nothing to is passed by, here and for the recording.
+            bool scriptsMayRun = false;
+            size_t next = 0; // the next writer, in the order of visible
+            for (Animator* animator : visible)
             {
-                scriptsMayRun = true;
-                animator->FinishWrite(mark != 0);
-                if (deltaTime != 0 && animator->m_Set->firstEval)
-                    animator->m_Set->firstEval = false;
-                animator->WriteAnimatedValues();
+                const uint8_t mark = next < writers.size() && writers[next] == animator ? noticesSent[next++] : 0;
+                if (mark == kNothingLeft && !scriptsMayRun)
+                    continue;
+                if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
+                {
+                    scriptsMayRun = true;
+                    animator->FinishWrite(mark != 0);
+                    if (deltaTime != 0 && animator->m_Set->firstEval)
+                        animator->m_Set->firstEval = false;
+                    animator->WriteAnimatedValues();
+                }
             }
-        }
-        next = 0;
-        for (Animator* animator : ready)
-        {
-            const uint8_t mark = next < writers.size() && writers[next] == animator ? noticesSent[next++] : 0;
-            if (mark == kNothingLeft && !scriptsMayRun)
-                continue;
-            if (animator->m_Set != nullptr && animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0)
-                animator->m_Recorder.Record(animator->m_Set->deltaTime, animator->MemoryView());
+            next = 0;
+            for (Animator* animator : ready)
+            {
+                const uint8_t mark = next < writers.size() && writers[next] == animator ? noticesSent[next++] : 0;
+                if (mark == kNothingLeft && !scriptsMayRun)
+                    continue;
+                if (animator->m_Set != nullptr && animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0)
+                    animator->m_Recorder.Record(animator->m_Set->deltaTime, animator->MemoryView());
+            }
         }
     }
 }
@@ -758,7 +918,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
 void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible, const std::vector<Animator*>& writers,
                                   std::vector<Transform*>& noticeRoots)
 {
-    std::vector<Transform*> roots;
+    std::vector<std::pair<Transform*, Transform*>> roots;
     roots.reserve(visible.size());
     noticeRoots.assign(writers.size(), nullptr);
     // One walk: the writers come in the order of visible, and each game object is looked at once.
@@ -777,7 +937,8 @@ void Animator::MarkOwnHierarchies(const std::vector<Animator*>& visible, const s
         GameObject* gameObject = animator->GetGameObjectPtr();
         if (gameObject != nullptr)
         {
-            roots.push_back(&gameObject->GetTransform());
+            Transform& root = gameObject->GetTransform();
+            roots.emplace_back(&root, root.GetParent());
             if (writer)
                 noticeRoots[next] = OwnNoticeRoot(gameObject, animator->m_Set->pose != nullptr);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Kinovel/Axes.h"
 #include "Runtime/Kinovel/AxesLanes.h"
@@ -30,7 +31,11 @@ float4 Position(const Human& human, const SkeletonPose& global, int32_t bone)
     return t;
 }
 
-float4 Mid(const float4& a, const float4& b) { return (a + b) * 0.5f; }
+template <typename V>
+V Mid(const V& a, const V& b)
+{
+    return (a + b) * 0.5f;
+}
 
 void MoveMuscle(HumanPose& pose, int from, int to, float factor)
 {
@@ -52,15 +57,33 @@ float4 NeutralRotation(const Human& human, int32_t node)
     return axes != nullptr ? QuatMul(axes->m_PreQ, QuatConj(axes->m_PostQ)) : float4{0, 0, 0, 1};
 }
 
-// The eye centre placed by the head's global xform, or the head's position without both eyes.
-float4 EyeCenter(const Human& human, const SkeletonPose& global)
+// Where the eyes sit on the head: the midpoint of their rest positions, if the human has both.
+struct EyeFrame
 {
-    const xform& head = global.m_X[uint32_t(human.m_HumanBoneIndex[kHead])];
-    if (!Has(human, kLeftEye) || !Has(human, kRightEye))
+    bool both = false;
+    float4 mid;
+};
+
+EyeFrame EyeFrameOf(const Human& human)
+{
+    EyeFrame frame;
+    frame.both = Has(human, kLeftEye) && Has(human, kRightEye);
+    if (frame.both)
+    {
+        const SkeletonPose& rest = *human.m_SkeletonPose;
+        const float4 mid =
+            Mid(rest.m_X[uint32_t(human.m_HumanBoneIndex[kLeftEye])].t, rest.m_X[uint32_t(human.m_HumanBoneIndex[kRightEye])].t);
+        frame.mid = {mid.x, mid.y, mid.z, 0};
+    }
+    return frame;
+}
+
+// The eye centre placed by the head's global xform, or the head's position without both eyes.
+float4 EyeCenter(const EyeFrame& frame, const xform& head)
+{
+    if (!frame.both)
         return {head.t.x, head.t.y, head.t.z, 0};
-    const SkeletonPose& rest = *human.m_SkeletonPose;
-    const float4 mid = Mid(rest.m_X[uint32_t(human.m_HumanBoneIndex[kLeftEye])].t, rest.m_X[uint32_t(human.m_HumanBoneIndex[kRightEye])].t);
-    float4 eye = head.t + QuatRotate(head.q, head.s * float4{mid.x, mid.y, mid.z, 0});
+    float4 eye = head.t + QuatRotate(head.q, head.s * frame.mid);
     eye.w = 0;
     return eye;
 }
@@ -108,20 +131,17 @@ void HumanSetSkeletonFromMuscles(const Human& human, const HumanLanes& plan, con
 {
     const Skeleton& skeleton = *human.m_Skeleton;
     auto value = [&](int32_t muscle) { return muscle < 0 ? 0.0f : pose.m_DoFArray[muscle]; };
+    // The muscles and a zero after them, so each lane's value is one load whether it has a muscle or not.
+    float values[kMuscleCount + 1];
+    std::memcpy(values, pose.m_DoFArray, sizeof(pose.m_DoFArray));
+    values[kMuscleCount] = 0;
+    auto gather = [&](const int32_t* m) { return _mm_setr_ps(values[m[0]], values[m[1]], values[m[2]], values[m[3]]); };
     for (uint32_t g = 0; g < plan.muscleGroups; ++g)
     {
         const HumanMuscleLanes& group = plan.muscles[g];
-        alignas(16) float x[4], y[4], z[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            const bool on = group.lane[i];
-            x[i] = on ? value(group.muscle[i][0]) : 0.0f;
-            y[i] = on ? value(group.muscle[i][1]) : 0.0f;
-            z[i] = on ? value(group.muscle[i][2]) : 0.0f;
-        }
         alignas(16) float4 rotations[4];
-        lanes::Scatter(lanes::ValuesToRotation(group.frames, _mm_load_ps(x), _mm_load_ps(y), _mm_load_ps(z)), rotations[0],
-                       rotations[1], rotations[2], rotations[3]);
+        lanes::Scatter(lanes::ValuesToRotation(group.frames, gather(group.gather[0]), gather(group.gather[1]), gather(group.gather[2])),
+                       rotations[0], rotations[1], rotations[2], rotations[3]);
         for (int i = 0; i < 4; ++i)
         {
             const int32_t node = group.node[i];
@@ -145,9 +165,12 @@ void HumanSetSkeletonFromMuscles(const Human& human, const HumanPose& pose, Skel
     HumanSetSkeletonFromMuscles(human, plan, pose, skeletonPose);
 }
 
-float4 HumanBoneCenter(const Human& human, const SkeletonPose& globalPose, int32_t bone)
+namespace
 {
-    auto p = [&](int32_t b) { return Position(human, globalPose, b); };
+// A bone's centre from the bones' positions p (0 for a missing bone).
+template <typename Positions>
+[[gnu::always_inline]] inline auto BoneCenter(const Human& human, const Positions& p, int32_t bone)
+{
     constexpr float kThird = 0.33333334f;
     switch (bone)
     {
@@ -173,17 +196,51 @@ float4 HumanBoneCenter(const Human& human, const SkeletonPose& globalPose, int32
     }
 }
 
-float4 HumanComputeMassCenter(const Human& human, const SkeletonPose& globalPose)
+// A position in one register: each part's sum and product is the one the float4 operators give.
+struct Lane
 {
-    float4 sum;
-    float mass = 0;
+    __m128 v;
+};
+inline Lane operator+(Lane a, Lane b) { return {_mm_add_ps(a.v, b.v)}; }
+inline Lane operator*(Lane a, float b) { return {_mm_mul_ps(a.v, _mm_set1_ps(b))}; }
+
+template <int32_t... Bones>
+float4 MassCenter(const Human& human, const SkeletonPose& globalPose, std::integer_sequence<int32_t, Bones...>)
+{
+    // Each bone's position read once; the centres then fold bone by bone with the bone known.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const xform* x = globalPose.m_X.begin();
+    Lane positions[kLastBone];
     for (int32_t bone = 0; bone < kLastBone; ++bone)
+    {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        positions[bone] = {node < 0 ? _mm_setzero_ps() : _mm_and_ps(_mm_load_ps(&x[node].t.x), xyz)};
+    }
+    auto p = [&](int32_t bone) { return positions[bone]; };
+    Lane sum{_mm_setzero_ps()};
+    float mass = 0;
+    auto add = [&](int32_t bone) {
         if (Has(human, bone))
         {
-            sum = sum + HumanBoneCenter(human, globalPose, bone) * human.m_HumanBoneMass[bone];
+            sum = sum + BoneCenter(human, p, bone) * human.m_HumanBoneMass[bone];
             mass += human.m_HumanBoneMass[bone];
         }
-    return sum * (1 / mass);
+    };
+    (add(Bones), ...);
+    float4 out;
+    _mm_store_ps(&out.x, (sum * (1 / mass)).v);
+    return out;
+}
+} // namespace
+
+float4 HumanBoneCenter(const Human& human, const SkeletonPose& globalPose, int32_t bone)
+{
+    return BoneCenter(human, [&](int32_t b) { return Position(human, globalPose, b); }, bone);
+}
+
+float4 HumanComputeMassCenter(const Human& human, const SkeletonPose& globalPose)
+{
+    return MassCenter(human, globalPose, std::make_integer_sequence<int32_t, kLastBone>{});
 }
 
 float4 HumanComputeOrientation(const Human& human, const SkeletonPose& globalPose)
@@ -432,6 +489,7 @@ void BuildHumanLanes(const Human& human, HumanLanes& out)
             group.node[i] = -1;
             group.lane[i] = false;
             group.muscle[i][0] = group.muscle[i][1] = group.muscle[i][2] = -1;
+            group.gather[0][i] = group.gather[1][i] = group.gather[2][i] = kMuscleCount;
             axes[i] = &IdleAxes();
         }
         group.frames = lanes::LoadAxes(*axes[0], *axes[1], *axes[2], *axes[3]);
@@ -457,6 +515,11 @@ void BuildHumanLanes(const Human& human, HumanLanes& out)
         group.muscle[filled][0] = muscles[2];
         group.muscle[filled][1] = muscles[1];
         group.muscle[filled][2] = muscles[0];
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const int32_t m = group.muscle[filled][axis];
+            group.gather[axis][filled] = group.lane[filled] && m >= 0 ? m : kMuscleCount;
+        }
         ++filled;
     }
     if (out.muscleGroups > 0)
@@ -543,10 +606,11 @@ namespace
 float Clamp01(float w) { return std::clamp(w, 0.0f, 1.0f); }
 
 // The look target pulled in to (1 - clamp) of a half turn from where the head faces.
-float4 ClampLookTarget(const Human& human, const SkeletonPose& globalPose, int32_t head, float4 target, float clampWeight)
+float4 ClampLookTarget(const Human& human, const EyeFrame& eyes, const SkeletonPose& globalPose, int32_t head, float4 target,
+                       float clampWeight)
 {
     const float4 qh = HumanBoneToAxesRotation(human, head, globalPose.m_X[uint32_t(head)].q);
-    const float4 eye = EyeCenter(human, globalPose);
+    const float4 eye = EyeCenter(eyes, globalPose.m_X[uint32_t(head)]);
     const float4 v = target - eye;
     const float4 f = QuatRotate(qh, {0, -Length3(v), 0, 0});
     float4 r = QuatFromTo(f, v);
@@ -735,6 +799,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     {
         float clamp, body, head, eyes;
         float4 target;
+        EyeFrame eyeFrame;
     };
     State st[kIKBatch];
     GlobalChainEntry chains[kIKBatch]{};
@@ -751,11 +816,13 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     {
         const HumanPose& pose = *e[k].pose;
         st[k] = {Clamp01(pose.m_LookAtWeight.x), Clamp01(pose.m_LookAtWeight.y), Clamp01(pose.m_LookAtWeight.z),
-                 Clamp01(pose.m_LookAtWeight.w), {pose.m_LookAtPosition.x, pose.m_LookAtPosition.y, pose.m_LookAtPosition.z, 0}};
+                 Clamp01(pose.m_LookAtWeight.w), {pose.m_LookAtPosition.x, pose.m_LookAtPosition.y, pose.m_LookAtPosition.z, 0},
+                 EyeFrameOf(*e[k].human)};
         const int32_t head = node(k, kHead);
         if (st[k].clamp > 0 && head >= 0)
-            st[k].target = ClampLookTarget(*e[k].human, *e[k].global, head, st[k].target, st[k].clamp);
+            st[k].target = ClampLookTarget(*e[k].human, st[k].eyeFrame, *e[k].global, head, st[k].target, st[k].clamp);
     }
+    auto eyeCenter = [&](uint32_t k) { return EyeCenter(st[k].eyeFrame, e[k].global->m_X[uint32_t(node(k, kHead))]); };
     auto headPosition = [&](uint32_t k) {
         const float4& t = e[k].global->m_X[uint32_t(node(k, kHead))].t;
         return float4{t.x, t.y, t.z, 0};
@@ -791,14 +858,14 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     // The head: the neck once, then the head three times.
     for (uint32_t k = 0; k < n; ++k)
         if (st[k].head > 0 && node(k, kHead) >= 0 && node(k, kNeck) >= 0)
-            turn(k, kNeck, node(k, kHead), EyeCenter(*e[k].human, *e[k].global), st[k].head * 0.5f);
+            turn(k, kNeck, node(k, kHead), eyeCenter(k), st[k].head * 0.5f);
     runTurns(up);
     for (int i = 0; i < 3; ++i)
     {
         for (uint32_t k = 0; k < n; ++k)
             if (st[k].head > 0 && node(k, kHead) >= 0)
             {
-                turn(k, kHead, node(k, kHead), EyeCenter(*e[k].human, *e[k].global), st[k].head * st[k].head);
+                turn(k, kHead, node(k, kHead), eyeCenter(k), st[k].head * st[k].head);
                 chain(k, node(k, kHead), node(k, kHead));
             }
         runTurns(up);

@@ -30,9 +30,11 @@ void SkeletonPoseCopy(const SkeletonPose& src, SkeletonPose& dst)
 
 void SkeletonPoseCopyByIndex(const SkeletonPose& src, SkeletonPose& dst, uint32_t count, const int32_t* indexArray)
 {
+    const xform* in = src.m_X.begin();
+    xform* out = dst.m_X.begin();
     for (uint32_t i = 0; i < count; ++i)
         if (indexArray[i] >= 0)
-            dst.m_X[uint32_t(indexArray[i])] = src.m_X[i];
+            out[indexArray[i]] = in[i];
 }
 
 int32_t FindIndexInBlobArray(const Skeleton& skeleton, uint32_t id)
@@ -118,13 +120,14 @@ namespace
 constexpr int kChainRoom = 64;
 int ChainNodes(const Skeleton& skeleton, int32_t index, int32_t stop, int32_t* path)
 {
+    const SkeletonNode* nodes = skeleton.m_Node.begin();
     int n = 0;
-    for (int32_t i = index;; i = skeleton.m_Node[uint32_t(i)].m_ParentId)
+    for (int32_t i = index;; i = nodes[i].m_ParentId)
     {
         if (n == kChainRoom)
             return 0;
         path[n++] = i;
-        if (skeleton.m_Node[uint32_t(i)].m_ParentId == -1 || i == stop)
+        if (nodes[i].m_ParentId == -1 || i == stop)
             return n;
     }
 }
@@ -319,14 +322,17 @@ void SkeletonPoseComputeGlobalChainMany(const GlobalChainEntry* entries, uint32_
         const GlobalChainEntry* e = entries + first;
         int32_t path[kBatch][kChainRoom];
         int length[kBatch];
+        int32_t tops[kBatch]; // the parent of each chain's root-most node
         for (uint32_t k = 0; k < batch; ++k)
         {
             length[k] = ChainNodes(*e[k].skeleton, e[k].index, e[k].stop, path[k]);
             if (length[k] == 0)
                 GlobalChainByRecursion(*e[k].skeleton, *e[k].local, *e[k].global, e[k].index, e[k].stop);
+            else
+                tops[k] = e[k].skeleton->m_Node[uint32_t(path[k][length[k] - 1])].m_ParentId;
         }
         // Chains of the same nodes under the same parent go four in lanes, link by link.
-        auto top = [&](uint32_t k) { return e[k].skeleton->m_Node[uint32_t(path[k][length[k] - 1])].m_ParentId; };
+        auto top = [&](uint32_t k) { return tops[k]; };
         const Lanes lanes = SortIntoLanes(batch, [&](uint32_t a, uint32_t b) {
             return length[a] > 0 && length[a] == length[b] && top(a) == top(b) &&
                    std::equal(path[a], path[a] + length[a], path[b]);
@@ -375,15 +381,18 @@ void SkeletonPoseComputeGlobalChainMany(const GlobalChainEntry* entries, uint32_
 
 void SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t index, int32_t stop)
 {
+    const SkeletonNode* nodes = skeleton.m_Node.begin();
+    const xform* in = global.m_X.begin();
+    xform* out = local.m_X.begin();
     for (int32_t i = index;;)
     {
-        const int32_t parent = skeleton.m_Node[uint32_t(i)].m_ParentId;
+        const int32_t parent = nodes[i].m_ParentId;
         if (parent == -1)
         {
-            local.m_X[uint32_t(i)] = global.m_X[uint32_t(i)];
+            out[i] = in[i];
             return;
         }
-        local.m_X[uint32_t(i)] = XformInvMul(global.m_X[uint32_t(parent)], global.m_X[uint32_t(i)]);
+        out[i] = XformInvMul(in[parent], in[i]);
         if (i == stop)
             return;
         i = parent;

@@ -124,11 +124,12 @@ void KeepDebugRecord(Crowd& crowd, int index, PathDebugRecord* record)
 
 // Targets moved since their request: the corridor's end follows, or the path still to come is slid on.
 // Then requests that want a path join the path queue, the corridor shrunk to its first polygon meanwhile.
-// Each request touches only its own agent, so both steps run in one pass over the requests.
-void PrepareMoveRequests(Crowd& crowd)
+// Each request touches only its own agent, so both steps run in one pass over the requests. With the
+// queue full the pass never asks it: nothing frees a slot during the pass, so the first refusal holds for
+// the rest, and the queue may then be searching beside the pass.
+void PrepareMoveRequests(Crowd& crowd, bool queueFull)
 {
     dtNavMeshQuery& query = *crowd.query;
-    bool queueFull = false; // nothing frees a slot during this pass, so the first refusal holds for the rest
     for (int i = 0; i < crowd.nmoveRequests; ++i)
     {
         MoveRequest& r = crowd.moveRequests[i];
@@ -187,6 +188,15 @@ bool PathQueueSearchesAlone(const dtPathQueue& queue)
             searches = true;
         }
     return searches;
+}
+
+// Whether no slot is left for a request to take.
+bool PathQueueFull(const dtPathQueue& queue)
+{
+    for (const dtPathQueueSlot& slot : queue.slots)
+        if (slot.handle == 0 && slot.path)
+            return false;
+    return true;
 }
 
 int RunPathQueueJob(void* data)
@@ -754,7 +764,8 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
 {
     // The move requests touch only the requests, their agents' corridors and the path queue, and the
     // search reads only the queue and the mesh, so both come before the active list: on workers the
-    // serial search then starts before everything else the main thread does ahead of the neighbours.
+    // serial search then starts before everything else the main thread does ahead of the neighbours,
+    // and before the requests too when no request can join the queue.
     int firstActive = 0;
     while (firstActive < crowd.maxAgents && !crowd.agents[firstActive].active)
         ++firstActive;
@@ -766,18 +777,25 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     {
         if (timers)
             context.StartTimer(6);
-        PrepareMoveRequests(crowd);
         // Where the search runs changes no result; the crowd's size is last update's, or counted now.
         int expected = crowd.nactiveAgents;
         if (expected == 0 && workers > 0)
             for (int i = firstActive; i < crowd.maxAgents; ++i)
                 expected += crowd.agents[i].active;
-        if (CrowdJobCount(expected, workers) > 1 && !crowd.debugRecording && PathQueueSearchesAlone(crowd.pathQueue))
-        {
+        const bool searchOnWorker = CrowdJobCount(expected, workers) > 1 && !crowd.debugRecording;
+        auto submitSearch = [&] {
+            if (!searchOnWorker || !PathQueueSearchesAlone(crowd.pathQueue))
+                return;
             searchGroup = scheduler->BeginGroup(1);
             if (searchGroup >= 0)
                 scheduler->SubmitJob(searchGroup, &RunPathQueueJob, &crowd, nullptr);
-        }
+        };
+        const bool queueFull = PathQueueFull(crowd.pathQueue);
+        if (queueFull)
+            submitSearch();
+        PrepareMoveRequests(crowd, queueFull);
+        if (!queueFull)
+            submitSearch();
         if (searchGroup < 0)
             UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
         if (timers)

@@ -146,6 +146,21 @@ Transform* GameObject::GetTransformComponent() const
     return nullptr;
 }
 
+bool GameObject::PeekTransformComponent(Transform*& transform) const
+{
+    transform = nullptr;
+    for (const ComponentPair& pair : m_Component)
+        if (pair.classID == ClassID(Transform) || pair.classID == ClassID(RectTransform))
+        {
+            Component* component = nullptr;
+            if (!pair.component.PeekResolved(component))
+                return false;
+            transform = static_cast<Transform*>(component);
+            return true;
+        }
+    return true;
+}
+
 void GameObject::AddComponentInternal(Component* component)
 {
     ForgetSilentMessages();

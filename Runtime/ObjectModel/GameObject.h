@@ -78,6 +78,8 @@ public:
     // The first Transform or RectTransform, or null.
     Transform* GetTransformComponent() const;
     Transform& GetTransform() const { return *GetTransformComponent(); }
+    // The same without resolving a reference: false when the entry found is not resolved yet.
+    bool PeekTransformComponent(Transform*& transform) const;
     template<class T> T* QueryComponent() const { return static_cast<T*>(FindComponentDerivedFrom(T::kClassID)); }
 
     // Appends, gives hide flags, links, wakes (8 when active, else 0), sends OnDidAddComponent and
@@ -95,6 +97,15 @@ public:
     // Active in the hierarchy: own flag, not persistent, and the father's game object active.
     bool IsActive() const;
     bool IsSelfActive() const { return m_IsActive; }
+    // The activity as IsActive last worked it out, without working it out: false when it is not known.
+    // Only reads, so jobs may ask side by side while the hierarchy stands still.
+    bool PeekActive(bool& active) const
+    {
+        if (m_IsActiveCached == 255)
+            return false;
+        active = m_IsActiveCached != 0;
+        return true;
+    }
     void SetActive(bool active);
     void Activate();
     void Deactivate(int mode);

@@ -53,6 +53,15 @@ public:
         return m_Word == 0 ? 0 : reinterpret_cast<const Object*>(m_Word)->GetInstanceID();
     }
     bool IsMarked() const { return (m_Word & 1) != 0; }
+    // The referenced object without resolving: false, object untouched, while the word holds an id. It
+    // only reads, so threads may ask side by side while nobody stores or resolves the reference.
+    bool PeekResolved(T*& object) const
+    {
+        if (m_Word & 1)
+            return false;
+        object = reinterpret_cast<T*>(m_Word);
+        return true;
+    }
     bool IsNull() const { return m_Word == 0; }
     // True when both refer to the same object (a marked word compares by id).
     bool operator==(const LazyPtr& other) const { return GetInstanceID() == other.GetInstanceID(); }

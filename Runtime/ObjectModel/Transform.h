@@ -70,6 +70,8 @@ public:
 
     // ----- hierarchy -----
     Transform* GetParent() const { return m_Father.Get(); }
+    // The father without resolving a reference: false while the link is not resolved yet.
+    bool PeekParent(Transform*& parent) const { return m_Father.PeekResolved(parent); }
     int GetChildCount() const { return int(m_Children.size()); }
     Transform& GetChild(int index) const { return *m_Children[index].Get(); }
     Transform* GetChildPtr(int index) const { return m_Children[index].Get(); }

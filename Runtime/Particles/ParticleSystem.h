@@ -9,6 +9,7 @@
 #include "Runtime/Particles/ParticleModules.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
+struct AABB;
 class ParticleSystemRenderer;
 
 // The most particles one system holds, whatever its stored maximum asks for.
@@ -90,8 +91,9 @@ public:
     static void EndUpdateAll();
     // Waits for and finishes the batch when one is in flight; every reader of particles calls it first.
     static void SyncAllJobs();
-    // The main-thread end of one system's update: merges and hands the bounds to the renderer.
-    static void FinishUpdate(ParticleSystem& system);
+    // The main-thread end of one system's update: merges and hands the bounds to the renderer; for a
+    // system closed on its job (closedBox, its own box), only the renderer's part.
+    static void FinishUpdate(ParticleSystem& system, const AABB* closedBox = nullptr);
     static size_t GetUpdateListCount();
     // Drops every system from the batch and frees the list (the module's shut-down).
     static void FreeUpdateList();
@@ -143,6 +145,12 @@ public:
 private:
     friend struct ParticleSystemUpdateList;
     static void UpdateJobRange(void* systems, int begin, int end);
+    // The same, each system then closed on its thread as far as its own data goes, for frames whose
+    // systems reach into no other system: the main thread's end then reads none of their lines.
+    static void UpdateAndCloseJobRange(void* systems, int begin, int end);
+    // The end of an update that touches only the system: frees the frame's records, merges the staged
+    // particles and gives the system's own box.
+    static void CloseUpdate(ParticleSystem& system, AABB& box);
 
     void AddToUpdateList();
     void RemoveFromUpdateList();

@@ -575,7 +575,13 @@ void EnableAxisOfRotationRecursive(ParticleSystem& system, bool isRoot)
     WalkSystemTree(system, isRoot, [](ParticleSystem& s, bool) { s.SetUsesAxisOfRotation(); });
 }
 
-void CalculateRenderedBounds(ParticleSystem& root, MinMaxAABB& box, bool isRoot)
+AABB GetSystemBox(const ParticleSystem& system)
+{
+    const ParticleSystemRuntimeState& s = system.GetState();
+    return AABB((s.boundsMin + s.boundsMax) * 0.5f, (s.boundsMax - s.boundsMin) * 0.5f);
+}
+
+void CalculateRenderedBounds(ParticleSystem& root, MinMaxAABB& box, bool isRoot, const AABB* rootBox)
 {
     ParticleSystemRenderer* rootRenderer = isRoot ? root.GetGameObject().QueryComponent<ParticleSystemRenderer>() : nullptr;
     Transform* renderTransform = rootRenderer != nullptr ? &rootRenderer->GetTransformForRendering() : TransformOf(root);
@@ -593,8 +599,7 @@ void CalculateRenderedBounds(ParticleSystem& root, MinMaxAABB& box, bool isRoot)
         return worldToRenderer;
     };
     WalkSystemTree(root, isRoot, [&](ParticleSystem& system, bool first) {
-        const ParticleSystemRuntimeState& s = system.GetState();
-        AABB local((s.boundsMin + s.boundsMax) * 0.5f, (s.boundsMax - s.boundsMin) * 0.5f);
+        AABB local = first && rootBox != nullptr ? *rootBox : GetSystemBox(system);
         if (!system.GetSettings().moveWithTransform)
             local = TransformAABB(local, toRendererSpace());
         else if (!first)

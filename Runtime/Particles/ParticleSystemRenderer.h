@@ -86,8 +86,11 @@ private:
     AABB m_LocalAABB;
 };
 
-// The particles' box of a system tree in the local space (no scale) of the renderer that draws it.
-void CalculateRenderedBounds(ParticleSystem& system, MinMaxAABB& box, bool isRoot);
+// The particles' box of a system tree in the local space (no scale) of the renderer that draws it. The
+// root's own box in its space is taken from rootBox where given, else from its state.
+void CalculateRenderedBounds(ParticleSystem& system, MinMaxAABB& box, bool isRoot, const AABB* rootBox = nullptr);
+// A system's own particle box in its simulation space, from its state.
+AABB GetSystemBox(const ParticleSystem& system);
 // Gives the system and its renderer-less descendants a rotation axis per particle (mesh particles).
 void EnableAxisOfRotationRecursive(ParticleSystem& system, bool isRoot);
 // Particles drawn by the system tree.

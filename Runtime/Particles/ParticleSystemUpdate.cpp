@@ -149,6 +149,15 @@ private:
 };
 } // namespace
 
+// A system closed by the job that updated it, at its index in the batch: the system (null when it was
+// left to the main thread), its own box and its particle count once closed.
+struct ClosedSystem
+{
+    ParticleSystem* system;
+    AABB box;
+    uint32_t count;
+};
+
 struct ParticleSystemUpdateList
 {
     DynamicArray<ParticleSystem*> systems{kMemParticles};
@@ -157,6 +166,12 @@ struct ParticleSystemUpdateList
     // This frame's systems with a ray-cast budget (finished at once) and the others (finished at the sync).
     DynamicArray<ParticleSystem*> raycasting{kMemParticles};
     DynamicArray<ParticleSystem*> background{kMemParticles};
+    // This frame's systems closed on their jobs, by index, when closeOnJobs.
+    DynamicArray<ClosedSystem> closed{kMemParticles};
+    bool closeOnJobs = false;
+    // Every listed system was closed on its job and ended from its record: the records' counts are the
+    // systems' until anything else runs.
+    bool allClosed = false;
     WeightedSystemBatch raycastBatch;
     WeightedSystemBatch backgroundBatch;
     // The frame's step, the same for every system: kept here, not written into each system a frame.
@@ -246,6 +261,26 @@ void ParticleSystem::UpdateJobRange(void* systems, int begin, int end)
     }
 }
 
+void ParticleSystem::UpdateAndCloseJobRange(void* systems, int begin, int end)
+{
+    ParticleSystem* const* list = static_cast<ParticleSystem* const*>(systems);
+    ClosedSystem* closed = s_UpdateList->closed.data();
+    for (int i = begin; i < end; ++i)
+    {
+        ParticleSystem* system = list[i];
+        system->Update(system->m_Particles, s_UpdateList->deltaTime, false, false, uint32_t(system->m_JobRaycastBudget));
+        // A queued sub-emission reaches into its targets: the main thread delivers it and ends the system.
+        if (!system->m_State->subEmitterQueue.empty())
+        {
+            closed[i].system = nullptr;
+            continue;
+        }
+        CloseUpdate(*system, closed[i].box);
+        closed[i].count = uint32_t(std::min<size_t>(system->GetParticleCount(), UINT32_MAX));
+        closed[i].system = system;
+    }
+}
+
 void ParticleSystem::BeginUpdateAll()
 {
     const float dt = FrameDeltaTime();
@@ -296,6 +331,8 @@ void ParticleSystem::BeginUpdateAll()
         ++i;
     }
     list.jobsInFlight = true;
+    list.closeOnJobs = false;
+    list.allClosed = false;
     list.deltaTime = dt;
     list.raycasting.clear();
     list.background.clear();
@@ -304,7 +341,9 @@ void ParticleSystem::BeginUpdateAll()
     if (!needsWorld && !entangled)
     {
         // Each preparation touches only its own system: the batch goes to the workers first, and they
-        // take the systems from the back as the preparation, from the back, releases them.
+        // take the systems from the back as the preparation, from the back, releases them. No system has
+        // sub-emitters, so none defers any, and each is closed by the thread that updated it.
+        const auto prepareAlone = [dt](ParticleSystem& system) { system.PrepareUpdate(dt, false); };
         for (ParticleSystem* system : list.systems)
         {
             // Stores only what changes: the systems' lines stay shared with the worker that updated them.
@@ -315,21 +354,23 @@ void ParticleSystem::BeginUpdateAll()
         }
         ParticleSystem** systems = list.background.data();
         const int count = int(list.background.size());
+        list.closed.resize_uninitialized(size_t(count));
+        list.closeOnJobs = true;
         // The background list is the update list in its order, so the kept counts line up with it.
-        if (list.backgroundBatch.Submit(scheduler, systems, count, &ParticleSystem::UpdateJobRange, false,
+        if (list.backgroundBatch.Submit(scheduler, systems, count, &ParticleSystem::UpdateAndCloseJobRange, false,
                                         list.counts.data()))
         {
             for (int i = count; i-- > 0;)
             {
-                prepare(*systems[i]);
+                prepareAlone(*systems[i]);
                 list.backgroundBatch.MarkPreparedFrom(i);
             }
             return;
         }
         // Nothing handed over: the systems are prepared and updated here and now.
         for (int i = 0; i < count; ++i)
-            prepare(*systems[i]);
-        UpdateJobRange(systems, 0, count);
+            prepareAlone(*systems[i]);
+        UpdateAndCloseJobRange(systems, 0, count);
         return;
     }
 
@@ -392,35 +433,56 @@ void ParticleSystem::SyncAllJobs()
     if (FrameDeltaTime() < 0.0001f)
         return;
     list.jobsInFlight = false;
+    // Systems closed on their jobs are taken from the records where the list still holds them there
+    // (anything else is ended in full, which finds a closed system's own part already done).
+    const size_t closedCount = list.closeOnJobs ? list.closed.size() : 0;
+    bool allClosed = closedCount == list.systems.size();
     // A delivery can start a target and so grow the list: walk it by index.
     for (size_t i = 0; i < list.systems.size(); ++i)
     {
         ParticleSystem* system = list.systems[i];
-        system->m_State->deferSubEmission = false;
-        FinishUpdate(*system);
+        // Stored only when set: the flag sits on a line the workers read in every update.
+        if (system->m_State->deferSubEmission)
+            system->m_State->deferSubEmission = false;
+        const bool closed = i < closedCount && list.closed[i].system == system;
+        allClosed = allClosed && closed;
+        FinishUpdate(*system, closed ? &list.closed[i].box : nullptr);
     }
+    list.allClosed = allClosed && closedCount == list.systems.size();
 }
 
-void ParticleSystem::FinishUpdate(ParticleSystem& system)
+void ParticleSystem::CloseUpdate(ParticleSystem& system, AABB& box)
 {
-    if (!system.m_State->subEmitterQueue.empty())
-        system.FlushSubEmitterQueue();
     system.FreeSubEmitterRecords();
     CollisionModule::FreePlanes(*system.m_State);
     ExternalForcesModule::FreeWindZones(*system.m_State);
     system.MergeStagingParticles();
+    box = GetSystemBox(system);
+}
+
+void ParticleSystem::FinishUpdate(ParticleSystem& system, const AABB* closedBox)
+{
+    AABB own;
+    if (closedBox == nullptr)
+    {
+        if (!system.m_State->subEmitterQueue.empty())
+            system.FlushSubEmitterQueue();
+        CloseUpdate(system, own);
+        closedBox = &own;
+    }
     ParticleSystemRenderer* renderer = system.GetRenderer();
     if (renderer == nullptr)
         return;
     MinMaxAABB box;
-    CalculateRenderedBounds(system, box, true);
+    CalculateRenderedBounds(system, box, true, closedBox);
     renderer->SetLocalAABB(box.ToAABB());
 }
 
 void ParticleSystem::EndUpdateAll()
 {
-    SyncAllJobs();
     ParticleSystemUpdateList& list = UpdateList();
+    const bool finishedHere = list.jobsInFlight;
+    SyncAllJobs();
     // Handlers may deactivate or destroy any system: collect the senders first and find each again by id.
     std::vector<InstanceID> senders;
     for (ParticleSystem* system : list.systems)
@@ -434,15 +496,25 @@ void ParticleSystem::EndUpdateAll()
         system->m_Particles.SwapCollisionEvents();
         system->SendCollisionMessages();
     }
+    // Ended just now from the jobs' records with no handler run since, the counts are the records'; read
+    // here they would fetch a line of each system another thread updated.
+    const bool countsClosed = finishedHere && list.allClosed && senders.empty();
+    list.allClosed = false;
     for (size_t i = 0; i < list.systems.size();)
     {
         ParticleSystem& system = *list.systems[i];
         const ParticleSystemRuntimeState& s = *system.m_State;
-        const size_t count = system.GetParticleCount();
+        const size_t count = countsClosed ? list.closed[i].count : system.GetParticleCount();
         list.counts[i] = uint32_t(std::min<size_t>(count, UINT32_MAX));
         if (count == 0 && s.playing && s.stopEmitting)
         {
             system.m_State->playing = false;
+            // The records follow the list's swap.
+            if (countsClosed)
+            {
+                list.closed[i] = list.closed.back();
+                list.closed.pop_back();
+            }
             list.Remove(system);
             continue;
         }

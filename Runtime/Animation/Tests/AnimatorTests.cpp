@@ -604,6 +604,66 @@ TEST_F(AnimatorTests, NestedAnimatorsAndListenersAreToldOfEveryWriteOnAnyNumberO
     EXPECT_EQ(results[0], results[2]);
 }
 
+TEST_F(AnimatorTests, AnAnimatorWithAnUnresolvedTransformAndAllAfterItAreWrittenOnAnyNumberOfWorkers)
+{
+    // The jobs read what the write needs of each animator without resolving a reference; one whose
+    // transform is still an id is left to the main thread, with every animator after it, and all of
+    // them must still be written and their hierarchies told.
+    AnimationClip& a = MoveClip("a", 0, 1);
+    AnimationClip& b = MoveClip("b", 10, 3);
+    AnimatorController& controller = TwoStateController(a, b);
+    std::vector<std::vector<float>> results;
+    int run = 0;
+    for (int workers : {0, 1, 2})
+    {
+        DestroyJobScheduler();
+        CreateJobScheduler(workers);
+        const double start = 100.0 * ++run;
+        Frame(start);
+        std::vector<GameObject*> roots;
+        std::vector<Transform*> leaves;
+        for (int i = 0; i < 40; ++i)
+        {
+            GameObject& root = MakeObject("root");
+            GameObject& child = MakeObject("child");
+            GameObject& leaf = MakeObject("leaf");
+            child.GetTransform().SetParent(&root.GetTransform());
+            leaf.GetTransform().SetParent(&child.GetTransform());
+            leaf.GetTransform().SetLocalPosition(Vector3f(0.5f, 0, 0));
+            auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+            animator->m_Controller = PPtr<RuntimeAnimatorController>(&controller);
+            animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+            roots.push_back(&root);
+            leaves.push_back(&leaf.GetTransform());
+        }
+        std::vector<float> seen;
+        for (int frame = 1; frame <= 4; ++frame)
+        {
+            auto& entry = roots[17]->GetComponentContainerInternal()[0].component;
+            entry.SetInstanceID(roots[17]->GetTransform().GetInstanceID());
+            Frame(start + 0.07 * frame);
+            EXPECT_FALSE(entry.IsMarked()) << workers << " workers, frame " << frame;
+            for (Transform* leaf : leaves)
+            {
+                // The cached matrix, filled here and read after the next write.
+                const Matrix4x4f world = leaf->GetLocalToWorldMatrix();
+                EXPECT_FLOAT_EQ(world[12], leaf->GetPosition().x) << workers << " workers, frame " << frame;
+                EXPECT_EQ(world[12], leaves[0]->GetLocalToWorldMatrix()[12]) << workers << " workers, frame " << frame;
+                seen.push_back(world[12]);
+            }
+        }
+        results.push_back(seen);
+        for (GameObject* root : roots)
+            DestroyObjectImmediate(root);
+    }
+    DestroyJobScheduler();
+    CreateJobScheduler(2);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_NE(results[0][0], results[0][40]); // the frames moved the leaves
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+}
+
 TEST_F(AnimatorTests, AnUnchangedValueIsNotWrittenSoTheTransformIsNotFlagged)
 {
     GameObject& root = MakeObject("root");

@@ -85,12 +85,18 @@ TEST_F(ParticleBatch, FiftySystemsOnAnyNumberOfWorkersEqualASerialRun)
             const float rate = uneven ? (i % 7 == 0 ? 800.0f : i % 3 == 0 ? 80.0f : 8.0f) : 40.0f;
             batched.push_back(&Busy(100 + i, Vector3f(float(i), 0, 0), rate));
             serial.push_back(&Busy(100 + i, Vector3f(float(i), 0, 0), rate));
+            // Some simulate in world space, whose rendered box goes through the renderer's inverse.
+            batched.back()->GetSettings().moveWithTransform = i % 5 != 0;
+            serial.back()->GetSettings().moveWithTransform = i % 5 != 0;
         }
         // The serial twins leave the batch: they are stepped one by one below.
         for (ParticleSystem* system : serial)
             system->Simulate(0.0f, false);
         for (ParticleSystem* system : serial)
             system->GetState().playing = true;
+        // Half step each particle, so their boxes move from frame to frame.
+        for (size_t i = 0; i < batched.size(); i += 2)
+            batched[i]->GetState().proceduralBlocked = serial[i]->GetState().proceduralBlocked = true;
         ASSERT_EQ(ParticleSystem::GetUpdateListCount(), 50u) << workers;
         for (int frame = 0; frame < 20; ++frame)
         {
@@ -108,6 +114,7 @@ TEST_F(ParticleBatch, FiftySystemsOnAnyNumberOfWorkersEqualASerialRun)
             ASSERT_GT(batched[i]->GetParticleCount(), 0u);
             EXPECT_EQ(Snapshot(*batched[i]), Snapshot(*serial[i])) << "system " << i << ", workers " << workers;
             EXPECT_EQ(RendererOf(*batched[i])->GetLocalAABB().m_Center, RendererOf(*serial[i])->GetLocalAABB().m_Center);
+            EXPECT_EQ(RendererOf(*batched[i])->GetLocalAABB().m_Extent, RendererOf(*serial[i])->GetLocalAABB().m_Extent);
         }
         // Out of the next run's batch.
         for (ParticleSystem* system : batched)
@@ -153,6 +160,33 @@ TEST_F(ParticleBatch, ANonLoopingSystemLeavesTheListInTheFrameItsLastParticleDie
     EXPECT_EQ(system.GetParticleCount(), 0u);
     EXPECT_GT(lastCount, 0u) << "the frame before it left still had particles";
     EXPECT_LE(frames, 9);
+}
+
+TEST_F(ParticleBatch, ASystemLeavingTheListLeavesTheOneTakingItsPlaceListed)
+{
+    // The first system's last particle dies while the last one, no longer emitting, still has particles:
+    // the last takes the first one's place in the list and must stay in it.
+    ParticleSystem& once = MakeSystem("once", 4);
+    once.GetSettings().looping = false;
+    once.GetSettings().lengthInSec = 0.5f;
+    once.m_EmissionModule.rate.scalar = 20.0f;
+    once.m_EmissionModule.CheckConsistency();
+    once.m_InitialModule.startLifetime.scalar = 0.3f;
+    once.m_InitialModule.startLifetime.BuildOptimized();
+    ParticleSystem& lasting = Busy(5, Vector3f(2, 0, 0));
+    lasting.m_InitialModule.startLifetime.scalar = 100.0f;
+    lasting.m_InitialModule.startLifetime.BuildOptimized();
+    RunParticleFrame(0.1f);
+    lasting.GetState().stopEmitting = true;
+    ASSERT_GT(lasting.GetParticleCount(), 0u);
+    for (int frame = 0; frame < 40 && once.IsInUpdateList(); ++frame)
+        RunParticleFrame(0.1f);
+    ASSERT_FALSE(once.IsInUpdateList());
+    EXPECT_TRUE(lasting.IsInUpdateList());
+    EXPECT_TRUE(lasting.IsPlaying());
+    const float age = lasting.GetParticles().lifetime[0];
+    RunParticleFrame(0.1f);
+    EXPECT_LT(lasting.GetParticles().lifetime[0], age) << "its particles still age";
 }
 
 TEST_F(ParticleBatch, InactiveSystemsAreDroppedAndDeactivationClears)

@@ -128,6 +128,23 @@ Material* SplatMaterials::GetBaseMapMaterial(Material* materialTemplate)
     return m_BaseMapMaterial;
 }
 
+namespace
+{
+// The same tile size and offset give every layer the same scale and offset, to the bit.
+bool LayersShareTiling(const DynamicArray<SplatPrototype>& layers, int count)
+{
+    for (int i = 1; i < count; ++i)
+    {
+        const SplatPrototype& a = layers[0];
+        const SplatPrototype& b = layers[size_t(i)];
+        if (a.tileSize.x != b.tileSize.x || a.tileSize.y != b.tileSize.y || a.tileOffset.x != b.tileOffset.x ||
+            a.tileOffset.y != b.tileOffset.y)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 Material* const* SplatMaterials::GetPassMaterials(Material* materialTemplate, int& passCount)
 {
     LoadShaders(materialTemplate);
@@ -186,6 +203,12 @@ Material* const* SplatMaterials::GetPassMaterials(Material* materialTemplate, in
             else
                 m_PassMaterials[0]->DisableKeyword(keyword);
         }
+        // Layers of one tiling are read at one coordinate, computed once for all of them.
+        const EngineString shared("SPLAT_SHARED_UV");
+        if (n >= 2 && n <= 3 && LayersShareTiling(splats.GetSplatPrototypes(), n))
+            m_PassMaterials[0]->EnableKeyword(shared);
+        else
+            m_PassMaterials[0]->DisableKeyword(shared);
     }
     return m_PassMaterials;
 }

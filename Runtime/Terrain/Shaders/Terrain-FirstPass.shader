@@ -1,7 +1,8 @@
 // The terrain's first splat pass: up to four layers blended by the weights of the alpha map "_Control";
 // later passes add theirs with the add pass. Distant patches draw with the base map ("Diffuse"). A
 // terrain of fewer layers draws with the variant of its count (SPLAT_LAYERS_1 .. 3), which reads no
-// texture of a layer it does not have.
+// texture of a layer it does not have; one whose layers share a tiling (SPLAT_SHARED_UV) reads them all
+// at one coordinate, computed once.
 Shader "Nature/Terrain/Diffuse" {
 Properties {
     _Control ("Control (RGBA)", 2D) = "red" {}
@@ -325,6 +326,160 @@ void main()
     c += weights.r * texture(_Splat0, xlv_TEXCOORD0 * _Splat0_ST.xy + _Splat0_ST.zw).rgb;
     c += weights.g * texture(_Splat1, xlv_TEXCOORD0 * _Splat1_ST.xy + _Splat1_ST.zw).rgb;
     c += weights.b * texture(_Splat2, xlv_TEXCOORD0 * _Splat2_ST.xy + _Splat2_ST.zw).rgb;
+    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, xlv_SHADOW)), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "gles3 " {
+                Keywords { "SHADOWS_OFF" "SPLAT_LAYERS_2" "SPLAT_SHARED_UV" }
+"!!GLES3
+#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+out highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _Control;
+uniform lowp sampler2D _Splat0;
+uniform highp vec4 _Splat0_ST;
+uniform lowp sampler2D _Splat1;
+in highp vec2 xlv_TEXCOORD0;
+out lowp vec4 _glesFragColor;
+void main()
+{
+    lowp vec4 weights = texture(_Control, xlv_TEXCOORD0);
+    highp vec2 uv = xlv_TEXCOORD0 * _Splat0_ST.xy + _Splat0_ST.zw;
+    lowp vec3 c = vec3(0.0);
+    c += weights.r * texture(_Splat0, uv).rgb;
+    c += weights.g * texture(_Splat1, uv).rgb;
+    _glesFragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "gles3 " {
+                Keywords { "SHADOWS_SCREEN" "SHADOWS_NATIVE" "SPLAT_LAYERS_2" "SPLAT_SHARED_UV" }
+"!!GLES3
+#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Shadow;
+out highp vec4 xlv_SHADOW;
+out highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+    xlv_SHADOW = _World2Shadow * (_Object2World * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _Control;
+uniform lowp sampler2D _Splat0;
+uniform highp vec4 _Splat0_ST;
+uniform lowp sampler2D _Splat1;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp vec4 _LightShadowData;
+in highp vec4 xlv_SHADOW;
+in highp vec2 xlv_TEXCOORD0;
+out lowp vec4 _glesFragColor;
+void main()
+{
+    lowp vec4 weights = texture(_Control, xlv_TEXCOORD0);
+    highp vec2 uv = xlv_TEXCOORD0 * _Splat0_ST.xy + _Splat0_ST.zw;
+    lowp vec3 c = vec3(0.0);
+    c += weights.r * texture(_Splat0, uv).rgb;
+    c += weights.g * texture(_Splat1, uv).rgb;
+    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, xlv_SHADOW)), 1.0);
+}
+#endif
+"
+            }
+            SubProgram "gles3 " {
+                Keywords { "SHADOWS_OFF" "SPLAT_LAYERS_3" "SPLAT_SHARED_UV" }
+"!!GLES3
+#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+out highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _Control;
+uniform lowp sampler2D _Splat0;
+uniform highp vec4 _Splat0_ST;
+uniform lowp sampler2D _Splat1;
+uniform lowp sampler2D _Splat2;
+in highp vec2 xlv_TEXCOORD0;
+out lowp vec4 _glesFragColor;
+void main()
+{
+    lowp vec4 weights = texture(_Control, xlv_TEXCOORD0);
+    highp vec2 uv = xlv_TEXCOORD0 * _Splat0_ST.xy + _Splat0_ST.zw;
+    lowp vec3 c = vec3(0.0);
+    c += weights.r * texture(_Splat0, uv).rgb;
+    c += weights.g * texture(_Splat1, uv).rgb;
+    c += weights.b * texture(_Splat2, uv).rgb;
+    _glesFragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "gles3 " {
+                Keywords { "SHADOWS_SCREEN" "SHADOWS_NATIVE" "SPLAT_LAYERS_3" "SPLAT_SHARED_UV" }
+"!!GLES3
+#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Shadow;
+out highp vec4 xlv_SHADOW;
+out highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+    xlv_SHADOW = _World2Shadow * (_Object2World * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _Control;
+uniform lowp sampler2D _Splat0;
+uniform highp vec4 _Splat0_ST;
+uniform lowp sampler2D _Splat1;
+uniform lowp sampler2D _Splat2;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp vec4 _LightShadowData;
+in highp vec4 xlv_SHADOW;
+in highp vec2 xlv_TEXCOORD0;
+out lowp vec4 _glesFragColor;
+void main()
+{
+    lowp vec4 weights = texture(_Control, xlv_TEXCOORD0);
+    highp vec2 uv = xlv_TEXCOORD0 * _Splat0_ST.xy + _Splat0_ST.zw;
+    lowp vec3 c = vec3(0.0);
+    c += weights.r * texture(_Splat0, uv).rgb;
+    c += weights.g * texture(_Splat1, uv).rgb;
+    c += weights.b * texture(_Splat2, uv).rgb;
     _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, xlv_SHADOW)), 1.0);
 }
 #endif

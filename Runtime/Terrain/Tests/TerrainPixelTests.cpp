@@ -254,29 +254,64 @@ TEST_F(TerrainShaderPixels, TheLayersBlendByTheAlphaMapAndTheBaseMapMatchesThemB
     EXPECT_EQ(ReadTestPixel(48, 32).r, 0);
 }
 // The first pass of a terrain of fewer than four layers draws with the variant that reads only those.
-TEST_F(TerrainShaderPixels, AFirstPassReadsOnlyTheLayersTheTerrainHas)
+// The properties (textures and values) the program variant the first pass draws with reads.
+std::set<int> FirstPassReads(TerrainData& data)
 {
-    TerrainData& data = TwoLayers();
+    std::set<int> read;
     SplatMaterials materials(&data);
     int passes = 0;
     Material* first = materials.GetPassMaterials(nullptr, passes)[0];
-    ASSERT_EQ(passes, 1);
+    EXPECT_EQ(passes, 1);
+    if (first == nullptr)
+        return read;
     ShaderKeywordMask wanted = GetGlobalShaderKeywordMask();
     for (int keyword = 0; keyword < kMaxShaderKeywords; ++keyword)
         if (first->GetKeywordMask().IsEnabled(keyword))
             wanted.Enable(keyword);
     // The GLSL program, vertex and fragment stages together, sits in the vertex slot.
     Prismol::Program* program = first->GetShader()->GetFirstPass()->GetState().GetProgram(kShaderVertex);
-    ASSERT_NE(program, nullptr);
-    GpuProgramFogVariants* chosen = program->GetSubProgram(wanted);
-    ASSERT_NE(chosen, nullptr);
-    std::set<int> read;
+    GpuProgramFogVariants* chosen = program != nullptr ? program->GetSubProgram(wanted) : nullptr;
+    EXPECT_NE(chosen, nullptr);
+    if (chosen == nullptr)
+        return read;
     for (const GpuProgramParameters::TextureParameter& texture : chosen->GetParameters(0)->GetTextureParams())
         read.insert(texture.m_Name);
+    for (const GpuProgramParameters::ValueParameter& value : chosen->GetParameters(0)->GetValueParams())
+        read.insert(value.m_Name);
+    return read;
+}
+
+TEST_F(TerrainShaderPixels, AFirstPassReadsOnlyTheLayersTheTerrainHas)
+{
+    const std::set<int> read = FirstPassReads(TwoLayers());
     FastPropertyName name;
     EXPECT_EQ(read.count(name.Init("_Splat0")), 1u);
     EXPECT_EQ(read.count(name.Init("_Splat1")), 1u);
     EXPECT_EQ(read.count(name.Init("_Splat2")), 0u);
     EXPECT_EQ(read.count(name.Init("_Splat3")), 0u);
+}
+
+// Layers of one tiling are read at the first layer's coordinate; another tile size or offset for one
+// of them, and each is read at its own.
+TEST_F(TerrainShaderPixels, AFirstPassReadsLayersOfOneTilingAtOneCoordinate)
+{
+    FastPropertyName name;
+    const int first = name.Init("_Splat0_ST"), second = name.Init("_Splat1_ST");
+    TerrainData& shared = TwoLayers();
+    std::set<int> read = FirstPassReads(shared);
+    EXPECT_EQ(read.count(first), 1u);
+    EXPECT_EQ(read.count(second), 0u);
+    for (const auto& change : {std::pair{Vector2f(4, 8), Vector2f(0, 0)}, std::pair{Vector2f(8, 8), Vector2f(0, 1)}})
+    {
+        TerrainData& own = TwoLayers();
+        DynamicArray<SplatPrototype> layers = own.GetSplatDatabase().GetSplatPrototypes();
+        layers[1].tileSize = change.first;
+        layers[1].tileOffset = change.second;
+        own.GetSplatDatabase().SetSplatPrototypes(layers.data(), int(layers.size()));
+        read = FirstPassReads(own);
+        EXPECT_EQ(read.count(first), 1u);
+        EXPECT_EQ(read.count(second), 1u) << "layer 1 at " << change.first.x << " x " << change.first.y << " from "
+                                           << change.second.x << ", " << change.second.y;
+    }
 }
 } // namespace terrain_pixel_tests

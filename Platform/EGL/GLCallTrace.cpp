@@ -6,16 +6,8 @@
 
 namespace
 {
-enum GLFunctionIndex
-{
-#define ZANTH_GL_INDEX(ret, name, params, args) kIndex_##name,
-    ZANTH_GL_FUNCTIONS(ZANTH_GL_INDEX)
-#undef ZANTH_GL_INDEX
-    kIndexCount
-};
-
 GLFunctionTable gUntraced;
-int gCounts[kIndexCount];
+int gCounts[kGLFunctionIndexCount];
 bool gKeepNames = false;
 std::vector<const char*> gCalls;
 
@@ -75,7 +67,7 @@ void GLCallTrace::Reset()
 
 int GLCallTrace::Count(const char* functionName) const
 {
-    for (int i = 0; i < kIndexCount; ++i)
+    for (int i = 0; i < kGLFunctionIndexCount; ++i)
         if (std::strcmp(GetGLFunctionName(i), functionName) == 0)
             return gCounts[i];
     return 0;
@@ -85,7 +77,7 @@ int GLCallTrace::CountPrefix(const char* prefix) const
 {
     const size_t length = std::strlen(prefix);
     int total = 0;
-    for (int i = 0; i < kIndexCount; ++i)
+    for (int i = 0; i < kGLFunctionIndexCount; ++i)
         if (std::strncmp(GetGLFunctionName(i), prefix, length) == 0)
             total += gCounts[i];
     return total;

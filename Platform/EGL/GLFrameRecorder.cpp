@@ -9,14 +9,6 @@
 
 namespace
 {
-enum GLFunctionIndex
-{
-#define ZANTH_GL_INDEX(ret, name, params, args) kIndex_##name,
-    ZANTH_GL_FUNCTIONS(ZANTH_GL_INDEX)
-#undef ZANTH_GL_INDEX
-    kIndexCount
-};
-
 // What a replayed call may need beside its own arguments: where each target's buffer is mapped now.
 struct ReplayContext
 {
@@ -69,7 +61,7 @@ struct ClientArray
 };
 
 GLFunctionTable gReal;
-Kind gKinds[kIndexCount];
+Kind gKinds[kGLFunctionIndexCount];
 GLFrameRecording::State* gRecording = nullptr;
 std::vector<Mapping> gMappings;
 std::vector<ClientArray> gClientArrays;
@@ -522,7 +514,7 @@ void KeepWrite(GLenum target, GLintptr offset, GLsizeiptr length)
         offset + length > mapping->length)
         return;
     std::vector<uint8_t> bytes = gRecording->Copy(mapping->pointer + offset, size_t(length));
-    gRecording->Keep(kIndexCount, [target, offset, bytes = std::move(bytes)](ReplayContext& context) {
+    gRecording->Keep(kGLFunctionIndexCount, [target, offset, bytes = std::move(bytes)](ReplayContext& context) {
         if (uint8_t* base = context.Mapped(target))
             std::memcpy(base + offset, bytes.data(), bytes.size());
     });
@@ -602,17 +594,17 @@ size_t GLFrameRecording::DataBytes() const
 
 std::string GLFrameRecording::Describe() const
 {
-    std::vector<size_t> counts(kIndexCount + 1, 0);
+    std::vector<size_t> counts(kGLFunctionIndexCount + 1, 0);
     for (uint16_t function : m_State->functions)
         ++counts[function];
     std::vector<int> order;
-    for (int i = 0; i <= kIndexCount; ++i)
+    for (int i = 0; i <= kGLFunctionIndexCount; ++i)
         if (counts[size_t(i)] > 0)
             order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return counts[size_t(a)] > counts[size_t(b)]; });
     std::string text;
     for (int i : order)
-        text += std::string(i == kIndexCount ? "(written through a mapping)" : GetGLFunctionName(i)) + " " +
+        text += std::string(i == kGLFunctionIndexCount ? "(written through a mapping)" : GetGLFunctionName(i)) + " " +
                 std::to_string(counts[size_t(i)]) + "\n";
     return text;
 }
@@ -623,7 +615,7 @@ GLFrameRecorder::GLFrameRecorder()
     gRecording = new GLFrameRecording::State;
     gMappings.clear();
     gClientArrays.clear();
-    for (int i = 0; i < kIndexCount; ++i)
+    for (int i = 0; i < kGLFunctionIndexCount; ++i)
         gKinds[i] = KindOf(GetGLFunctionName(i));
 #define ZANTH_GL_WRAP(ret, name, params, args) \
     if (gGL.name) \

@@ -14,6 +14,15 @@ struct GLFunctionTable
 #undef ZANTH_GL_DECLARE
 };
 
+// Each entry's place in the table (declaration order), for code that keeps something per entry.
+enum GLFunctionIndex
+{
+#define ZANTH_GL_INDEX(ret, name, params, args) kIndex_##name,
+    ZANTH_GL_FUNCTIONS(ZANTH_GL_INDEX)
+#undef ZANTH_GL_INDEX
+    kGLFunctionIndexCount
+};
+
 // The live table every GL call goes through; tests may swap entries (GLCallTrace does).
 extern GLFunctionTable gGL;
 

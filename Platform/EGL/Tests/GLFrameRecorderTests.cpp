@@ -6,6 +6,7 @@
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFrameRecorder.h"
 #include "Platform/EGL/GLFunctions.h"
+#include "Platform/EGL/Tests/TestProgram.h"
 
 namespace
 {
@@ -24,21 +25,8 @@ protected:
                              "void main() { v_uv = uv; gl_Position = vec4(position, 0.0, 1.0); }\n";
         const char* fragment = "#version 300 es\nprecision mediump float;\nuniform vec4 tint;\nuniform sampler2D image;\n"
                                "in vec2 v_uv;\nout vec4 color;\nvoid main() { color = tint * texture(image, v_uv); }\n";
-        m_Program = gGL.glCreateProgram();
-        for (auto [kind, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}})
-        {
-            const GLuint shader = gGL.glCreateShader(kind);
-            gGL.glShaderSource(shader, 1, &source, nullptr);
-            gGL.glCompileShader(shader);
-            gGL.glAttachShader(m_Program, shader);
-            gGL.glDeleteShader(shader);
-        }
-        gGL.glBindAttribLocation(m_Program, 0, "position");
-        gGL.glBindAttribLocation(m_Program, 1, "uv");
-        gGL.glLinkProgram(m_Program);
-        GLint linked = 0;
-        gGL.glGetProgramiv(m_Program, GL_LINK_STATUS, &linked);
-        ASSERT_TRUE(linked);
+        m_Program = LinkTestProgram(vertex, fragment, {"position", "uv"});
+        ASSERT_NE(m_Program, 0u);
         gGL.glGenVertexArrays(1, &m_Array);
         gGL.glGenBuffers(1, &m_Buffer);
         gGL.glGenBuffers(1, &m_Indices);

@@ -6,6 +6,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
+#include "Platform/EGL/Tests/TestProgram.h"
 #include "Platform/EGL/OverdrawCounter.h"
 
 namespace
@@ -25,20 +26,8 @@ protected:
         const char* vertex = "#version 300 es\nin vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
         const char* fragment = "#version 300 es\nprecision mediump float;\nout vec4 color;\n"
                                "void main() { color = vec4(0.25, 0.5, 0.75, 1.0); }\n";
-        m_Program = gGL.glCreateProgram();
-        for (auto [kind, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}})
-        {
-            const GLuint shader = gGL.glCreateShader(kind);
-            gGL.glShaderSource(shader, 1, &source, nullptr);
-            gGL.glCompileShader(shader);
-            gGL.glAttachShader(m_Program, shader);
-            gGL.glDeleteShader(shader);
-        }
-        gGL.glBindAttribLocation(m_Program, 0, "position");
-        gGL.glLinkProgram(m_Program);
-        GLint linked = 0;
-        gGL.glGetProgramiv(m_Program, GL_LINK_STATUS, &linked);
-        ASSERT_TRUE(linked);
+        m_Program = LinkTestProgram(vertex, fragment, {"position"});
+        ASSERT_NE(m_Program, 0u);
         gGL.glGenVertexArrays(1, &m_Array);
         gGL.glBindVertexArray(m_Array);
         gGL.glGenBuffers(1, &m_Buffer);

@@ -436,7 +436,9 @@ std::string ServerStore::IssueToken(std::int64_t player, std::int64_t now)
 {
     const std::string token = BackendCrypto::RandomHex(24);
     Statement q(*this, "INSERT INTO tokens (token_hash, player, issued) VALUES (?, ?, ?)");
-    q.Bind(BackendCrypto::Sha256Hex(token)).Bind(player).Bind(now).Run();
+    // A token the store does not hold would open nothing: none is handed out.
+    if (!q.Bind(BackendCrypto::Sha256Hex(token)).Bind(player).Bind(now).Run())
+        return {};
     return token;
 }
 

@@ -95,7 +95,8 @@ public:
     bool SetDisplayName(std::int64_t player, std::string_view displayName);
     bool SetScriptData(std::int64_t player, std::string_view json);
 
-    // A new token for the player, issued at now (seconds since 1970); only its hash is stored.
+    // A new token for the player, issued at now (seconds since 1970); only its hash is stored. Empty when
+    // it could not be stored.
     std::string IssueToken(std::int64_t player, std::int64_t now);
     // The player of a token issued after notBefore and not revoked.
     std::optional<Player> PlayerByToken(std::string_view token, std::int64_t notBefore);

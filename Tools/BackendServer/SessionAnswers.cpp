@@ -9,12 +9,19 @@ namespace Zanth
 Value SessionBase::Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer,
                                  Identity& who)
 {
+    Value answer = Value::MakeObject();
+    std::string token = m_impl.store.IssueToken(player.id, m_impl.Now());
+    // Signed in only with a token that will open a session again.
+    if (token.empty())
+    {
+        answer.Set(P::Error, ErrorObject(P::AuthToken, "unavailable"));
+        return answer;
+    }
     who.player = player.id;
     who.userId = player.userId;
     who.memory = {};
-    Value answer = Value::MakeObject();
+    who.token = std::move(token);
     answer.Set(P::Type, Value(responseType));
-    who.token = m_impl.store.IssueToken(player.id, m_impl.Now());
     answer.Set(P::AuthToken, Value(who.token));
     answer.Set(P::DisplayName, Value(player.displayName));
     answer.Set(P::NewPlayer, Value(newPlayer));

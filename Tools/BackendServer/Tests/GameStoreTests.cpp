@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cctype>
 #include <filesystem>
@@ -180,6 +181,26 @@ private:
 
 // A file of the schema from before it had versions: brought up to date, its rows kept, their
 // summary fields filled and its clear device ids hashed.
+TEST(GameStoreTokens, ATokenTheStoreCouldNotKeepIsNotHandedOut)
+{
+    TempFolder folder;
+    const std::string file = folder.File("store.sqlite");
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(file, &error)) << error;
+    std::optional<ServerStore::Player> ann = store.CreatePlayer({}, {}, "Ann", "device-a");
+    ASSERT_TRUE(ann);
+    const std::string kept = store.IssueToken(ann->id, 100);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(store.PlayerByToken(kept, 0));
+    // Another connection takes the table away: the insert fails, and no token comes back for it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "DROP TABLE tokens", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(store.IssueToken(ann->id, 200).empty());
+}
+
 TEST(GameStoreSchema, AnOlderSchemaIsUpgradedAndANewerOneRefused)
 {
     TempFolder folder;

@@ -97,7 +97,6 @@ struct GLFrameRecording::State
     std::vector<uint16_t> functions;
     std::vector<std::string> skippedNames;
     size_t skipped = 0;
-    size_t bytes = 0;
 
     void Keep(int index, Call call)
     {
@@ -113,7 +112,6 @@ struct GLFrameRecording::State
     }
     std::vector<uint8_t> Copy(const void* data, size_t size)
     {
-        bytes += size;
         const uint8_t* from = static_cast<const uint8_t*>(data);
         return std::vector<uint8_t>(from, from + size);
     }
@@ -585,11 +583,6 @@ size_t GLFrameRecording::SkippedCount() const
 const std::vector<std::string>& GLFrameRecording::SkippedNames() const
 {
     return m_State->skippedNames;
-}
-
-size_t GLFrameRecording::DataBytes() const
-{
-    return m_State->bytes;
 }
 
 std::string GLFrameRecording::Describe() const

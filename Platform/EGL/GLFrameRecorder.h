@@ -28,8 +28,6 @@ public:
     size_t CallCount() const;
     size_t SkippedCount() const;
     const std::vector<std::string>& SkippedNames() const;
-    // Bytes of data the kept calls carry.
-    size_t DataBytes() const;
     // The kept calls by function, the most frequent first: one "name count" a line.
     std::string Describe() const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "Runtime/Kinovel/Axes.h"
@@ -976,43 +977,61 @@ bool LooksInLanes(const Human& human, const LookState& st)
 class LookAtLanes
 {
 public:
-    LookAtLanes(const HumanIKEntry* const* e, const LookState* const* st) : m_E(e), m_St(st)
+    LookAtLanes(const HumanIKEntry* const* e, const LookState* const* st)
     {
-        const Skeleton& skeleton = *e[0]->human->m_Skeleton;
+        std::copy_n(e, 4, m_E);
+        std::copy_n(st, 4, m_St);
+        const Human& human = *e[0]->human;
+        const Skeleton& skeleton = *human.m_Skeleton;
         m_Nodes = skeleton.m_Node.begin();
         m_Count = skeleton.NodeCount();
         std::fill_n(m_Has, m_Count, uint8_t(0));
+        m_Head = human.m_HumanBoneIndex[kHead];
+        m_Spine = human.m_HumanBoneIndex[kSpine];
+        m_Chest = human.m_HumanBoneIndex[kChest];
+        m_Neck = human.m_HumanBoneIndex[kNeck];
+        m_Eyes[0] = human.m_HumanBoneIndex[kLeftEye];
+        m_Eyes[1] = human.m_HumanBoneIndex[kRightEye];
+        m_HeadPost = Post(m_Head);
     }
 
-    void Run()
+    // The stages in their order; the caller runs each for every group before the next, so that the
+    // groups' dependent chains run side by side.
+    // The body: the spine, then the chest, each followed by the chain up to the head.
+    void TurnSpine() { Turn(m_Spine, m_Head, m_HeadPost, Position(m_Head), Weights([](const LookState& s) { return s.body * 0.5f; }), kUp); }
+    void ChainSpine() { Chain(m_Head, m_Spine); }
+    void TurnChest() { Turn(m_Chest, m_Head, m_HeadPost, Position(m_Head), Weights([](const LookState& s) { return s.body; }), kUp); }
+    void ChainChest() { Chain(m_Head, m_Chest); }
+    // The head: the neck once, then the head three times, each followed by its own link.
+    void TurnNeck() { Turn(m_Neck, m_Head, m_HeadPost, EyeCenter(m_Head), Weights([](const LookState& s) { return s.head * 0.5f; }), kUp); }
+    void TurnHead()
     {
-        using namespace lanes;
-        const Human& human = *m_E[0]->human;
-        auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
-        const int32_t head = node(kHead), spine = node(kSpine), chest = node(kChest), neck = node(kNeck);
-        const Vec4 headPost = Post(head);
-        const float4 up{0, 1, 0, 0};
-        // The body: the spine, then the chest, each followed by the chain up to the head.
-        Turn(spine, head, headPost, Position(head), Weights([](const LookState& s) { return s.body * 0.5f; }), up);
-        Chain(head, spine);
-        Turn(chest, head, headPost, Position(head), Weights([](const LookState& s) { return s.body; }), up);
-        Chain(head, chest);
-        // The head: the neck once, then the head three times.
-        Turn(neck, head, headPost, EyeCenter(head), Weights([](const LookState& s) { return s.head * 0.5f; }), up);
-        for (int i = 0; i < 3; ++i)
+        Turn(m_Head, m_Head, m_HeadPost, EyeCenter(m_Head), Weights([](const LookState& s) { return s.head * s.head; }), kUp);
+    }
+    void ChainHead() { Chain(m_Head, m_Head); }
+    // Each eye placed (the right one alone when the left one's chain placed its parent), then turned about itself.
+    void ChainEye(int side)
+    {
+        const int32_t eye = m_Eyes[side], left = m_Eyes[0];
+        const bool placed = side == 1 && left != m_Spine && m_Nodes[left].m_ParentId == m_Nodes[eye].m_ParentId;
+        Chain(eye, placed ? eye : m_Neck);
+    }
+    void TurnEye(int side)
+    {
+        const int32_t eye = m_Eyes[side];
+        Turn(eye, eye, Post(eye), Position(eye), Weights([](const LookState& s) { return s.eyes; }), {-1, 0, 0, 0});
+    }
+    void WriteBack()
+    {
+        for (uint32_t n = 0; n < m_Count; ++n)
         {
-            Turn(head, head, headPost, EyeCenter(head), Weights([](const LookState& s) { return s.head * s.head; }), up);
-            Chain(head, head);
+            if (m_Has[n] & kGlobalOut)
+                lanes::ScatterXform(m_Global[n], m_E[0]->global->m_X[n], m_E[1]->global->m_X[n], m_E[2]->global->m_X[n],
+                                    m_E[3]->global->m_X[n]);
+            if (m_Has[n] & kLocalOut)
+                lanes::Scatter(m_Local[n].q, m_E[0]->local->m_X[n].q, m_E[1]->local->m_X[n].q, m_E[2]->local->m_X[n].q,
+                               m_E[3]->local->m_X[n].q);
         }
-        const int32_t left = node(kLeftEye);
-        for (int32_t bone : {kLeftEye, kRightEye})
-        {
-            const int32_t eye = node(bone), parent = m_Nodes[eye].m_ParentId;
-            const bool placed = bone == kRightEye && left != spine && m_Nodes[left].m_ParentId == parent;
-            Chain(eye, placed ? eye : neck);
-            Turn(eye, eye, Post(eye), Position(eye), Weights([](const LookState& s) { return s.eyes; }), {-1, 0, 0, 0});
-        }
-        WriteBack();
     }
 
 private:
@@ -1107,31 +1126,41 @@ private:
         m_Global[n] = x;
         m_Has[n] |= kGlobalIn | kGlobalOut;
     }
-    void WriteBack()
-    {
-        for (uint32_t n = 0; n < m_Count; ++n)
-        {
-            if (m_Has[n] & kGlobalOut)
-                lanes::ScatterXform(m_Global[n], m_E[0]->global->m_X[n], m_E[1]->global->m_X[n], m_E[2]->global->m_X[n],
-                                    m_E[3]->global->m_X[n]);
-            if (m_Has[n] & kLocalOut)
-                lanes::Scatter(m_Local[n].q, m_E[0]->local->m_X[n].q, m_E[1]->local->m_X[n].q, m_E[2]->local->m_X[n].q,
-                               m_E[3]->local->m_X[n].q);
-        }
-    }
-
-    const HumanIKEntry* const* m_E;
-    const LookState* const* m_St;
+    static constexpr float4 kUp{0, 1, 0, 0};
+    const HumanIKEntry* m_E[4];
+    const LookState* m_St[4];
     const SkeletonNode* m_Nodes;
     uint32_t m_Count;
+    int32_t m_Head, m_Spine, m_Chest, m_Neck, m_Eyes[2];
+    lanes::Vec4 m_HeadPost;
     uint8_t m_Has[kLookRoom];
     lanes::XformLanes m_Global[kLookRoom];
     lanes::XformLanes m_Local[kLookRoom];
 };
 
-[[gnu::noinline]] void LookAtInLanes(const HumanIKEntry* const* e, const LookState* const* st)
+// The groups' look-at, stage by stage across the groups.
+[[gnu::noinline]] void LookAtInLanes(LookAtLanes* groups, int count)
 {
-    LookAtLanes(e, st).Run();
+    auto each = [&](auto stage) {
+        for (int g = 0; g < count; ++g)
+            stage(groups[g]);
+    };
+    each([](LookAtLanes& l) { l.TurnSpine(); });
+    each([](LookAtLanes& l) { l.ChainSpine(); });
+    each([](LookAtLanes& l) { l.TurnChest(); });
+    each([](LookAtLanes& l) { l.ChainChest(); });
+    each([](LookAtLanes& l) { l.TurnNeck(); });
+    for (int i = 0; i < 3; ++i)
+    {
+        each([](LookAtLanes& l) { l.TurnHead(); });
+        each([](LookAtLanes& l) { l.ChainHead(); });
+    }
+    for (int side = 0; side < 2; ++side)
+    {
+        each([&](LookAtLanes& l) { l.ChainEye(side); });
+        each([&](LookAtLanes& l) { l.TurnEye(side); });
+    }
+    each([](LookAtLanes& l) { l.WriteBack(); });
 }
 
 void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
@@ -1159,6 +1188,9 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     }
     // Four humans of one body whose whole look-at can go in lanes take it there; the rest stage by stage.
     bool inLanes[kIKBatch] = {};
+    alignas(LookAtLanes) unsigned char room[kIKBatch / 4][sizeof(LookAtLanes)];
+    auto* groups = reinterpret_cast<LookAtLanes*>(room);
+    int groupCount = 0;
     for (uint32_t k = 0; k < n; ++k)
     {
         if (inLanes[k] || !LooksInLanes(*e[k].human, st[k]))
@@ -1178,8 +1210,9 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
             continue;
         for (uint32_t j : g)
             inLanes[j] = true;
-        LookAtInLanes(group, states);
+        new (&groups[groupCount++]) LookAtLanes(group, states);
     }
+    LookAtInLanes(groups, groupCount);
     auto eyeCenter = [&](uint32_t k) { return EyeCenter(st[k].eyeFrame, e[k].global->m_X[uint32_t(node(k, kHead))]); };
     auto headPosition = [&](uint32_t k) {
         const float4& t = e[k].global->m_X[uint32_t(node(k, kHead))].t;

@@ -78,6 +78,9 @@ void BM_JobScheduler_BusyJobs(benchmark::State& state)
 }
 
 BENCHMARK(BM_JobScheduler_BusyJobs)->Args({6, 0})->Args({6, 1})->Args({6, 2})->UseRealTime()->Unit(benchmark::kMicrosecond);
+// One job alone, and two on one worker: the second less the first is what handing a job over and
+// waking the waiter after the group's last one cost.
+BENCHMARK(BM_JobScheduler_BusyJobs)->Args({1, 0})->Args({2, 1})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JobScheduler_EmptyJobsInline)->Arg(10000)->UseRealTime();
 // Second argument: worker count, -1 for the process-wide default.
 BENCHMARK(BM_JobScheduler_EmptyJobs)->Args({10000, -1})->Args({10000, 0})->Args({10000, 1})->Args({10000, 2})->UseRealTime();

@@ -231,6 +231,53 @@ float4 MassCenter(const Human& human, const SkeletonPose& globalPose, std::integ
     _mm_store_ps(&out.x, (sum * (1 / mass)).v);
     return out;
 }
+
+// Four positions, a lane each, part by part: each lane's sums and products are the one-position ones.
+struct Positions4
+{
+    __m128 x, y, z;
+};
+inline Positions4 operator+(const Positions4& a, const Positions4& b)
+{
+    return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+inline Positions4 operator*(const Positions4& a, float b)
+{
+    const __m128 s = _mm_set1_ps(b);
+    return {_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)};
+}
+inline Positions4 operator*(const Positions4& a, __m128 s) { return {_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)}; }
+
+// MassCenter of four poses, a pose a lane, from their global xforms kept in lanes. The humans have the
+// same bones on the same nodes; each lane weighs by its own human's masses.
+template <int32_t... Bones>
+void MassCenterLanes(const Human* const* humans, const lanes::XformLanes* global, float4 (&out)[4],
+                     std::integer_sequence<int32_t, Bones...>)
+{
+    const Human& human = *humans[0];
+    const __m128 zero = _mm_setzero_ps();
+    Positions4 positions[kLastBone];
+    for (int32_t bone = 0; bone < kLastBone; ++bone)
+    {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        positions[bone] = node < 0 ? Positions4{zero, zero, zero} : Positions4{global[node].t.x, global[node].t.y, global[node].t.z};
+    }
+    auto p = [&](int32_t bone) { return positions[bone]; };
+    Positions4 sum{zero, zero, zero};
+    __m128 mass = zero;
+    auto add = [&](int32_t bone) {
+        if (Has(human, bone))
+        {
+            const __m128 m = _mm_setr_ps(humans[0]->m_HumanBoneMass[bone], humans[1]->m_HumanBoneMass[bone],
+                                         humans[2]->m_HumanBoneMass[bone], humans[3]->m_HumanBoneMass[bone]);
+            sum = sum + BoneCenter(human, p, bone) * m;
+            mass = _mm_add_ps(mass, m);
+        }
+    };
+    (add(Bones), ...);
+    const Positions4 center = sum * _mm_div_ps(_mm_set1_ps(1.0f), mass);
+    lanes::Scatter({center.x, center.y, center.z, zero}, out[0], out[1], out[2], out[3]);
+}
 } // namespace
 
 float4 HumanBoneCenter(const Human& human, const SkeletonPose& globalPose, int32_t bone)
@@ -300,13 +347,12 @@ void RetargetBegin(const HumanRetargetEntry& e)
 
 // The rest after the global pass: the hips placed from the mass centre and body orientation, the
 // muscle pose's rotations, the root.
-void RetargetFinish(const HumanRetargetEntry& e)
+void RetargetFinish(const HumanRetargetEntry& e, const float4& center)
 {
     const Human& human = *e.human;
     HumanPose& workPose = *e.workPose;
     SkeletonPose& localPose = *e.localPose;
     const SkeletonPose& globalPose = *e.globalPose;
-    const float4 center = HumanComputeMassCenter(human, globalPose);
     const float4 body = QuatConj(HumanComputeOrientation(human, globalPose));
     const int32_t hips = human.m_HumanBoneIndex[kHips];
     if (hips >= 0)
@@ -327,6 +373,62 @@ void RetargetFinish(const HumanRetargetEntry& e)
     }
     localPose.m_X[0] = workPose.m_RootX;
 }
+
+constexpr uint32_t kLaneRoom = 128;
+
+// Humans whose retargets can share lanes: the same parents and the same bones on the same nodes.
+bool SameBody(const Human& a, const Human& b)
+{
+    if (&a == &b)
+        return true;
+    const Skeleton& x = *a.m_Skeleton;
+    const Skeleton& y = *b.m_Skeleton;
+    const uint32_t n = x.NodeCount();
+    if (y.NodeCount() != n || !std::equal(a.m_HumanBoneIndex, a.m_HumanBoneIndex + kLastBone, b.m_HumanBoneIndex))
+        return false;
+    const SkeletonNode* p = x.m_Node.begin();
+    const SkeletonNode* q = y.m_Node.begin();
+    for (uint32_t i = 0; i < n; ++i)
+        if (p[i].m_ParentId != q[i].m_ParentId)
+            return false;
+    return true;
+}
+
+// Four retargets of one body, a retarget a lane, from their whole global pass on: the globals stay in
+// lanes for the children and the mass centre, and only what the rest reads goes back to the records
+// (the hips and the orientation's four bones).
+void RetargetFinishLanes(const HumanRetargetEntry* const* e)
+{
+    const Human& human = *e[0]->human;
+    const Human* humans[4] = {e[0]->human, e[1]->human, e[2]->human, e[3]->human};
+    const Skeleton& skeleton = *human.m_Skeleton;
+    const uint32_t count = skeleton.NodeCount();
+    const SkeletonNode* nodes = skeleton.m_Node.begin();
+    const xform* in[4];
+    xform* out[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        in[l] = e[l]->localPose->m_X.begin();
+        out[l] = e[l]->globalPose->m_X.begin();
+    }
+    lanes::XformLanes global[kLaneRoom];
+    global[0] = lanes::GatherXform(in[0][0], in[1][0], in[2][0], in[3][0]);
+    for (uint32_t i = 1; i < count; ++i)
+        global[i] = lanes::XformMul(global[nodes[i].m_ParentId], lanes::GatherXform(in[0][i], in[1][i], in[2][i], in[3][i]));
+    float4 centers[4];
+    MassCenterLanes(humans, global, centers, std::make_integer_sequence<int32_t, kLastBone>{});
+    const int32_t hips = human.m_HumanBoneIndex[kHips];
+    if (hips >= 0)
+        lanes::ScatterXform(global[hips], out[0][hips], out[1][hips], out[2][hips], out[3][hips]);
+    for (int32_t bone : {kLeftUpperLeg, kRightUpperLeg, kLeftUpperArm, kRightUpperArm})
+    {
+        const int32_t i = human.m_HumanBoneIndex[bone];
+        if (i >= 0)
+            lanes::Scatter(global[i].t, out[0][i].t, out[1][i].t, out[2][i].t, out[3][i].t);
+    }
+    for (int l = 0; l < 4; ++l)
+        RetargetFinish(*e[l], centers[l]);
+}
 } // namespace
 
 void HumanPoseToSkeletonPoseMany(const HumanRetargetEntry* entries, uint32_t count)
@@ -336,15 +438,45 @@ void HumanPoseToSkeletonPoseMany(const HumanRetargetEntry* entries, uint32_t cou
     {
         const uint32_t n = std::min(count - first, kBatch);
         const HumanRetargetEntry* e = entries + first;
-        GlobalPassEntry passes[kBatch]{};
+        for (uint32_t k = 0; k < n; ++k)
+            RetargetBegin(e[k]);
+        // Four retargets of one body go in lanes to the end; the rest through the records.
+        bool taken[kBatch] = {};
         for (uint32_t k = 0; k < n; ++k)
         {
-            RetargetBegin(e[k]);
-            passes[k] = {e[k].human->m_Skeleton.Get(), e[k].localPose, e[k].globalPose};
+            const uint32_t nodeCount = e[k].human->m_Skeleton->NodeCount();
+            if (taken[k] || nodeCount == 0 || nodeCount > kLaneRoom)
+                continue;
+            const HumanRetargetEntry* group[4] = {&e[k]};
+            uint32_t g[4] = {k};
+            int found = 1;
+            for (uint32_t j = k + 1; j < n && found < 4; ++j)
+                if (!taken[j] && SameBody(*e[k].human, *e[j].human))
+                {
+                    g[found] = j;
+                    group[found++] = &e[j];
+                }
+            if (found < 4)
+                continue;
+            for (uint32_t j : g)
+                taken[j] = true;
+            RetargetFinishLanes(group);
         }
-        SkeletonPoseComputeGlobalMany(passes, n);
+        GlobalPassEntry passes[kBatch]{};
+        uint32_t rest[kBatch];
+        uint32_t r = 0;
         for (uint32_t k = 0; k < n; ++k)
-            RetargetFinish(e[k]);
+            if (!taken[k])
+            {
+                passes[r] = {e[k].human->m_Skeleton.Get(), e[k].localPose, e[k].globalPose};
+                rest[r++] = k;
+            }
+        SkeletonPoseComputeGlobalMany(passes, r);
+        for (uint32_t i = 0; i < r; ++i)
+        {
+            const HumanRetargetEntry& a = e[rest[i]];
+            RetargetFinish(a, HumanComputeMassCenter(*a.human, *a.globalPose));
+        }
     }
 }
 

@@ -377,7 +377,8 @@ void RetargetFinish(const HumanRetargetEntry& e, const float4& center)
 
 constexpr uint32_t kLaneRoom = 128;
 
-// Humans whose retargets can share lanes: the same parents and the same bones on the same nodes.
+// Humans whose retargets can share lanes: the same parents and the same bones on the same nodes. The
+// nodes compare whole (their axes too), one comparison of memory instead of a loop over the parents.
 bool SameBody(const Human& a, const Human& b)
 {
     if (&a == &b)
@@ -385,14 +386,8 @@ bool SameBody(const Human& a, const Human& b)
     const Skeleton& x = *a.m_Skeleton;
     const Skeleton& y = *b.m_Skeleton;
     const uint32_t n = x.NodeCount();
-    if (y.NodeCount() != n || !std::equal(a.m_HumanBoneIndex, a.m_HumanBoneIndex + kLastBone, b.m_HumanBoneIndex))
-        return false;
-    const SkeletonNode* p = x.m_Node.begin();
-    const SkeletonNode* q = y.m_Node.begin();
-    for (uint32_t i = 0; i < n; ++i)
-        if (p[i].m_ParentId != q[i].m_ParentId)
-            return false;
-    return true;
+    return y.NodeCount() == n && std::memcmp(a.m_HumanBoneIndex, b.m_HumanBoneIndex, sizeof(int32_t) * kLastBone) == 0 &&
+           std::memcmp(x.m_Node.begin(), y.m_Node.begin(), sizeof(SkeletonNode) * n) == 0;
 }
 
 // Four retargets of one body, a retarget a lane, from their whole global pass on: the globals stay in

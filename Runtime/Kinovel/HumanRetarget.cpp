@@ -323,23 +323,29 @@ void RetargetBegin(const HumanRetargetEntry& e)
     workPose.m_RootX.t = workPose.m_RootX.t * scale;
     workPose.m_RootX = XformMul(e.rootX, workPose.m_RootX);
 
-    const HumanPose& goals = e.musclePose != nullptr ? *e.musclePose : *e.pose;
-    for (int32_t k = 0; k < kLastGoal; ++k)
-    {
-        xform g = goals.m_GoalArray[k].m_X;
-        g.t = g.t * scale;
-        g = XformMul(e.rootX, g);
-        if (k == kLeftFootGoal || k == kRightFootGoal)
-        {
-            // The goal names the sole: back along the foot by the foot's length.
-            const int32_t foot = human.m_HumanBoneIndex[k == kLeftFootGoal ? kLeftFoot : kRightFoot];
-            const Axes* axes = foot >= 0 ? BoneAxes(human, foot) : nullptr;
-            const float length = axes != nullptr ? axes->m_Length : 0;
-            g.t = g.t + QuatRotate(g.q, g.s * float4{-length, 0, 0, 0});
-            g.t.w = 0;
-        }
-        workPose.m_GoalArray[k].m_X = g;
-    }
+    // The four goals placed by rootX at once, a goal a lane, each lane the one-goal operations in their order.
+    static_assert(kLastGoal == 4 && kLeftFootGoal == 0 && kRightFootGoal == 1);
+    const HumanGoal* goals = (e.musclePose != nullptr ? *e.musclePose : *e.pose).m_GoalArray;
+    lanes::XformLanes g = lanes::GatherXform(goals[0].m_X, goals[1].m_X, goals[2].m_X, goals[3].m_X);
+    const __m128 s = _mm_set1_ps(human.m_Scale);
+    g.t = {_mm_mul_ps(g.t.x, s), _mm_mul_ps(g.t.y, s), _mm_mul_ps(g.t.z, s), _mm_mul_ps(g.t.w, s)};
+    auto splat = [](const float4& v) { return lanes::Vec4{_mm_set1_ps(v.x), _mm_set1_ps(v.y), _mm_set1_ps(v.z), _mm_set1_ps(v.w)}; };
+    g = lanes::XformMul({splat(e.rootX.t), splat(e.rootX.q), splat(e.rootX.s)}, g);
+    // A foot goal names the sole: back along the foot by the foot's length.
+    auto length = [&](int32_t bone) {
+        const int32_t foot = human.m_HumanBoneIndex[bone];
+        const Axes* axes = foot >= 0 ? BoneAxes(human, foot) : nullptr;
+        return axes != nullptr ? axes->m_Length : 0.0f;
+    };
+    const __m128 zero = _mm_setzero_ps();
+    const lanes::Vec4 back{_mm_mul_ps(g.s.x, lanes::Neg(_mm_setr_ps(length(kLeftFoot), length(kRightFoot), 0, 0))),
+                           _mm_mul_ps(g.s.y, zero), _mm_mul_ps(g.s.z, zero), _mm_mul_ps(g.s.w, zero)};
+    const lanes::Vec4 turned = lanes::QuatRotate(g.q, back);
+    const __m128 feet = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    g.t = {lanes::Select(feet, _mm_add_ps(g.t.x, turned.x), g.t.x), lanes::Select(feet, _mm_add_ps(g.t.y, turned.y), g.t.y),
+           lanes::Select(feet, _mm_add_ps(g.t.z, turned.z), g.t.z), lanes::Select(feet, zero, g.t.w)};
+    HumanGoal* placed = workPose.m_GoalArray;
+    lanes::ScatterXform(g, placed[0].m_X, placed[1].m_X, placed[2].m_X, placed[3].m_X);
 
     SkeletonPoseCopy(*human.m_SkeletonPose, *e.localPose);
     HumanFixMissingMuscles(human, workPose);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "Runtime/Kinovel/Axes.h"
@@ -828,6 +829,35 @@ void LookAtTurnOne(const LookAtTurn& a, const float4& axis)
     SkeletonPoseComputeLocalChainQ(*a.human->m_Skeleton, *a.global, *a.local, a.node, a.node);
 }
 
+// A turned node's global and local rotation, a lane each.
+struct Turned
+{
+    lanes::Vec4 global, local;
+};
+
+// LookAtTurnOne in lanes from its inputs: the frame's global rotation and its post rotation, the node's
+// position (w 0), global rotation and parent's global rotation, the eye, target and weight.
+[[gnu::always_inline]] inline Turned TurnInLanes(const lanes::Vec4& frameQ, const lanes::Vec4& post, const lanes::Vec4& at,
+                                                 const lanes::Vec4& eye, const lanes::Vec4& target, __m128 w, const lanes::Vec4& nodeQ,
+                                                 const lanes::Vec4& parentQ, const float4& axis)
+{
+    using namespace lanes;
+    // HumanBoneToAxesRotation, then HumanLookAtRotation.
+    const Vec4 frame = Normalize(QuatMul(frameQ, post));
+    auto minus = [](const Vec4& u, const Vec4& v) {
+        return Vec4{_mm_sub_ps(u.x, v.x), _mm_sub_ps(u.y, v.y), _mm_sub_ps(u.z, v.z), _mm_sub_ps(u.w, v.w)};
+    };
+    const Vec4 toTarget = minus(target, eye);
+    const __m128 d = SafeSqrt(Dot3(toTarget, toTarget));
+    const Vec4 along = QuatRotate(frame, {_mm_set1_ps(axis.x), _mm_set1_ps(axis.y), _mm_set1_ps(axis.z), _mm_set1_ps(axis.w)});
+    const Vec4 look = minus(eye, Scale(along, d));
+    const Vec4 r = QuatFromTo(minus(look, at), minus(target, at));
+    const Vec4 turn = Normalize({_mm_mul_ps(r.x, w), _mm_mul_ps(r.y, w), _mm_mul_ps(r.z, w), r.w});
+    const Vec4 turned = QuatMul(turn, nodeQ);
+    // SkeletonPoseComputeLocalChainQ of the node alone.
+    return {turned, Normalize(QuatMul(Conj(parentQ), turned))};
+}
+
 // Four turns in lanes, each lane LookAtTurnOne's operations in its order; every frame has axes and every
 // node a parent.
 void LookAtTurnLanes(const LookAtTurn* const* a, const float4& axis)
@@ -848,26 +878,12 @@ void LookAtTurnLanes(const LookAtTurn* const* a, const float4& axis)
         pivot[l] = {x[l]->t.x, x[l]->t.y, x[l]->t.z, 0};
         weight[l] = a[l]->weight;
     }
-    // HumanBoneToAxesRotation, then HumanLookAtRotation.
-    const Vec4 frame = Normalize(QuatMul(Gather(*q[0], *q[1], *q[2], *q[3]), Gather(*post[0], *post[1], *post[2], *post[3])));
-    const Vec4 eye = Gather(a[0]->eye, a[1]->eye, a[2]->eye, a[3]->eye);
-    const Vec4 target = Gather(a[0]->target, a[1]->target, a[2]->target, a[3]->target);
-    const Vec4 at = Gather(pivot[0], pivot[1], pivot[2], pivot[3]);
-    auto minus = [](const Vec4& u, const Vec4& v) {
-        return Vec4{_mm_sub_ps(u.x, v.x), _mm_sub_ps(u.y, v.y), _mm_sub_ps(u.z, v.z), _mm_sub_ps(u.w, v.w)};
-    };
-    const Vec4 toTarget = minus(target, eye);
-    const __m128 d = SafeSqrt(Dot3(toTarget, toTarget));
-    const Vec4 along = QuatRotate(frame, {_mm_set1_ps(axis.x), _mm_set1_ps(axis.y), _mm_set1_ps(axis.z), _mm_set1_ps(axis.w)});
-    const Vec4 look = minus(eye, Scale(along, d));
-    const Vec4 r = QuatFromTo(minus(look, at), minus(target, at));
-    const __m128 w = _mm_load_ps(weight);
-    const Vec4 turn = Normalize({_mm_mul_ps(r.x, w), _mm_mul_ps(r.y, w), _mm_mul_ps(r.z, w), r.w});
-    const Vec4 turned = QuatMul(turn, Gather(x[0]->q, x[1]->q, x[2]->q, x[3]->q));
-    Scatter(turned, x[0]->q, x[1]->q, x[2]->q, x[3]->q);
-    // SkeletonPoseComputeLocalChainQ of the node alone.
-    const Vec4 local = Normalize(QuatMul(Conj(Gather(*parent[0], *parent[1], *parent[2], *parent[3])), turned));
-    Scatter(local, a[0]->local->m_X[uint32_t(a[0]->node)].q, a[1]->local->m_X[uint32_t(a[1]->node)].q,
+    const Turned turned = TurnInLanes(Gather(*q[0], *q[1], *q[2], *q[3]), Gather(*post[0], *post[1], *post[2], *post[3]),
+                                      Gather(pivot[0], pivot[1], pivot[2], pivot[3]), Gather(a[0]->eye, a[1]->eye, a[2]->eye, a[3]->eye),
+                                      Gather(a[0]->target, a[1]->target, a[2]->target, a[3]->target), _mm_load_ps(weight),
+                                      Gather(x[0]->q, x[1]->q, x[2]->q, x[3]->q), Gather(*parent[0], *parent[1], *parent[2], *parent[3]), axis);
+    Scatter(turned.global, x[0]->q, x[1]->q, x[2]->q, x[3]->q);
+    Scatter(turned.local, a[0]->local->m_X[uint32_t(a[0]->node)].q, a[1]->local->m_X[uint32_t(a[1]->node)].q,
             a[2]->local->m_X[uint32_t(a[2]->node)].q, a[3]->local->m_X[uint32_t(a[3]->node)].q);
 }
 
@@ -925,15 +941,231 @@ int32_t LimbChainStop(const Human& human, const float4& lookWeight, int32_t end)
     }
 }
 
+// A human's clamped look-at weights, its (clamped) target and where its eyes sit.
+struct LookState
+{
+    float clamp, body, head, eyes;
+    float4 target;
+    EyeFrame eyeFrame;
+};
+
+constexpr int32_t kLookRoom = 128;
+
+// Whether the human's whole look-at can go in lanes with three others of its body: every stage turns
+// (all weights set, every bone of them present with a parent) and every frame the turns read has axes.
+bool LooksInLanes(const Human& human, const LookState& st)
+{
+    const Skeleton& skeleton = *human.m_Skeleton;
+    if (!(st.body > 0 && st.head > 0 && st.eyes > 0) || skeleton.NodeCount() > uint32_t(kLookRoom))
+        return false;
+    for (int32_t bone : {kSpine, kChest, kNeck, kHead, kLeftEye, kRightEye})
+    {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        if (node < 0 || skeleton.m_Node[uint32_t(node)].m_ParentId == -1)
+            return false;
+    }
+    for (int32_t bone : {kHead, kLeftEye, kRightEye})
+        if (NodeAxes(skeleton, human.m_HumanBoneIndex[bone]) == nullptr)
+            return false;
+    return true;
+}
+
+// The look-at stages of four humans of one body, a human a lane, from the first turn to the last: the
+// global and local xforms they read and write stay in lanes from stage to stage, read from the records
+// when first needed and written back once at the end. Each lane does the stages' operations in their
+// order, so the records end as the stages one by one leave them.
+class LookAtLanes
+{
+public:
+    LookAtLanes(const HumanIKEntry* const* e, const LookState* const* st)
+    {
+        std::copy_n(e, 4, m_E);
+        std::copy_n(st, 4, m_St);
+        const Human& human = *e[0]->human;
+        const Skeleton& skeleton = *human.m_Skeleton;
+        m_Nodes = skeleton.m_Node.begin();
+        m_Count = skeleton.NodeCount();
+        std::fill_n(m_Has, m_Count, uint8_t(0));
+        m_Head = human.m_HumanBoneIndex[kHead];
+        m_Spine = human.m_HumanBoneIndex[kSpine];
+        m_Chest = human.m_HumanBoneIndex[kChest];
+        m_Neck = human.m_HumanBoneIndex[kNeck];
+        m_Eyes[0] = human.m_HumanBoneIndex[kLeftEye];
+        m_Eyes[1] = human.m_HumanBoneIndex[kRightEye];
+        m_HeadPost = Post(m_Head);
+    }
+
+    // The stages in their order; the caller runs each for every group before the next, so that the
+    // groups' dependent chains run side by side.
+    // The body: the spine, then the chest, each followed by the chain up to the head.
+    void TurnSpine() { Turn(m_Spine, m_Head, m_HeadPost, Position(m_Head), Weights([](const LookState& s) { return s.body * 0.5f; }), kUp); }
+    void ChainSpine() { Chain(m_Head, m_Spine); }
+    void TurnChest() { Turn(m_Chest, m_Head, m_HeadPost, Position(m_Head), Weights([](const LookState& s) { return s.body; }), kUp); }
+    void ChainChest() { Chain(m_Head, m_Chest); }
+    // The head: the neck once, then the head three times, each followed by its own link.
+    void TurnNeck() { Turn(m_Neck, m_Head, m_HeadPost, EyeCenter(m_Head), Weights([](const LookState& s) { return s.head * 0.5f; }), kUp); }
+    void TurnHead()
+    {
+        Turn(m_Head, m_Head, m_HeadPost, EyeCenter(m_Head), Weights([](const LookState& s) { return s.head * s.head; }), kUp);
+    }
+    void ChainHead() { Chain(m_Head, m_Head); }
+    // Each eye placed (the right one alone when the left one's chain placed its parent), then turned about itself.
+    void ChainEye(int side)
+    {
+        const int32_t eye = m_Eyes[side], left = m_Eyes[0];
+        const bool placed = side == 1 && left != m_Spine && m_Nodes[left].m_ParentId == m_Nodes[eye].m_ParentId;
+        Chain(eye, placed ? eye : m_Neck);
+    }
+    void TurnEye(int side)
+    {
+        const int32_t eye = m_Eyes[side];
+        Turn(eye, eye, Post(eye), Position(eye), Weights([](const LookState& s) { return s.eyes; }), {-1, 0, 0, 0});
+    }
+    void WriteBack()
+    {
+        for (uint32_t n = 0; n < m_Count; ++n)
+        {
+            if (m_Has[n] & kGlobalOut)
+                lanes::ScatterXform(m_Global[n], m_E[0]->global->m_X[n], m_E[1]->global->m_X[n], m_E[2]->global->m_X[n],
+                                    m_E[3]->global->m_X[n]);
+            if (m_Has[n] & kLocalOut)
+                lanes::Scatter(m_Local[n].q, m_E[0]->local->m_X[n].q, m_E[1]->local->m_X[n].q, m_E[2]->local->m_X[n].q,
+                               m_E[3]->local->m_X[n].q);
+        }
+    }
+
+private:
+    enum : uint8_t
+    {
+        kGlobalIn = 1,
+        kLocalIn = 2,
+        kGlobalOut = 4,
+        kLocalOut = 8,
+    };
+
+    lanes::XformLanes& Global(int32_t n)
+    {
+        if (!(m_Has[n] & kGlobalIn))
+        {
+            m_Global[n] = lanes::GatherXform(m_E[0]->global->m_X[uint32_t(n)], m_E[1]->global->m_X[uint32_t(n)],
+                                             m_E[2]->global->m_X[uint32_t(n)], m_E[3]->global->m_X[uint32_t(n)]);
+            m_Has[n] |= kGlobalIn;
+        }
+        return m_Global[n];
+    }
+    lanes::XformLanes& Local(int32_t n)
+    {
+        if (!(m_Has[n] & kLocalIn))
+        {
+            m_Local[n] = lanes::GatherXform(m_E[0]->local->m_X[uint32_t(n)], m_E[1]->local->m_X[uint32_t(n)],
+                                            m_E[2]->local->m_X[uint32_t(n)], m_E[3]->local->m_X[uint32_t(n)]);
+            m_Has[n] |= kLocalIn;
+        }
+        return m_Local[n];
+    }
+    template <typename Weight>
+    __m128 Weights(Weight weight) const
+    {
+        return _mm_setr_ps(weight(*m_St[0]), weight(*m_St[1]), weight(*m_St[2]), weight(*m_St[3]));
+    }
+    lanes::Vec4 Post(int32_t frame) const
+    {
+        auto post = [&](int l) -> const float4& { return NodeAxes(*m_E[l]->human->m_Skeleton, frame)->m_PostQ; };
+        return lanes::Gather(post(0), post(1), post(2), post(3));
+    }
+    lanes::Vec4 Position(int32_t n)
+    {
+        const lanes::XformLanes& x = Global(n);
+        return {x.t.x, x.t.y, x.t.z, _mm_setzero_ps()};
+    }
+    // EyeCenter with both eyes: the head's position plus its rotation of its scale times the eyes' midpoint.
+    lanes::Vec4 EyeCenter(int32_t head)
+    {
+        const lanes::XformLanes& h = Global(head);
+        const lanes::Vec4 mid = lanes::Gather(m_St[0]->eyeFrame.mid, m_St[1]->eyeFrame.mid, m_St[2]->eyeFrame.mid, m_St[3]->eyeFrame.mid);
+        const lanes::Vec4 scaled{_mm_mul_ps(h.s.x, mid.x), _mm_mul_ps(h.s.y, mid.y), _mm_mul_ps(h.s.z, mid.z), _mm_mul_ps(h.s.w, mid.w)};
+        const lanes::Vec4 turned = lanes::QuatRotate(h.q, scaled);
+        return {_mm_add_ps(h.t.x, turned.x), _mm_add_ps(h.t.y, turned.y), _mm_add_ps(h.t.z, turned.z), _mm_setzero_ps()};
+    }
+    void Turn(int32_t n, int32_t frame, const lanes::Vec4& post, const lanes::Vec4& eye, __m128 weight, const float4& axis)
+    {
+        const lanes::Vec4 frameQ = Global(frame).q;
+        const lanes::Vec4 parentQ = Global(m_Nodes[n].m_ParentId).q;
+        lanes::XformLanes& x = Global(n);
+        const lanes::Vec4 target = lanes::Gather(m_St[0]->target, m_St[1]->target, m_St[2]->target, m_St[3]->target);
+        const Turned turned =
+            TurnInLanes(frameQ, post, {x.t.x, x.t.y, x.t.z, _mm_setzero_ps()}, eye, target, weight, x.q, parentQ, axis);
+        x.q = turned.global;
+        Local(n).q = turned.local;
+        m_Has[n] |= kGlobalOut | kLocalOut;
+    }
+    // SkeletonPoseComputeGlobalChain: from the root-most node (stop, or the root) down to index.
+    void Chain(int32_t index, int32_t stop)
+    {
+        int32_t path[kLookRoom];
+        int length = 0;
+        for (int32_t i = index;; i = m_Nodes[i].m_ParentId)
+        {
+            path[length++] = i;
+            if (m_Nodes[i].m_ParentId == -1 || i == stop)
+                break;
+        }
+        const int32_t root = path[length - 1], parent = m_Nodes[root].m_ParentId;
+        lanes::XformLanes x = Local(root);
+        if (parent != -1)
+            x = lanes::XformMul(Global(parent), x);
+        SetGlobal(root, x);
+        for (int step = length - 2; step >= 0; --step)
+        {
+            x = lanes::XformMul(x, Local(path[step]));
+            SetGlobal(path[step], x);
+        }
+    }
+    void SetGlobal(int32_t n, const lanes::XformLanes& x)
+    {
+        m_Global[n] = x;
+        m_Has[n] |= kGlobalIn | kGlobalOut;
+    }
+    static constexpr float4 kUp{0, 1, 0, 0};
+    const HumanIKEntry* m_E[4];
+    const LookState* m_St[4];
+    const SkeletonNode* m_Nodes;
+    uint32_t m_Count;
+    int32_t m_Head, m_Spine, m_Chest, m_Neck, m_Eyes[2];
+    lanes::Vec4 m_HeadPost;
+    uint8_t m_Has[kLookRoom];
+    lanes::XformLanes m_Global[kLookRoom];
+    lanes::XformLanes m_Local[kLookRoom];
+};
+
+// The groups' look-at, stage by stage across the groups.
+[[gnu::noinline]] void LookAtInLanes(LookAtLanes* groups, int count)
+{
+    auto each = [&](auto stage) {
+        for (int g = 0; g < count; ++g)
+            stage(groups[g]);
+    };
+    each([](LookAtLanes& l) { l.TurnSpine(); });
+    each([](LookAtLanes& l) { l.ChainSpine(); });
+    each([](LookAtLanes& l) { l.TurnChest(); });
+    each([](LookAtLanes& l) { l.ChainChest(); });
+    each([](LookAtLanes& l) { l.TurnNeck(); });
+    for (int i = 0; i < 3; ++i)
+    {
+        each([](LookAtLanes& l) { l.TurnHead(); });
+        each([](LookAtLanes& l) { l.ChainHead(); });
+    }
+    for (int side = 0; side < 2; ++side)
+    {
+        each([&](LookAtLanes& l) { l.ChainEye(side); });
+        each([&](LookAtLanes& l) { l.TurnEye(side); });
+    }
+    each([](LookAtLanes& l) { l.WriteBack(); });
+}
+
 void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
 {
-    struct State
-    {
-        float clamp, body, head, eyes;
-        float4 target;
-        EyeFrame eyeFrame;
-    };
-    State st[kIKBatch];
+    LookState st[kIKBatch];
     GlobalChainEntry chains[kIKBatch]{};
     uint32_t c = 0;
     auto node = [&](uint32_t k, int32_t bone) { return e[k].human->m_HumanBoneIndex[bone]; };
@@ -954,6 +1186,33 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         if (st[k].clamp > 0 && head >= 0)
             st[k].target = ClampLookTarget(*e[k].human, st[k].eyeFrame, *e[k].global, head, st[k].target, st[k].clamp);
     }
+    // Four humans of one body whose whole look-at can go in lanes take it there; the rest stage by stage.
+    bool inLanes[kIKBatch] = {};
+    alignas(LookAtLanes) unsigned char room[kIKBatch / 4][sizeof(LookAtLanes)];
+    auto* groups = reinterpret_cast<LookAtLanes*>(room);
+    int groupCount = 0;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        if (inLanes[k] || !LooksInLanes(*e[k].human, st[k]))
+            continue;
+        const HumanIKEntry* group[4] = {&e[k]};
+        const LookState* states[4] = {&st[k]};
+        uint32_t g[4] = {k};
+        int found = 1;
+        for (uint32_t j = k + 1; j < n && found < 4; ++j)
+            if (!inLanes[j] && SameBody(*e[k].human, *e[j].human) && LooksInLanes(*e[j].human, st[j]))
+            {
+                g[found] = j;
+                states[found] = &st[j];
+                group[found++] = &e[j];
+            }
+        if (found < 4)
+            continue;
+        for (uint32_t j : g)
+            inLanes[j] = true;
+        new (&groups[groupCount++]) LookAtLanes(group, states);
+    }
+    LookAtInLanes(groups, groupCount);
     auto eyeCenter = [&](uint32_t k) { return EyeCenter(st[k].eyeFrame, e[k].global->m_X[uint32_t(node(k, kHead))]); };
     auto headPosition = [&](uint32_t k) {
         const float4& t = e[k].global->m_X[uint32_t(node(k, kHead))].t;
@@ -971,7 +1230,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     };
     const float4 up{0, 1, 0, 0};
     for (uint32_t k = 0; k < n; ++k)
-        if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kSpine) >= 0)
+        if (!inLanes[k] && st[k].body > 0 && node(k, kHead) >= 0 && node(k, kSpine) >= 0)
         {
             turn(k, kSpine, node(k, kHead), headPosition(k), node(k, kChest) >= 0 ? st[k].body * 0.5f : st[k].body);
             chain(k, node(k, kHead), node(k, kSpine));
@@ -979,7 +1238,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     runTurns(up);
     runChains();
     for (uint32_t k = 0; k < n; ++k)
-        if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kChest) >= 0)
+        if (!inLanes[k] && st[k].body > 0 && node(k, kHead) >= 0 && node(k, kChest) >= 0)
         {
             // The spine's stage has just placed the spine from the same xforms: from the chest down is left.
             turn(k, kChest, node(k, kHead), headPosition(k), st[k].body);
@@ -989,13 +1248,13 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     runChains();
     // The head: the neck once, then the head three times.
     for (uint32_t k = 0; k < n; ++k)
-        if (st[k].head > 0 && node(k, kHead) >= 0 && node(k, kNeck) >= 0)
+        if (!inLanes[k] && st[k].head > 0 && node(k, kHead) >= 0 && node(k, kNeck) >= 0)
             turn(k, kNeck, node(k, kHead), eyeCenter(k), st[k].head * 0.5f);
     runTurns(up);
     for (int i = 0; i < 3; ++i)
     {
         for (uint32_t k = 0; k < n; ++k)
-            if (st[k].head > 0 && node(k, kHead) >= 0)
+            if (!inLanes[k] && st[k].head > 0 && node(k, kHead) >= 0)
             {
                 turn(k, kHead, node(k, kHead), eyeCenter(k), st[k].head * st[k].head);
                 chain(k, node(k, kHead), node(k, kHead));
@@ -1008,7 +1267,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         for (uint32_t k = 0; k < n; ++k)
         {
             const int32_t eye = node(k, bone);
-            if (!(st[k].eyes > 0) || eye < 0)
+            if (inLanes[k] || !(st[k].eyes > 0) || eye < 0)
                 continue;
             // The right eye's ancestors are the left eye's, just placed from the same local xforms: only
             // the eye itself is left to place.
@@ -1026,7 +1285,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         for (uint32_t k = 0; k < n; ++k)
         {
             const int32_t eye = node(k, bone);
-            if (!(st[k].eyes > 0) || eye < 0)
+            if (inLanes[k] || !(st[k].eyes > 0) || eye < 0)
                 continue;
             const float4& at = e[k].global->m_X[uint32_t(eye)].t;
             turn(k, bone, eye, {at.x, at.y, at.z, 0}, st[k].eyes);

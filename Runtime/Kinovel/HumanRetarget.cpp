@@ -377,7 +377,8 @@ void RetargetFinish(const HumanRetargetEntry& e, const float4& center)
 
 constexpr uint32_t kLaneRoom = 128;
 
-// Humans whose retargets can share lanes: the same parents and the same bones on the same nodes.
+// Humans whose retargets can share lanes: the same parents and the same bones on the same nodes. The
+// nodes compare whole (their axes too), one comparison of memory instead of a loop over the parents.
 bool SameBody(const Human& a, const Human& b)
 {
     if (&a == &b)
@@ -385,14 +386,8 @@ bool SameBody(const Human& a, const Human& b)
     const Skeleton& x = *a.m_Skeleton;
     const Skeleton& y = *b.m_Skeleton;
     const uint32_t n = x.NodeCount();
-    if (y.NodeCount() != n || !std::equal(a.m_HumanBoneIndex, a.m_HumanBoneIndex + kLastBone, b.m_HumanBoneIndex))
-        return false;
-    const SkeletonNode* p = x.m_Node.begin();
-    const SkeletonNode* q = y.m_Node.begin();
-    for (uint32_t i = 0; i < n; ++i)
-        if (p[i].m_ParentId != q[i].m_ParentId)
-            return false;
-    return true;
+    return y.NodeCount() == n && std::memcmp(a.m_HumanBoneIndex, b.m_HumanBoneIndex, sizeof(int32_t) * kLastBone) == 0 &&
+           std::memcmp(x.m_Node.begin(), y.m_Node.begin(), sizeof(SkeletonNode) * n) == 0;
 }
 
 // Four retargets of one body, a retarget a lane, from their whole global pass on: the globals stay in
@@ -763,7 +758,11 @@ float4 ClampLookTarget(const Human& human, const EyeFrame& eyes, const SkeletonP
 
 } // namespace
 
-void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose)
+namespace
+{
+// HumanComputeIKGlobals; without lookAtBones, the look-at's bones are left to the caller.
+void ComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose,
+                      bool lookAtBones)
 {
     const Skeleton& skeleton = *human.m_Skeleton;
     auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
@@ -774,7 +773,7 @@ void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const Skel
             needed[count++] = n;
     };
     const float4& look = pose.m_LookAtWeight;
-    if (look.x > 0 || look.y > 0 || look.z > 0 || look.w > 0)
+    if (lookAtBones && (look.x > 0 || look.y > 0 || look.z > 0 || look.w > 0))
         for (int32_t bone : {kHead, kSpine, kChest, kNeck})
             need(node(bone));
     const int32_t hips = node(kHips);
@@ -804,6 +803,12 @@ void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const Skel
     if (goals)
         need(hips >= 0 ? skeleton.m_Node[uint32_t(hips)].m_ParentId : -1);
     SkeletonPoseComputeGlobalOf(skeleton, localPose, globalPose, needed, count);
+}
+} // namespace
+
+void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose)
+{
+    ComputeIKGlobals(human, pose, localPose, globalPose, true);
 }
 
 namespace
@@ -967,7 +972,11 @@ bool LooksInLanes(const Human& human, const LookState& st)
     for (int32_t bone : {kHead, kLeftEye, kRightEye})
         if (NodeAxes(skeleton, human.m_HumanBoneIndex[bone]) == nullptr)
             return false;
-    return true;
+    // The bones the look-at reads first hang on the head's chain from the root, which the lanes place.
+    int above = 0;
+    for (int32_t i = skeleton.m_Node[uint32_t(human.m_HumanBoneIndex[kHead])].m_ParentId; i >= 0; i = skeleton.m_Node[uint32_t(i)].m_ParentId)
+        above += i == human.m_HumanBoneIndex[kSpine] || i == human.m_HumanBoneIndex[kChest] || i == human.m_HumanBoneIndex[kNeck];
+    return above == 3;
 }
 
 // The look-at stages of four humans of one body, a human a lane, from the first turn to the last: the
@@ -997,6 +1006,14 @@ public:
 
     // The stages in their order; the caller runs each for every group before the next, so that the
     // groups' dependent chains run side by side.
+    // The head's chain from the root, as the whole pass places it; the head goes to the records at once
+    // for the look target's clamp.
+    void PlaceHead()
+    {
+        Chain(m_Head, -1);
+        lanes::ScatterXform(m_Global[m_Head], m_E[0]->global->m_X[uint32_t(m_Head)], m_E[1]->global->m_X[uint32_t(m_Head)],
+                            m_E[2]->global->m_X[uint32_t(m_Head)], m_E[3]->global->m_X[uint32_t(m_Head)]);
+    }
     // The body: the spine, then the chest, each followed by the chain up to the head.
     void TurnSpine() { Turn(m_Spine, m_Head, m_HeadPost, Position(m_Head), Weights([](const LookState& s) { return s.body * 0.5f; }), kUp); }
     void ChainSpine() { Chain(m_Head, m_Spine); }
@@ -1138,6 +1155,12 @@ private:
     lanes::XformLanes m_Local[kLookRoom];
 };
 
+[[gnu::noinline]] void PlaceHeadsInLanes(LookAtLanes* groups, int count)
+{
+    for (int g = 0; g < count; ++g)
+        groups[g].PlaceHead();
+}
+
 // The groups' look-at, stage by stage across the groups.
 [[gnu::noinline]] void LookAtInLanes(LookAtLanes* groups, int count)
 {
@@ -1182,11 +1205,9 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         st[k] = {Clamp01(pose.m_LookAtWeight.x), Clamp01(pose.m_LookAtWeight.y), Clamp01(pose.m_LookAtWeight.z),
                  Clamp01(pose.m_LookAtWeight.w), {pose.m_LookAtPosition.x, pose.m_LookAtPosition.y, pose.m_LookAtPosition.z, 0},
                  EyeFrameOf(*e[k].human)};
-        const int32_t head = node(k, kHead);
-        if (st[k].clamp > 0 && head >= 0)
-            st[k].target = ClampLookTarget(*e[k].human, st[k].eyeFrame, *e[k].global, head, st[k].target, st[k].clamp);
     }
-    // Four humans of one body whose whole look-at can go in lanes take it there; the rest stage by stage.
+    // Four humans of one body whose whole look-at can go in lanes take it there, from placing the head's
+    // chain on; the rest stage by stage from what the partial global pass places.
     bool inLanes[kIKBatch] = {};
     alignas(LookAtLanes) unsigned char room[kIKBatch / 4][sizeof(LookAtLanes)];
     auto* groups = reinterpret_cast<LookAtLanes*>(room);
@@ -1211,6 +1232,15 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         for (uint32_t j : g)
             inLanes[j] = true;
         new (&groups[groupCount++]) LookAtLanes(group, states);
+    }
+    for (uint32_t k = 0; k < n; ++k)
+        ComputeIKGlobals(*e[k].human, *e[k].pose, *e[k].local, *e[k].global, !inLanes[k]);
+    PlaceHeadsInLanes(groups, groupCount);
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const int32_t head = node(k, kHead);
+        if (st[k].clamp > 0 && head >= 0)
+            st[k].target = ClampLookTarget(*e[k].human, st[k].eyeFrame, *e[k].global, head, st[k].target, st[k].clamp);
     }
     LookAtInLanes(groups, groupCount);
     auto eyeCenter = [&](uint32_t k) { return EyeCenter(st[k].eyeFrame, e[k].global->m_X[uint32_t(node(k, kHead))]); };

@@ -48,11 +48,18 @@ void BM_JobScheduler_EmptyJobsInline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * jobs);
 }
 
+struct BusyWork
+{
+    uint32_t seed;
+    int steps;
+};
+
 // Some microseconds of arithmetic that the compiler cannot drop.
 int BusyJob(void* data)
 {
-    uint32_t x = *static_cast<const uint32_t*>(data);
-    for (int i = 0; i < 20000; ++i)
+    const BusyWork& work = *static_cast<const BusyWork*>(data);
+    uint32_t x = work.seed;
+    for (int i = 0; i < work.steps; ++i)
         x = x * 1664525u + 1013904223u;
     benchmark::DoNotOptimize(x);
     return int(x & 1);
@@ -64,8 +71,10 @@ void BM_JobScheduler_BusyJobs(benchmark::State& state)
 {
     const int jobs = int(state.range(0));
     const int workers = int(state.range(1));
+    // Third argument: the arithmetic's steps a job (20 000 are some 25 µs).
+    const int steps = int(state.range(2));
     JobScheduler scheduler(workers, 16);
-    std::vector<uint32_t> seeds(size_t(jobs), 7u);
+    std::vector<BusyWork> seeds(size_t(jobs), BusyWork{7u, steps});
     for (auto _ : state)
     {
         int group = scheduler.BeginGroup(jobs);
@@ -77,7 +86,10 @@ void BM_JobScheduler_BusyJobs(benchmark::State& state)
 }
 }
 
-BENCHMARK(BM_JobScheduler_BusyJobs)->Args({6, 0})->Args({6, 1})->Args({6, 2})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JobScheduler_BusyJobs)->Args({6, 0, 20000})->Args({6, 1, 20000})->Args({6, 2, 20000})->UseRealTime()->Unit(benchmark::kMicrosecond);
+// One short job alone, and two on one worker: the second less the first is what handing a job over and
+// giving the waiter back the group after its last one cost.
+BENCHMARK(BM_JobScheduler_BusyJobs)->Args({1, 0, 2000})->Args({2, 1, 2000})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JobScheduler_EmptyJobsInline)->Arg(10000)->UseRealTime();
 // Second argument: worker count, -1 for the process-wide default.
 BENCHMARK(BM_JobScheduler_EmptyJobs)->Args({10000, -1})->Args({10000, 0})->Args({10000, 1})->Args({10000, 2})->UseRealTime();

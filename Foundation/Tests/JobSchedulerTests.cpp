@@ -5,11 +5,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <set>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <utility>
@@ -125,6 +128,79 @@ TEST(JobSchedulerTest, WorkersAndTheWaiterShareTheJobs)
         scheduler.WaitForGroup(group);
         std::lock_guard<std::mutex> lock(seen.mutex);
         EXPECT_GT(seen.threads.size(), 1u) << "round " << round;
+    }
+}
+
+namespace
+{
+// The thread's scheduling state as the system shows it ('R' running, 'S' asleep), '?' when unreadable.
+char ThreadState(long tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof(path), "/proc/self/task/%ld/stat", tid);
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return '?';
+    char line[512] = {};
+    const size_t read = std::fread(line, 1, sizeof(line) - 1, file);
+    std::fclose(file);
+    // The state follows the name, which is in parentheses and may hold any character.
+    const std::string text(line, read);
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+struct HeldJob
+{
+    long waiter = 0;
+    std::atomic<bool> started{false};
+    bool sawWaiterAsleep = false;
+    int value = 0;
+};
+
+// Runs on a worker and ends only once the waiter is asleep, so the waiter's wake-up is this job's to
+// send. The limit only keeps a broken scheduler from hanging the test.
+int HoldUntilTheWaiterSleeps(void* data)
+{
+    HeldJob* job = static_cast<HeldJob*>(data);
+    job->started.store(true);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!job->sawWaiterAsleep && std::chrono::steady_clock::now() < limit)
+    {
+        job->sawWaiterAsleep = ThreadState(job->waiter) == 'S';
+        std::this_thread::yield();
+    }
+    job->value = 42;
+    return 7;
+}
+}
+
+TEST(JobSchedulerTest, AWaiterAsleepIsWokenByTheLastJobOnceAndSeesItsResults)
+{
+    JobScheduler scheduler(1, 2);
+    // Each round's wait sleeps until the job ends: a wake-up lost hangs it, and one left over from a
+    // round before lets the next wait return before its job has written anything.
+    for (int round = 0; round < 3; ++round)
+    {
+        HeldJob job;
+        job.waiter = long(syscall(SYS_gettid));
+        int result = 0;
+        const int group = scheduler.BeginGroup(1);
+        ASSERT_GE(group, 0);
+        scheduler.SubmitJob(group, &HoldUntilTheWaiterSleeps, &job, &result);
+        // The worker has the job before the wait begins, so the waiter finds none to run itself.
+        while (!job.started.load())
+            std::this_thread::yield();
+        scheduler.WaitForGroup(group);
+        EXPECT_TRUE(job.sawWaiterAsleep) << "round " << round;
+        EXPECT_EQ(42, job.value) << "round " << round;
+        EXPECT_EQ(7, result) << "round " << round;
+        // A short group between the sleeps: its waiter spins and must not take a wake-up meant for none.
+        int quick = 0;
+        const int second = scheduler.BeginGroup(1);
+        scheduler.SubmitJob(second, &Nothing, nullptr, &quick);
+        scheduler.WaitForGroup(second);
+        EXPECT_EQ(5, quick) << "round " << round;
     }
 }
 

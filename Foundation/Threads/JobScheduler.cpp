@@ -29,6 +29,9 @@ inline uint32_t Index(uint64_t cursor) { return uint32_t(cursor); }
 // Finished jobs count down from this bias; the waiter adds the submitted count less the bias, so the
 // count reaches 0 exactly once, after the waiter has said how many there are.
 const int kUnfinishedBias = 1 << 30;
+// Added by a waiter about to sleep: the job that brings the count down to it signals. Only ever added
+// once the waiter's own add left the count below it, so no count before that can equal it.
+const int kWaiterAsleep = 1 << 30;
 // Jobs a thread claims at once at most: a handful amortises the cursor's cache line without leaving
 // other threads idle.
 const int kMostJobsPerClaim = 64;
@@ -297,8 +300,9 @@ void JobScheduler::RunClaimed(JobGroup& group, int first, int count)
         if (job.result)
             *job.result = value;
     }
-    // Releases the results to the waiter, which acquires the count.
-    if (group.m_Unfinished.fetch_sub(count, std::memory_order_acq_rel) == count)
+    // Releases the results to the waiter, which acquires the count; a waiter still spinning sees it
+    // reach 0 and needs no signal, so the common hand-back touches no semaphore.
+    if (group.m_Unfinished.fetch_sub(count, std::memory_order_acq_rel) - count == kWaiterAsleep)
         group.m_DoneSemaphore.Signal();
 }
 
@@ -339,19 +343,24 @@ namespace
 {
 // Spins until done() or kSpinTime has passed; true when done. The first stretch only pauses; past it the
 // spin yields the processor to any thread with work of its own, since with more threads than processors
-// the spinning one would take it from the submitter or from a worker holding the last jobs.
-template <typename Done>
+// the spinning one would take it from the submitter or from a worker holding the last jobs. Pauses is
+// how many pauses go between two polls.
+template <int Pauses, typename Done>
 bool SpinUntil(Done done)
 {
+    // The clock is read about as often whatever the polls' spacing.
+    constexpr int kPollsPerClockRead = 64 / Pauses - 1;
+    // Often already done (the last job ended as the waiter ran out): no pause, no clock.
+    if (done())
+        return true;
     const auto start = std::chrono::steady_clock::now();
     for (int spin = 1;; ++spin)
     {
-        // Polling now and then keeps the groups' cursors in the submitter's cache.
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < Pauses; ++i)
             CpuRelax();
         if (done())
             return true;
-        if ((spin & 7) == 0)
+        if ((spin & kPollsPerClockRead) == 0)
         {
             const auto spent = std::chrono::steady_clock::now() - start;
             if (spent > kSpinTime)
@@ -373,7 +382,8 @@ int JobScheduler::WorkLoop(void* argument)
     {
         if (scheduler->RunSomeJobs())
             continue;
-        const bool found = SpinUntil([scheduler] { return scheduler->HasQueuedJobs(); });
+        // Polling now and then keeps the groups' cursors in the submitter's cache.
+        const bool found = SpinUntil<8>([scheduler] { return scheduler->HasQueuedJobs(); });
         if (found || scheduler->m_Quit.load(std::memory_order_relaxed))
             continue;
         if (scheduler->PublishWritten())
@@ -420,9 +430,19 @@ void JobScheduler::WaitForGroup(int groupID)
         int first = 0;
         while (const int count = ClaimJobs(group, first))
             RunClaimed(group, first, count);
-        SpinUntil([&group] { return group.m_Unfinished.load(std::memory_order_acquire) == 0; });
-        // The thread that finished the last job signals once, whether or not this one slept.
-        group.m_DoneSemaphore.WaitForSignal();
+        // The count's line is written once a claim, so polling it closely costs the finishers nothing
+        // and sees the last one soon after.
+        if (!SpinUntil<1>([&group] { return group.m_Unfinished.load(std::memory_order_acquire) == 0; }))
+        {
+            // Asleep only while jobs are left, and then the thread finishing the last one signals.
+            int left = group.m_Unfinished.load(std::memory_order_acquire);
+            while (left != 0 && !group.m_Unfinished.compare_exchange_weak(left, left + kWaiterAsleep, std::memory_order_acq_rel,
+                                                                       std::memory_order_acquire))
+            {
+            }
+            if (left != 0)
+                group.m_DoneSemaphore.WaitForSignal();
+        }
     }
     group.m_State.store(-1, std::memory_order_release);
 }

@@ -121,12 +121,16 @@ struct CaseRig
     AvatarOutput* output = nullptr;
     Fingerprint print;
 
-    explicit CaseRig(const Case& which) : c(which)
+    float shift = 0; // moves every frame's pose, so rigs of one avatar can differ
+
+    // With shared, the rig animates that avatar (already varied) instead of one of its own.
+    explicit CaseRig(const Case& which, AvatarConstant* shared = nullptr, float shiftBy = 0) : c(which), shift(shiftBy)
     {
-        avatar = c.missing == 1   ? BuildHumanoid(allocator, {human::kChest, human::kNeck, human::kLeftShoulder})
-                 : c.missing == 2 ? BuildHumanoid(allocator, {human::kLeftLowerArm, human::kRightFoot, human::kJaw})
-                                  : BuildHumanoid(allocator);
-        if (c.vary)
+        avatar = shared != nullptr  ? shared
+                 : c.missing == 1   ? BuildHumanoid(allocator, {human::kChest, human::kNeck, human::kLeftShoulder})
+                 : c.missing == 2   ? BuildHumanoid(allocator, {human::kLeftLowerArm, human::kRightFoot, human::kJaw})
+                                    : BuildHumanoid(allocator);
+        if (c.vary && shared == nullptr)
             VaryAxes(*avatar);
         workspace = CreateAvatarWorkspace(*avatar, allocator);
         output = CreateAvatarOutput(*avatar, true, allocator);
@@ -136,7 +140,7 @@ struct CaseRig
     AvatarStepEntry Steps() const { return {avatar, input, output, memory, workspace, controller}; }
     void Prepare(int frame)
     {
-        const float f = float(frame);
+        const float f = float(frame) + shift;
         memory->m_AvatarX.t = {0.1f * f, 0, -0.2f * f, 0};
         memory->m_AvatarX.q = Unit(0.3f * f, 1.5f, 0.2f * f);
         HumanPose& pose = *output->m_HumanPoseOutput;
@@ -229,6 +233,65 @@ TEST(HumanStepsExact, TheStepsOfManyAnimatorsAtOnceGiveEachItsOwnBits)
     }
     for (const auto& rig : rigs)
         EXPECT_EQ(rig->print.hash, rig->c.expected) << rig->c.name << ": 0x" << std::hex << rig->print.hash;
+}
+
+// Humanoids of one avatar in poses of their own, stepped together (four of one body go in lanes, one of
+// them of another avatar with masses of its own, and a batch's rest), each leave exactly what they leave
+// alone; with the rest pose upright and turned about each axis, so the body's orientation takes each of
+// its four cases.
+TEST(HumanStepsExact, AnimatorsOfOneAvatarSteppedTogetherGiveEachItsOwnBits)
+{
+    const float4 restTurns[] = {{0, 0, 0, 1}, QuatNormalize({0.1f, 1, 0.05f, 0.1f}), QuatNormalize({1, 0.1f, 0.05f, 0.1f}),
+                                QuatNormalize({0.05f, 0.1f, 1, 0.1f})};
+    for (const float4& restTurn : restTurns)
+        for (const Case& c : kCases)
+        {
+            auto turnRest = [&](AvatarConstant& avatar) {
+                xform& root = avatar.m_Human->m_SkeletonPose->m_X[0];
+                root.q = QuatMul(restTurn, root.q);
+            };
+            CaseRig owner(c);
+            turnRest(*owner.avatar);
+            std::vector<std::unique_ptr<CaseRig>> alone, together;
+            for (int k = 0; k < 11; ++k)
+            {
+                AvatarConstant* shared = k == 2 ? nullptr : owner.avatar;
+                for (auto* rigs : {&alone, &together})
+                {
+                    rigs->push_back(std::make_unique<CaseRig>(c, shared, 0.13f * float(k)));
+                    if (shared != nullptr)
+                        continue;
+                    int bone = 0;
+                    for (float& mass : rigs->back()->avatar->m_Human->m_HumanBoneMass)
+                        mass *= 1 + 0.07f * float(bone++ % 5);
+                    turnRest(*rigs->back()->avatar);
+                }
+            }
+            std::vector<AvatarStepEntry> entries;
+            for (const auto& rig : together)
+                entries.push_back(rig->Steps());
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                for (const auto& rig : alone)
+                {
+                    rig->Prepare(frame);
+                    rig->Step();
+                    rig->Record();
+                }
+                for (const auto& rig : together)
+                    rig->Prepare(frame);
+                AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
+                AvatarIKSteps(entries.data(), uint32_t(entries.size()));
+                AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
+                for (const auto& rig : together)
+                    rig->Record();
+            }
+            for (size_t k = 0; k < alone.size(); ++k)
+            {
+                EXPECT_EQ(together[k]->print.nonFinite, 0) << c.name << ", rig " << k;
+                EXPECT_EQ(together[k]->print.hash, alone[k]->print.hash) << c.name << ", rig " << k << ", rest turn " << restTurn.x;
+            }
+        }
 }
 
 // ----- the human clips' evaluation through the controller, bit for bit ---------------------------------

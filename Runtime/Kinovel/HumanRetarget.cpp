@@ -252,8 +252,7 @@ inline Positions4 operator*(const Positions4& a, __m128 s) { return {_mm_mul_ps(
 // MassCenter of four poses, a pose a lane, from their global xforms kept in lanes. The humans have the
 // same bones on the same nodes; each lane weighs by its own human's masses.
 template <int32_t... Bones>
-void MassCenterLanes(const Human* const* humans, const lanes::XformLanes* global, float4 (&out)[4],
-                     std::integer_sequence<int32_t, Bones...>)
+lanes::Vec4 MassCenterLanes(const Human* const* humans, const lanes::XformLanes* global, std::integer_sequence<int32_t, Bones...>)
 {
     const Human& human = *humans[0];
     const __m128 zero = _mm_setzero_ps();
@@ -277,7 +276,7 @@ void MassCenterLanes(const Human* const* humans, const lanes::XformLanes* global
     };
     (add(Bones), ...);
     const Positions4 center = sum * _mm_div_ps(_mm_set1_ps(1.0f), mass);
-    lanes::Scatter({center.x, center.y, center.z, zero}, out[0], out[1], out[2], out[3]);
+    return {center.x, center.y, center.z, zero};
 }
 } // namespace
 
@@ -323,23 +322,29 @@ void RetargetBegin(const HumanRetargetEntry& e)
     workPose.m_RootX.t = workPose.m_RootX.t * scale;
     workPose.m_RootX = XformMul(e.rootX, workPose.m_RootX);
 
-    const HumanPose& goals = e.musclePose != nullptr ? *e.musclePose : *e.pose;
-    for (int32_t k = 0; k < kLastGoal; ++k)
-    {
-        xform g = goals.m_GoalArray[k].m_X;
-        g.t = g.t * scale;
-        g = XformMul(e.rootX, g);
-        if (k == kLeftFootGoal || k == kRightFootGoal)
-        {
-            // The goal names the sole: back along the foot by the foot's length.
-            const int32_t foot = human.m_HumanBoneIndex[k == kLeftFootGoal ? kLeftFoot : kRightFoot];
-            const Axes* axes = foot >= 0 ? BoneAxes(human, foot) : nullptr;
-            const float length = axes != nullptr ? axes->m_Length : 0;
-            g.t = g.t + QuatRotate(g.q, g.s * float4{-length, 0, 0, 0});
-            g.t.w = 0;
-        }
-        workPose.m_GoalArray[k].m_X = g;
-    }
+    // The four goals placed by rootX at once, a goal a lane, each lane the one-goal operations in their order.
+    static_assert(kLastGoal == 4 && kLeftFootGoal == 0 && kRightFootGoal == 1);
+    const HumanGoal* goals = (e.musclePose != nullptr ? *e.musclePose : *e.pose).m_GoalArray;
+    lanes::XformLanes g = lanes::GatherXform(goals[0].m_X, goals[1].m_X, goals[2].m_X, goals[3].m_X);
+    const __m128 s = _mm_set1_ps(human.m_Scale);
+    g.t = {_mm_mul_ps(g.t.x, s), _mm_mul_ps(g.t.y, s), _mm_mul_ps(g.t.z, s), _mm_mul_ps(g.t.w, s)};
+    auto splat = [](const float4& v) { return lanes::Vec4{_mm_set1_ps(v.x), _mm_set1_ps(v.y), _mm_set1_ps(v.z), _mm_set1_ps(v.w)}; };
+    g = lanes::XformMul({splat(e.rootX.t), splat(e.rootX.q), splat(e.rootX.s)}, g);
+    // A foot goal names the sole: back along the foot by the foot's length.
+    auto length = [&](int32_t bone) {
+        const int32_t foot = human.m_HumanBoneIndex[bone];
+        const Axes* axes = foot >= 0 ? BoneAxes(human, foot) : nullptr;
+        return axes != nullptr ? axes->m_Length : 0.0f;
+    };
+    const __m128 zero = _mm_setzero_ps();
+    const lanes::Vec4 back{_mm_mul_ps(g.s.x, lanes::Neg(_mm_setr_ps(length(kLeftFoot), length(kRightFoot), 0, 0))),
+                           _mm_mul_ps(g.s.y, zero), _mm_mul_ps(g.s.z, zero), _mm_mul_ps(g.s.w, zero)};
+    const lanes::Vec4 turned = lanes::QuatRotate(g.q, back);
+    const __m128 feet = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    g.t = {lanes::Select(feet, _mm_add_ps(g.t.x, turned.x), g.t.x), lanes::Select(feet, _mm_add_ps(g.t.y, turned.y), g.t.y),
+           lanes::Select(feet, _mm_add_ps(g.t.z, turned.z), g.t.z), lanes::Select(feet, zero, g.t.w)};
+    HumanGoal* placed = workPose.m_GoalArray;
+    lanes::ScatterXform(g, placed[0].m_X, placed[1].m_X, placed[2].m_X, placed[3].m_X);
 
     SkeletonPoseCopy(*human.m_SkeletonPose, *e.localPose);
     HumanFixMissingMuscles(human, workPose);
@@ -348,22 +353,12 @@ void RetargetBegin(const HumanRetargetEntry& e)
 
 // The rest after the global pass: the hips placed from the mass centre and body orientation, the
 // muscle pose's rotations, the root.
-void RetargetFinish(const HumanRetargetEntry& e, const float4& center)
+// After the hips are placed: the muscle pose's rotations, the root.
+void RetargetEnd(const HumanRetargetEntry& e)
 {
     const Human& human = *e.human;
     HumanPose& workPose = *e.workPose;
     SkeletonPose& localPose = *e.localPose;
-    const SkeletonPose& globalPose = *e.globalPose;
-    const float4 body = QuatConj(HumanComputeOrientation(human, globalPose));
-    const int32_t hips = human.m_HumanBoneIndex[kHips];
-    if (hips >= 0)
-    {
-        const xform h = globalPose.m_X[uint32_t(hips)];
-        xform& placed = localPose.m_X[uint32_t(hips)];
-        placed.t = QuatRotate(body, h.t - center);
-        placed.q = QuatNormalize(QuatMul(body, h.q));
-        placed.s = h.s;
-    }
     if (e.musclePose != nullptr && !SameMuscles(*e.pose, *e.musclePose))
     {
         HumanLanes local;
@@ -373,6 +368,64 @@ void RetargetFinish(const HumanRetargetEntry& e, const float4& center)
         HumanSetSkeletonFromMuscles(human, plan, workPose, localPose);
     }
     localPose.m_X[0] = workPose.m_RootX;
+}
+
+void RetargetFinish(const HumanRetargetEntry& e, const float4& center)
+{
+    const Human& human = *e.human;
+    const SkeletonPose& globalPose = *e.globalPose;
+    const float4 body = QuatConj(HumanComputeOrientation(human, globalPose));
+    const int32_t hips = human.m_HumanBoneIndex[kHips];
+    if (hips >= 0)
+    {
+        const xform h = globalPose.m_X[uint32_t(hips)];
+        xform& placed = e.localPose->m_X[uint32_t(hips)];
+        placed.t = QuatRotate(body, h.t - center);
+        placed.q = QuatNormalize(QuatMul(body, h.q));
+        placed.s = h.s;
+    }
+    RetargetEnd(e);
+}
+
+// RetargetFinish's orientation and hips of four retargets of one body, a retarget a lane, from their
+// globals and mass centres in lanes; each lane the one-retarget operations in their order.
+void PlaceHipsLanes(const HumanRetargetEntry* const* e, const lanes::XformLanes* global, const lanes::Vec4& center)
+{
+    using namespace lanes;
+    const Human& human = *e[0]->human;
+    const int32_t hips = human.m_HumanBoneIndex[kHips];
+    if (hips < 0)
+        return;
+    const __m128 zero = _mm_setzero_ps();
+    auto position = [&](int32_t bone) {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        return node < 0 ? Vec4{zero, zero, zero, zero} : Vec4{global[node].t.x, global[node].t.y, global[node].t.z, zero};
+    };
+    auto add = [](const Vec4& a, const Vec4& b) {
+        return Vec4{_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z), _mm_add_ps(a.w, b.w)};
+    };
+    auto sub = [](const Vec4& a, const Vec4& b) {
+        return Vec4{_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z), _mm_sub_ps(a.w, b.w)};
+    };
+    // HumanComputeOrientation.
+    const Vec4 lul = position(kLeftUpperLeg), rul = position(kRightUpperLeg), lua = position(kLeftUpperArm),
+               rua = position(kRightUpperArm);
+    const Vec4 side = Normalize(add(sub(rul, lul), sub(rua, lua)));
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+    const Vec4 up = Normalize(sub(Scale(add(lua, rua), half), Scale(add(lul, rul), half)));
+    const Vec4 Z = Cross(side, up), X = Cross(up, Z), Y = up;
+    const Vec4 a{_mm_sub_ps(_mm_sub_ps(_mm_add_ps(one, X.x), Y.y), Z.z), _mm_add_ps(Y.x, X.y), _mm_add_ps(Z.x, X.z), _mm_sub_ps(Y.z, Z.y)};
+    const Vec4 b{_mm_add_ps(Y.x, X.y), _mm_sub_ps(_mm_add_ps(_mm_sub_ps(one, X.x), Y.y), Z.z), _mm_add_ps(Z.y, Y.z), _mm_sub_ps(Z.x, X.z)};
+    const Vec4 c{_mm_add_ps(Z.x, X.z), _mm_add_ps(Z.y, Y.z), _mm_add_ps(_mm_sub_ps(_mm_sub_ps(one, X.x), Y.y), Z.z), _mm_sub_ps(X.y, Y.x)};
+    const Vec4 d{_mm_sub_ps(Y.z, Z.y), _mm_sub_ps(Z.x, X.z), _mm_sub_ps(X.y, Y.x), _mm_add_ps(_mm_add_ps(_mm_add_ps(one, X.x), Y.y), Z.z)};
+    const __m128 below = _mm_cmplt_ps(Z.z, zero), ab = _mm_cmpge_ps(X.x, Y.y), cd = _mm_cmplt_ps(_mm_add_ps(X.x, Y.y), zero);
+    auto pick = [&](__m128 pa, __m128 pb, __m128 pc, __m128 pd) { return Select(below, Select(ab, pa, pb), Select(cd, pc, pd)); };
+    const Vec4 body = Conj(Normalize({pick(a.x, b.x, c.x, d.x), pick(a.y, b.y, c.y, d.y), pick(a.z, b.z, c.z, d.z), pick(a.w, b.w, c.w, d.w)}));
+    // The hips placed from the mass centre and the body's orientation.
+    const XformLanes& h = global[hips];
+    const XformLanes placed{QuatRotate(body, sub(h.t, center)), Normalize(QuatMul(body, h.q)), h.s};
+    ScatterXform(placed, e[0]->localPose->m_X[uint32_t(hips)], e[1]->localPose->m_X[uint32_t(hips)], e[2]->localPose->m_X[uint32_t(hips)],
+                 e[3]->localPose->m_X[uint32_t(hips)]);
 }
 
 constexpr uint32_t kLaneRoom = 128;
@@ -391,8 +444,7 @@ bool SameBody(const Human& a, const Human& b)
 }
 
 // Four retargets of one body, a retarget a lane, from their whole global pass on: the globals stay in
-// lanes for the children and the mass centre, and only what the rest reads goes back to the records
-// (the hips and the orientation's four bones).
+// lanes for the children, the mass centre, the orientation and the hips, and never go to the records.
 void RetargetFinishLanes(const HumanRetargetEntry* const* e)
 {
     const Human& human = *e[0]->human;
@@ -401,29 +453,15 @@ void RetargetFinishLanes(const HumanRetargetEntry* const* e)
     const uint32_t count = skeleton.NodeCount();
     const SkeletonNode* nodes = skeleton.m_Node.begin();
     const xform* in[4];
-    xform* out[4];
     for (int l = 0; l < 4; ++l)
-    {
         in[l] = e[l]->localPose->m_X.begin();
-        out[l] = e[l]->globalPose->m_X.begin();
-    }
     lanes::XformLanes global[kLaneRoom];
     global[0] = lanes::GatherXform(in[0][0], in[1][0], in[2][0], in[3][0]);
     for (uint32_t i = 1; i < count; ++i)
         global[i] = lanes::XformMul(global[nodes[i].m_ParentId], lanes::GatherXform(in[0][i], in[1][i], in[2][i], in[3][i]));
-    float4 centers[4];
-    MassCenterLanes(humans, global, centers, std::make_integer_sequence<int32_t, kLastBone>{});
-    const int32_t hips = human.m_HumanBoneIndex[kHips];
-    if (hips >= 0)
-        lanes::ScatterXform(global[hips], out[0][hips], out[1][hips], out[2][hips], out[3][hips]);
-    for (int32_t bone : {kLeftUpperLeg, kRightUpperLeg, kLeftUpperArm, kRightUpperArm})
-    {
-        const int32_t i = human.m_HumanBoneIndex[bone];
-        if (i >= 0)
-            lanes::Scatter(global[i].t, out[0][i].t, out[1][i].t, out[2][i].t, out[3][i].t);
-    }
+    PlaceHipsLanes(e, global, MassCenterLanes(humans, global, std::make_integer_sequence<int32_t, kLastBone>{}));
     for (int l = 0; l < 4; ++l)
-        RetargetFinish(*e[l], centers[l]);
+        RetargetEnd(*e[l]);
 }
 } // namespace
 

@@ -31,8 +31,8 @@ float4 HumanComputeOrientation(const Human& human, const SkeletonPose& globalPos
 void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* musclePose, const xform& rootX,
                              HumanPose& workPose, SkeletonPose& localPose, SkeletonPose& globalPose);
 // HumanPoseToSkeletonPose of several humans at once, each with the bits of its own call; entries share
-// no pose they write. Four entries of one body keep their global pass in lanes: their globalPose gets
-// only the nodes the retarget reads back (the hips, the upper legs and arms).
+// no pose they write. Four entries of one body keep their global pass in lanes, and their globalPose is
+// left as it was.
 struct HumanRetargetEntry
 {
     const Human* human;

@@ -3,7 +3,6 @@
 #include "Runtime/Animation/AnimatorRuntimeSet.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -104,7 +103,9 @@ enum : uint8_t
 
 // A frame's evaluation batch over the whole list: each animator's delta follows from these and its own
 // speed and mode. The per-animator reports lie side by side, so the main thread's walks after the batch
-// read a few lines instead of every animator's.
+// read a few lines instead of every animator's. The jobs of this batch and the walk's and write's below
+// write nothing shared but their own items' marks: a count added to by each range would move the batch's
+// line between the threads at every range, and a line passed between cores costs hundreds of cycles.
 struct Animator::EvaluationBatch
 {
     Animator* const* animators;
@@ -113,9 +114,19 @@ struct Animator::EvaluationBatch
     uint8_t* marks;
     // Per animator its controller's instance id when it fires events, else 0, as the job saw it.
     int32_t* eventControllers;
-    // How many the jobs evaluated, and of those how many had an idle root motion step.
-    std::atomic<int> evaluated{0}, idle{0};
 };
+
+namespace
+{
+// The bits every mark of the list has (all bits for none).
+uint8_t CommonBits(const std::vector<uint8_t>& marks)
+{
+    uint8_t common = 0xff;
+    for (const uint8_t mark : marks)
+        common &= mark;
+    return common;
+}
+} // namespace
 
 // What the write's job reports of a writer: its notices sent, and with them nothing left for the main
 // thread's part after the write (no skeleton pose, first evaluation, animated value or recording).
@@ -132,8 +143,6 @@ struct Animator::WriteBatch
     Animator* const* animators;
     Transform* const* noticeRoots;
     uint8_t* noticesSent;
-    // How many writers were left nothing: when all were, the main thread passes every one by.
-    std::atomic<int> nothingLeft{0};
 };
 
 // What the walk before the write needs of an animator, read on a job that neither makes records nor
@@ -153,7 +162,10 @@ enum : uint8_t
     kWalkVisible = 2,
     kWalkHuman = 4,
     // Its job may tell its root of the write (active and without a skeleton pose).
-    kWalkNoticeRoot = 8
+    kWalkNoticeRoot = 8,
+    // Read, visible, not human and with a root: when all are, the lists are the list itself and the
+    // roots' arrays are taken as they lie.
+    kWalkPlain = 16
 };
 
 // Per animator of the list its entry's flags, its root with the root's father, and its root where its job
@@ -164,9 +176,6 @@ struct Animator::WalkBatch
     uint8_t* flags;
     std::pair<Transform*, Transform*>* roots;
     Transform** noticeRoots;
-    // How many were read, visible, not human and with a root: when all are, the lists are the list itself
-    // and the roots' arrays are taken as they lie.
-    std::atomic<int> plain{0};
 };
 
 void Animator::EvaluateStep(float deltaTime)
@@ -217,7 +226,6 @@ void Animator::EvaluateOne(const EvaluationBatch& batch, int i)
 void Animator::EvaluateRange(void* context, int begin, int end)
 {
     EvaluationBatch& batch = *static_cast<EvaluationBatch*>(context);
-    int evaluated = 0, idle = 0;
     for (int i = begin; i < end; ++i)
     {
         Animator& self = *batch.animators[i];
@@ -229,11 +237,7 @@ void Animator::EvaluateRange(void* context, int begin, int end)
             continue;
         }
         self.EvaluateOne(batch, i);
-        ++evaluated;
-        idle += (batch.marks[i] & kRootMotionIdle) != 0;
     }
-    batch.evaluated.fetch_add(evaluated, std::memory_order_relaxed);
-    batch.idle.fetch_add(idle, std::memory_order_relaxed);
 }
 
 // Whether ApplyRootMotion would do nothing: no avatar, no recording or playback, and no component of a
@@ -386,7 +390,6 @@ WalkEntry Animator::ReadForWrite() const
 void Animator::ReadForWriteRange(void* context, int begin, int end)
 {
     WalkBatch& batch = *static_cast<WalkBatch*>(context);
-    int plain = 0;
     for (int i = begin; i < end; ++i)
     {
         // The last batch pushed the animators out of the cache: ask for a later one's set and game object.
@@ -399,13 +402,11 @@ void Animator::ReadForWriteRange(void* context, int begin, int end)
                 __builtin_prefetch(later.m_GameObject.Get());
         }
         const WalkEntry entry = batch.animators[i]->ReadForWrite();
-        batch.flags[i] = entry.flags;
+        const bool plain = (entry.flags & ~kWalkNoticeRoot) == (kWalkRead | kWalkVisible) && entry.root != nullptr;
+        batch.flags[i] = uint8_t(entry.flags | (plain ? kWalkPlain : 0));
         batch.roots[i] = {entry.root, entry.parent};
         batch.noticeRoots[i] = (entry.flags & kWalkNoticeRoot) != 0 ? entry.root : nullptr;
-        if ((entry.flags & ~kWalkNoticeRoot) == (kWalkRead | kWalkVisible) && entry.root != nullptr)
-            ++plain;
     }
-    batch.plain.fetch_add(plain, std::memory_order_relaxed);
 }
 
 namespace
@@ -477,7 +478,6 @@ int Animator::WriteJob(void* animator)
 void Animator::WriteRange(void* context, int begin, int end)
 {
     WriteBatch& batch = *static_cast<WriteBatch*>(context);
-    int left = 0;
     for (int i = begin; i < end; ++i)
     {
         Transform* root = batch.noticeRoots[i];
@@ -490,10 +490,8 @@ void Animator::WriteRange(void* context, int begin, int end)
             const RuntimeSet& set = *self.m_Set;
             const bool nothingLeft = !set.firstEval && !set.HasAnimatedValues() && self.m_RecorderMode != kRecorderRecording;
             batch.noticesSent[i] = nothingLeft ? kNothingLeft : kNoticesSent;
-            left += nothingLeft;
         }
     }
-    batch.nothingLeft.fetch_add(left, std::memory_order_relaxed);
 }
 
 namespace
@@ -548,12 +546,22 @@ void Animator::IKRange(void* animators, int begin, int end)
 
 namespace
 {
-// A job is a range of animators, enough to pay for handing it over: a generic animator's evaluation or
-// write is about a microsecond, a humanoid's retarget or IK several. Each animator is still stepped by
-// exactly one job, which touches only its own records.
-const int kEvaluationsPerJob = 4;
-const int kWritesPerJob = 8;
+// A batch of generic animators is shared only from these counts on, enough to pay for handing it over: a
+// generic animator's evaluation or write is a fraction of a microsecond, a humanoid's retarget or IK
+// several. Each animator is still stepped by exactly one job, which touches only its own records.
+const int kEvaluationsToShare = 8;
+const int kWritesToShare = 16;
 const int kHumanStepsPerJob = 1;
+
+// The least range of a shared batch of generic animators. The range batch sizes its ranges for the
+// threads and shrinks the last ones down to this, so a shared batch ends on single animators: a take is
+// one compare-and-swap on the batch's line, about one animator's work, while last ranges of four or eight
+// left one thread idle for a microsecond or two at the end of each batch. A batch too small to share is
+// one range, run at once.
+int LeastRange(size_t count, int toShare)
+{
+    return count < size_t(toShare) ? std::max(int(count), 1) : 1;
+}
 
 struct AnimatorRange
 {
@@ -711,11 +719,12 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         std::vector<int32_t>& eventControllers = lists.eventControllers;
         eventControllers.assign(listed.size(), 0);
         EvaluationBatch batch{listed.data(), deltaTime, unscaledDeltaTime, marks.data(), eventControllers.data()};
-        RunJobRanges(GetJobScheduler(), int(listed.size()), kEvaluationsPerJob, &EvaluateRange, &batch);
+        RunJobRanges(GetJobScheduler(), int(listed.size()), LeastRange(listed.size(), kEvaluationsToShare), &EvaluateRange, &batch);
         std::vector<Animator*>& ready = lists.Cleared(lists.ready);
         std::vector<size_t>& readyIndex = lists.Cleared(lists.readyIndex);
         // Every animator evaluated on the jobs: the ready ones are the whole list, in place.
-        const bool allOnJobs = size_t(batch.evaluated.load(std::memory_order_relaxed)) == listed.size();
+        const uint8_t common = CommonBits(marks);
+        const bool allOnJobs = (common & kEvaluated) != 0;
         bool made = false;
         for (size_t i = 0; i < listed.size() && !allOnJobs; ++i)
         {
@@ -752,7 +761,7 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
                 handlersRan = true;
         }
         // With no handler run yet and every step idle, the walk would pass every animator by.
-        const bool allIdle = !handlersRan && allOnJobs && size_t(batch.idle.load(std::memory_order_relaxed)) == readyCount;
+        const bool allIdle = !handlersRan && allOnJobs && (common & kRootMotionIdle) != 0;
         for (size_t k = 0; k < readyCount && !allIdle; ++k)
             if ((handlersRan || (marks[indexOf(k)] & kRootMotionIdle) == 0) && readyList[k]->m_Set != nullptr)
             {
@@ -780,9 +789,9 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         roots.resize(listed.size());
         noticeRoots.resize(listed.size());
         WalkBatch read{listed.data(), walk.data(), roots.data(), noticeRoots.data()};
-        RunJobRanges(GetJobScheduler(), int(listed.size()), kWritesPerJob, &ReadForWriteRange, &read);
+        RunJobRanges(GetJobScheduler(), int(listed.size()), LeastRange(listed.size(), kWritesToShare), &ReadForWriteRange, &read);
         size_t i = 0;
-        if (size_t(read.plain.load(std::memory_order_relaxed)) == listed.size())
+        if ((CommonBits(walk) & kWalkPlain) != 0)
         {
             // Every animator ready, visible, generic and rooted: each list is the whole list.
             ready.assign(listed.begin(), listed.end());
@@ -875,10 +884,9 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         std::vector<uint8_t>& noticesSent = lists.marks;
         noticesSent.assign(writers.size(), 0);
         WriteBatch batch{writers.data(), noticeRoots.data(), noticesSent.data()};
-        RunJobRanges(GetJobScheduler(), int(writers.size()), kWritesPerJob, &WriteRange, &batch);
+        RunJobRanges(GetJobScheduler(), int(writers.size()), LeastRange(writers.size(), kWritesToShare), &WriteRange, &batch);
         // Every animator ready, visible, and a writer its job left nothing to: nothing is left here.
-        const bool nothingLeft =
-            size_t(batch.nothingLeft.load(std::memory_order_relaxed)) == writers.size() && ready.size() == writers.size();
+        const bool nothingLeft = (CommonBits(noticesSent) & kNothingLeft) != 0 && ready.size() == writers.size();
         if (!nothingLeft)
         {
             // Scripts may run from the first writer the main thread finishes; up to it what the jobs saw

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -127,6 +126,67 @@ PixelRect ScreenRect(const AABB& box, const Matrix4x4f& worldToClip, int width, 
     r.y1 = std::min(height, int(std::ceil(std::min(maxY, float(height) + 2.0f))) + 1);
     return r;
 }
+
+// Each kept item's id and its first place among them, open addressed in flat arrays: built again
+// whenever the list's ids change (sparkles come and go on a held screen nearly every frame), without
+// allocating once it has grown.
+class PlaceTable
+{
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // Empties the table for `count` ids.
+    void Reset(size_t count)
+    {
+        size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        m_Ids.resize(size);
+        m_Places.assign(size, kNone);
+        m_Mask = size - 1;
+        m_Count = 0;
+    }
+    // Adds an id at a place; an id already there keeps its first place.
+    void Add(uint64_t id, uint32_t place)
+    {
+        for (size_t slot = Slot(id);; slot = (slot + 1) & m_Mask)
+        {
+            if (m_Places[slot] == kNone)
+            {
+                m_Ids[slot] = id, m_Places[slot] = place;
+                ++m_Count;
+                return;
+            }
+            if (m_Ids[slot] == id)
+                return;
+        }
+    }
+    uint32_t Find(uint64_t id) const
+    {
+        if (m_Places.empty())
+            return kNone;
+        for (size_t slot = Slot(id);; slot = (slot + 1) & m_Mask)
+            if (m_Places[slot] == kNone || m_Ids[slot] == id)
+                return m_Places[slot];
+    }
+    // The different ids added.
+    size_t Count() const { return m_Count; }
+
+private:
+    // The ids are addresses: their low bits are alike, so all of them are mixed in.
+    size_t Slot(uint64_t id) const
+    {
+        id ^= id >> 33;
+        id *= 0xff51afd7ed558ccdull;
+        id ^= id >> 33;
+        return size_t(id) & m_Mask;
+    }
+
+    std::vector<uint64_t> m_Ids;
+    std::vector<uint32_t> m_Places;
+    size_t m_Mask = 0;
+    size_t m_Count = 0;
+};
 } // namespace
 
 struct KeptFrame
@@ -161,7 +221,7 @@ struct KeptFrame
     std::vector<int32_t> tails, before;
     std::vector<uint8_t> inOrder;
     // each kept item's id and its first place among them; whether every id is there once
-    std::unordered_map<uint64_t, uint32_t> previous;
+    PlaceTable previous;
     bool uniqueIds = false;
     std::vector<PixelRect> rects;
     RenderObjectDataList subset{kMemRenderer};
@@ -338,16 +398,17 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
         r.y0 = std::max(0, r.y0 + scroll.dy), r.y1 = std::min(height, r.y1 + scroll.dy);
         return r;
     };
+    // A held scene lists its objects in the same order, with the few that came or went between them:
+    // most are found just after the last one found, without the table.
+    uint32_t next = 0;
     for (uint32_t i = 0; i < frame.current.size(); ++i)
     {
         const KeptItem& item = frame.current[i];
-        // A held scene lists its objects in the same places: most are found without the map.
-        uint32_t place = i;
-        if (!frame.uniqueIds || i >= frame.items.size() || frame.items[i].id != item.id)
-        {
-            auto found = frame.previous.find(item.id);
-            place = found == frame.previous.end() ? UINT32_MAX : found->second;
-        }
+        uint32_t place = next;
+        if (!frame.uniqueIds || place >= frame.items.size() || frame.items[place].id != item.id)
+            place = frame.previous.Find(item.id);
+        if (place != UINT32_MAX)
+            next = place + 1;
         if (place == UINT32_MAX || frame.seen[place])
         {
             if (!item.invisible)
@@ -734,10 +795,10 @@ void KeepItems(KeptFrame& frame)
     frame.items.swap(frame.current);
     if (sameIds)
         return;
-    frame.previous.clear();
+    frame.previous.Reset(frame.items.size());
     for (size_t i = 0; i < frame.items.size(); ++i)
-        frame.previous.emplace(frame.items[i].id, uint32_t(i));
-    frame.uniqueIds = frame.previous.size() == frame.items.size();
+        frame.previous.Add(frame.items[i].id, uint32_t(i));
+    frame.uniqueIds = frame.previous.Count() == frame.items.size();
 }
 
 // One frame of a rest: counted down, with the scene still followed.

@@ -122,10 +122,7 @@ void IKBatch(const AvatarStepEntry* e, uint32_t n)
         SkeletonPose& local = *a.workspace->m_BodySkeletonPoseWs;
         local.m_X[0] = pose.m_RootX;
         if (needed)
-        {
-            HumanComputeIKGlobals(human, pose, local, *a.workspace->m_BodySkeletonPoseWsA);
             solves[count++] = {&human, &pose, &local, a.workspace->m_BodySkeletonPoseWsA};
-        }
     }
     HumanSolveIKMany(solves, count);
     for (uint32_t k = 0; k < n; ++k)

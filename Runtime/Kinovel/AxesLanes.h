@@ -131,7 +131,8 @@ inline void ScatterXform(const XformLanes& x, xform& a, xform& b, xform& c, xfor
 }
 
 // XformMul a lane: t = p.t + rotate(p.q, p.s c.t) with w 0, q = normalize(p.q c.q), s = p.s c.s.
-inline XformLanes XformMul(const XformLanes& p, const XformLanes& c)
+// Always inline: out of line, its twelve registers go through memory on the chains' dependent links.
+[[gnu::always_inline]] inline XformLanes XformMul(const XformLanes& p, const XformLanes& c)
 {
     const Vec4 scaled{_mm_mul_ps(p.s.x, c.t.x), _mm_mul_ps(p.s.y, c.t.y), _mm_mul_ps(p.s.z, c.t.z), _mm_setzero_ps()};
     const Vec4 turned = QuatRotate(p.q, scaled);

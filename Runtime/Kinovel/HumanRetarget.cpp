@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "Runtime/Kinovel/Axes.h"
@@ -251,8 +252,7 @@ inline Positions4 operator*(const Positions4& a, __m128 s) { return {_mm_mul_ps(
 // MassCenter of four poses, a pose a lane, from their global xforms kept in lanes. The humans have the
 // same bones on the same nodes; each lane weighs by its own human's masses.
 template <int32_t... Bones>
-void MassCenterLanes(const Human* const* humans, const lanes::XformLanes* global, float4 (&out)[4],
-                     std::integer_sequence<int32_t, Bones...>)
+lanes::Vec4 MassCenterLanes(const Human* const* humans, const lanes::XformLanes* global, std::integer_sequence<int32_t, Bones...>)
 {
     const Human& human = *humans[0];
     const __m128 zero = _mm_setzero_ps();
@@ -276,7 +276,7 @@ void MassCenterLanes(const Human* const* humans, const lanes::XformLanes* global
     };
     (add(Bones), ...);
     const Positions4 center = sum * _mm_div_ps(_mm_set1_ps(1.0f), mass);
-    lanes::Scatter({center.x, center.y, center.z, zero}, out[0], out[1], out[2], out[3]);
+    return {center.x, center.y, center.z, zero};
 }
 } // namespace
 
@@ -322,23 +322,29 @@ void RetargetBegin(const HumanRetargetEntry& e)
     workPose.m_RootX.t = workPose.m_RootX.t * scale;
     workPose.m_RootX = XformMul(e.rootX, workPose.m_RootX);
 
-    const HumanPose& goals = e.musclePose != nullptr ? *e.musclePose : *e.pose;
-    for (int32_t k = 0; k < kLastGoal; ++k)
-    {
-        xform g = goals.m_GoalArray[k].m_X;
-        g.t = g.t * scale;
-        g = XformMul(e.rootX, g);
-        if (k == kLeftFootGoal || k == kRightFootGoal)
-        {
-            // The goal names the sole: back along the foot by the foot's length.
-            const int32_t foot = human.m_HumanBoneIndex[k == kLeftFootGoal ? kLeftFoot : kRightFoot];
-            const Axes* axes = foot >= 0 ? BoneAxes(human, foot) : nullptr;
-            const float length = axes != nullptr ? axes->m_Length : 0;
-            g.t = g.t + QuatRotate(g.q, g.s * float4{-length, 0, 0, 0});
-            g.t.w = 0;
-        }
-        workPose.m_GoalArray[k].m_X = g;
-    }
+    // The four goals placed by rootX at once, a goal a lane, each lane the one-goal operations in their order.
+    static_assert(kLastGoal == 4 && kLeftFootGoal == 0 && kRightFootGoal == 1);
+    const HumanGoal* goals = (e.musclePose != nullptr ? *e.musclePose : *e.pose).m_GoalArray;
+    lanes::XformLanes g = lanes::GatherXform(goals[0].m_X, goals[1].m_X, goals[2].m_X, goals[3].m_X);
+    const __m128 s = _mm_set1_ps(human.m_Scale);
+    g.t = {_mm_mul_ps(g.t.x, s), _mm_mul_ps(g.t.y, s), _mm_mul_ps(g.t.z, s), _mm_mul_ps(g.t.w, s)};
+    auto splat = [](const float4& v) { return lanes::Vec4{_mm_set1_ps(v.x), _mm_set1_ps(v.y), _mm_set1_ps(v.z), _mm_set1_ps(v.w)}; };
+    g = lanes::XformMul({splat(e.rootX.t), splat(e.rootX.q), splat(e.rootX.s)}, g);
+    // A foot goal names the sole: back along the foot by the foot's length.
+    auto length = [&](int32_t bone) {
+        const int32_t foot = human.m_HumanBoneIndex[bone];
+        const Axes* axes = foot >= 0 ? BoneAxes(human, foot) : nullptr;
+        return axes != nullptr ? axes->m_Length : 0.0f;
+    };
+    const __m128 zero = _mm_setzero_ps();
+    const lanes::Vec4 back{_mm_mul_ps(g.s.x, lanes::Neg(_mm_setr_ps(length(kLeftFoot), length(kRightFoot), 0, 0))),
+                           _mm_mul_ps(g.s.y, zero), _mm_mul_ps(g.s.z, zero), _mm_mul_ps(g.s.w, zero)};
+    const lanes::Vec4 turned = lanes::QuatRotate(g.q, back);
+    const __m128 feet = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    g.t = {lanes::Select(feet, _mm_add_ps(g.t.x, turned.x), g.t.x), lanes::Select(feet, _mm_add_ps(g.t.y, turned.y), g.t.y),
+           lanes::Select(feet, _mm_add_ps(g.t.z, turned.z), g.t.z), lanes::Select(feet, zero, g.t.w)};
+    HumanGoal* placed = workPose.m_GoalArray;
+    lanes::ScatterXform(g, placed[0].m_X, placed[1].m_X, placed[2].m_X, placed[3].m_X);
 
     SkeletonPoseCopy(*human.m_SkeletonPose, *e.localPose);
     HumanFixMissingMuscles(human, workPose);
@@ -347,22 +353,12 @@ void RetargetBegin(const HumanRetargetEntry& e)
 
 // The rest after the global pass: the hips placed from the mass centre and body orientation, the
 // muscle pose's rotations, the root.
-void RetargetFinish(const HumanRetargetEntry& e, const float4& center)
+// After the hips are placed: the muscle pose's rotations, the root.
+void RetargetEnd(const HumanRetargetEntry& e)
 {
     const Human& human = *e.human;
     HumanPose& workPose = *e.workPose;
     SkeletonPose& localPose = *e.localPose;
-    const SkeletonPose& globalPose = *e.globalPose;
-    const float4 body = QuatConj(HumanComputeOrientation(human, globalPose));
-    const int32_t hips = human.m_HumanBoneIndex[kHips];
-    if (hips >= 0)
-    {
-        const xform h = globalPose.m_X[uint32_t(hips)];
-        xform& placed = localPose.m_X[uint32_t(hips)];
-        placed.t = QuatRotate(body, h.t - center);
-        placed.q = QuatNormalize(QuatMul(body, h.q));
-        placed.s = h.s;
-    }
     if (e.musclePose != nullptr && !SameMuscles(*e.pose, *e.musclePose))
     {
         HumanLanes local;
@@ -374,9 +370,68 @@ void RetargetFinish(const HumanRetargetEntry& e, const float4& center)
     localPose.m_X[0] = workPose.m_RootX;
 }
 
+void RetargetFinish(const HumanRetargetEntry& e, const float4& center)
+{
+    const Human& human = *e.human;
+    const SkeletonPose& globalPose = *e.globalPose;
+    const float4 body = QuatConj(HumanComputeOrientation(human, globalPose));
+    const int32_t hips = human.m_HumanBoneIndex[kHips];
+    if (hips >= 0)
+    {
+        const xform h = globalPose.m_X[uint32_t(hips)];
+        xform& placed = e.localPose->m_X[uint32_t(hips)];
+        placed.t = QuatRotate(body, h.t - center);
+        placed.q = QuatNormalize(QuatMul(body, h.q));
+        placed.s = h.s;
+    }
+    RetargetEnd(e);
+}
+
+// RetargetFinish's orientation and hips of four retargets of one body, a retarget a lane, from their
+// globals and mass centres in lanes; each lane the one-retarget operations in their order.
+void PlaceHipsLanes(const HumanRetargetEntry* const* e, const lanes::XformLanes* global, const lanes::Vec4& center)
+{
+    using namespace lanes;
+    const Human& human = *e[0]->human;
+    const int32_t hips = human.m_HumanBoneIndex[kHips];
+    if (hips < 0)
+        return;
+    const __m128 zero = _mm_setzero_ps();
+    auto position = [&](int32_t bone) {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        return node < 0 ? Vec4{zero, zero, zero, zero} : Vec4{global[node].t.x, global[node].t.y, global[node].t.z, zero};
+    };
+    auto add = [](const Vec4& a, const Vec4& b) {
+        return Vec4{_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z), _mm_add_ps(a.w, b.w)};
+    };
+    auto sub = [](const Vec4& a, const Vec4& b) {
+        return Vec4{_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z), _mm_sub_ps(a.w, b.w)};
+    };
+    // HumanComputeOrientation.
+    const Vec4 lul = position(kLeftUpperLeg), rul = position(kRightUpperLeg), lua = position(kLeftUpperArm),
+               rua = position(kRightUpperArm);
+    const Vec4 side = Normalize(add(sub(rul, lul), sub(rua, lua)));
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+    const Vec4 up = Normalize(sub(Scale(add(lua, rua), half), Scale(add(lul, rul), half)));
+    const Vec4 Z = Cross(side, up), X = Cross(up, Z), Y = up;
+    const Vec4 a{_mm_sub_ps(_mm_sub_ps(_mm_add_ps(one, X.x), Y.y), Z.z), _mm_add_ps(Y.x, X.y), _mm_add_ps(Z.x, X.z), _mm_sub_ps(Y.z, Z.y)};
+    const Vec4 b{_mm_add_ps(Y.x, X.y), _mm_sub_ps(_mm_add_ps(_mm_sub_ps(one, X.x), Y.y), Z.z), _mm_add_ps(Z.y, Y.z), _mm_sub_ps(Z.x, X.z)};
+    const Vec4 c{_mm_add_ps(Z.x, X.z), _mm_add_ps(Z.y, Y.z), _mm_add_ps(_mm_sub_ps(_mm_sub_ps(one, X.x), Y.y), Z.z), _mm_sub_ps(X.y, Y.x)};
+    const Vec4 d{_mm_sub_ps(Y.z, Z.y), _mm_sub_ps(Z.x, X.z), _mm_sub_ps(X.y, Y.x), _mm_add_ps(_mm_add_ps(_mm_add_ps(one, X.x), Y.y), Z.z)};
+    const __m128 below = _mm_cmplt_ps(Z.z, zero), ab = _mm_cmpge_ps(X.x, Y.y), cd = _mm_cmplt_ps(_mm_add_ps(X.x, Y.y), zero);
+    auto pick = [&](__m128 pa, __m128 pb, __m128 pc, __m128 pd) { return Select(below, Select(ab, pa, pb), Select(cd, pc, pd)); };
+    const Vec4 body = Conj(Normalize({pick(a.x, b.x, c.x, d.x), pick(a.y, b.y, c.y, d.y), pick(a.z, b.z, c.z, d.z), pick(a.w, b.w, c.w, d.w)}));
+    // The hips placed from the mass centre and the body's orientation.
+    const XformLanes& h = global[hips];
+    const XformLanes placed{QuatRotate(body, sub(h.t, center)), Normalize(QuatMul(body, h.q)), h.s};
+    ScatterXform(placed, e[0]->localPose->m_X[uint32_t(hips)], e[1]->localPose->m_X[uint32_t(hips)], e[2]->localPose->m_X[uint32_t(hips)],
+                 e[3]->localPose->m_X[uint32_t(hips)]);
+}
+
 constexpr uint32_t kLaneRoom = 128;
 
-// Humans whose retargets can share lanes: the same parents and the same bones on the same nodes.
+// Humans whose retargets can share lanes: the same parents and the same bones on the same nodes. The
+// nodes compare whole (their axes too), one comparison of memory instead of a loop over the parents.
 bool SameBody(const Human& a, const Human& b)
 {
     if (&a == &b)
@@ -384,19 +439,12 @@ bool SameBody(const Human& a, const Human& b)
     const Skeleton& x = *a.m_Skeleton;
     const Skeleton& y = *b.m_Skeleton;
     const uint32_t n = x.NodeCount();
-    if (y.NodeCount() != n || !std::equal(a.m_HumanBoneIndex, a.m_HumanBoneIndex + kLastBone, b.m_HumanBoneIndex))
-        return false;
-    const SkeletonNode* p = x.m_Node.begin();
-    const SkeletonNode* q = y.m_Node.begin();
-    for (uint32_t i = 0; i < n; ++i)
-        if (p[i].m_ParentId != q[i].m_ParentId)
-            return false;
-    return true;
+    return y.NodeCount() == n && std::memcmp(a.m_HumanBoneIndex, b.m_HumanBoneIndex, sizeof(int32_t) * kLastBone) == 0 &&
+           std::memcmp(x.m_Node.begin(), y.m_Node.begin(), sizeof(SkeletonNode) * n) == 0;
 }
 
 // Four retargets of one body, a retarget a lane, from their whole global pass on: the globals stay in
-// lanes for the children and the mass centre, and only what the rest reads goes back to the records
-// (the hips and the orientation's four bones).
+// lanes for the children, the mass centre, the orientation and the hips, and never go to the records.
 void RetargetFinishLanes(const HumanRetargetEntry* const* e)
 {
     const Human& human = *e[0]->human;
@@ -405,29 +453,15 @@ void RetargetFinishLanes(const HumanRetargetEntry* const* e)
     const uint32_t count = skeleton.NodeCount();
     const SkeletonNode* nodes = skeleton.m_Node.begin();
     const xform* in[4];
-    xform* out[4];
     for (int l = 0; l < 4; ++l)
-    {
         in[l] = e[l]->localPose->m_X.begin();
-        out[l] = e[l]->globalPose->m_X.begin();
-    }
     lanes::XformLanes global[kLaneRoom];
     global[0] = lanes::GatherXform(in[0][0], in[1][0], in[2][0], in[3][0]);
     for (uint32_t i = 1; i < count; ++i)
         global[i] = lanes::XformMul(global[nodes[i].m_ParentId], lanes::GatherXform(in[0][i], in[1][i], in[2][i], in[3][i]));
-    float4 centers[4];
-    MassCenterLanes(humans, global, centers, std::make_integer_sequence<int32_t, kLastBone>{});
-    const int32_t hips = human.m_HumanBoneIndex[kHips];
-    if (hips >= 0)
-        lanes::ScatterXform(global[hips], out[0][hips], out[1][hips], out[2][hips], out[3][hips]);
-    for (int32_t bone : {kLeftUpperLeg, kRightUpperLeg, kLeftUpperArm, kRightUpperArm})
-    {
-        const int32_t i = human.m_HumanBoneIndex[bone];
-        if (i >= 0)
-            lanes::Scatter(global[i].t, out[0][i].t, out[1][i].t, out[2][i].t, out[3][i].t);
-    }
+    PlaceHipsLanes(e, global, MassCenterLanes(humans, global, std::make_integer_sequence<int32_t, kLastBone>{}));
     for (int l = 0; l < 4; ++l)
-        RetargetFinish(*e[l], centers[l]);
+        RetargetEnd(*e[l]);
 }
 } // namespace
 
@@ -762,7 +796,11 @@ float4 ClampLookTarget(const Human& human, const EyeFrame& eyes, const SkeletonP
 
 } // namespace
 
-void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose)
+namespace
+{
+// HumanComputeIKGlobals; without lookAtBones, the look-at's bones are left to the caller.
+void ComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose,
+                      bool lookAtBones)
 {
     const Skeleton& skeleton = *human.m_Skeleton;
     auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
@@ -773,7 +811,7 @@ void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const Skel
             needed[count++] = n;
     };
     const float4& look = pose.m_LookAtWeight;
-    if (look.x > 0 || look.y > 0 || look.z > 0 || look.w > 0)
+    if (lookAtBones && (look.x > 0 || look.y > 0 || look.z > 0 || look.w > 0))
         for (int32_t bone : {kHead, kSpine, kChest, kNeck})
             need(node(bone));
     const int32_t hips = node(kHips);
@@ -804,6 +842,12 @@ void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const Skel
         need(hips >= 0 ? skeleton.m_Node[uint32_t(hips)].m_ParentId : -1);
     SkeletonPoseComputeGlobalOf(skeleton, localPose, globalPose, needed, count);
 }
+} // namespace
+
+void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose)
+{
+    ComputeIKGlobals(human, pose, localPose, globalPose, true);
+}
 
 namespace
 {
@@ -828,6 +872,35 @@ void LookAtTurnOne(const LookAtTurn& a, const float4& axis)
     SkeletonPoseComputeLocalChainQ(*a.human->m_Skeleton, *a.global, *a.local, a.node, a.node);
 }
 
+// A turned node's global and local rotation, a lane each.
+struct Turned
+{
+    lanes::Vec4 global, local;
+};
+
+// LookAtTurnOne in lanes from its inputs: the frame's global rotation and its post rotation, the node's
+// position (w 0), global rotation and parent's global rotation, the eye, target and weight.
+[[gnu::always_inline]] inline Turned TurnInLanes(const lanes::Vec4& frameQ, const lanes::Vec4& post, const lanes::Vec4& at,
+                                                 const lanes::Vec4& eye, const lanes::Vec4& target, __m128 w, const lanes::Vec4& nodeQ,
+                                                 const lanes::Vec4& parentQ, const float4& axis)
+{
+    using namespace lanes;
+    // HumanBoneToAxesRotation, then HumanLookAtRotation.
+    const Vec4 frame = Normalize(QuatMul(frameQ, post));
+    auto minus = [](const Vec4& u, const Vec4& v) {
+        return Vec4{_mm_sub_ps(u.x, v.x), _mm_sub_ps(u.y, v.y), _mm_sub_ps(u.z, v.z), _mm_sub_ps(u.w, v.w)};
+    };
+    const Vec4 toTarget = minus(target, eye);
+    const __m128 d = SafeSqrt(Dot3(toTarget, toTarget));
+    const Vec4 along = QuatRotate(frame, {_mm_set1_ps(axis.x), _mm_set1_ps(axis.y), _mm_set1_ps(axis.z), _mm_set1_ps(axis.w)});
+    const Vec4 look = minus(eye, Scale(along, d));
+    const Vec4 r = QuatFromTo(minus(look, at), minus(target, at));
+    const Vec4 turn = Normalize({_mm_mul_ps(r.x, w), _mm_mul_ps(r.y, w), _mm_mul_ps(r.z, w), r.w});
+    const Vec4 turned = QuatMul(turn, nodeQ);
+    // SkeletonPoseComputeLocalChainQ of the node alone.
+    return {turned, Normalize(QuatMul(Conj(parentQ), turned))};
+}
+
 // Four turns in lanes, each lane LookAtTurnOne's operations in its order; every frame has axes and every
 // node a parent.
 void LookAtTurnLanes(const LookAtTurn* const* a, const float4& axis)
@@ -848,26 +921,12 @@ void LookAtTurnLanes(const LookAtTurn* const* a, const float4& axis)
         pivot[l] = {x[l]->t.x, x[l]->t.y, x[l]->t.z, 0};
         weight[l] = a[l]->weight;
     }
-    // HumanBoneToAxesRotation, then HumanLookAtRotation.
-    const Vec4 frame = Normalize(QuatMul(Gather(*q[0], *q[1], *q[2], *q[3]), Gather(*post[0], *post[1], *post[2], *post[3])));
-    const Vec4 eye = Gather(a[0]->eye, a[1]->eye, a[2]->eye, a[3]->eye);
-    const Vec4 target = Gather(a[0]->target, a[1]->target, a[2]->target, a[3]->target);
-    const Vec4 at = Gather(pivot[0], pivot[1], pivot[2], pivot[3]);
-    auto minus = [](const Vec4& u, const Vec4& v) {
-        return Vec4{_mm_sub_ps(u.x, v.x), _mm_sub_ps(u.y, v.y), _mm_sub_ps(u.z, v.z), _mm_sub_ps(u.w, v.w)};
-    };
-    const Vec4 toTarget = minus(target, eye);
-    const __m128 d = SafeSqrt(Dot3(toTarget, toTarget));
-    const Vec4 along = QuatRotate(frame, {_mm_set1_ps(axis.x), _mm_set1_ps(axis.y), _mm_set1_ps(axis.z), _mm_set1_ps(axis.w)});
-    const Vec4 look = minus(eye, Scale(along, d));
-    const Vec4 r = QuatFromTo(minus(look, at), minus(target, at));
-    const __m128 w = _mm_load_ps(weight);
-    const Vec4 turn = Normalize({_mm_mul_ps(r.x, w), _mm_mul_ps(r.y, w), _mm_mul_ps(r.z, w), r.w});
-    const Vec4 turned = QuatMul(turn, Gather(x[0]->q, x[1]->q, x[2]->q, x[3]->q));
-    Scatter(turned, x[0]->q, x[1]->q, x[2]->q, x[3]->q);
-    // SkeletonPoseComputeLocalChainQ of the node alone.
-    const Vec4 local = Normalize(QuatMul(Conj(Gather(*parent[0], *parent[1], *parent[2], *parent[3])), turned));
-    Scatter(local, a[0]->local->m_X[uint32_t(a[0]->node)].q, a[1]->local->m_X[uint32_t(a[1]->node)].q,
+    const Turned turned = TurnInLanes(Gather(*q[0], *q[1], *q[2], *q[3]), Gather(*post[0], *post[1], *post[2], *post[3]),
+                                      Gather(pivot[0], pivot[1], pivot[2], pivot[3]), Gather(a[0]->eye, a[1]->eye, a[2]->eye, a[3]->eye),
+                                      Gather(a[0]->target, a[1]->target, a[2]->target, a[3]->target), _mm_load_ps(weight),
+                                      Gather(x[0]->q, x[1]->q, x[2]->q, x[3]->q), Gather(*parent[0], *parent[1], *parent[2], *parent[3]), axis);
+    Scatter(turned.global, x[0]->q, x[1]->q, x[2]->q, x[3]->q);
+    Scatter(turned.local, a[0]->local->m_X[uint32_t(a[0]->node)].q, a[1]->local->m_X[uint32_t(a[1]->node)].q,
             a[2]->local->m_X[uint32_t(a[2]->node)].q, a[3]->local->m_X[uint32_t(a[3]->node)].q);
 }
 
@@ -925,15 +984,249 @@ int32_t LimbChainStop(const Human& human, const float4& lookWeight, int32_t end)
     }
 }
 
+// A human's clamped look-at weights, its (clamped) target and where its eyes sit.
+struct LookState
+{
+    float clamp, body, head, eyes;
+    float4 target;
+    EyeFrame eyeFrame;
+};
+
+constexpr int32_t kLookRoom = 128;
+
+// Whether the human's whole look-at can go in lanes with three others of its body: every stage turns
+// (all weights set, every bone of them present with a parent) and every frame the turns read has axes.
+bool LooksInLanes(const Human& human, const LookState& st)
+{
+    const Skeleton& skeleton = *human.m_Skeleton;
+    if (!(st.body > 0 && st.head > 0 && st.eyes > 0) || skeleton.NodeCount() > uint32_t(kLookRoom))
+        return false;
+    for (int32_t bone : {kSpine, kChest, kNeck, kHead, kLeftEye, kRightEye})
+    {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        if (node < 0 || skeleton.m_Node[uint32_t(node)].m_ParentId == -1)
+            return false;
+    }
+    for (int32_t bone : {kHead, kLeftEye, kRightEye})
+        if (NodeAxes(skeleton, human.m_HumanBoneIndex[bone]) == nullptr)
+            return false;
+    // The bones the look-at reads first hang on the head's chain from the root, which the lanes place.
+    int above = 0;
+    for (int32_t i = skeleton.m_Node[uint32_t(human.m_HumanBoneIndex[kHead])].m_ParentId; i >= 0; i = skeleton.m_Node[uint32_t(i)].m_ParentId)
+        above += i == human.m_HumanBoneIndex[kSpine] || i == human.m_HumanBoneIndex[kChest] || i == human.m_HumanBoneIndex[kNeck];
+    return above == 3;
+}
+
+// The look-at stages of four humans of one body, a human a lane, from the first turn to the last: the
+// global and local xforms they read and write stay in lanes from stage to stage, read from the records
+// when first needed and written back once at the end. Each lane does the stages' operations in their
+// order, so the records end as the stages one by one leave them.
+class LookAtLanes
+{
+public:
+    LookAtLanes(const HumanIKEntry* const* e, const LookState* const* st)
+    {
+        std::copy_n(e, 4, m_E);
+        std::copy_n(st, 4, m_St);
+        const Human& human = *e[0]->human;
+        const Skeleton& skeleton = *human.m_Skeleton;
+        m_Nodes = skeleton.m_Node.begin();
+        m_Count = skeleton.NodeCount();
+        std::fill_n(m_Has, m_Count, uint8_t(0));
+        m_Head = human.m_HumanBoneIndex[kHead];
+        m_Spine = human.m_HumanBoneIndex[kSpine];
+        m_Chest = human.m_HumanBoneIndex[kChest];
+        m_Neck = human.m_HumanBoneIndex[kNeck];
+        m_Eyes[0] = human.m_HumanBoneIndex[kLeftEye];
+        m_Eyes[1] = human.m_HumanBoneIndex[kRightEye];
+        m_HeadPost = Post(m_Head);
+    }
+
+    // The stages in their order; the caller runs each for every group before the next, so that the
+    // groups' dependent chains run side by side.
+    // The head's chain from the root, as the whole pass places it; the head goes to the records at once
+    // for the look target's clamp.
+    void PlaceHead()
+    {
+        Chain(m_Head, -1);
+        lanes::ScatterXform(m_Global[m_Head], m_E[0]->global->m_X[uint32_t(m_Head)], m_E[1]->global->m_X[uint32_t(m_Head)],
+                            m_E[2]->global->m_X[uint32_t(m_Head)], m_E[3]->global->m_X[uint32_t(m_Head)]);
+    }
+    // The body: the spine, then the chest, each followed by the chain up to the head.
+    void TurnSpine() { Turn(m_Spine, m_Head, m_HeadPost, Position(m_Head), Weights([](const LookState& s) { return s.body * 0.5f; }), kUp); }
+    void ChainSpine() { Chain(m_Head, m_Spine); }
+    void TurnChest() { Turn(m_Chest, m_Head, m_HeadPost, Position(m_Head), Weights([](const LookState& s) { return s.body; }), kUp); }
+    void ChainChest() { Chain(m_Head, m_Chest); }
+    // The head: the neck once, then the head three times, each followed by its own link.
+    void TurnNeck() { Turn(m_Neck, m_Head, m_HeadPost, EyeCenter(m_Head), Weights([](const LookState& s) { return s.head * 0.5f; }), kUp); }
+    void TurnHead()
+    {
+        Turn(m_Head, m_Head, m_HeadPost, EyeCenter(m_Head), Weights([](const LookState& s) { return s.head * s.head; }), kUp);
+    }
+    void ChainHead() { Chain(m_Head, m_Head); }
+    // Each eye placed (the right one alone when the left one's chain placed its parent), then turned about itself.
+    void ChainEye(int side)
+    {
+        const int32_t eye = m_Eyes[side], left = m_Eyes[0];
+        const bool placed = side == 1 && left != m_Spine && m_Nodes[left].m_ParentId == m_Nodes[eye].m_ParentId;
+        Chain(eye, placed ? eye : m_Neck);
+    }
+    void TurnEye(int side)
+    {
+        const int32_t eye = m_Eyes[side];
+        Turn(eye, eye, Post(eye), Position(eye), Weights([](const LookState& s) { return s.eyes; }), {-1, 0, 0, 0});
+    }
+    void WriteBack()
+    {
+        for (uint32_t n = 0; n < m_Count; ++n)
+        {
+            if (m_Has[n] & kGlobalOut)
+                lanes::ScatterXform(m_Global[n], m_E[0]->global->m_X[n], m_E[1]->global->m_X[n], m_E[2]->global->m_X[n],
+                                    m_E[3]->global->m_X[n]);
+            if (m_Has[n] & kLocalOut)
+                lanes::Scatter(m_Local[n].q, m_E[0]->local->m_X[n].q, m_E[1]->local->m_X[n].q, m_E[2]->local->m_X[n].q,
+                               m_E[3]->local->m_X[n].q);
+        }
+    }
+
+private:
+    enum : uint8_t
+    {
+        kGlobalIn = 1,
+        kLocalIn = 2,
+        kGlobalOut = 4,
+        kLocalOut = 8,
+    };
+
+    lanes::XformLanes& Global(int32_t n)
+    {
+        if (!(m_Has[n] & kGlobalIn))
+        {
+            m_Global[n] = lanes::GatherXform(m_E[0]->global->m_X[uint32_t(n)], m_E[1]->global->m_X[uint32_t(n)],
+                                             m_E[2]->global->m_X[uint32_t(n)], m_E[3]->global->m_X[uint32_t(n)]);
+            m_Has[n] |= kGlobalIn;
+        }
+        return m_Global[n];
+    }
+    lanes::XformLanes& Local(int32_t n)
+    {
+        if (!(m_Has[n] & kLocalIn))
+        {
+            m_Local[n] = lanes::GatherXform(m_E[0]->local->m_X[uint32_t(n)], m_E[1]->local->m_X[uint32_t(n)],
+                                            m_E[2]->local->m_X[uint32_t(n)], m_E[3]->local->m_X[uint32_t(n)]);
+            m_Has[n] |= kLocalIn;
+        }
+        return m_Local[n];
+    }
+    template <typename Weight>
+    __m128 Weights(Weight weight) const
+    {
+        return _mm_setr_ps(weight(*m_St[0]), weight(*m_St[1]), weight(*m_St[2]), weight(*m_St[3]));
+    }
+    lanes::Vec4 Post(int32_t frame) const
+    {
+        auto post = [&](int l) -> const float4& { return NodeAxes(*m_E[l]->human->m_Skeleton, frame)->m_PostQ; };
+        return lanes::Gather(post(0), post(1), post(2), post(3));
+    }
+    lanes::Vec4 Position(int32_t n)
+    {
+        const lanes::XformLanes& x = Global(n);
+        return {x.t.x, x.t.y, x.t.z, _mm_setzero_ps()};
+    }
+    // EyeCenter with both eyes: the head's position plus its rotation of its scale times the eyes' midpoint.
+    lanes::Vec4 EyeCenter(int32_t head)
+    {
+        const lanes::XformLanes& h = Global(head);
+        const lanes::Vec4 mid = lanes::Gather(m_St[0]->eyeFrame.mid, m_St[1]->eyeFrame.mid, m_St[2]->eyeFrame.mid, m_St[3]->eyeFrame.mid);
+        const lanes::Vec4 scaled{_mm_mul_ps(h.s.x, mid.x), _mm_mul_ps(h.s.y, mid.y), _mm_mul_ps(h.s.z, mid.z), _mm_mul_ps(h.s.w, mid.w)};
+        const lanes::Vec4 turned = lanes::QuatRotate(h.q, scaled);
+        return {_mm_add_ps(h.t.x, turned.x), _mm_add_ps(h.t.y, turned.y), _mm_add_ps(h.t.z, turned.z), _mm_setzero_ps()};
+    }
+    void Turn(int32_t n, int32_t frame, const lanes::Vec4& post, const lanes::Vec4& eye, __m128 weight, const float4& axis)
+    {
+        const lanes::Vec4 frameQ = Global(frame).q;
+        const lanes::Vec4 parentQ = Global(m_Nodes[n].m_ParentId).q;
+        lanes::XformLanes& x = Global(n);
+        const lanes::Vec4 target = lanes::Gather(m_St[0]->target, m_St[1]->target, m_St[2]->target, m_St[3]->target);
+        const Turned turned =
+            TurnInLanes(frameQ, post, {x.t.x, x.t.y, x.t.z, _mm_setzero_ps()}, eye, target, weight, x.q, parentQ, axis);
+        x.q = turned.global;
+        Local(n).q = turned.local;
+        m_Has[n] |= kGlobalOut | kLocalOut;
+    }
+    // SkeletonPoseComputeGlobalChain: from the root-most node (stop, or the root) down to index.
+    void Chain(int32_t index, int32_t stop)
+    {
+        int32_t path[kLookRoom];
+        int length = 0;
+        for (int32_t i = index;; i = m_Nodes[i].m_ParentId)
+        {
+            path[length++] = i;
+            if (m_Nodes[i].m_ParentId == -1 || i == stop)
+                break;
+        }
+        const int32_t root = path[length - 1], parent = m_Nodes[root].m_ParentId;
+        lanes::XformLanes x = Local(root);
+        if (parent != -1)
+            x = lanes::XformMul(Global(parent), x);
+        SetGlobal(root, x);
+        for (int step = length - 2; step >= 0; --step)
+        {
+            x = lanes::XformMul(x, Local(path[step]));
+            SetGlobal(path[step], x);
+        }
+    }
+    void SetGlobal(int32_t n, const lanes::XformLanes& x)
+    {
+        m_Global[n] = x;
+        m_Has[n] |= kGlobalIn | kGlobalOut;
+    }
+    static constexpr float4 kUp{0, 1, 0, 0};
+    const HumanIKEntry* m_E[4];
+    const LookState* m_St[4];
+    const SkeletonNode* m_Nodes;
+    uint32_t m_Count;
+    int32_t m_Head, m_Spine, m_Chest, m_Neck, m_Eyes[2];
+    lanes::Vec4 m_HeadPost;
+    uint8_t m_Has[kLookRoom];
+    lanes::XformLanes m_Global[kLookRoom];
+    lanes::XformLanes m_Local[kLookRoom];
+};
+
+[[gnu::noinline]] void PlaceHeadsInLanes(LookAtLanes* groups, int count)
+{
+    for (int g = 0; g < count; ++g)
+        groups[g].PlaceHead();
+}
+
+// The groups' look-at, stage by stage across the groups.
+[[gnu::noinline]] void LookAtInLanes(LookAtLanes* groups, int count)
+{
+    auto each = [&](auto stage) {
+        for (int g = 0; g < count; ++g)
+            stage(groups[g]);
+    };
+    each([](LookAtLanes& l) { l.TurnSpine(); });
+    each([](LookAtLanes& l) { l.ChainSpine(); });
+    each([](LookAtLanes& l) { l.TurnChest(); });
+    each([](LookAtLanes& l) { l.ChainChest(); });
+    each([](LookAtLanes& l) { l.TurnNeck(); });
+    for (int i = 0; i < 3; ++i)
+    {
+        each([](LookAtLanes& l) { l.TurnHead(); });
+        each([](LookAtLanes& l) { l.ChainHead(); });
+    }
+    for (int side = 0; side < 2; ++side)
+    {
+        each([&](LookAtLanes& l) { l.ChainEye(side); });
+        each([&](LookAtLanes& l) { l.TurnEye(side); });
+    }
+    each([](LookAtLanes& l) { l.WriteBack(); });
+}
+
 void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
 {
-    struct State
-    {
-        float clamp, body, head, eyes;
-        float4 target;
-        EyeFrame eyeFrame;
-    };
-    State st[kIKBatch];
+    LookState st[kIKBatch];
     GlobalChainEntry chains[kIKBatch]{};
     uint32_t c = 0;
     auto node = [&](uint32_t k, int32_t bone) { return e[k].human->m_HumanBoneIndex[bone]; };
@@ -950,10 +1243,44 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         st[k] = {Clamp01(pose.m_LookAtWeight.x), Clamp01(pose.m_LookAtWeight.y), Clamp01(pose.m_LookAtWeight.z),
                  Clamp01(pose.m_LookAtWeight.w), {pose.m_LookAtPosition.x, pose.m_LookAtPosition.y, pose.m_LookAtPosition.z, 0},
                  EyeFrameOf(*e[k].human)};
+    }
+    // Four humans of one body whose whole look-at can go in lanes take it there, from placing the head's
+    // chain on; the rest stage by stage from what the partial global pass places.
+    bool inLanes[kIKBatch] = {};
+    alignas(LookAtLanes) unsigned char room[kIKBatch / 4][sizeof(LookAtLanes)];
+    auto* groups = reinterpret_cast<LookAtLanes*>(room);
+    int groupCount = 0;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        if (inLanes[k] || !LooksInLanes(*e[k].human, st[k]))
+            continue;
+        const HumanIKEntry* group[4] = {&e[k]};
+        const LookState* states[4] = {&st[k]};
+        uint32_t g[4] = {k};
+        int found = 1;
+        for (uint32_t j = k + 1; j < n && found < 4; ++j)
+            if (!inLanes[j] && SameBody(*e[k].human, *e[j].human) && LooksInLanes(*e[j].human, st[j]))
+            {
+                g[found] = j;
+                states[found] = &st[j];
+                group[found++] = &e[j];
+            }
+        if (found < 4)
+            continue;
+        for (uint32_t j : g)
+            inLanes[j] = true;
+        new (&groups[groupCount++]) LookAtLanes(group, states);
+    }
+    for (uint32_t k = 0; k < n; ++k)
+        ComputeIKGlobals(*e[k].human, *e[k].pose, *e[k].local, *e[k].global, !inLanes[k]);
+    PlaceHeadsInLanes(groups, groupCount);
+    for (uint32_t k = 0; k < n; ++k)
+    {
         const int32_t head = node(k, kHead);
         if (st[k].clamp > 0 && head >= 0)
             st[k].target = ClampLookTarget(*e[k].human, st[k].eyeFrame, *e[k].global, head, st[k].target, st[k].clamp);
     }
+    LookAtInLanes(groups, groupCount);
     auto eyeCenter = [&](uint32_t k) { return EyeCenter(st[k].eyeFrame, e[k].global->m_X[uint32_t(node(k, kHead))]); };
     auto headPosition = [&](uint32_t k) {
         const float4& t = e[k].global->m_X[uint32_t(node(k, kHead))].t;
@@ -971,7 +1298,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     };
     const float4 up{0, 1, 0, 0};
     for (uint32_t k = 0; k < n; ++k)
-        if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kSpine) >= 0)
+        if (!inLanes[k] && st[k].body > 0 && node(k, kHead) >= 0 && node(k, kSpine) >= 0)
         {
             turn(k, kSpine, node(k, kHead), headPosition(k), node(k, kChest) >= 0 ? st[k].body * 0.5f : st[k].body);
             chain(k, node(k, kHead), node(k, kSpine));
@@ -979,7 +1306,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     runTurns(up);
     runChains();
     for (uint32_t k = 0; k < n; ++k)
-        if (st[k].body > 0 && node(k, kHead) >= 0 && node(k, kChest) >= 0)
+        if (!inLanes[k] && st[k].body > 0 && node(k, kHead) >= 0 && node(k, kChest) >= 0)
         {
             // The spine's stage has just placed the spine from the same xforms: from the chest down is left.
             turn(k, kChest, node(k, kHead), headPosition(k), st[k].body);
@@ -989,13 +1316,13 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     runChains();
     // The head: the neck once, then the head three times.
     for (uint32_t k = 0; k < n; ++k)
-        if (st[k].head > 0 && node(k, kHead) >= 0 && node(k, kNeck) >= 0)
+        if (!inLanes[k] && st[k].head > 0 && node(k, kHead) >= 0 && node(k, kNeck) >= 0)
             turn(k, kNeck, node(k, kHead), eyeCenter(k), st[k].head * 0.5f);
     runTurns(up);
     for (int i = 0; i < 3; ++i)
     {
         for (uint32_t k = 0; k < n; ++k)
-            if (st[k].head > 0 && node(k, kHead) >= 0)
+            if (!inLanes[k] && st[k].head > 0 && node(k, kHead) >= 0)
             {
                 turn(k, kHead, node(k, kHead), eyeCenter(k), st[k].head * st[k].head);
                 chain(k, node(k, kHead), node(k, kHead));
@@ -1008,7 +1335,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         for (uint32_t k = 0; k < n; ++k)
         {
             const int32_t eye = node(k, bone);
-            if (!(st[k].eyes > 0) || eye < 0)
+            if (inLanes[k] || !(st[k].eyes > 0) || eye < 0)
                 continue;
             // The right eye's ancestors are the left eye's, just placed from the same local xforms: only
             // the eye itself is left to place.
@@ -1026,7 +1353,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         for (uint32_t k = 0; k < n; ++k)
         {
             const int32_t eye = node(k, bone);
-            if (!(st[k].eyes > 0) || eye < 0)
+            if (inLanes[k] || !(st[k].eyes > 0) || eye < 0)
                 continue;
             const float4& at = e[k].global->m_X[uint32_t(eye)].t;
             turn(k, bone, eye, {at.x, at.y, at.z, 0}, st[k].eyes);

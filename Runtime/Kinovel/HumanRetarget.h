@@ -31,8 +31,8 @@ float4 HumanComputeOrientation(const Human& human, const SkeletonPose& globalPos
 void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* musclePose, const xform& rootX,
                              HumanPose& workPose, SkeletonPose& localPose, SkeletonPose& globalPose);
 // HumanPoseToSkeletonPose of several humans at once, each with the bits of its own call; entries share
-// no pose they write. Four entries of one body keep their global pass in lanes: their globalPose gets
-// only the nodes the retarget reads back (the hips, the upper legs and arms).
+// no pose they write. Four entries of one body keep their global pass in lanes, and their globalPose is
+// left as it was.
 struct HumanRetargetEntry
 {
     const Human* human;
@@ -66,8 +66,8 @@ void HumanSetGoalRotation(const Human& human, const float4& q, int32_t goal, Ske
 // (those of the look-at bones, the hips' ancestors, a limb bone off its own chain), with the bits the
 // whole pass gives them; the rest of globalPose is left as it is.
 void HumanComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose);
-// Look-at then the position and rotation goals of pose onto localPose; globalPose must be current on
-// entry (at least where HumanComputeIKGlobals places it) and is stale afterwards.
+// Look-at then the position and rotation goals of pose onto localPose; globalPose is scratch: the pass
+// places in it from localPose what it reads (as HumanComputeIKGlobals does) and leaves it stale.
 void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose);
 // HumanSolveIK of several humans at once, each with the bits of its own call; entries share no pose.
 struct HumanIKEntry

@@ -734,8 +734,12 @@ RenderTexture* RenderDeferredLight(DeferredState& s, const ActiveLight& active)
 
     const bool local = light.m_Type == kSpotLight || light.m_Type == kPointLight;
     const bool marking = !active.intersectsNear && !active.intersectsFar && mode == 0 && local;
+    // The marking flags the pixels whose surface lies before the volume's far side: its back faces alone,
+    // where their depth test fails. The lighting pass's front faces then keep those behind its near side
+    // and clear the flag over the whole outline. The volumes are convex, so this is the pixels between
+    // the two faces, as marking both faces would find them at twice the fill.
     if (marking)
-        DrawLightPass(s, MarkingMaterial(s), active, asQuad, 0, kFuncLEqual, kCullOff,
+        DrawLightPass(s, MarkingMaterial(s), active, asQuad, 0, kFuncLEqual, kCullFront,
                       BothFaces(255, kStencilInsideVolume, layerBits ? kFuncNotEqual : kFuncAlways, kStencilOpKeep,
                                 kStencilOpKeep, kStencilOpInvert),
                       layerBits | kStencilDrawn | kStencilNotLightmapped, true);

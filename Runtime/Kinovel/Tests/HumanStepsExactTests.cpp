@@ -237,50 +237,61 @@ TEST(HumanStepsExact, TheStepsOfManyAnimatorsAtOnceGiveEachItsOwnBits)
 
 // Humanoids of one avatar in poses of their own, stepped together (four of one body go in lanes, one of
 // them of another avatar with masses of its own, and a batch's rest), each leave exactly what they leave
-// alone.
+// alone; with the rest pose upright and turned about each axis, so the body's orientation takes each of
+// its four cases.
 TEST(HumanStepsExact, AnimatorsOfOneAvatarSteppedTogetherGiveEachItsOwnBits)
 {
-    for (const Case& c : kCases)
-    {
-        CaseRig owner(c);
-        std::vector<std::unique_ptr<CaseRig>> alone, together;
-        for (int k = 0; k < 11; ++k)
+    const float4 restTurns[] = {{0, 0, 0, 1}, QuatNormalize({0.1f, 1, 0.05f, 0.1f}), QuatNormalize({1, 0.1f, 0.05f, 0.1f}),
+                                QuatNormalize({0.05f, 0.1f, 1, 0.1f})};
+    for (const float4& restTurn : restTurns)
+        for (const Case& c : kCases)
         {
-            AvatarConstant* shared = k == 2 ? nullptr : owner.avatar;
-            for (auto* rigs : {&alone, &together})
+            auto turnRest = [&](AvatarConstant& avatar) {
+                xform& root = avatar.m_Human->m_SkeletonPose->m_X[0];
+                root.q = QuatMul(restTurn, root.q);
+            };
+            CaseRig owner(c);
+            turnRest(*owner.avatar);
+            std::vector<std::unique_ptr<CaseRig>> alone, together;
+            for (int k = 0; k < 11; ++k)
             {
-                rigs->push_back(std::make_unique<CaseRig>(c, shared, 0.13f * float(k)));
-                int bone = 0;
-                if (shared == nullptr)
+                AvatarConstant* shared = k == 2 ? nullptr : owner.avatar;
+                for (auto* rigs : {&alone, &together})
+                {
+                    rigs->push_back(std::make_unique<CaseRig>(c, shared, 0.13f * float(k)));
+                    if (shared != nullptr)
+                        continue;
+                    int bone = 0;
                     for (float& mass : rigs->back()->avatar->m_Human->m_HumanBoneMass)
                         mass *= 1 + 0.07f * float(bone++ % 5);
+                    turnRest(*rigs->back()->avatar);
+                }
             }
-        }
-        std::vector<AvatarStepEntry> entries;
-        for (const auto& rig : together)
-            entries.push_back(rig->Steps());
-        for (int frame = 0; frame < 3; ++frame)
-        {
-            for (const auto& rig : alone)
+            std::vector<AvatarStepEntry> entries;
+            for (const auto& rig : together)
+                entries.push_back(rig->Steps());
+            for (int frame = 0; frame < 3; ++frame)
             {
-                rig->Prepare(frame);
-                rig->Step();
-                rig->Record();
+                for (const auto& rig : alone)
+                {
+                    rig->Prepare(frame);
+                    rig->Step();
+                    rig->Record();
+                }
+                for (const auto& rig : together)
+                    rig->Prepare(frame);
+                AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
+                AvatarIKSteps(entries.data(), uint32_t(entries.size()));
+                AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
+                for (const auto& rig : together)
+                    rig->Record();
             }
-            for (const auto& rig : together)
-                rig->Prepare(frame);
-            AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
-            AvatarIKSteps(entries.data(), uint32_t(entries.size()));
-            AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
-            for (const auto& rig : together)
-                rig->Record();
+            for (size_t k = 0; k < alone.size(); ++k)
+            {
+                EXPECT_EQ(together[k]->print.nonFinite, 0) << c.name << ", rig " << k;
+                EXPECT_EQ(together[k]->print.hash, alone[k]->print.hash) << c.name << ", rig " << k << ", rest turn " << restTurn.x;
+            }
         }
-        for (size_t k = 0; k < alone.size(); ++k)
-        {
-            EXPECT_EQ(together[k]->print.nonFinite, 0) << c.name << ", rig " << k;
-            EXPECT_EQ(together[k]->print.hash, alone[k]->print.hash) << c.name << ", rig " << k;
-        }
-    }
 }
 
 // ----- the human clips' evaluation through the controller, bit for bit ---------------------------------

@@ -201,7 +201,8 @@ void main()
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 l = -_LightDir.xyz;
     highp float atten = 1.0;
-    atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, (xlv_RAY0_AT + xlv_RAY0 * along)));
+    // The sun's map is an orthographic projection: its w is 1, so the look-up takes no divide.
+    atten *= mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, (xlv_RAY0_AT + xlv_RAY0 * along).xyz));
     highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
     _glesFragColor = vec4(exp2(-light), 1.0);
 }
@@ -975,7 +976,8 @@ void main()
     highp vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     highp vec3 l = -_LightDir.xyz;
     highp float atten = 1.0;
-    atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, (xlv_RAY0_AT + xlv_RAY0 * along)));
+    // The sun's map is an orthographic projection: its w is 1, so the look-up takes no divide.
+    atten *= mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, (xlv_RAY0_AT + xlv_RAY0 * along).xyz));
     highp vec3 light = max(dot(n, l), 0.0) * atten * _LightColor.rgb * 0.5;
     _glesFragColor = vec4(light, 1.0);
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Renderers/Tests/RenderLoopPixels.h"
 
+#include <deque>
+
 // The render loop's pixels: sprites and the kept frame.
 namespace RenderLoopSpritePixelTests
 {
@@ -280,6 +282,52 @@ TEST_F(SpritePixels, ASpriteWhoseTintIsClearRedrawsNothingWhereverItGoesUntilItS
         EXPECT_EQ(CountDifferent(drawnAsUsual(), kept), 0);
         frame(); // back to the kept frame, drawn whole once
     }
+}
+
+TEST_F(SpritePixels, SpritesMadeAndDestroyedAmongStillOnesRedrawOnlyWhereTheyCameAndWent)
+{
+    // As sparkles do on a held screen: every frame the oldest small sprite goes from among the still
+    // ones and a new one comes at the end of the list; the still ones, half-transparent and overlapping,
+    // are drawn again only where a sparkle came or went.
+    Material* material = SpriteMaterial();
+    Sprite* sprite = GreySprite();
+    std::deque<GameObject*> sparkles;
+    int made = 0;
+    auto sparkle = [&] {
+        const float x = -1.7f + 0.43f * float(made % 8), y = -1.6f + 0.67f * float(made % 5);
+        ++made;
+        SpriteRenderer& renderer = MakeSprite(sprite, material, Vector3f(x, y, 0), ColorRGBAf(1, 1, 0.4f, 0.7f), 5);
+        renderer.GetGameObject().GetTransform().SetLocalScale(Vector3f(0.25f, 0.25f, 1));
+        sparkles.push_back(&renderer.GetGameObject());
+    };
+    std::vector<SpriteRenderer*> still;
+    for (int i = 0; i < 24; ++i)
+    {
+        still.push_back(&MakeSprite(sprite, material, Vector3f(-1.5f + 0.6f * float(i % 6), -1.5f + 0.8f * float(i / 6), 0),
+                                    ColorRGBAf(0.4f + 0.02f * float(i), 0.6f, 0.9f - 0.02f * float(i), 0.5f), i % 3));
+        if (i % 4 == 3)
+            sparkle();
+    }
+    Camera& camera = MakeCamera();
+    camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+    EXPECT_TRUE(DrawKeptFrame(camera).kept);
+    for (int step = 0; step < 12; ++step)
+    {
+        SCOPED_TRACE(step);
+        DestroyObjectImmediate(sparkles.front());
+        sparkles.pop_front();
+        sparkle();
+        if (step == 6)
+            sparkle(); // the list grows by one
+        if (step == 9)
+            still[13]->SetColor(ColorRGBAf(1, 0.3f, 0.3f, 0.6f)); // a change beside the comings and goings
+        const KeptFrameStats stats = DrawKeptFrame(camera);
+        EXPECT_TRUE(stats.kept);
+        EXPECT_GT(stats.redrawnRects, 0);
+        EXPECT_LT(stats.redrawnPixels, int64_t(kTestWidth) * kTestHeight / (step == 9 ? 2 : 6));
+    }
+    const std::vector<Pixel> kept = ReadTestSurface();
+    EXPECT_EQ(CountDifferent(DrawnAsUsual(camera), kept), 0);
 }
 
 TEST_F(SpritePixels, ACameraMovedByWholePixelsMovesTheKeptPictureAndRedrawsWhatCameIntoView)

@@ -1,6 +1,7 @@
 // Distant trees: each quad's four vertices sit at the tree's position and are moved out along the
 // imposter camera's right and up by the outline offsets of the second texture coordinate; the picture
-// comes from the imposter atlas. Trees beyond the tree distance collapse to a point.
+// comes from the imposter atlas. Trees beyond the tree distance collapse to a point. A quad's colour is
+// its tree's, the same at its four corners, so it is passed flat rather than interpolated per pixel.
 Shader "Hidden/TerrainEngine/BillboardTree" {
 Properties {
     _MainTex ("Base (RGB) Alpha (A)", 2D) = "white" {}
@@ -25,7 +26,7 @@ uniform highp vec4 _TreeBillboardCameraUp;
 uniform highp vec4 _TreeBillboardCameraPos;
 uniform highp vec4 _TreeBillboardDistances;
 out highp vec2 xlv_TEXCOORD0;
-out lowp vec4 xlv_COLOR;
+flat out lowp vec4 xlv_COLOR;
 void main()
 {
     highp vec3 position = _glesVertex.xyz;
@@ -40,7 +41,7 @@ void main()
 #ifdef FRAGMENT
 uniform lowp sampler2D _MainTex;
 in highp vec2 xlv_TEXCOORD0;
-in lowp vec4 xlv_COLOR;
+flat in lowp vec4 xlv_COLOR;
 out lowp vec4 _glesFragColor;
 void main()
 {

@@ -2,7 +2,8 @@
 // later passes add theirs with the add pass. Distant patches draw with the base map ("Diffuse"). A
 // terrain of fewer layers draws with the variant of its count (SPLAT_LAYERS_1 .. 3), which reads no
 // texture of a layer it does not have; one whose layers share a tiling (SPLAT_SHARED_UV) reads them all
-// at one coordinate, computed once.
+// at one coordinate, computed once. The sun's shadow map is an orthographic projection (its w is 1), so
+// its coordinate is passed as three components and compared without the divide.
 Shader "Nature/Terrain/Diffuse" {
 Properties {
     _Control ("Control (RGBA)", 2D) = "red" {}
@@ -69,13 +70,13 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
-out highp vec4 xlv_SHADOW;
+out highp vec3 xlv_SHADOW;
 out highp vec2 xlv_TEXCOORD0;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
-    xlv_SHADOW = _World2Shadow * (_Object2World * _glesVertex);
+    xlv_SHADOW = (_World2Shadow * (_Object2World * _glesVertex)).xyz;
 }
 #endif
 #ifdef FRAGMENT
@@ -90,7 +91,7 @@ uniform lowp sampler2D _Splat3;
 uniform highp vec4 _Splat3_ST;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp vec4 _LightShadowData;
-in highp vec4 xlv_SHADOW;
+in highp vec3 xlv_SHADOW;
 in highp vec2 xlv_TEXCOORD0;
 out lowp vec4 _glesFragColor;
 void main()
@@ -101,7 +102,7 @@ void main()
     c += weights.g * texture(_Splat1, xlv_TEXCOORD0 * _Splat1_ST.xy + _Splat1_ST.zw).rgb;
     c += weights.b * texture(_Splat2, xlv_TEXCOORD0 * _Splat2_ST.xy + _Splat2_ST.zw).rgb;
     c += weights.a * texture(_Splat3, xlv_TEXCOORD0 * _Splat3_ST.xy + _Splat3_ST.zw).rgb;
-    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, xlv_SHADOW)), 1.0);
+    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, xlv_SHADOW)), 1.0);
 }
 #endif
 "
@@ -147,13 +148,13 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
-out highp vec4 xlv_SHADOW;
+out highp vec3 xlv_SHADOW;
 out highp vec2 xlv_TEXCOORD0;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
-    xlv_SHADOW = _World2Shadow * (_Object2World * _glesVertex);
+    xlv_SHADOW = (_World2Shadow * (_Object2World * _glesVertex)).xyz;
 }
 #endif
 #ifdef FRAGMENT
@@ -162,7 +163,7 @@ uniform lowp sampler2D _Splat0;
 uniform highp vec4 _Splat0_ST;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp vec4 _LightShadowData;
-in highp vec4 xlv_SHADOW;
+in highp vec3 xlv_SHADOW;
 in highp vec2 xlv_TEXCOORD0;
 out lowp vec4 _glesFragColor;
 void main()
@@ -170,7 +171,7 @@ void main()
     lowp vec4 weights = texture(_Control, xlv_TEXCOORD0);
     lowp vec3 c = vec3(0.0);
     c += weights.r * texture(_Splat0, xlv_TEXCOORD0 * _Splat0_ST.xy + _Splat0_ST.zw).rgb;
-    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, xlv_SHADOW)), 1.0);
+    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, xlv_SHADOW)), 1.0);
 }
 #endif
 "
@@ -219,13 +220,13 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
-out highp vec4 xlv_SHADOW;
+out highp vec3 xlv_SHADOW;
 out highp vec2 xlv_TEXCOORD0;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
-    xlv_SHADOW = _World2Shadow * (_Object2World * _glesVertex);
+    xlv_SHADOW = (_World2Shadow * (_Object2World * _glesVertex)).xyz;
 }
 #endif
 #ifdef FRAGMENT
@@ -236,7 +237,7 @@ uniform lowp sampler2D _Splat1;
 uniform highp vec4 _Splat1_ST;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp vec4 _LightShadowData;
-in highp vec4 xlv_SHADOW;
+in highp vec3 xlv_SHADOW;
 in highp vec2 xlv_TEXCOORD0;
 out lowp vec4 _glesFragColor;
 void main()
@@ -245,7 +246,7 @@ void main()
     lowp vec3 c = vec3(0.0);
     c += weights.r * texture(_Splat0, xlv_TEXCOORD0 * _Splat0_ST.xy + _Splat0_ST.zw).rgb;
     c += weights.g * texture(_Splat1, xlv_TEXCOORD0 * _Splat1_ST.xy + _Splat1_ST.zw).rgb;
-    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, xlv_SHADOW)), 1.0);
+    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, xlv_SHADOW)), 1.0);
 }
 #endif
 "
@@ -297,13 +298,13 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
-out highp vec4 xlv_SHADOW;
+out highp vec3 xlv_SHADOW;
 out highp vec2 xlv_TEXCOORD0;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
-    xlv_SHADOW = _World2Shadow * (_Object2World * _glesVertex);
+    xlv_SHADOW = (_World2Shadow * (_Object2World * _glesVertex)).xyz;
 }
 #endif
 #ifdef FRAGMENT
@@ -316,7 +317,7 @@ uniform lowp sampler2D _Splat2;
 uniform highp vec4 _Splat2_ST;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp vec4 _LightShadowData;
-in highp vec4 xlv_SHADOW;
+in highp vec3 xlv_SHADOW;
 in highp vec2 xlv_TEXCOORD0;
 out lowp vec4 _glesFragColor;
 void main()
@@ -326,7 +327,7 @@ void main()
     c += weights.r * texture(_Splat0, xlv_TEXCOORD0 * _Splat0_ST.xy + _Splat0_ST.zw).rgb;
     c += weights.g * texture(_Splat1, xlv_TEXCOORD0 * _Splat1_ST.xy + _Splat1_ST.zw).rgb;
     c += weights.b * texture(_Splat2, xlv_TEXCOORD0 * _Splat2_ST.xy + _Splat2_ST.zw).rgb;
-    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, xlv_SHADOW)), 1.0);
+    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, xlv_SHADOW)), 1.0);
 }
 #endif
 "
@@ -375,13 +376,13 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
-out highp vec4 xlv_SHADOW;
+out highp vec3 xlv_SHADOW;
 out highp vec2 xlv_TEXCOORD0;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
-    xlv_SHADOW = _World2Shadow * (_Object2World * _glesVertex);
+    xlv_SHADOW = (_World2Shadow * (_Object2World * _glesVertex)).xyz;
 }
 #endif
 #ifdef FRAGMENT
@@ -391,7 +392,7 @@ uniform highp vec4 _Splat0_ST;
 uniform lowp sampler2D _Splat1;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp vec4 _LightShadowData;
-in highp vec4 xlv_SHADOW;
+in highp vec3 xlv_SHADOW;
 in highp vec2 xlv_TEXCOORD0;
 out lowp vec4 _glesFragColor;
 void main()
@@ -401,7 +402,7 @@ void main()
     lowp vec3 c = vec3(0.0);
     c += weights.r * texture(_Splat0, uv).rgb;
     c += weights.g * texture(_Splat1, uv).rgb;
-    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, xlv_SHADOW)), 1.0);
+    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, xlv_SHADOW)), 1.0);
 }
 #endif
 "
@@ -452,13 +453,13 @@ in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
-out highp vec4 xlv_SHADOW;
+out highp vec3 xlv_SHADOW;
 out highp vec2 xlv_TEXCOORD0;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
-    xlv_SHADOW = _World2Shadow * (_Object2World * _glesVertex);
+    xlv_SHADOW = (_World2Shadow * (_Object2World * _glesVertex)).xyz;
 }
 #endif
 #ifdef FRAGMENT
@@ -469,7 +470,7 @@ uniform lowp sampler2D _Splat1;
 uniform lowp sampler2D _Splat2;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp vec4 _LightShadowData;
-in highp vec4 xlv_SHADOW;
+in highp vec3 xlv_SHADOW;
 in highp vec2 xlv_TEXCOORD0;
 out lowp vec4 _glesFragColor;
 void main()
@@ -480,7 +481,7 @@ void main()
     c += weights.r * texture(_Splat0, uv).rgb;
     c += weights.g * texture(_Splat1, uv).rgb;
     c += weights.b * texture(_Splat2, uv).rgb;
-    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, xlv_SHADOW)), 1.0);
+    _glesFragColor = vec4(c * mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, xlv_SHADOW)), 1.0);
 }
 #endif
 "

@@ -1,4 +1,6 @@
-// The tour's colour filter: the camera's image multiplied by "_Color".
+// The tour's colour filter: the camera's image multiplied by "_Color". Its quad is flat on the screen
+// (w is 1), so where the device offers it the coordinate is interpolated without the perspective divide:
+// the same values, less work a pixel.
 Shader "Tour/Tint" {
 Properties {
     _MainTex ("Image", 2D) = "white" {}
@@ -15,11 +17,17 @@ SubShader {
             SubProgram "gles3 " {
 "!!GLES3
 #version 300 es
+#ifdef GL_NV_shader_noperspective_interpolation
+#extension GL_NV_shader_noperspective_interpolation : require
+#define SCREEN_LINEAR noperspective
+#else
+#define SCREEN_LINEAR
+#endif
 #ifdef VERTEX
 in highp vec4 _glesVertex;
 in highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
-out highp vec2 xlv_TEXCOORD0;
+SCREEN_LINEAR out highp vec2 xlv_TEXCOORD0;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
@@ -29,7 +37,7 @@ void main()
 #ifdef FRAGMENT
 uniform lowp sampler2D _MainTex;
 uniform lowp vec4 _Color;
-in highp vec2 xlv_TEXCOORD0;
+SCREEN_LINEAR in highp vec2 xlv_TEXCOORD0;
 out lowp vec4 _glesFragColor;
 void main()
 {

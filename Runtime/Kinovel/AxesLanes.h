@@ -78,8 +78,8 @@ inline Vec4 QuatRotate(const Vec4& q, const Vec4& v)
             _mm_add_ps(_mm_add_ps(v.z, m(q.w, tz)), _mm_sub_ps(m(q.x, ty), m(q.y, tx))), _mm_setzero_ps()};
 }
 
-// QuatFromTo, its three outcomes chosen lane by lane.
-inline Vec4 QuatFromTo(const Vec4& u, const Vec4& v)
+// QuatFromTo, its three outcomes chosen lane by lane. Always inline, as the product is.
+[[gnu::always_inline]] inline Vec4 QuatFromTo(const Vec4& u, const Vec4& v)
 {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), tiny = _mm_set1_ps(1e-30f);
     const Vec4 c = Cross(u, v);

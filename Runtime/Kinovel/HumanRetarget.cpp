@@ -1052,6 +1052,8 @@ public:
         lanes::ScatterXform(m_Global[m_Head], m_E[0]->global->m_X[uint32_t(m_Head)], m_E[1]->global->m_X[uint32_t(m_Head)],
                             m_E[2]->global->m_X[uint32_t(m_Head)], m_E[3]->global->m_X[uint32_t(m_Head)]);
     }
+    // The targets as clamped after the head was placed.
+    void TakeTargets() { m_Target = lanes::Gather(m_St[0]->target, m_St[1]->target, m_St[2]->target, m_St[3]->target); }
     // The body: the spine, then the chest, each followed by the chain up to the head.
     void TurnSpine() { Turn(m_Spine, m_Head, m_HeadPost, Position(m_Head), Weights([](const LookState& s) { return s.body * 0.5f; }), kUp); }
     void ChainSpine() { Chain(m_Head, m_Spine); }
@@ -1147,9 +1149,8 @@ private:
         const lanes::Vec4 frameQ = Global(frame).q;
         const lanes::Vec4 parentQ = Global(m_Nodes[n].m_ParentId).q;
         lanes::XformLanes& x = Global(n);
-        const lanes::Vec4 target = lanes::Gather(m_St[0]->target, m_St[1]->target, m_St[2]->target, m_St[3]->target);
         const Turned turned =
-            TurnInLanes(frameQ, post, {x.t.x, x.t.y, x.t.z, _mm_setzero_ps()}, eye, target, weight, x.q, parentQ, axis);
+            TurnInLanes(frameQ, post, {x.t.x, x.t.y, x.t.z, _mm_setzero_ps()}, eye, m_Target, weight, x.q, parentQ, axis);
         x.q = turned.global;
         Local(n).q = turned.local;
         m_Has[n] |= kGlobalOut | kLocalOut;
@@ -1187,7 +1188,7 @@ private:
     const SkeletonNode* m_Nodes;
     uint32_t m_Count;
     int32_t m_Head, m_Spine, m_Chest, m_Neck, m_Eyes[2];
-    lanes::Vec4 m_HeadPost;
+    lanes::Vec4 m_HeadPost, m_Target;
     uint8_t m_Has[kLookRoom];
     lanes::XformLanes m_Global[kLookRoom];
     lanes::XformLanes m_Local[kLookRoom];
@@ -1206,6 +1207,7 @@ private:
         for (int g = 0; g < count; ++g)
             stage(groups[g]);
     };
+    each([](LookAtLanes& l) { l.TakeTargets(); });
     each([](LookAtLanes& l) { l.TurnSpine(); });
     each([](LookAtLanes& l) { l.ChainSpine(); });
     each([](LookAtLanes& l) { l.TurnChest(); });

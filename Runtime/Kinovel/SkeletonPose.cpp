@@ -63,11 +63,11 @@ void SkeletonBuildReverseIndexArray(int32_t* out, const int32_t* indexArray, con
 
 namespace
 {
-// Local to global in node order (parents come before their children), over the marked nodes or, without
-// marks, over all: one loop, so both passes keep the transform product inline.
-void GlobalPass(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, const bool* marked)
+// Local to global in node order (parents come before their children), over the marked nodes before end
+// or, without marks, over all: one loop, so both passes keep the transform product inline.
+void GlobalPass(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, const bool* marked, uint32_t end = ~0u)
 {
-    const uint32_t count = skeleton.NodeCount();
+    const uint32_t count = std::min(skeleton.NodeCount(), end);
     if (count == 0)
         return;
     const SkeletonNode* nodes = skeleton.m_Node.begin();
@@ -96,10 +96,14 @@ void SkeletonPoseComputeGlobalOf(const Skeleton& skeleton, const SkeletonPose& l
     bool marked[kRoom];
     std::fill_n(marked, nodeCount, false);
     const SkeletonNode* tree = skeleton.m_Node.begin();
+    uint32_t end = 0; // past the last marked node
     for (uint32_t k = 0; k < count; ++k)
+    {
+        end = std::max(end, uint32_t(nodes[k] + 1));
         for (int32_t i = nodes[k]; i >= 0 && !marked[i]; i = tree[i].m_ParentId)
             marked[i] = true;
-    GlobalPass(skeleton, local, global, marked);
+    }
+    GlobalPass(skeleton, local, global, marked, end);
 }
 
 void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)

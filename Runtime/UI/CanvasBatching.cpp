@@ -231,7 +231,8 @@ float AlphaScale(const UIRenderRecord& r, float canvasAlpha)
 
 // An element of the given material whose every vertex packs to alpha 0: that material draws the texture
 // times the vertex colour blended over what is there, so such an element leaves every pixel as it was
-// (a faded-out panel, a hidden dimmer covering the screen). Masks are kept: they write the stencil.
+// (a faded-out panel, a hidden dimmer covering the screen). Masks are kept: they write the stencil (but
+// see LeaveOutEmptyMasks).
 bool DrawsNothing(const UIRenderRecord& r, float canvasAlpha, int clearMaterial)
 {
     if (r.nested || r.maskMode != 0 || clearMaterial == 0 || r.material != clearMaterial)
@@ -241,6 +242,47 @@ bool DrawsNothing(const UIRenderRecord& r, float canvasAlpha, int clearMaterial)
         if (!(scale * float(r.vertices[n].color.a) * 255.0f < 1.0f))
             return false;
     return true;
+}
+
+// Drops each mask whose stencil write and restore write no colour and have nothing drawn between them
+// over the mask's rectangle (the scroll view of a hidden panel, its rows faded out with it; the sort
+// may put elements elsewhere on the screen between them): the restore clears the bits the write set,
+// so the pair leaves the stencil as it found it. Masks inside masks are settled first.
+void LeaveOutEmptyMasks(std::vector<const UIRenderRecord*>& sorted)
+{
+    auto touch = [](const Rectf& a, const Rectf& b) {
+        return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+    };
+    std::vector<uint8_t> out(sorted.size(), 0);
+    bool any = false;
+    for (size_t i = sorted.size(); i-- > 0;)
+    {
+        const UIRenderRecord& mask = *sorted[i];
+        if (mask.maskMode != 1 || !mask.colorless || mask.nested)
+            continue;
+        // Its restore closes as many masks as were opened after it.
+        size_t restore = i + 1;
+        int open = 0;
+        bool empty = true;
+        for (; restore < sorted.size(); ++restore)
+        {
+            const UIRenderRecord& r = *sorted[restore];
+            if (r.maskMode == 2 && open == 0)
+                break;
+            open += r.maskMode == 1 ? 1 : r.maskMode == 2 ? -1 : 0;
+            if (!out[restore] && (r.nested || touch(r.rect, mask.rect)))
+                empty = false;
+        }
+        if (empty && restore < sorted.size() && sorted[restore]->colorless)
+            out[i] = out[restore] = 1, any = true;
+    }
+    if (!any)
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (!out[i])
+            sorted[kept++] = sorted[i];
+    sorted.resize(kept);
 }
 
 struct Run
@@ -480,9 +522,12 @@ void Batch(const UIRenderRecord* records, int count, float canvasAlpha, UIBatchG
     // Dropping elements keeps the others' order valid; with sRGB writes the blend need not give back
     // the same bytes, so nothing is dropped there.
     if (clearMaterial != 0 && GetIColorSpace().GetActiveColorSpace() != 1)
+    {
         sorted.erase(std::remove_if(sorted.begin(), sorted.end(),
                                     [&](const UIRenderRecord* r) { return DrawsNothing(*r, canvasAlpha, clearMaterial); }),
                      sorted.end());
+        LeaveOutEmptyMasks(sorted);
+    }
 
     std::vector<Run> runs;
     for (size_t i = 0; i < sorted.size();)

@@ -45,6 +45,8 @@ struct UIRenderRecord
     int vertexCount = 0;
     int maskMode = 0; // 0 normal, 1 writes the stencil, 2 restores it
     bool nested = false;
+    // A mask's pass whose material writes no colour (its colour mask is 0): it writes the stencil alone.
+    bool colorless = false;
 };
 
 struct UIRenderList

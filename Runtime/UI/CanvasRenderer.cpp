@@ -213,6 +213,7 @@ void CanvasRenderer::CreateMaskMaterials()
     if (hasStencil)
         mask->SetFloat(ids.stencil, float(s | (s + 1)));
     m_MaskMaterial = mask->GetInstanceID();
+    m_MaskColorless = mask->HasProperty(ids.colorMask) && mask->GetFloat(ids.colorMask) == 0;
 
     Material* unmask = Material::CreateMaterialCopy(*material, 13);
     unmask->SetFloat(ids.op, 1);
@@ -224,6 +225,7 @@ void CanvasRenderer::CreateMaskMaterials()
     if (hasStencil)
         unmask->SetFloat(ids.stencil, float(s | (s + 1)));
     m_UnmaskMaterial = unmask->GetInstanceID();
+    m_UnmaskColorless = unmask->HasProperty(ids.colorMask) && unmask->GetFloat(ids.colorMask) == 0;
 }
 
 void CanvasRenderer::ReleaseMaskMaterials()
@@ -234,6 +236,7 @@ void CanvasRenderer::ReleaseMaskMaterials()
         DestroyObjectImmediate(unmask);
     m_MaskMaterial = 0;
     m_UnmaskMaterial = 0;
+    m_MaskColorless = m_UnmaskColorless = false;
 }
 
 Canvas* CanvasRenderer::RegisterWithCanvas(Canvas& canvas, int choice)
@@ -314,6 +317,7 @@ void CanvasRenderer::SyncRecord(UIRenderRecord& record, int bits, bool pop, bool
     if (bits & 0x008)
     {
         record.material = pop ? m_UnmaskMaterial : (m_IsMask ? m_MaskMaterial : m_Material);
+        record.colorless = pop ? m_UnmaskColorless : m_IsMask && m_MaskColorless;
         record.texture = m_Texture;
     }
 }

@@ -83,6 +83,9 @@ private:
     int m_Texture = 0;
     uint16_t m_DirtyFlags = 0;
     bool m_IsMask = false;
+    // The mask's and its restore's materials write no colour.
+    bool m_MaskColorless = false;
+    bool m_UnmaskColorless = false;
     int m_CanvasID = 0;
     bool m_CanvasMoved = false;
     UIRendererSlot m_MainSlot;

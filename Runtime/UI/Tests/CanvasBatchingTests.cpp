@@ -316,4 +316,43 @@ TEST_F(CanvasBatchingTest, ElementsOfTheClearMaterialThatPackToAlphaZeroAreLeftO
         }
     }
 }
+TEST_F(CanvasBatchingTest, AMaskThatWritesNoColourAndHasNothingDrawnInsideIsLeftOutWithItsRestore)
+{
+    const int clear = 9, other = 1, mask = 5, unmask = 6;
+    // What lies between an element before and one after, all over the same pixels but 'o': 'm' a mask's
+    // stencil write, 'M' one that shows its graphic, 'p' a restore, 'f' a row faded out, 'g' one faded out
+    // of another material (which may draw), 'r' a row drawn, 'o' an element drawn elsewhere on the screen.
+    const struct
+    {
+        const char* name;
+        const char* inside;
+        uint32_t vertices; // drawn, the elements on either side included
+    } cases[] = {
+        {"an empty mask", "mp", 8},
+        {"its rows faded out with it", "mffp", 8},
+        {"masks inside masks, all empty", "mmfpmpp", 8},
+        {"an element elsewhere sorted between", "mop", 12},
+        {"a row drawn inside", "mrp", 20},
+        {"a row of another material faded out", "mgp", 20},
+        {"a row drawn inside the outer of two", "mmpfrp", 20},
+        {"a mask that shows its graphic", "Mp", 16},
+    };
+    for (const auto& c : cases)
+    {
+        BatchRecords r;
+        r.Add(other, 0, 0, 0, 10, 10);
+        for (const char* k = c.inside; *k != 0; ++k)
+        {
+            const bool masking = *k == 'm' || *k == 'M' || *k == 'p';
+            r.Add(*k == 'p' ? unmask : masking ? mask : *k == 'f' ? clear : other, 0, *k == 'o' ? 100 : 5, 0, 10, 10);
+            UIRenderRecord& record = r.records.back();
+            record.maskMode = *k == 'p' ? 2 : masking ? 1 : 0;
+            record.colorless = *k == 'm' || *k == 'p';
+            record.alpha = *k == 'f' || *k == 'g' ? 0 : 1;
+        }
+        r.Add(other, 0, 10, 0, 10, 10);
+        Batch(r, 1, clear);
+        EXPECT_EQ(VertexCount(), c.vertices) << c.name;
+    }
+}
 } // namespace

@@ -18,6 +18,7 @@ struct HumanMuscleLanes
     int32_t node[4];      // -1 past the last bone
     int32_t muscle[4][3]; // the muscles about X, Y and Z, -1 where the axis has none
     bool lane[4];         // false: no bone, or one the one-bone path turns (no axes, conversion type 3)
+    bool full;            // every lane in use: the rotations go straight to the nodes
     // Axis by axis (X, Y, Z), each lane's muscle; past the last muscle, a zero, where it has none or is off.
     int32_t gather[3][4];
 };

@@ -140,9 +140,16 @@ void HumanSetSkeletonFromMuscles(const Human& human, const HumanLanes& plan, con
     for (uint32_t g = 0; g < plan.muscleGroups; ++g)
     {
         const HumanMuscleLanes& group = plan.muscles[g];
+        const lanes::Vec4 turned =
+            lanes::ValuesToRotation(group.frames, gather(group.gather[0]), gather(group.gather[1]), gather(group.gather[2]));
+        if (group.full)
+        {
+            xform* x = skeletonPose.m_X.begin();
+            lanes::Scatter(turned, x[group.node[0]].q, x[group.node[1]].q, x[group.node[2]].q, x[group.node[3]].q);
+            continue;
+        }
         alignas(16) float4 rotations[4];
-        lanes::Scatter(lanes::ValuesToRotation(group.frames, gather(group.gather[0]), gather(group.gather[1]), gather(group.gather[2])),
-                       rotations[0], rotations[1], rotations[2], rotations[3]);
+        lanes::Scatter(turned, rotations[0], rotations[1], rotations[2], rotations[3]);
         for (int i = 0; i < 4; ++i)
         {
             const int32_t node = group.node[i];
@@ -659,6 +666,7 @@ void BuildHumanLanes(const Human& human, HumanLanes& out)
             axes[i] = &IdleAxes();
         }
         group.frames = lanes::LoadAxes(*axes[0], *axes[1], *axes[2], *axes[3]);
+        group.full = group.lane[0] && group.lane[1] && group.lane[2] && group.lane[3];
     };
     for (int32_t bone = 1; bone < kLastBone; ++bone)
     {

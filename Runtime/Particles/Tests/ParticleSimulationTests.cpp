@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Foundation/Threads/JobScheduler.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -449,6 +450,20 @@ void SetCurve(MinMaxCurve& curve, int16_t state, float from, float to)
     curve.isOptimizedCurve = curve.BuildOptimized();
 }
 
+// Gravity for the cases that ask for it (scaled by each system's modifier), set for a test's length.
+class ScopedGravity : public IPhysics
+{
+public:
+    ScopedGravity() { SetIPhysics(this); }
+    ~ScopedGravity() override { SetIPhysics(nullptr); }
+    void GetGravity(float gravity[3]) override
+    {
+        gravity[0] = 0.0f;
+        gravity[1] = -9.81f;
+        gravity[2] = 0.0f;
+    }
+};
+
 std::vector<uint32_t> Everything(ParticleSystem& system)
 {
     const ParticleBuffer& ps = system.GetParticles();
@@ -477,14 +492,21 @@ TEST_F(ParticleSimulation, OnePassEndsEveryParticleWhereTheModulesOwnPassesDo)
         const char* name;
         int16_t spin, velocity, force, limit;
         bool worldSpace, perFrame, gravity;
+        // From this frame on velocity, force and the limit are off: the speeds and animated velocities
+        // the pass then keeps must be the ones the modules' passes leave.
+        int modulesOffFrom;
     };
     const Case cases[] = {
-        {"constants", kMMCScalar, kMMCScalar, kMMCScalar, kMMCScalar, false, false, false},
-        {"curves", kMMCCurve, kMMCCurve, kMMCCurve, kMMCCurve, false, false, true},
-        {"random curves", kMMCTwoCurves, kMMCTwoCurves, kMMCTwoCurves, kMMCTwoCurves, true, false, true},
-        {"two constants", kMMCTwoConstants, kMMCTwoConstants, kMMCTwoConstants, kMMCTwoConstants, true, true, false},
-        {"fresh forces", kMMCCurve, kMMCScalar, kMMCTwoCurves, kMMCCurve, false, true, true},
+        {"constants", kMMCScalar, kMMCScalar, kMMCScalar, kMMCScalar, false, false, false, 30},
+        {"curves", kMMCCurve, kMMCCurve, kMMCCurve, kMMCCurve, false, false, true, 30},
+        {"random curves", kMMCTwoCurves, kMMCTwoCurves, kMMCTwoCurves, kMMCTwoCurves, true, false, true, 30},
+        {"two constants", kMMCTwoConstants, kMMCTwoConstants, kMMCTwoConstants, kMMCTwoConstants, true, true, false, 30},
+        {"fresh forces", kMMCCurve, kMMCScalar, kMMCTwoCurves, kMMCCurve, false, true, true, 30},
+        {"modules off midway", kMMCCurve, kMMCCurve, kMMCCurve, kMMCCurve, false, false, false, 15},
+        {"modules off midway, gravity on", kMMCCurve, kMMCTwoCurves, kMMCCurve, kMMCCurve, true, false, true, 15},
+        {"rotation alone", kMMCCurve, kMMCScalar, kMMCScalar, kMMCScalar, false, false, false, 0},
     };
+    const ScopedGravity gravity;
     for (const Case& c : cases)
     {
         ParticleSystem* twins[2];
@@ -520,16 +542,25 @@ TEST_F(ParticleSimulation, OnePassEndsEveryParticleWhereTheModulesOwnPassesDo)
             twins[k] = &system;
         }
         size_t most = 0;
+        // Compared every frame: what a step stores and the next one does not read (say an animated
+        // velocity left over) is gone once its particle dies.
         for (int frame = 0; frame < 30; ++frame)
+        {
             for (ParticleSystem* system : twins)
             {
+                if (frame == c.modulesOffFrom)
+                {
+                    system->m_VelocityModule->enabled = false;
+                    system->m_ForceModule->enabled = false;
+                    system->m_ClampVelocityModule->enabled = false;
+                }
                 system->PrepareUpdate(0.05f, false);
                 system->Update(system->GetParticles(), 0.05f, false, false, 0);
                 most = std::max(most, system->GetParticleCount());
             }
+            ASSERT_EQ(Everything(*twins[0]), Everything(*twins[1])) << c.name << ", frame " << frame;
+        }
         ASSERT_GT(most, 50u) << c.name;
-        EXPECT_EQ(twins[0]->GetParticleCount(), twins[1]->GetParticleCount()) << c.name;
-        EXPECT_EQ(Everything(*twins[0]), Everything(*twins[1])) << c.name;
     }
 }
 

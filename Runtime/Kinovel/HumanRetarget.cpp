@@ -358,8 +358,6 @@ void RetargetBegin(const HumanRetargetEntry& e)
     HumanSetSkeletonFromMuscles(human, plan, workPose, *e.localPose);
 }
 
-// The rest after the global pass: the hips placed from the mass centre and body orientation, the
-// muscle pose's rotations, the root.
 // After the hips are placed: the muscle pose's rotations, the root.
 void RetargetEnd(const HumanRetargetEntry& e)
 {
@@ -377,6 +375,8 @@ void RetargetEnd(const HumanRetargetEntry& e)
     localPose.m_X[0] = workPose.m_RootX;
 }
 
+// The rest after the global pass: the hips placed from the mass centre and body orientation, then
+// RetargetEnd.
 void RetargetFinish(const HumanRetargetEntry& e, const float4& center)
 {
     const Human& human = *e.human;

@@ -288,11 +288,11 @@ namespace
 }
 } // namespace
 
-Vec4 RotationToValues(const AxesLanes& axes, const Vec4& rotation)
+Vec4 RotationToValuesXZ(const AxesLanes& axes, const Vec4& rotation)
 {
     const Vec4 h = HalfTangents(axes, rotation);
     return {AngleToLimit(TwiceAtan(Negated(h.x, axes.sgnX)), axes.belowX, axes.keepBelowX, axes.aboveX, axes.keepAboveX),
-            AngleToLimit(TwiceAtan(Negated(h.y, axes.sgnY)), axes.belowY, axes.keepBelowY, axes.aboveY, axes.keepAboveY),
+            _mm_setzero_ps(),
             AngleToLimit(TwiceAtan(Negated(h.z, axes.sgnZ)), axes.belowZ, axes.keepBelowZ, axes.aboveZ, axes.keepAboveZ), _mm_setzero_ps()};
 }
 

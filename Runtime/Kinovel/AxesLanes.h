@@ -175,8 +175,8 @@ struct AxesLanes
 AxesLanes LoadAxes(const Axes& a, const Axes& b, const Axes& c, const Axes& d);
 // AxesValuesToRotation of types 0 to 2.
 Vec4 ValuesToRotation(const AxesLanes& axes, __m128 x, __m128 y, __m128 z);
-// AxesRotationToValues of types 0 to 2 (w 0).
-Vec4 RotationToValues(const AxesLanes& axes, const Vec4& rotation);
+// AxesRotationToValues of types 0 to 2, but for the Y value, left 0 (and w 0).
+Vec4 RotationToValuesXZ(const AxesLanes& axes, const Vec4& rotation);
 // AxesScaleTwist of types 0 to 2.
 Vec4 ScaleTwist(const AxesLanes& axes, const Vec4& rotation, __m128 factor);
 } // namespace kinovel::lanes

@@ -1090,6 +1090,9 @@ public:
     // middle joint's axes convert in lanes; the rest of the goals are the caller's, after the write back.
     bool TakeLimb(int32_t g)
     {
+        for (const HumanIKEntry* e : m_E)
+            if (!(Clamp01(e->pose->m_GoalArray[g].m_WeightT) > 0))
+                return false;
         const Human& human = *m_E[0]->human;
         const int32_t top = human.m_HumanBoneIndex[kGoalBones[g][1]], mid = human.m_HumanBoneIndex[kGoalBones[g][2]];
         const int32_t end = human.m_HumanBoneIndex[kGoalBones[g][3]];
@@ -1098,16 +1101,26 @@ public:
         for (const HumanIKEntry* e : m_E)
         {
             const Axes* axes = NodeAxes(*e->human->m_Skeleton, mid);
-            if (!(Clamp01(e->pose->m_GoalArray[g].m_WeightT) > 0) || axes == nullptr || axes->m_Type > 2)
+            if (axes == nullptr || axes->m_Type > 2)
                 return false;
         }
-        m_Limb[g] = {top, mid, end, LimbChainStop(human, m_E[0]->pose->m_LookAtWeight, end)};
+        // The limb hangs from its chain's stop, top above mid above end: the chain from the top after the
+        // stretch can be left out (see LimbsInLanes).
+        const int32_t stop = LimbChainStop(human, m_E[0]->pose->m_LookAtWeight, end);
+        int32_t i = end;
+        while (i != mid && i != stop && m_Nodes[i].m_ParentId != -1)
+            i = m_Nodes[i].m_ParentId;
+        const bool midAbove = i == mid && mid != end;
+        while (midAbove && i != top && i != stop && m_Nodes[i].m_ParentId != -1)
+            i = m_Nodes[i].m_ParentId;
+        if (!midAbove || i != top || top == mid)
+            return false;
+        m_Limb[g] = {top, mid, end, stop};
         m_Limbs |= 1u << g;
         return true;
     }
     bool TookLimb(int32_t g) const { return (m_Limbs >> g) & 1u; }
     void ChainLimb(int32_t g) { Chain(m_Limb[g].end, m_Limb[g].stop); }
-    void ChainLimbFromTop(int32_t g) { Chain(m_Limb[g].end, m_Limb[g].top); }
     // The stretch target, the goal's position weighted from the end's, then LimbSoftStretch.
     void StretchLimb(int32_t g)
     {
@@ -1151,7 +1164,7 @@ public:
         const __m128 w = LimbWeights(g);
 
         // The middle joint keeps its twist, loses its side turn and a tenth of its bend.
-        const Vec4 values = RotationToValues(axes, midRotation0);
+        const Vec4 values = RotationToValuesXZ(axes, midRotation0);
         Local(mid).q = ValuesToRotation(axes, values.x, zero, _mm_mul_ps(_mm_set1_ps(0.9f), values.z));
         m_Has[mid] |= kLocalXOut;
         Chain(end, mid);
@@ -1433,8 +1446,10 @@ private:
             });
         };
         taking([&](IKLanes& l) { l.ChainLimb(goal); });
+        // The chain from the top after the stretch is left out: the top and what lies between it and
+        // the middle joint stand as the chain from the stop placed them (the stretch moves the middle
+        // joint and the end alone), and the solve places the rest again before it reads them.
         taking([&](IKLanes& l) { l.StretchLimb(goal); });
-        taking([&](IKLanes& l) { l.ChainLimbFromTop(goal); });
         taking([&](IKLanes& l) { l.SolveLimb(goal); });
     }
     each([](IKLanes& l) { l.WriteBack(); });

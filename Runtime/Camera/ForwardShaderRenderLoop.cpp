@@ -640,7 +640,7 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     ForwardDrawer drawer(loop, GetGfxDevice(), settings, noDynamicBatching, shadows);
     drawer.Begin(srgbWrite, clearFirst);
     OpaqueCoverScratch& cover = GetScratch(loop).cover;
-    const bool covered = !opaque && PrepareOpaqueCover(loop, objects, list.items.data(), list.items.size(), cover);
+    const bool covered = !opaque && !loop.noOpaqueCover && PrepareOpaqueCover(loop, objects, list.items.data(), list.items.size(), cover);
     if (covered)
         DrawOpaqueCover(cover);
     const RenderObjectDataList& drawn = covered ? cover.objects : objects;

@@ -841,9 +841,10 @@ void ShiftProjection(const float* projection, int sx, int sy, int width, int hei
 
 // Redraws the changed rectangles into the kept frame: each cleared and drawn with the objects over it,
 // in as many pieces as the ring's wrap cuts it into, each through a projection shifted by its piece's
-// move, so that the viewport stays the target's (the opaque cover asks for that).
+// move, so that the viewport stays the target's (the opaque cover asks for that). A held frame's
+// rectangles, small pieces round what changed, are drawn without the cover.
 void RedrawChangedRects(RenderLoop& loop, KeptFrame& frame, GfxDevice& device, int width, int height,
-                        const ActiveLights* lights, bool linear)
+                        const ActiveLights* lights, bool linear, bool held)
 {
     device.SetViewport(0, 0, width, height);
     Camera& camera = *loop.camera;
@@ -854,6 +855,7 @@ void RedrawChangedRects(RenderLoop& loop, KeptFrame& frame, GfxDevice& device, i
     // Each piece clears its depth with its colour before it draws, and nothing else reads the kept
     // texture's depth: the opaque cover's depth a piece leaves needs no clear of its own.
     loop.keepCoverDepth = true;
+    loop.noOpaqueCover = held;
     for (const PixelRect& r : frame.rects)
     {
         for (int part = 0; part < 4; ++part)
@@ -887,6 +889,7 @@ void RedrawChangedRects(RenderLoop& loop, KeptFrame& frame, GfxDevice& device, i
         frame.stats.redrawnPixels += r.Area();
     }
     loop.keepCoverDepth = false;
+    loop.noOpaqueCover = false;
     frame.stats.redrawnRects = int(frame.rects.size());
 }
 
@@ -997,7 +1000,7 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         frame.originY = ((frame.originY - frame.scroll.dy) % height + height) % height;
         frame.stats.scrolled = true;
     }
-    RedrawChangedRects(loop, frame, device, width, height, lights, linear);
+    RedrawChangedRects(loop, frame, device, width, height, lights, linear, !drawnWhole && !frame.scroll.Any());
 
     RenderTexture::SetActive(nullptr);
     device.SetViewport(0, 0, width, height);

@@ -183,6 +183,9 @@ struct RenderLoop
     // The forward loop leaves the opaque cover's depth where it drew it, for a caller that clears the
     // depth itself before each pass.
     bool keepCoverDepth = false;
+    // The forward loop draws no opaque cover, for a caller redrawing small pieces of a held frame: there
+    // the cover's own preparation and draws cost the main thread more than the hidden fill they spare.
+    bool noOpaqueCover = false;
     ImageFilters imageFilters;
 
     RenderLoop() = default;

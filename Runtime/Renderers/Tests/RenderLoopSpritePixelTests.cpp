@@ -557,7 +557,8 @@ TEST_F(SpritePixels, OpaqueInsidesDrawnFirstInTheDepthBufferLeaveEveryPixelAsItW
     int triangles = 0;
     frame(Camera::kSolidColor, triangles);
     top.GetGameObject().GetTransform().SetPosition(Vector3f(-0.85f, -0.75f, 0));
-    compare("kept frame, the rectangle where a disc moved");
+    // A held frame redraws the rectangle where the disc moved without a cover.
+    compare("kept frame, the rectangle where a disc moved", false);
     // A camera moving every frame draws straight to the screen.
     for (int i = 1; i <= 4; ++i)
     {

@@ -1052,16 +1052,37 @@ public:
 
     // The stages in their order; the caller runs each for every group before the next, so that the
     // groups' dependent chains run side by side.
-    // The head's chain from the root, as the whole pass places it; the head goes to the records at once
-    // for the look target's clamp.
-    void PlaceHead()
+    // The head's chain from the root, as the whole pass places it.
+    void PlaceHead() { Chain(m_Head, -1); }
+    // The targets, each clamped as ClampLookTarget does when its clamp weight is set.
+    void TakeTargets()
     {
-        Chain(m_Head, -1);
-        lanes::ScatterXform(m_Global[m_Head], m_E[0]->global->m_X[uint32_t(m_Head)], m_E[1]->global->m_X[uint32_t(m_Head)],
-                            m_E[2]->global->m_X[uint32_t(m_Head)], m_E[3]->global->m_X[uint32_t(m_Head)]);
+        using namespace lanes;
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        const Vec4 target = Gather(m_St[0]->target, m_St[1]->target, m_St[2]->target, m_St[3]->target);
+        const __m128 clamp = Weights([](const LookState& s) { return s.clamp; });
+        const Vec4 qh = Normalize(QuatMul(Global(m_Head).q, m_HeadPost));
+        const Vec4 eye = EyeCenter(m_Head);
+        const Vec4 v = Minus(target, eye);
+        const Vec4 f = QuatRotate(qh, {zero, Neg(SafeSqrt(Dot3(v, v))), zero, zero});
+        Vec4 r = QuatFromTo(f, v);
+        r = Pick(_mm_cmplt_ps(r.w, zero), Scale(r, _mm_set1_ps(-1.0f)), r);
+        const __m128 angle = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, clamp), _mm_set1_ps(180.0f)), _mm_set1_ps(0.017453292f)),
+                                        _mm_set1_ps(0.5f));
+        const __m128 c = EachLane(angle, [](float a) { return std::cos(a); });
+        const __m128 t = _mm_div_ps(_mm_sub_ps(c, r.w), c), rest = _mm_sub_ps(one, t);
+        const Vec4 pulled{_mm_mul_ps(r.x, rest), _mm_mul_ps(r.y, rest), _mm_mul_ps(r.z, rest), _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(one, c), t))};
+        r = Pick(_mm_cmpgt_ps(c, r.w), pulled, r);
+        const Vec4 axis{r.x, r.y, r.z, zero};
+        const __m128 along = Dot3(axis, f), ww = _mm_mul_ps(r.w, r.w), two = _mm_set1_ps(2.0f);
+        const Vec4 across = Cross(axis, f);
+        auto part = [&](__m128 e, __m128 fp, __m128 ap, __m128 cp) {
+            const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fp, ww), _mm_mul_ps(ap, along)), _mm_mul_ps(cp, r.w));
+            return _mm_sub_ps(_mm_add_ps(e, _mm_mul_ps(sum, two)), fp);
+        };
+        const Vec4 clamped{part(eye.x, f.x, axis.x, across.x), part(eye.y, f.y, axis.y, across.y), part(eye.z, f.z, axis.z, across.z), zero};
+        m_Target = Pick(_mm_cmpgt_ps(clamp, zero), clamped, target);
     }
-    // The targets as clamped after the head was placed.
-    void TakeTargets() { m_Target = lanes::Gather(m_St[0]->target, m_St[1]->target, m_St[2]->target, m_St[3]->target); }
     // The body: the spine, then the chest, each followed by the chain up to the head.
     void TurnSpine() { Turn(m_Spine, m_Head, m_HeadPost, Position(m_Head), Weights([](const LookState& s) { return s.body * 0.5f; }), kUp); }
     void ChainSpine() { Chain(m_Head, m_Spine); }
@@ -1512,7 +1533,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     for (uint32_t k = 0; k < n; ++k)
     {
         const int32_t head = node(k, kHead);
-        if (st[k].clamp > 0 && head >= 0)
+        if (!inLanes[k] && st[k].clamp > 0 && head >= 0)
             st[k].target = ClampLookTarget(*e[k].human, st[k].eyeFrame, *e[k].global, head, st[k].target, st[k].clamp);
     }
     LookAtInLanes(groups, groupCount);

@@ -294,10 +294,10 @@ TEST(HumanStepsExact, AnimatorsOfOneAvatarSteppedTogetherGiveEachItsOwnBits)
         }
 }
 
-// Humanoids of one body, each of its own avatar (the middle joints' frames, conversion types, stretch
-// and goal weights its own; one of them converts by Euler angles, so its four go one by one), stepped
-// together, each leave exactly what they leave alone: the goals out of reach, folding the limbs, and
-// ahead of limbs held straight.
+// Humanoids of one body, each of its own avatar (the middle joints' frames, conversion types, stretch,
+// goal weights and look target's clamp its own; one of them converts by Euler angles, so its four
+// limbs go one by one), stepped together, each leave exactly what they leave alone: the goals out of
+// reach, folding the limbs, and ahead of limbs held straight.
 TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
 {
     const Case& plain = kCases[0];
@@ -332,6 +332,7 @@ TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
         HumanPose& pose = *rig.output->m_HumanPoseOutput;
         for (int g = 0; g < human::kLastGoal; ++g)
             pose.m_GoalArray[g].m_WeightT = 1 - 0.07f * float(k + g);
+        pose.m_LookAtWeight.x = 0.15f * float(k); // the look target's clamp, none for the first
         const float reach = frame == 0 ? 3.0f : 0.15f; // out of reach, then folding
         pose.m_GoalArray[human::kLeftHandGoal].m_X.t = {-reach, 1.2f, 0.1f * float(k), 0};
         pose.m_GoalArray[human::kRightHandGoal].m_X.t = {reach, 1.3f, -0.05f * float(k), 0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Kinovel/AxesLanes.h"
 #include "Runtime/Kinovel/ControllerConstant.h"
 #include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/HumanLanes.h"
@@ -139,10 +140,73 @@ void IKBatch(const AvatarStepEntry* e, uint32_t n)
     }
 }
 
+// The carry's two chains of one humanoid, child first: the avatar's from the human's root node r up to its
+// root, the human's from the hips up to its root, node 0.
+constexpr int kCarryRoom = 16;
+struct CarryChains
+{
+    int32_t avatar[kCarryRoom], body[kCarryRoom];
+    int avatarLength = 0, bodyLength = 0; // 0: longer than the room, or not ending where the lanes need
+};
+
+int CarryChain(const Skeleton& skeleton, int32_t index, int32_t* path)
+{
+    const SkeletonNode* nodes = skeleton.m_Node.begin();
+    int n = 0;
+    for (int32_t i = index; i != -1; i = nodes[i].m_ParentId)
+    {
+        if (n == kCarryRoom)
+            return 0;
+        path[n++] = i;
+    }
+    return n;
+}
+
+bool SameCarry(const CarryChains& a, const CarryChains& b)
+{
+    return a.avatarLength > 0 && a.bodyLength > 0 && a.avatarLength == b.avatarLength && a.bodyLength == b.bodyLength &&
+           std::equal(a.avatar, a.avatar + a.avatarLength, b.avatar) && std::equal(a.body, a.body + a.bodyLength, b.body);
+}
+
+// Four humanoids' carry, a humanoid a lane, with the bits of the chains and their way back one at a time:
+// the avatar's chain to r placed and taken back to locals (its root keeps its xform), the human's chain to
+// the hips placed and taken back under r's global xform in place of its root, and node 0 of the human
+// pose given r's local xform.
+void CarryInLanes(const CarryChains& c, xform* const (&out)[4], xform* const (&body)[4])
+{
+    using namespace lanes;
+    XformLanes avatar[kCarryRoom], placed[kCarryRoom];
+    const int n = c.avatarLength, m = c.bodyLength;
+    auto gather = [](xform* const (&x)[4], int32_t i) { return GatherXform(x[0][i], x[1][i], x[2][i], x[3][i]); };
+    avatar[n - 1] = gather(out, c.avatar[n - 1]);
+    for (int j = n - 2; j >= 0; --j)
+        avatar[j] = XformMul(avatar[j + 1], gather(out, c.avatar[j]));
+    placed[m - 1] = avatar[0]; // the human's root under r's global xform
+    XformLanes x = gather(body, c.body[m - 1]);
+    for (int j = m - 2; j >= 0; --j)
+    {
+        x = XformMul(x, gather(body, c.body[j]));
+        placed[j] = x;
+    }
+    for (int j = 0; j + 1 < m; ++j)
+    {
+        const int32_t i = c.body[j];
+        ScatterXform(XformInvMul(placed[j + 1], placed[j]), body[0][i], body[1][i], body[2][i], body[3][i]);
+    }
+    for (int j = 0; j + 1 < n; ++j)
+    {
+        const int32_t i = c.avatar[j];
+        ScatterXform(XformInvMul(avatar[j + 1], avatar[j]), out[0][i], out[1][i], out[2][i], out[3][i]);
+    }
+    const int32_t r = c.avatar[0];
+    for (int l = 0; l < 4; ++l)
+        body[l][0] = out[l][r];
+}
+
 void AfterIKBatch(const AvatarStepEntry* e, uint32_t n)
 {
-    GlobalChainEntry chains[2 * kBatch]{};
     uint32_t placed[kBatch];
+    CarryChains carry[kBatch];
     uint32_t count = 0;
     for (uint32_t k = 0; k < n; ++k)
     {
@@ -159,14 +223,55 @@ void AfterIKBatch(const AvatarStepEntry* e, uint32_t n)
         SkeletonPose& out = *a.output->m_SkeletonPoseOutput;
         SkeletonPoseCopy(*avatar.m_AvatarSkeletonPose, out);
         out.m_X[0] = a.memory->m_AvatarX;
+        CarryChains& c = carry[count];
+        c.avatarLength = CarryChain(*avatar.m_AvatarSkeleton, avatar.m_HumanSkeletonIndexArray[0], c.avatar);
+        c.bodyLength = CarryChain(*human.m_Skeleton, human.m_HumanBoneIndex[human::kHips], c.body);
+        if (c.bodyLength > 0 && c.body[c.bodyLength - 1] != 0)
+            c.bodyLength = 0;
+        placed[count++] = k;
+    }
+    // Four of the same chains go in lanes; the rest as chains side by side and their way back one at a time.
+    bool inLanes[kBatch] = {};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (inLanes[i])
+            continue;
+        uint32_t group[4] = {i};
+        uint32_t found = 1;
+        for (uint32_t j = i + 1; j < count && found < 4; ++j)
+            if (!inLanes[j] && SameCarry(carry[i], carry[j]))
+                group[found++] = j;
+        if (found < 4)
+            continue;
+        xform* out[4];
+        xform* body[4];
+        for (uint32_t l = 0; l < 4; ++l)
+        {
+            const AvatarStepEntry& a = e[placed[group[l]]];
+            inLanes[group[l]] = true;
+            out[l] = a.output->m_SkeletonPoseOutput->m_X.begin();
+            body[l] = a.workspace->m_BodySkeletonPoseWsA->m_X.begin();
+        }
+        CarryInLanes(carry[i], out, body);
+    }
+    GlobalChainEntry chains[2 * kBatch]{};
+    uint32_t chained = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (inLanes[i])
+            continue;
+        const AvatarStepEntry& a = e[placed[i]];
+        const AvatarConstant& avatar = *a.avatar;
+        const Human& human = *avatar.m_Human;
         // The human's root sits on its avatar node r; the hips hang below it where the retarget put them.
         const int32_t r = avatar.m_HumanSkeletonIndexArray[0];
         const int32_t hips = human.m_HumanBoneIndex[human::kHips];
-        chains[2 * count] = {avatar.m_AvatarSkeleton.Get(), &out, &out, r, -1};
-        chains[2 * count + 1] = {human.m_Skeleton.Get(), &body, &body, hips, -1};
-        placed[count++] = k;
+        SkeletonPose& out = *a.output->m_SkeletonPoseOutput;
+        SkeletonPose& body = *a.workspace->m_BodySkeletonPoseWsA;
+        chains[chained++] = {avatar.m_AvatarSkeleton.Get(), &out, &out, r, -1};
+        chains[chained++] = {human.m_Skeleton.Get(), &body, &body, hips, -1};
     }
-    SkeletonPoseComputeGlobalChainMany(chains, 2 * count);
+    SkeletonPoseComputeGlobalChainMany(chains, chained);
     for (uint32_t i = 0; i < count; ++i)
     {
         const AvatarStepEntry& a = e[placed[i]];
@@ -175,12 +280,15 @@ void AfterIKBatch(const AvatarStepEntry* e, uint32_t n)
         const Skeleton& humanSkeleton = *human.m_Skeleton;
         SkeletonPose& body = *a.workspace->m_BodySkeletonPoseWsA;
         SkeletonPose& out = *a.output->m_SkeletonPoseOutput;
-        const int32_t r = avatar.m_HumanSkeletonIndexArray[0];
-        const int32_t hips = human.m_HumanBoneIndex[human::kHips];
-        body.m_X[0] = out.m_X[uint32_t(r)];
-        SkeletonPoseComputeLocalChain(*avatar.m_AvatarSkeleton, out, out, r, -1);
-        SkeletonPoseComputeLocalChain(humanSkeleton, body, body, hips, -1);
-        body.m_X[0] = out.m_X[uint32_t(r)];
+        if (!inLanes[i])
+        {
+            const int32_t r = avatar.m_HumanSkeletonIndexArray[0];
+            const int32_t hips = human.m_HumanBoneIndex[human::kHips];
+            body.m_X[0] = out.m_X[uint32_t(r)];
+            SkeletonPoseComputeLocalChain(*avatar.m_AvatarSkeleton, out, out, r, -1);
+            SkeletonPoseComputeLocalChain(humanSkeleton, body, body, hips, -1);
+            body.m_X[0] = out.m_X[uint32_t(r)];
+        }
         SkeletonPoseCopyByIndex(body, out, humanSkeleton.NodeCount(), avatar.m_HumanSkeletonIndexArray.begin());
         a.memory->m_SkeletonPoseOutputReady = true;
     }

@@ -9,6 +9,7 @@
 #include "Runtime/Kinovel/HumanLanes.h"
 #include "Runtime/Kinovel/HumanPoseOps.h"
 #include "Runtime/Kinovel/HumanRetarget.h"
+#include "Runtime/Kinovel/KinovelAllocator.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/ValueArray.h"
 
@@ -63,6 +64,71 @@ void AvatarStabilizeFoot(int32_t foot, const AvatarConstant& avatar, const Avata
     const float side = (foot == human::kLeftFootGoal ? -1.0f : 1.0f) * human.m_FeetSpacing * human.m_Scale;
     goal.m_X.t = goal.m_X.t + QuatRotate(pose.m_RootX.q, {side, 0, 0, 0});
     goal.m_X.t.w = 0;
+}
+
+AvatarCarry* CreateAvatarCarry(const AvatarConstant& avatar, memory::Allocator& allocator)
+{
+    if (!avatar.IsHuman() || avatar.m_AvatarSkeleton.IsNull() || avatar.m_AvatarSkeletonPose.IsNull() || avatar.m_Human->m_Skeleton.IsNull())
+        return nullptr;
+    const Skeleton& skeleton = *avatar.m_AvatarSkeleton;
+    const uint32_t nodes = skeleton.NodeCount(), humanNodes = avatar.m_Human->m_Skeleton->NodeCount();
+    const int32_t* index = avatar.m_HumanSkeletonIndexArray.begin();
+    if (humanNodes == 0 || avatar.m_HumanSkeletonIndexArray.count < humanNodes || index[0] < 0)
+        return nullptr;
+    uint32_t runs = 0;
+    for (uint32_t i = 0; i < humanNodes; ++i)
+    {
+        if (index[i] >= int32_t(nodes))
+            return nullptr;
+        if (index[i] >= 0 && (i == 0 || index[i] != index[i - 1] + 1 || index[i - 1] < 0))
+            ++runs;
+    }
+    BlobArray<uint8_t> rest; // 1: the node takes its rest xform
+    if (!memory::AllocateArray(rest, nodes, allocator))
+        return nullptr;
+    std::fill_n(rest.begin(), nodes, uint8_t(1));
+    for (uint32_t i = 0; i < humanNodes; ++i)
+        if (index[i] >= 0)
+            rest[uint32_t(index[i])] = 0;
+    for (int32_t j = index[0]; j != -1; j = skeleton.m_Node[uint32_t(j)].m_ParentId)
+        rest[uint32_t(j)] = 1;
+    const uint32_t restPose = std::min(nodes, avatar.m_AvatarSkeletonPose->m_X.count);
+    const uint32_t restCount = uint32_t(std::count(rest.begin(), rest.begin() + restPose, uint8_t(1)));
+    auto* carry = memory::New<AvatarCarry>(allocator);
+    if (carry == nullptr || !memory::AllocateArray(carry->restNodes, restCount, allocator) ||
+        !memory::AllocateArray(carry->runs, runs, allocator))
+    {
+        memory::FreeArray(rest, allocator);
+        DestroyAvatarCarry(carry, allocator);
+        return nullptr;
+    }
+    carry->avatar = &avatar;
+    carry->nodeCount = nodes;
+    uint32_t taken = 0;
+    for (uint32_t j = 0; j < restPose; ++j)
+        if (rest[j] != 0)
+            carry->restNodes[taken++] = j;
+    memory::FreeArray(rest, allocator);
+    uint32_t run = 0;
+    for (uint32_t i = 0; i < humanNodes; ++i)
+    {
+        if (index[i] < 0)
+            continue;
+        if (run > 0 && i > 0 && index[i - 1] >= 0 && index[i] == index[i - 1] + 1)
+            ++carry->runs[run - 1].count;
+        else
+            carry->runs[run++] = {i, uint32_t(index[i]), 1};
+    }
+    return carry;
+}
+
+void DestroyAvatarCarry(AvatarCarry* carry, memory::Allocator& allocator)
+{
+    if (carry == nullptr)
+        return;
+    memory::FreeArray(carry->restNodes, allocator);
+    memory::FreeArray(carry->runs, allocator);
+    memory::Delete(allocator, carry);
 }
 
 namespace
@@ -203,6 +269,12 @@ void CarryInLanes(const CarryChains& c, xform* const (&out)[4], xform* const (&b
         body[l][0] = out[l][r];
 }
 
+const AvatarCarry* CarryOf(const AvatarConstant& avatar, const AvatarWorkspace& workspace, const SkeletonPose& out)
+{
+    const AvatarCarry* plan = workspace.m_Carry;
+    return plan != nullptr && plan->avatar == &avatar && plan->nodeCount == out.m_X.count ? plan : nullptr;
+}
+
 void AfterIKBatch(const AvatarStepEntry* e, uint32_t n)
 {
     uint32_t placed[kBatch];
@@ -221,7 +293,17 @@ void AfterIKBatch(const AvatarStepEntry* e, uint32_t n)
         HumanTwistSolve(human, HumanLanesOf(human, a.workspace->m_HumanLanes, local), body);
 
         SkeletonPose& out = *a.output->m_SkeletonPoseOutput;
-        SkeletonPoseCopy(*avatar.m_AvatarSkeletonPose, out);
+        const AvatarCarry* plan = CarryOf(avatar, *a.workspace, out);
+        if (plan != nullptr)
+        {
+            // Only the nodes the human's do not overwrite, and the ones read before they do.
+            const xform* rest = avatar.m_AvatarSkeletonPose->m_X.begin();
+            xform* to = out.m_X.begin();
+            for (uint32_t j : plan->restNodes)
+                to[j] = rest[j];
+        }
+        else
+            SkeletonPoseCopy(*avatar.m_AvatarSkeletonPose, out);
         out.m_X[0] = a.memory->m_AvatarX;
         CarryChains& c = carry[count];
         c.avatarLength = CarryChain(*avatar.m_AvatarSkeleton, avatar.m_HumanSkeletonIndexArray[0], c.avatar);
@@ -289,7 +371,11 @@ void AfterIKBatch(const AvatarStepEntry* e, uint32_t n)
             SkeletonPoseComputeLocalChain(humanSkeleton, body, body, hips, -1);
             body.m_X[0] = out.m_X[uint32_t(r)];
         }
-        SkeletonPoseCopyByIndex(body, out, humanSkeleton.NodeCount(), avatar.m_HumanSkeletonIndexArray.begin());
+        if (const AvatarCarry* plan = CarryOf(avatar, *a.workspace, out))
+            for (const AvatarCarryRun& run : plan->runs)
+                std::copy_n(body.m_X.begin() + run.from, run.count, out.m_X.begin() + run.to);
+        else
+            SkeletonPoseCopyByIndex(body, out, humanSkeleton.NodeCount(), avatar.m_HumanSkeletonIndexArray.begin());
         a.memory->m_SkeletonPoseOutputReady = true;
     }
 }

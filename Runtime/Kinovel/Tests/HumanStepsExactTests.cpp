@@ -368,7 +368,8 @@ TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
 namespace
 {
 // The rig's avatar skeleton gains nodes of its own: the human's root hangs below the root through a
-// turned and scaled node (or, with shallow, straight below the root), beside a node the human lacks.
+// turned and scaled node (or, with shallow, straight below the root), beside a node the human lacks;
+// its output and workspace are made for it again.
 void GiveAvatarNodesOfItsOwn(CaseRig& rig, float f, bool shallow)
 {
     AvatarConstant& avatar = *rig.avatar;
@@ -393,14 +394,17 @@ void GiveAvatarNodesOfItsOwn(CaseRig& rig, float f, bool shallow)
         skeleton->m_Node[2] = {1, -1}; // the human's root
         rest->m_X[1] = {{0.1f * f, 0.2f, -0.1f, 0}, Unit(0.3f + f, 0.8f, 0.4f * f), {1.1f, 0.9f + 0.02f * f, 1.2f, 1}};
     }
-    skeleton->m_Node[count - 1] = {shallow ? 0 : 1, -1}; // no human node
-    rest->m_X[count - 1].t = {0, 0.5f, f, 0};
+    // The human's nodes in two runs, the node it lacks between them.
+    const int32_t lacking = r + 12;
+    auto at = [&](int32_t i) { return i + r + (i + r >= lacking ? 1 : 0); };
+    skeleton->m_Node[uint32_t(lacking)] = {shallow ? 0 : 1, -1};
+    rest->m_X[uint32_t(lacking)].t = {0, 0.5f, f, 0};
     for (uint32_t i = 0; i < human.NodeCount(); ++i)
     {
-        const int32_t node = int32_t(i) + r;
+        const int32_t node = at(int32_t(i));
         avatar.m_HumanSkeletonIndexArray[i] = node;
         if (i > 0)
-            skeleton->m_Node[uint32_t(node)] = {human.m_Node[i].m_ParentId + r, -1};
+            skeleton->m_Node[uint32_t(node)] = {at(human.m_Node[i].m_ParentId), -1};
         rest->m_X[uint32_t(node)] = humanRest.m_X[i];
     }
     skeleton->m_Node[0] = {-1, -1};
@@ -408,12 +412,15 @@ void GiveAvatarNodesOfItsOwn(CaseRig& rig, float f, bool shallow)
     avatar.m_AvatarSkeletonPose.Set(rest);
     avatar.m_DefaultPose.Set(rest);
     rig.output = CreateAvatarOutput(avatar, true, rig.allocator);
+    rig.workspace = CreateAvatarWorkspace(avatar, rig.allocator);
+    rig.workspace->m_IKOnFeet = rig.c.stabilize;
 }
 } // namespace
 
-// Humanoids of one body whose avatar skeletons hold nodes of their own above the human's root (one of
-// them with its human's root straight below the avatar root), stepped together, each leave exactly what
-// they leave alone: the avatar's chain to the human's root placed and taken back, the hips under it.
+// Humanoids of one body whose avatar skeletons hold nodes of their own above the human's root and beside
+// it (one of them with its human's root straight below the avatar root), stepped together, each leave
+// exactly what they leave alone carried node by node: the avatar's chain to the human's root placed and
+// taken back, the hips under it, the nodes the human lacks at rest.
 TEST(HumanStepsExact, HumanoidsBelowNodesOfTheirAvatarSteppedTogetherGiveEachItsOwnBits)
 {
     std::vector<std::unique_ptr<CaseRig>> alone, together;
@@ -422,6 +429,8 @@ TEST(HumanStepsExact, HumanoidsBelowNodesOfTheirAvatarSteppedTogetherGiveEachIts
         {
             rigs->push_back(std::make_unique<CaseRig>(kCases[2], nullptr, 0.1f * float(k)));
             GiveAvatarNodesOfItsOwn(*rigs->back(), 0.2f * float(k), k == 3);
+            if (rigs == &alone) // carried node by node, as without the avatar's plan
+                rigs->back()->workspace->m_Carry = nullptr;
         }
     std::vector<AvatarStepEntry> entries;
     for (const auto& rig : together)

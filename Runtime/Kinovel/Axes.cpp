@@ -178,7 +178,7 @@ namespace
 {
 // The limit's scale and keep mask of one side: for min, (min < 0 ? -min : 1, min != 0); for max,
 // (max > 0 ? max : 1, max != 0).
-inline void BelowLimit(__m128 min, __m128& scale, __m128& keep)
+[[gnu::always_inline]] inline void BelowLimit(__m128 min, __m128& scale, __m128& keep)
 {
     const __m128 zero = _mm_setzero_ps();
     const __m128 negative = _mm_cmplt_ps(min, zero);
@@ -186,7 +186,7 @@ inline void BelowLimit(__m128 min, __m128& scale, __m128& keep)
     keep = _mm_or_ps(negative, _mm_cmpgt_ps(min, zero));
 }
 
-inline void AboveLimit(__m128 max, __m128& scale, __m128& keep)
+[[gnu::always_inline]] inline void AboveLimit(__m128 max, __m128& scale, __m128& keep)
 {
     const __m128 zero = _mm_setzero_ps();
     const __m128 positive = _mm_cmpgt_ps(max, zero);
@@ -195,21 +195,21 @@ inline void AboveLimit(__m128 max, __m128& scale, __m128& keep)
 }
 
 // LimitToAngle: v < 0 ? (min < 0 ? v (-min) : min > 0 ? v : 0) : (max > 0 ? v max : max < 0 ? v : 0).
-inline __m128 LimitToAngle(__m128 v, __m128 below, __m128 keepBelow, __m128 above, __m128 keepAbove)
+[[gnu::always_inline]] inline __m128 LimitToAngle(__m128 v, __m128 below, __m128 keepBelow, __m128 above, __m128 keepAbove)
 {
     return Select(_mm_cmplt_ps(v, _mm_setzero_ps()), _mm_and_ps(_mm_mul_ps(v, below), keepBelow),
                   _mm_and_ps(_mm_mul_ps(v, above), keepAbove));
 }
 
 // AngleToLimit: a < 0 ? (min < 0 ? a / -min : min > 0 ? a : 0) : (max > 0 ? a / max : max < 0 ? a : 0).
-inline __m128 AngleToLimit(__m128 a, __m128 below, __m128 keepBelow, __m128 above, __m128 keepAbove)
+[[gnu::always_inline]] inline __m128 AngleToLimit(__m128 a, __m128 below, __m128 keepBelow, __m128 above, __m128 keepAbove)
 {
     return Select(_mm_cmplt_ps(a, _mm_setzero_ps()), _mm_and_ps(_mm_div_ps(a, below), keepBelow),
                   _mm_and_ps(_mm_div_ps(a, above), keepAbove));
 }
 
 // HalfTan: h = clamp(a / 2); h (1 - c1 h2) / ((1 - c2 h2) + (c3 h2) h2).
-inline __m128 HalfTan(__m128 a)
+[[gnu::always_inline]] inline __m128 HalfTan(__m128 a)
 {
     const __m128 lo = _mm_set1_ps(-1.5707954f), hi = _mm_set1_ps(1.5707973f), one = _mm_set1_ps(1.0f);
     __m128 h = _mm_mul_ps(a, _mm_set1_ps(0.5f));
@@ -221,10 +221,10 @@ inline __m128 HalfTan(__m128 a)
     return _mm_div_ps(num, den);
 }
 
-inline __m128 Negated(__m128 v, __m128 sign) { return _mm_xor_ps(v, _mm_and_ps(sign, _mm_set1_ps(-0.0f))); }
+[[gnu::always_inline]] inline __m128 Negated(__m128 v, __m128 sign) { return _mm_xor_ps(v, _mm_and_ps(sign, _mm_set1_ps(-0.0f))); }
 
 // 2 atan(v) a lane at a time: the library's own function, as the one-node path calls it.
-inline __m128 TwiceAtan(__m128 v)
+[[gnu::always_inline]] inline __m128 TwiceAtan(__m128 v)
 {
     alignas(16) float a[4];
     _mm_store_ps(a, v);
@@ -269,7 +269,10 @@ Vec4 ValuesToRotation(const AxesLanes& axes, __m128 x, __m128 y, __m128 z)
     return Normalize(QuatMul(QuatMul(axes.pre, t), Conj(axes.post)));
 }
 
-Vec4 ScaleTwist(const AxesLanes& axes, const Vec4& rotation, __m128 factor)
+namespace
+{
+// ToHalfTangents of the rotation taken into the axes' frame (IntoAxes), x, y and z.
+[[gnu::always_inline]] inline Vec4 HalfTangents(const AxesLanes& axes, const Vec4& rotation)
 {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const Vec4 t = Normalize(QuatMul(QuatMul(Conj(axes.pre), rotation), axes.post));
@@ -281,6 +284,23 @@ Vec4 ScaleTwist(const AxesLanes& axes, const Vec4& rotation, __m128 factor)
                              Select(axes.swingFirst, _mm_div_ps(_mm_add_ps(py, xz), d), py));
     const __m128 tz = Select(axes.twistFirst, _mm_div_ps(_mm_add_ps(pz, xy), d),
                              Select(axes.swingFirst, _mm_div_ps(_mm_sub_ps(pz, xy), d), pz));
+    return {tx, ty, tz, zero};
+}
+} // namespace
+
+Vec4 RotationToValuesXZ(const AxesLanes& axes, const Vec4& rotation)
+{
+    const Vec4 h = HalfTangents(axes, rotation);
+    return {AngleToLimit(TwiceAtan(Negated(h.x, axes.sgnX)), axes.belowX, axes.keepBelowX, axes.aboveX, axes.keepAboveX),
+            _mm_setzero_ps(),
+            AngleToLimit(TwiceAtan(Negated(h.z, axes.sgnZ)), axes.belowZ, axes.keepBelowZ, axes.aboveZ, axes.keepAboveZ), _mm_setzero_ps()};
+}
+
+Vec4 ScaleTwist(const AxesLanes& axes, const Vec4& rotation, __m128 factor)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const Vec4 h = HalfTangents(axes, rotation);
+    const __m128 tx = h.x, ty = h.y, tz = h.z;
     const __m128 x =
         _mm_mul_ps(AngleToLimit(TwiceAtan(Negated(tx, axes.sgnX)), axes.belowX, axes.keepBelowX, axes.aboveX, axes.keepAboveX), factor);
     const __m128 nx = Negated(HalfTan(LimitToAngle(x, axes.belowX, axes.keepBelowX, axes.aboveX, axes.keepAboveX)), axes.sgnX);

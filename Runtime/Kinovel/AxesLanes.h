@@ -17,12 +17,12 @@ struct Vec4
     __m128 x, y, z, w;
 };
 
-inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-inline __m128 Neg(__m128 v) { return _mm_xor_ps(v, _mm_set1_ps(-0.0f)); }
-inline __m128 Abs(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+[[gnu::always_inline]] inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+[[gnu::always_inline]] inline __m128 Neg(__m128 v) { return _mm_xor_ps(v, _mm_set1_ps(-0.0f)); }
+[[gnu::always_inline]] inline __m128 Abs(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
 
 // RSqrt: the estimate and two Newton steps, y (1.5 - ((0.5 x) y) y).
-inline __m128 RSqrt(__m128 x)
+[[gnu::always_inline]] inline __m128 RSqrt(__m128 x)
 {
     const __m128 half = _mm_set1_ps(0.5f), threeHalves = _mm_set1_ps(1.5f);
     __m128 y = _mm_rsqrt_ps(x);
@@ -30,25 +30,25 @@ inline __m128 RSqrt(__m128 x)
     return _mm_mul_ps(y, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(half, x), y), y)));
 }
 
-inline __m128 SafeSqrt(__m128 x)
+[[gnu::always_inline]] inline __m128 SafeSqrt(__m128 x)
 {
     return _mm_and_ps(_mm_cmpgt_ps(x, _mm_setzero_ps()), _mm_mul_ps(x, RSqrt(x)));
 }
 
-inline __m128 Dot3(const Vec4& a, const Vec4& b)
+[[gnu::always_inline]] inline __m128 Dot3(const Vec4& a, const Vec4& b)
 {
     return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
 }
 
-inline __m128 Dot4(const Vec4& a, const Vec4& b) { return _mm_add_ps(Dot3(a, b), _mm_mul_ps(a.w, b.w)); }
+[[gnu::always_inline]] inline __m128 Dot4(const Vec4& a, const Vec4& b) { return _mm_add_ps(Dot3(a, b), _mm_mul_ps(a.w, b.w)); }
 
-inline Vec4 Scale(const Vec4& q, __m128 s) { return {_mm_mul_ps(q.x, s), _mm_mul_ps(q.y, s), _mm_mul_ps(q.z, s), _mm_mul_ps(q.w, s)}; }
+[[gnu::always_inline]] inline Vec4 Scale(const Vec4& q, __m128 s) { return {_mm_mul_ps(q.x, s), _mm_mul_ps(q.y, s), _mm_mul_ps(q.z, s), _mm_mul_ps(q.w, s)}; }
 
-inline Vec4 Normalize(const Vec4& q) { return Scale(q, RSqrt(Dot4(q, q))); }
+[[gnu::always_inline]] inline Vec4 Normalize(const Vec4& q) { return Scale(q, RSqrt(Dot4(q, q))); }
 
-inline Vec4 Conj(const Vec4& q) { return {Neg(q.x), Neg(q.y), Neg(q.z), q.w}; }
+[[gnu::always_inline]] inline Vec4 Conj(const Vec4& q) { return {Neg(q.x), Neg(q.y), Neg(q.z), q.w}; }
 
-inline Vec4 Cross(const Vec4& a, const Vec4& b)
+[[gnu::always_inline]] inline Vec4 Cross(const Vec4& a, const Vec4& b)
 {
     auto m = [](__m128 p, __m128 q) { return _mm_mul_ps(p, q); };
     return {_mm_sub_ps(m(a.y, b.z), m(a.z, b.y)), _mm_sub_ps(m(a.z, b.x), m(a.x, b.z)), _mm_sub_ps(m(a.x, b.y), m(a.y, b.x)),
@@ -56,7 +56,7 @@ inline Vec4 Cross(const Vec4& a, const Vec4& b)
 }
 
 // QuatMul's four sums, term by term in its order.
-inline Vec4 QuatMul(const Vec4& a, const Vec4& b)
+[[gnu::always_inline]] inline Vec4 QuatMul(const Vec4& a, const Vec4& b)
 {
     auto m = [](__m128 p, __m128 q) { return _mm_mul_ps(p, q); };
     return {_mm_sub_ps(_mm_add_ps(_mm_add_ps(m(a.w, b.x), m(a.x, b.w)), m(a.y, b.z)), m(a.z, b.y)),
@@ -66,7 +66,7 @@ inline Vec4 QuatMul(const Vec4& a, const Vec4& b)
 }
 
 // QuatRotate: t = 2 (q.yzx v.zxy - q.zxy v.yzx); (v + q.w t) + (q.yzx t.zxy - q.zxy t.yzx); w = 0.
-inline Vec4 QuatRotate(const Vec4& q, const Vec4& v)
+[[gnu::always_inline]] inline Vec4 QuatRotate(const Vec4& q, const Vec4& v)
 {
     auto m = [](__m128 p, __m128 r) { return _mm_mul_ps(p, r); };
     const __m128 two = _mm_set1_ps(2.0f);
@@ -96,14 +96,14 @@ inline Vec4 QuatRotate(const Vec4& q, const Vec4& v)
     return {pick(d.x, zero, axis.x), pick(d.y, zero, axis.y), pick(d.z, zero, axis.z), pick(d.w, one, axis.w)};
 }
 
-inline Vec4 Gather(const float4& a, const float4& b, const float4& c, const float4& d)
+[[gnu::always_inline]] inline Vec4 Gather(const float4& a, const float4& b, const float4& c, const float4& d)
 {
     Vec4 v{_mm_load_ps(&a.x), _mm_load_ps(&b.x), _mm_load_ps(&c.x), _mm_load_ps(&d.x)};
     _MM_TRANSPOSE4_PS(v.x, v.y, v.z, v.w);
     return v;
 }
 
-inline void Scatter(Vec4 v, float4& a, float4& b, float4& c, float4& d)
+[[gnu::always_inline]] inline void Scatter(Vec4 v, float4& a, float4& b, float4& c, float4& d)
 {
     _MM_TRANSPOSE4_PS(v.x, v.y, v.z, v.w);
     _mm_store_ps(&a.x, v.x);
@@ -118,12 +118,12 @@ struct XformLanes
     Vec4 t, q, s;
 };
 
-inline XformLanes GatherXform(const xform& a, const xform& b, const xform& c, const xform& d)
+[[gnu::always_inline]] inline XformLanes GatherXform(const xform& a, const xform& b, const xform& c, const xform& d)
 {
     return {Gather(a.t, b.t, c.t, d.t), Gather(a.q, b.q, c.q, d.q), Gather(a.s, b.s, c.s, d.s)};
 }
 
-inline void ScatterXform(const XformLanes& x, xform& a, xform& b, xform& c, xform& d)
+[[gnu::always_inline]] inline void ScatterXform(const XformLanes& x, xform& a, xform& b, xform& c, xform& d)
 {
     Scatter(x.t, a.t, b.t, c.t, d.t);
     Scatter(x.q, a.q, b.q, c.q, d.q);
@@ -141,6 +141,25 @@ inline void ScatterXform(const XformLanes& x, xform& a, xform& b, xform& c, xfor
             {_mm_mul_ps(p.s.x, c.s.x), _mm_mul_ps(p.s.y, c.s.y), _mm_mul_ps(p.s.z, c.s.z), _mm_mul_ps(p.s.w, c.s.w)}};
 }
 
+// XformInvMul a lane: with r = rcp(p.s) (the estimate and two Newton steps), t = rotate(conj(p.q), g.t - p.t) r
+// with w 0, q = normalize(conj(p.q) g.q), s = g.s r.
+[[gnu::always_inline]] inline XformLanes XformInvMul(const XformLanes& p, const XformLanes& g)
+{
+    auto rcp = [](__m128 x) {
+        const __m128 two = _mm_set1_ps(2.0f);
+        __m128 y = _mm_rcp_ps(x);
+        y = _mm_mul_ps(y, _mm_sub_ps(two, _mm_mul_ps(x, y)));
+        return _mm_mul_ps(y, _mm_sub_ps(two, _mm_mul_ps(x, y)));
+    };
+    const Vec4 r{rcp(p.s.x), rcp(p.s.y), rcp(p.s.z), rcp(p.s.w)};
+    const Vec4 inverse = Conj(p.q);
+    const Vec4 turned =
+        QuatRotate(inverse, {_mm_sub_ps(g.t.x, p.t.x), _mm_sub_ps(g.t.y, p.t.y), _mm_sub_ps(g.t.z, p.t.z), _mm_sub_ps(g.t.w, p.t.w)});
+    return {{_mm_mul_ps(turned.x, r.x), _mm_mul_ps(turned.y, r.y), _mm_mul_ps(turned.z, r.z), _mm_setzero_ps()},
+            Normalize(QuatMul(inverse, g.q)),
+            {_mm_mul_ps(g.s.x, r.x), _mm_mul_ps(g.s.y, r.y), _mm_mul_ps(g.s.z, r.z), _mm_mul_ps(g.s.w, r.w)}};
+}
+
 // Four nodes' axes, a lane each.
 struct AxesLanes
 {
@@ -156,6 +175,8 @@ struct AxesLanes
 AxesLanes LoadAxes(const Axes& a, const Axes& b, const Axes& c, const Axes& d);
 // AxesValuesToRotation of types 0 to 2.
 Vec4 ValuesToRotation(const AxesLanes& axes, __m128 x, __m128 y, __m128 z);
+// AxesRotationToValues of types 0 to 2, but for the Y value, left 0 (and w 0).
+Vec4 RotationToValuesXZ(const AxesLanes& axes, const Vec4& rotation);
 // AxesScaleTwist of types 0 to 2.
 Vec4 ScaleTwist(const AxesLanes& axes, const Vec4& rotation, __m128 factor);
 } // namespace kinovel::lanes

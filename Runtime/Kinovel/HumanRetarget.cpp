@@ -245,21 +245,21 @@ struct Positions4
 {
     __m128 x, y, z;
 };
-inline Positions4 operator+(const Positions4& a, const Positions4& b)
+[[gnu::always_inline]] inline Positions4 operator+(const Positions4& a, const Positions4& b)
 {
     return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
 }
-inline Positions4 operator*(const Positions4& a, float b)
+[[gnu::always_inline]] inline Positions4 operator*(const Positions4& a, float b)
 {
     const __m128 s = _mm_set1_ps(b);
     return {_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)};
 }
-inline Positions4 operator*(const Positions4& a, __m128 s) { return {_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)}; }
+[[gnu::always_inline]] inline Positions4 operator*(const Positions4& a, __m128 s) { return {_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)}; }
 
 // MassCenter of four poses, a pose a lane, from their global xforms kept in lanes. The humans have the
 // same bones on the same nodes; each lane weighs by its own human's masses.
 template <int32_t... Bones>
-lanes::Vec4 MassCenterLanes(const Human* const* humans, const lanes::XformLanes* global, std::integer_sequence<int32_t, Bones...>)
+[[gnu::always_inline]] inline lanes::Vec4 MassCenterLanes(const Human* const* humans, const lanes::XformLanes* global, std::integer_sequence<int32_t, Bones...>)
 {
     const Human& human = *humans[0];
     const __m128 zero = _mm_setzero_ps();
@@ -272,7 +272,7 @@ lanes::Vec4 MassCenterLanes(const Human* const* humans, const lanes::XformLanes*
     auto p = [&](int32_t bone) { return positions[bone]; };
     Positions4 sum{zero, zero, zero};
     __m128 mass = zero;
-    auto add = [&](int32_t bone) {
+    auto add = [&](int32_t bone) __attribute__((always_inline)) {
         if (Has(human, bone))
         {
             const __m128 m = _mm_setr_ps(humans[0]->m_HumanBoneMass[bone], humans[1]->m_HumanBoneMass[bone],
@@ -1025,14 +1025,14 @@ bool LooksInLanes(const Human& human, const LookState& st)
     return above == 3;
 }
 
-// The look-at stages of four humans of one body, a human a lane, from the first turn to the last: the
-// global and local xforms they read and write stay in lanes from stage to stage, read from the records
-// when first needed and written back once at the end. Each lane does the stages' operations in their
-// order, so the records end as the stages one by one leave them.
-class LookAtLanes
+// The look-at stages of four humans of one body, a human a lane, from the first turn to the last, then
+// the limbs all four solve: the global and local xforms they read and write stay in lanes from stage to
+// stage, read from the records when first needed and written back once at the end. Each lane does the
+// stages' operations in their order, so the records end as the stages one by one leave them.
+class IKLanes
 {
 public:
-    LookAtLanes(const HumanIKEntry* const* e, const LookState* const* st)
+    IKLanes(const HumanIKEntry* const* e, const LookState* const* st)
     {
         std::copy_n(e, 4, m_E);
         std::copy_n(st, 4, m_St);
@@ -1052,16 +1052,37 @@ public:
 
     // The stages in their order; the caller runs each for every group before the next, so that the
     // groups' dependent chains run side by side.
-    // The head's chain from the root, as the whole pass places it; the head goes to the records at once
-    // for the look target's clamp.
-    void PlaceHead()
+    // The head's chain from the root, as the whole pass places it.
+    void PlaceHead() { Chain(m_Head, -1); }
+    // The targets, each clamped as ClampLookTarget does when its clamp weight is set.
+    void TakeTargets()
     {
-        Chain(m_Head, -1);
-        lanes::ScatterXform(m_Global[m_Head], m_E[0]->global->m_X[uint32_t(m_Head)], m_E[1]->global->m_X[uint32_t(m_Head)],
-                            m_E[2]->global->m_X[uint32_t(m_Head)], m_E[3]->global->m_X[uint32_t(m_Head)]);
+        using namespace lanes;
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        const Vec4 target = Gather(m_St[0]->target, m_St[1]->target, m_St[2]->target, m_St[3]->target);
+        const __m128 clamp = Weights([](const LookState& s) { return s.clamp; });
+        const Vec4 qh = Normalize(QuatMul(Global(m_Head).q, m_HeadPost));
+        const Vec4 eye = EyeCenter(m_Head);
+        const Vec4 v = Minus(target, eye);
+        const Vec4 f = QuatRotate(qh, {zero, Neg(SafeSqrt(Dot3(v, v))), zero, zero});
+        Vec4 r = QuatFromTo(f, v);
+        r = Pick(_mm_cmplt_ps(r.w, zero), Scale(r, _mm_set1_ps(-1.0f)), r);
+        const __m128 angle = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, clamp), _mm_set1_ps(180.0f)), _mm_set1_ps(0.017453292f)),
+                                        _mm_set1_ps(0.5f));
+        const __m128 c = EachLane(angle, [](float a) { return std::cos(a); });
+        const __m128 t = _mm_div_ps(_mm_sub_ps(c, r.w), c), rest = _mm_sub_ps(one, t);
+        const Vec4 pulled{_mm_mul_ps(r.x, rest), _mm_mul_ps(r.y, rest), _mm_mul_ps(r.z, rest), _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(one, c), t))};
+        r = Pick(_mm_cmpgt_ps(c, r.w), pulled, r);
+        const Vec4 axis{r.x, r.y, r.z, zero};
+        const __m128 along = Dot3(axis, f), ww = _mm_mul_ps(r.w, r.w), two = _mm_set1_ps(2.0f);
+        const Vec4 across = Cross(axis, f);
+        auto part = [&](__m128 e, __m128 fp, __m128 ap, __m128 cp) {
+            const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fp, ww), _mm_mul_ps(ap, along)), _mm_mul_ps(cp, r.w));
+            return _mm_sub_ps(_mm_add_ps(e, _mm_mul_ps(sum, two)), fp);
+        };
+        const Vec4 clamped{part(eye.x, f.x, axis.x, across.x), part(eye.y, f.y, axis.y, across.y), part(eye.z, f.z, axis.z, across.z), zero};
+        m_Target = Pick(_mm_cmpgt_ps(clamp, zero), clamped, target);
     }
-    // The targets as clamped after the head was placed.
-    void TakeTargets() { m_Target = lanes::Gather(m_St[0]->target, m_St[1]->target, m_St[2]->target, m_St[3]->target); }
     // The body: the spine, then the chest, each followed by the chain up to the head.
     void TurnSpine() { Turn(m_Spine, m_Head, m_HeadPost, Position(m_Head), Weights([](const LookState& s) { return s.body * 0.5f; }), kUp); }
     void ChainSpine() { Chain(m_Head, m_Spine); }
@@ -1086,6 +1107,136 @@ public:
         const int32_t eye = m_Eyes[side];
         Turn(eye, eye, Post(eye), Position(eye), Weights([](const LookState& s) { return s.eyes; }), {-1, 0, 0, 0});
     }
+    // A goal's limb goes in lanes when all four solve it (LimbSoftStretch, then LimbSolveIK) and its
+    // middle joint's axes convert in lanes; the rest of the goals are the caller's, after the write back.
+    bool TakeLimb(int32_t g)
+    {
+        for (const HumanIKEntry* e : m_E)
+            if (!(Clamp01(e->pose->m_GoalArray[g].m_WeightT) > 0))
+                return false;
+        const Human& human = *m_E[0]->human;
+        const int32_t top = human.m_HumanBoneIndex[kGoalBones[g][1]], mid = human.m_HumanBoneIndex[kGoalBones[g][2]];
+        const int32_t end = human.m_HumanBoneIndex[kGoalBones[g][3]];
+        if (top < 0 || mid < 0 || end < 0 || m_Nodes[top].m_ParentId == -1 || m_Nodes[mid].m_ParentId == -1)
+            return false;
+        for (const HumanIKEntry* e : m_E)
+        {
+            const Axes* axes = NodeAxes(*e->human->m_Skeleton, mid);
+            if (axes == nullptr || axes->m_Type > 2)
+                return false;
+        }
+        // The limb hangs from its chain's stop, top above mid above end: the chain from the top after the
+        // stretch can be left out (see LimbsInLanes).
+        const int32_t stop = LimbChainStop(human, m_E[0]->pose->m_LookAtWeight, end);
+        int32_t i = end;
+        while (i != mid && i != stop && m_Nodes[i].m_ParentId != -1)
+            i = m_Nodes[i].m_ParentId;
+        const bool midAbove = i == mid && mid != end;
+        while (midAbove && i != top && i != stop && m_Nodes[i].m_ParentId != -1)
+            i = m_Nodes[i].m_ParentId;
+        if (!midAbove || i != top || top == mid)
+            return false;
+        m_Limb[g] = {top, mid, end, stop};
+        m_Limbs |= 1u << g;
+        return true;
+    }
+    bool TookLimb(int32_t g) const { return (m_Limbs >> g) & 1u; }
+    void ChainLimb(int32_t g) { Chain(m_Limb[g].end, m_Limb[g].stop); }
+    // The stretch target, the goal's position weighted from the end's, then LimbSoftStretch.
+    void StretchLimb(int32_t g)
+    {
+        using namespace lanes;
+        const Limb& limb = m_Limb[g];
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        const __m128 w = LimbWeights(g);
+        const Vec4 goal = Goal(g), at = Position(limb.end);
+        const Vec4 target{_mm_add_ps(at.x, _mm_mul_ps(_mm_sub_ps(goal.x, at.x), w)), _mm_add_ps(at.y, _mm_mul_ps(_mm_sub_ps(goal.y, at.y), w)),
+                          _mm_add_ps(at.z, _mm_mul_ps(_mm_sub_ps(goal.z, at.z), w)), zero};
+        auto stretchOf = [&](int l) {
+            const Human& human = *m_E[l]->human;
+            return g < kLeftHandGoal ? human.m_LegStretch : human.m_ArmStretch;
+        };
+        const __m128 stretch = _mm_mul_ps(_mm_setr_ps(stretchOf(0), stretchOf(1), stretchOf(2), stretchOf(3)), w);
+        const Vec4 pTop = Position(limb.top), pMid = Position(limb.mid), pEnd = Position(limb.end);
+        auto square = [](const Vec4& v) { return Dot4(v, v); };
+        const __m128 length = _mm_add_ps(SafeSqrt(square(Minus(pMid, pTop))), SafeSqrt(square(Minus(pEnd, pMid))));
+        const __m128 ratio = _mm_div_ps(SafeSqrt(square(Minus(target, pTop))), length);
+        const __m128 least = _mm_sub_ps(one, stretch);
+        const __m128 s = Clamp(_mm_div_ps(_mm_sub_ps(ratio, least), _mm_mul_ps(_mm_set1_ps(2.0f), stretch)), zero, one);
+        const __m128 f = _mm_add_ps(one, _mm_mul_ps(_mm_mul_ps(stretch, s), s));
+        const __m128 on = _mm_and_ps(_mm_cmpgt_ps(stretch, zero), _mm_and_ps(_mm_cmpgt_ps(length, zero), _mm_cmpnle_ps(ratio, least)));
+        for (int32_t n : {limb.mid, limb.end})
+        {
+            Vec4& t = Local(n).t;
+            t = Pick(on, Scale(t, f), t);
+            m_Has[n] |= kLocalXOut;
+        }
+    }
+    // LimbSolveIK.
+    void SolveLimb(int32_t g)
+    {
+        using namespace lanes;
+        const Limb& limb = m_Limb[g];
+        const int32_t top = limb.top, mid = limb.mid, end = limb.end;
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        const Vec4 topRotation0 = Local(top).q, midRotation0 = Local(mid).q;
+        auto axesOf = [&](int l) -> const Axes& { return *NodeAxes(*m_E[l]->human->m_Skeleton, mid); };
+        const AxesLanes axes = LoadAxes(axesOf(0), axesOf(1), axesOf(2), axesOf(3));
+        const __m128 w = LimbWeights(g);
+
+        // The middle joint keeps its twist, loses its side turn and a tenth of its bend.
+        const Vec4 values = RotationToValuesXZ(axes, midRotation0);
+        Local(mid).q = ValuesToRotation(axes, values.x, zero, _mm_mul_ps(_mm_set1_ps(0.9f), values.z));
+        m_Has[mid] |= kLocalXOut;
+        Chain(end, mid);
+
+        const Vec4 goal = Goal(g);
+        Vec4 pTop = Position(top), pMid = Position(mid), pEnd = Position(end);
+        auto length = [](const Vec4& v) { return SafeSqrt(Dot3(v, v)); };
+        const __m128 a = length(Minus(pEnd, pMid)), b = length(Minus(pMid, pTop));
+        const __m128 tiny = _mm_set1_ps(1e-6f);
+        const __m128 sides = _mm_and_ps(_mm_cmpgt_ps(a, tiny), _mm_cmpgt_ps(b, tiny));
+        const Vec4 toEnd = Minus(pEnd, pTop), toGoal = Minus(goal, pTop);
+        const __m128 c2 = Dot3(toEnd, toEnd), d2 = Dot3(toGoal, toGoal);
+        const __m128 aabb = _mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b)), ab2 = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), a), b);
+        const __m128 minusOne = _mm_set1_ps(-1.0f);
+        const __m128 now = EachLane(Clamp(_mm_div_ps(_mm_sub_ps(aabb, c2), ab2), minusOne, one), [](float v) { return std::acos(v); });
+        const __m128 wanted = EachLane(Clamp(_mm_div_ps(_mm_sub_ps(aabb, d2), ab2), minusOne, one), [](float v) { return std::acos(v); });
+        Vec4 axis = Cross(Minus(pMid, pTop), Minus(pEnd, pMid));
+        const __m128 straight =
+            _mm_cmple_ps(Dot3(axis, axis), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(1e-12f), a), a), b), b));
+        // The axis a straight limb bends about: the middle joint's Z axis, in the space the top node sits in.
+        const Vec4 jointZ = QuatRotate(Global(top).q, QuatRotate(axes.pre, {zero, zero, one, zero}));
+        axis = Pick(straight, jointZ, axis);
+        const __m128 axisLength = length(axis);
+        const __m128 h = _mm_mul_ps(_mm_sub_ps(now, wanted), _mm_set1_ps(0.5f));
+        alignas(16) float hs[4], sines[4], cosines[4];
+        _mm_store_ps(hs, h);
+        for (int l = 0; l < 4; ++l)
+        {
+            sines[l] = std::sin(hs[l]);
+            cosines[l] = std::cos(hs[l]);
+        }
+        const __m128 s = _mm_div_ps(_mm_load_ps(sines), axisLength);
+        XformLanes turned = Global(mid);
+        turned.q = Normalize(QuatMul({_mm_mul_ps(axis.x, s), _mm_mul_ps(axis.y, s), _mm_mul_ps(axis.z, s), _mm_load_ps(cosines)}, turned.q));
+        XformLanes& midLocal = Local(mid);
+        midLocal = Pick(_mm_and_ps(sides, _mm_cmpgt_ps(axisLength, zero)), XformInvMul(Global(m_Nodes[mid].m_ParentId), turned), midLocal);
+        midLocal.q = LerpToward(midRotation0, midLocal.q, w);
+        Chain(end, mid);
+
+        // Swing the top so the end points at the goal.
+        pTop = Position(top);
+        pEnd = Position(end);
+        XformLanes& topGlobal = Global(top);
+        topGlobal.q = Normalize(QuatMul(QuatFromTo(Minus(pEnd, pTop), Minus(goal, pTop)), topGlobal.q));
+        m_Has[top] |= kGlobalOut;
+        XformLanes& topLocal = Local(top);
+        topLocal = XformInvMul(Global(m_Nodes[top].m_ParentId), topGlobal);
+        m_Has[top] |= kLocalXOut;
+        const __m128 rest = _mm_mul_ps(_mm_sub_ps(one, w), _mm_sub_ps(one, w));
+        topLocal.q = LerpToward(topLocal.q, topRotation0, _mm_mul_ps(rest, rest));
+    }
     void WriteBack()
     {
         for (uint32_t n = 0; n < m_Count; ++n)
@@ -1093,7 +1244,10 @@ public:
             if (m_Has[n] & kGlobalOut)
                 lanes::ScatterXform(m_Global[n], m_E[0]->global->m_X[n], m_E[1]->global->m_X[n], m_E[2]->global->m_X[n],
                                     m_E[3]->global->m_X[n]);
-            if (m_Has[n] & kLocalOut)
+            if (m_Has[n] & kLocalXOut)
+                lanes::ScatterXform(m_Local[n], m_E[0]->local->m_X[n], m_E[1]->local->m_X[n], m_E[2]->local->m_X[n],
+                                    m_E[3]->local->m_X[n]);
+            else if (m_Has[n] & kLocalOut)
                 lanes::Scatter(m_Local[n].q, m_E[0]->local->m_X[n].q, m_E[1]->local->m_X[n].q, m_E[2]->local->m_X[n].q,
                                m_E[3]->local->m_X[n].q);
         }
@@ -1105,8 +1259,65 @@ private:
         kGlobalIn = 1,
         kLocalIn = 2,
         kGlobalOut = 4,
-        kLocalOut = 8,
+        kLocalOut = 8,  // the rotation
+        kLocalXOut = 16, // the whole xform
     };
+    struct Limb
+    {
+        int32_t top, mid, end, stop;
+    };
+
+    static lanes::Vec4 Minus(const lanes::Vec4& u, const lanes::Vec4& v)
+    {
+        return {_mm_sub_ps(u.x, v.x), _mm_sub_ps(u.y, v.y), _mm_sub_ps(u.z, v.z), _mm_sub_ps(u.w, v.w)};
+    }
+    // std::clamp: v < lo ? lo : hi < v ? hi : v.
+    static __m128 Clamp(__m128 v, __m128 lo, __m128 hi)
+    {
+        return lanes::Select(_mm_cmplt_ps(v, lo), lo, lanes::Select(_mm_cmplt_ps(hi, v), hi, v));
+    }
+    static lanes::XformLanes Pick(__m128 mask, const lanes::XformLanes& a, const lanes::XformLanes& b)
+    {
+        auto pick = [&](const lanes::Vec4& u, const lanes::Vec4& v) {
+            return lanes::Vec4{lanes::Select(mask, u.x, v.x), lanes::Select(mask, u.y, v.y), lanes::Select(mask, u.z, v.z),
+                               lanes::Select(mask, u.w, v.w)};
+        };
+        return {pick(a.t, b.t), pick(a.q, b.q), pick(a.s, b.s)};
+    }
+    static lanes::Vec4 Pick(__m128 mask, const lanes::Vec4& u, const lanes::Vec4& v)
+    {
+        return {lanes::Select(mask, u.x, v.x), lanes::Select(mask, u.y, v.y), lanes::Select(mask, u.z, v.z), lanes::Select(mask, u.w, v.w)};
+    }
+    // The library's function a lane at a time, as the one-human path calls it.
+    template <typename F>
+    static __m128 EachLane(__m128 v, F f)
+    {
+        alignas(16) float x[4];
+        _mm_store_ps(x, v);
+        for (float& e : x)
+            e = f(e);
+        return _mm_load_ps(x);
+    }
+    // normalize(q0 + (k b - q0) w), b turned into q0's hemisphere (k = -1 when their dot is below 0).
+    static lanes::Vec4 LerpToward(const lanes::Vec4& q0, const lanes::Vec4& b, __m128 w)
+    {
+        using namespace lanes;
+        const __m128 k = Select(_mm_cmplt_ps(Dot4(q0, b), _mm_setzero_ps()), _mm_set1_ps(-1.0f), _mm_set1_ps(1.0f));
+        auto part = [&](__m128 p, __m128 r) { return _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(r, k), p), w)); };
+        return Normalize({part(q0.x, b.x), part(q0.y, b.y), part(q0.z, b.z), part(q0.w, b.w)});
+    }
+    __m128 LimbWeights(int32_t g) const
+    {
+        auto w = [&](int l) { return Clamp01(m_E[l]->pose->m_GoalArray[g].m_WeightT); };
+        return _mm_setr_ps(w(0), w(1), w(2), w(3));
+    }
+    lanes::Vec4 Goal(int32_t g) const
+    {
+        auto t = [&](int l) -> const float4& { return m_E[l]->pose->m_GoalArray[g].m_X.t; };
+        lanes::Vec4 goal = lanes::Gather(t(0), t(1), t(2), t(3));
+        goal.w = _mm_setzero_ps();
+        return goal;
+    }
 
     lanes::XformLanes& Global(int32_t n)
     {
@@ -1197,41 +1408,72 @@ private:
     uint32_t m_Count;
     int32_t m_Head, m_Spine, m_Chest, m_Neck, m_Eyes[2];
     lanes::Vec4 m_HeadPost, m_Target;
+    Limb m_Limb[kLastGoal];
+    uint32_t m_Limbs = 0; // the goals taken in lanes, a bit each
     uint8_t m_Has[kLookRoom];
     lanes::XformLanes m_Global[kLookRoom];
     lanes::XformLanes m_Local[kLookRoom];
 };
 
-[[gnu::noinline]] void PlaceHeadsInLanes(LookAtLanes* groups, int count)
+[[gnu::noinline]] void PlaceHeadsInLanes(IKLanes* groups, int count)
 {
     for (int g = 0; g < count; ++g)
         groups[g].PlaceHead();
 }
 
 // The groups' look-at, stage by stage across the groups.
-[[gnu::noinline]] void LookAtInLanes(LookAtLanes* groups, int count)
+[[gnu::noinline]] void LookAtInLanes(IKLanes* groups, int count)
 {
     auto each = [&](auto stage) {
         for (int g = 0; g < count; ++g)
             stage(groups[g]);
     };
-    each([](LookAtLanes& l) { l.TakeTargets(); });
-    each([](LookAtLanes& l) { l.TurnSpine(); });
-    each([](LookAtLanes& l) { l.ChainSpine(); });
-    each([](LookAtLanes& l) { l.TurnChest(); });
-    each([](LookAtLanes& l) { l.ChainChest(); });
-    each([](LookAtLanes& l) { l.TurnNeck(); });
+    each([](IKLanes& l) { l.TakeTargets(); });
+    each([](IKLanes& l) { l.TurnSpine(); });
+    each([](IKLanes& l) { l.ChainSpine(); });
+    each([](IKLanes& l) { l.TurnChest(); });
+    each([](IKLanes& l) { l.ChainChest(); });
+    each([](IKLanes& l) { l.TurnNeck(); });
     for (int i = 0; i < 3; ++i)
     {
-        each([](LookAtLanes& l) { l.TurnHead(); });
-        each([](LookAtLanes& l) { l.ChainHead(); });
+        each([](IKLanes& l) { l.TurnHead(); });
+        each([](IKLanes& l) { l.ChainHead(); });
     }
     for (int side = 0; side < 2; ++side)
     {
-        each([&](LookAtLanes& l) { l.ChainEye(side); });
-        each([&](LookAtLanes& l) { l.TurnEye(side); });
+        each([&](IKLanes& l) { l.ChainEye(side); });
+        each([&](IKLanes& l) { l.TurnEye(side); });
     }
-    each([](LookAtLanes& l) { l.WriteBack(); });
+}
+
+// Then the limbs the groups take, goal by goal and stage by stage across the groups, and the write back.
+[[gnu::noinline]] void LimbsInLanes(IKLanes* groups, int count)
+{
+    auto each = [&](auto stage) {
+        for (int g = 0; g < count; ++g)
+            stage(groups[g]);
+    };
+    for (int32_t goal = 0; goal < kLastGoal; ++goal)
+    {
+        bool any = false;
+        for (int g = 0; g < count; ++g)
+            any = groups[g].TakeLimb(goal) || any;
+        if (!any)
+            continue;
+        auto taking = [&](auto stage) {
+            each([&](IKLanes& l) {
+                if (l.TookLimb(goal))
+                    stage(l);
+            });
+        };
+        taking([&](IKLanes& l) { l.ChainLimb(goal); });
+        // The chain from the top after the stretch is left out: the top and what lies between it and
+        // the middle joint stand as the chain from the stop placed them (the stretch moves the middle
+        // joint and the end alone), and the solve places the rest again before it reads them.
+        taking([&](IKLanes& l) { l.StretchLimb(goal); });
+        taking([&](IKLanes& l) { l.SolveLimb(goal); });
+    }
+    each([](IKLanes& l) { l.WriteBack(); });
 }
 
 void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
@@ -1257,8 +1499,9 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     // Four humans of one body whose whole look-at can go in lanes take it there, from placing the head's
     // chain on; the rest stage by stage from what the partial global pass places.
     bool inLanes[kIKBatch] = {};
-    alignas(LookAtLanes) unsigned char room[kIKBatch / 4][sizeof(LookAtLanes)];
-    auto* groups = reinterpret_cast<LookAtLanes*>(room);
+    int groupOf[kIKBatch];
+    alignas(IKLanes) unsigned char room[kIKBatch / 4][sizeof(IKLanes)];
+    auto* groups = reinterpret_cast<IKLanes*>(room);
     int groupCount = 0;
     for (uint32_t k = 0; k < n; ++k)
     {
@@ -1278,8 +1521,11 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         if (found < 4)
             continue;
         for (uint32_t j : g)
+        {
             inLanes[j] = true;
-        new (&groups[groupCount++]) LookAtLanes(group, states);
+            groupOf[j] = groupCount;
+        }
+        new (&groups[groupCount++]) IKLanes(group, states);
     }
     for (uint32_t k = 0; k < n; ++k)
         ComputeIKGlobals(*e[k].human, *e[k].pose, *e[k].local, *e[k].global, !inLanes[k]);
@@ -1287,10 +1533,11 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     for (uint32_t k = 0; k < n; ++k)
     {
         const int32_t head = node(k, kHead);
-        if (st[k].clamp > 0 && head >= 0)
+        if (!inLanes[k] && st[k].clamp > 0 && head >= 0)
             st[k].target = ClampLookTarget(*e[k].human, st[k].eyeFrame, *e[k].global, head, st[k].target, st[k].clamp);
     }
     LookAtInLanes(groups, groupCount);
+    LimbsInLanes(groups, groupCount);
     auto eyeCenter = [&](uint32_t k) { return EyeCenter(st[k].eyeFrame, e[k].global->m_X[uint32_t(node(k, kHead))]); };
     auto headPosition = [&](uint32_t k) {
         const float4& t = e[k].global->m_X[uint32_t(node(k, kHead))].t;
@@ -1378,7 +1625,8 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         for (uint32_t k = 0; k < n; ++k)
         {
             const int32_t top = node(k, kGoalBones[g][1]), mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
-            active[k] = Clamp01(e[k].pose->m_GoalArray[g].m_WeightT) > 0 && top >= 0 && mid >= 0 && end >= 0;
+            active[k] = Clamp01(e[k].pose->m_GoalArray[g].m_WeightT) > 0 && top >= 0 && mid >= 0 && end >= 0 &&
+                        !(inLanes[k] && groups[groupOf[k]].TookLimb(g));
             if (active[k])
                 chain(k, end, LimbChainStop(*e[k].human, e[k].pose->m_LookAtWeight, end));
         }

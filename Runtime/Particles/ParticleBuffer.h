@@ -81,6 +81,8 @@ public:
     DynamicArray<Vector3f> animatedVelocity;
     DynamicArray<Vector3f> axisOfRotation;
     DynamicArray<float> rotation;
+    // A step's own: worked out and read within one step, never read after it (the one pass keeps it in
+    // a register and leaves the array as it was).
     DynamicArray<float> rotationalSpeed;
     DynamicArray<float> size;
     DynamicArray<ColorRGBA32> color;

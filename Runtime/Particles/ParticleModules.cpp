@@ -756,7 +756,6 @@ bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const Part
     Vector3f* const speed = ps.velocity.data();
     Vector3f* const animated = ps.animatedVelocity.data();
     float* const lifetime = ps.lifetime.data();
-    float* const rotationalSpeed = ps.rotationalSpeed.data();
     float* const angle = ps.rotation.data();
     size_t expired = count;
     for (size_t i = from; i < count; ++i)
@@ -784,8 +783,8 @@ bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const Part
             v = LimitedSpeed(v, a, limitConstant ? limitValue : SpeedLimitAt(limit, ps, i), dampen);
         speed[i] = v;
         animated[i] = a;
-        if (spins)
-            rotationalSpeed[i] = spinSpeed;
+        // The spin speed is not stored: every path that reads it works it out again earlier in the same
+        // step, so its array is not streamed.
         // Ageing, and the move of a particle that lives on.
         const float life = lifetime[i] - dt;
         lifetime[i] = life;

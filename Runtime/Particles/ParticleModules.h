@@ -86,12 +86,14 @@ public:
     void StartProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
                          ParticleBuffer& ps, const ProceduralEmission& record);
 
+    // Read by the main thread's preparation every frame: kept apart from the random state below, which
+    // every birth writes on whatever thread updates the system.
+    float gravityModifier = 0.0f;
     MinMaxCurve startLifetime;
     MinMaxCurve startSpeed;
     MinMaxGradient startColor;
     MinMaxCurve startSize;
     MinMaxCurve startRotation;
-    float gravityModifier = 0.0f;
     float inheritVelocity = 0.0f;
     int32_t maxNumParticles = 1000;
     Rand random;

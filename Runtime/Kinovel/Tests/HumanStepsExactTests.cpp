@@ -294,6 +294,77 @@ TEST(HumanStepsExact, AnimatorsOfOneAvatarSteppedTogetherGiveEachItsOwnBits)
         }
 }
 
+// Humanoids of one body, each of its own avatar (the middle joints' frames, conversion types, stretch,
+// goal weights and look target's clamp its own; one of them converts by Euler angles, so its four
+// limbs go one by one), stepped together, each leave exactly what they leave alone: the goals out of
+// reach, folding the limbs, and ahead of limbs held straight.
+TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
+{
+    const Case& plain = kCases[0];
+    std::vector<std::unique_ptr<CaseRig>> alone, together;
+    for (int k = 0; k < 9; ++k)
+        for (auto* rigs : {&alone, &together})
+        {
+            rigs->push_back(std::make_unique<CaseRig>(plain, nullptr, 0.1f * float(k)));
+            Human& human = *rigs->back()->avatar->m_Human;
+            human.m_ArmStretch = 0.03f * float(k); // none for the first
+            human.m_LegStretch = 0.3f - 0.03f * float(k);
+            Skeleton& skeleton = *human.m_Skeleton;
+            for (int32_t bone : {human::kLeftLowerArm, human::kRightLowerArm, human::kLeftLowerLeg, human::kRightLowerLeg})
+            {
+                const auto node = uint32_t(human.m_HumanBoneIndex[bone]);
+                Axes& axes = skeleton.m_AxesArray[uint32_t(skeleton.m_Node[node].m_AxesId)];
+                const float f = float(k + bone);
+                axes.m_Type = k == 6 ? 3 : uint32_t(k + bone) % 3;
+                // Every fourth keeps its frames, so its limbs stand straight when their muscles are 0.
+                axes.m_PreQ = k % 4 == 1 ? float4{0, 0, 0, 1} : Unit(0.4f * f, 0.9f * f, 0.3f);
+                axes.m_PostQ = k % 4 == 1 ? float4{0, 0, 0, 1} : Unit(0.2f * f, 1.1f, 0.7f * f);
+                axes.m_Sgn = {k % 2 ? -1.0f : 1.0f, 1, k % 3 ? 1.0f : -1.0f, 1};
+                axes.m_Limit.m_Min = {-0.8f, -0.5f, -1.2f + 0.05f * f, 0};
+                axes.m_Limit.m_Max = {0.7f + 0.02f * f, 0.5f, 1.1f, 0};
+            }
+        }
+    std::vector<AvatarStepEntry> entries;
+    for (const auto& rig : together)
+        entries.push_back(rig->Steps());
+    auto prepare = [](CaseRig& rig, int frame, int k) {
+        rig.Prepare(frame);
+        HumanPose& pose = *rig.output->m_HumanPoseOutput;
+        for (int g = 0; g < human::kLastGoal; ++g)
+            pose.m_GoalArray[g].m_WeightT = 1 - 0.07f * float(k + g);
+        pose.m_LookAtWeight.x = 0.15f * float(k); // the look target's clamp, none for the first
+        const float reach = frame == 0 ? 3.0f : 0.15f; // out of reach, then folding
+        pose.m_GoalArray[human::kLeftHandGoal].m_X.t = {-reach, 1.2f, 0.1f * float(k), 0};
+        pose.m_GoalArray[human::kRightHandGoal].m_X.t = {reach, 1.3f, -0.05f * float(k), 0};
+        pose.m_GoalArray[human::kLeftFootGoal].m_X.t = {-0.1f, 1 - reach, 0.02f * float(k), 0};
+        if (frame == 2) // the limbs held straight, their goals ahead
+            for (float& m : pose.m_DoFArray)
+                m = 0;
+        *rig.output->m_HumanPoseBaseOutput = pose;
+    };
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        for (size_t k = 0; k < alone.size(); ++k)
+        {
+            prepare(*alone[k], frame, int(k));
+            alone[k]->Step();
+            alone[k]->Record();
+        }
+        for (size_t k = 0; k < together.size(); ++k)
+            prepare(*together[k], frame, int(k));
+        AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
+        AvatarIKSteps(entries.data(), uint32_t(entries.size()));
+        AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
+        for (const auto& rig : together)
+            rig->Record();
+    }
+    for (size_t k = 0; k < alone.size(); ++k)
+    {
+        EXPECT_EQ(together[k]->print.nonFinite, 0) << "rig " << k;
+        EXPECT_EQ(together[k]->print.hash, alone[k]->print.hash) << "rig " << k;
+    }
+}
+
 // ----- the human clips' evaluation through the controller, bit for bit ---------------------------------
 
 #include <vector>

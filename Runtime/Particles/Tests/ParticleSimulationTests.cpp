@@ -464,6 +464,8 @@ public:
     }
 };
 
+// Every value a step leaves for what comes after it; the spin speed is the step's own and shows in the
+// angle.
 std::vector<uint32_t> Everything(ParticleSystem& system)
 {
     const ParticleBuffer& ps = system.GetParticles();
@@ -475,7 +477,6 @@ std::vector<uint32_t> Everything(ParticleSystem& system)
                 out.push_back(Bits(c));
         out.push_back(Bits(ps.lifetime[i]));
         out.push_back(Bits(ps.rotation[i]));
-        out.push_back(Bits(ps.rotationalSpeed[i]));
         out.push_back(ps.randomSeed[i]);
     }
     return out;

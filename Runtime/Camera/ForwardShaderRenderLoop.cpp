@@ -653,7 +653,7 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
         k = drawer.JoinRun(list.items, k + 1, drawn.data(), list.records.data());
     }
     drawer.End();
-    if (covered)
+    if (covered && !loop.keepCoverDepth)
         EndOpaqueCover();
     ReleaseForwardShadows(shadows);
 }

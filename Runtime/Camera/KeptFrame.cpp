@@ -851,6 +851,9 @@ void RedrawChangedRects(RenderLoop& loop, KeptFrame& frame, GfxDevice& device, i
     std::memcpy(projection, device.GetProjectionMatrix(), sizeof projection);
     // Screen columns and rows from the wrap on lie at the start of the texture.
     const int wrapX = width - frame.originX, wrapY = height - frame.originY;
+    // Each piece clears its depth with its colour before it draws, and nothing else reads the kept
+    // texture's depth: the opaque cover's depth a piece leaves needs no clear of its own.
+    loop.keepCoverDepth = true;
     for (const PixelRect& r : frame.rects)
     {
         for (int part = 0; part < 4; ++part)
@@ -883,6 +886,7 @@ void RedrawChangedRects(RenderLoop& loop, KeptFrame& frame, GfxDevice& device, i
         }
         frame.stats.redrawnPixels += r.Area();
     }
+    loop.keepCoverDepth = false;
     frame.stats.redrawnRects = int(frame.rects.size());
 }
 
@@ -969,6 +973,12 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         frame.width = width, frame.height = height;
         frame.rects.assign(1, whole);
     }
+    // The camera's own clear would have left the screen's depth and stencil cleared. Done while the
+    // screen is still bound, before any draw of the frame's into it: a driver that still holds the
+    // frame's first clear of the screen pending takes this one with it instead of filling them again.
+    GfxDevice& device = GetGfxDevice();
+    const float black[4] = {0, 0, 0, 0};
+    device.Clear(kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
     if (frame.texture == nullptr || !RenderTexture::SetActive(frame.texture))
     {
         frame.ReleaseTexture();
@@ -976,7 +986,6 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         return false;
     }
 
-    GfxDevice& device = GetGfxDevice();
     const bool drawnWhole = frame.rects.size() == 1 && frame.rects[0].Area() == wholeArea;
     if (drawnWhole)
         frame.originX = 0, frame.originY = 0;
@@ -999,9 +1008,6 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         frame.refused = true;
         return false;
     }
-    // The camera's own clear would have left the screen's depth and stencil cleared.
-    const float black[4] = {0, 0, 0, 0};
-    device.Clear(kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
     KeepItems(frame);
     KeepCamera(frame, cameraKey, worldToClip);
     frame.valid = true;

@@ -180,6 +180,9 @@ struct RenderLoop
     ForwardLoopScratch* forwardScratch = nullptr;
     // What the camera drew last, when it fills the screen by itself (KeptFrame.h).
     KeptFrame* keptFrame = nullptr;
+    // The forward loop leaves the opaque cover's depth where it drew it, for a caller that clears the
+    // depth itself before each pass.
+    bool keepCoverDepth = false;
     ImageFilters imageFilters;
 
     RenderLoop() = default;

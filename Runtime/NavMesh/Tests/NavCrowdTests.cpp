@@ -210,11 +210,8 @@ TEST(NavCrowd, ManyAgentsGiveTheSameResultOnAnyNumberOfJobs)
         const std::vector<float> inline0 = run(nullptr);
         const int offMeshInline = offMeshFrames, waitingInline = waitingFrames;
         const float lastXInline = lastX;
-        // On workers the neighbours are found beside the search until it ends and the rest in the
-        // corridor phase, a split that changes with each update's timing; with no worker all of them in
-        // the corridor phase. The last: the one worker is held by another job all along, so the update
-        // finds every neighbour before it runs the search and every slice itself, and must neither wait
-        // for the worker nor lose its share.
+        // The last: the one worker is held by another job all along, so the update runs the search and
+        // every slice itself and must neither wait for the worker nor lose its share.
         struct Workers
         {
             int count;

@@ -330,6 +330,47 @@ TEST_F(SpritePixels, SpritesMadeAndDestroyedAmongStillOnesRedrawOnlyWhereTheyCam
     EXPECT_EQ(CountDifferent(DrawnAsUsual(camera), kept), 0);
 }
 
+TEST_F(SpritePixels, AKeptFrameLeavesTheScreensDepthClearedForTheCameraAfterIt)
+{
+    // The kept camera's sprites, and a later camera that clears nothing drawing a depth-tested cube,
+    // seen only where the screen's depth is cleared.
+    Material* material = SpriteMaterial();
+    MakeSprite(GreySprite(), material, Vector3f(-1, 0, 0), ColorRGBAf(1, 1, 1, 0.5f), 0);
+    SpriteRenderer& moved = MakeSprite(GreySprite(), material, Vector3f(1, 1, 0), ColorRGBAf(1, 1, 1, 0.5f), 1);
+    Camera& kept = MakeCamera();
+    kept.SetCullingMask(~(1u << 9));
+    Mesh* mesh = Make<Mesh>();
+    FillCube(*mesh);
+    GameObject& cube = MakeObject("cube", Vector3f(1, -1, 0));
+    cube.SetLayer(9);
+    static_cast<MeshFilter*>(AddComponent(cube, ClassID(MeshFilter), nullptr, nullptr))->SetSharedMeshObject(mesh);
+    auto* renderer = static_cast<MeshRenderer*>(AddComponent(cube, ClassID(MeshRenderer), nullptr, nullptr));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(MaterialFromText("Shader \"Test/Red\" { SubShader {\n" +
+                                               LitPass("Always", "ZTest LEqual", "color = vec4(1.0, 0.0, 0.0, 1.0);") + "} }"),
+                          0);
+    Camera& after = MakeCamera();
+    after.SetCullingMask(1u << 9);
+    after.SetClearFlags(Camera::kDontClear);
+    after.SetDepth(1);
+
+    const char* frames[] = {"drawn whole", "nothing changed", "a sprite moved"};
+    for (const char* what : frames)
+    {
+        SCOPED_TRACE(what);
+        if (what == frames[2])
+            moved.GetGameObject().GetTransform().SetPosition(Vector3f(1.2f, 1, 0));
+        // What drew before the kept camera left the screen's depth at the nearest.
+        RenderTexture::SetActive(nullptr);
+        const float black[4] = {0, 0, 0, 0};
+        device->Clear(kGfxClearDepth | kGfxClearStencil, black, 0.0f, 0);
+        EXPECT_TRUE(DrawKeptFrame(kept).kept);
+        const Pixel p = At(1, -1);
+        EXPECT_EQ(p.r, 255) << "the cube is drawn";
+        EXPECT_EQ(p.g + p.b, 0);
+    }
+}
+
 TEST_F(SpritePixels, ACameraMovedByWholePixelsMovesTheKeptPictureAndRedrawsWhatCameIntoView)
 {
     // A picture of `size` texels square and the given alpha (`rim` on its outer texels), a colour ramp,

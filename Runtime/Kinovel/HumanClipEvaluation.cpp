@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Kinovel/ControllerEvaluation.h"
 #include "Runtime/Kinovel/Human.h"
@@ -67,8 +68,7 @@ void PoseFromChannels(const ClipMuscleConstant& clip, HumanPose& pose, ValueOf v
             xformAt(kGoalChannel + 7 * g, pose.m_GoalArray[g].m_X);
     auto dofs = [&](int first, int count, int32_t run, float* out) {
         if (values != nullptr && run >= 0)
-            for (int i = 0; i < count; ++i)
-                out[i] = values[run + i];
+            std::memcpy(out, values + run, sizeof(float) * size_t(count)); // as a loop it copied a float at a time
         else if (run == kNoCurves)
             for (int i = 0; i < count; ++i)
                 out[i] = 0;
@@ -100,18 +100,17 @@ xform Weighted(const xform& x, float w)
     return out;
 }
 
-// One time of the clip: its time in seconds and its normalized time within the cycle.
-struct ClipTime
-{
-    float time = 0, normalized = 0, cycles = 0;
-};
-
 ClipTime TimeOf(const ClipMuscleConstant& clip, const ClipInput& input, float normalizedTime)
 {
     ClipTime t;
     t.time = ComputeClipTime(normalizedTime, clip.m_StartTime, clip.m_StopTime, clip.m_CycleOffset + input.m_CycleOffset,
                              clip.m_LoopTime, input.m_Reverse, t.normalized, t.cycles);
     return t;
+}
+
+ClipTimes TimesOf(const ClipMuscleConstant& clip, const ClipInput& input)
+{
+    return {TimeOf(clip, input, input.m_Time), TimeOf(clip, input, input.m_PreviousTime)};
 }
 
 // The clip's body-derived motion (clips without motion curves) and its loop-blend corrections.
@@ -212,7 +211,12 @@ void HumanPoseFromClipStartValues(const ClipMuscleConstant& clip, HumanPose& pos
 
 void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clip, const ClipInput& input, MotionOutput& motion, ClipMemory& memory)
 {
-    const float time = TimeOf(clip, input, input.m_PreviousTime).time;
+    EvaluatePreviousRootAndFeet(clip, TimeOf(clip, input, input.m_PreviousTime), motion, memory);
+}
+
+void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clip, const ClipTime& previous, MotionOutput& motion, ClipMemory& memory)
+{
+    const float time = previous.time;
     GetRootX(motion.m_PrevRootX, clip, memory, time);
     GetGoalX(motion.m_PrevLeftFootX, clip, memory, time, human::kLeftFootGoal);
     GetGoalX(motion.m_PrevRightFootX, clip, memory, time, human::kRightFootGoal);
@@ -426,10 +430,11 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
 
 namespace
 {
-void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConstant& clip, const ClipInput& input, const float* values,
-                           MotionOutput& motion, HumanPose& pose, ClipMemory& memory)
+void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConstant& clip, const ClipInput& input, const ClipTimes& times,
+                           const float* values, MotionOutput& motion, HumanPose& pose, ClipMemory& memory)
 {
-    const ClipTime now = TimeOf(clip, input, input.m_Time), previous = TimeOf(clip, input, input.m_PreviousTime);
+    const ClipTime& now = times.now;
+    const ClipTime& previous = times.previous;
     const bool mirror = input.m_Mirror != clip.m_Mirror;
     const bool motionCurves = frames->m_MotionCurves;
     const HumanPose& delta = clip.m_DeltaPose;
@@ -491,14 +496,20 @@ void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConsta
 void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
                        HumanPose& pose, ClipMemory& memory)
 {
+    EvaluateHumanClip(clip, input, TimesOf(clip, input), values, motion, pose, memory);
+}
+
+void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const ClipTimes& times, const float* values,
+                       MotionOutput& motion, HumanPose& pose, ClipMemory& memory)
+{
     if (memory.m_HumanFrames.m_Clip == &clip)
     {
-        EvaluateHumanClipWith(&memory.m_HumanFrames, clip, input, values, motion, pose, memory);
+        EvaluateHumanClipWith(&memory.m_HumanFrames, clip, input, times, values, motion, pose, memory);
         return;
     }
     // Memory made for another clip: this clip's frames are worked out here, and only then built.
     HumanClipFrames own;
     ComputeHumanClipFrames(clip, own);
-    EvaluateHumanClipWith(&own, clip, input, values, motion, pose, memory);
+    EvaluateHumanClipWith(&own, clip, input, times, values, motion, pose, memory);
 }
 } // namespace kinovel

@@ -536,12 +536,16 @@ ClipMuscleConstant* VariedMuscleClip(memory::Allocator& allocator, int c, bool s
     return clip;
 }
 
-Fingerprint EvaluateVariedClips(bool sparse)
+// upperWeight: the upper layer plays the base machine's clips, added on two frames of three and without
+// weight on the third, and the leaves' clip times join the print.
+Fingerprint EvaluateVariedClips(bool sparse, bool upperWeight = false)
 {
     memory::ChainedAllocator allocator{1 << 19};
     ControllerConstant* controller = BuildTestController(allocator);
     for (auto& layer : controller->m_LayerArray)
         layer->m_BodyMask = FullHumanPoseMask();
+    if (upperWeight)
+        controller->m_LayerArray[1]->m_StateMachineIndex = 0;
     AvatarConstant* avatar = BuildHumanoid(allocator);
     std::vector<ClipBindingSource> sources;
     for (uint32_t c = 0; c < GetLeafCount(*controller); ++c)
@@ -572,6 +576,8 @@ Fingerprint EvaluateVariedClips(bool sparse)
         memory->m_Values->m_FloatValues[1] = 0.3f * std::cos(0.3f * float(frame));        // Direction
         input->m_TargetIndex = frame % 6;
         input->m_TargetTime = frame % 4 == 0 ? 1.0f : 0.35f;
+        if (upperWeight)
+            memory->m_LayerWeights[1] = frame % 3 == 0 ? 0.0f : 0.6f;
         const ControllerInput controllerInput{1.0f / 15, requests};
         EvaluateControllerStateMachines(*controller, set, controllerInput, *memory, *workspace);
         EvaluateController({controller, &set, defaults}, controllerInput, *memory, *workspace, clipMemories.data(), *output, &human);
@@ -583,6 +589,11 @@ Fingerprint EvaluateVariedClips(bool sparse)
             print.Add(*x);
         print.Add(avatarWorkspace->m_FeetMeasure);
         print.Add(avatarWorkspace->m_BodyX);
+        for (uint32_t i = 0; upperWeight && i < workspace->m_ClipInfoCount; ++i)
+        {
+            print.Add(workspace->m_ClipInfos[i].m_PreviousTime);
+            print.Add(workspace->m_ClipInfos[i].m_Time);
+        }
     }
     return print;
 }
@@ -592,13 +603,14 @@ TEST(HumanStepsExact, TheHumanClipsEvaluationGivesTheSameBits)
 {
     struct Case
     {
-        bool sparse;
+        bool sparse, upperWeight;
         uint64_t hash;
     };
-    for (const Case& c : {Case{false, 0x92604e20a0950bb7u}, Case{true, 0xf480b4080922c4f7u}})
+    for (const Case& c : {Case{false, false, 0x92604e20a0950bb7u}, Case{true, false, 0xf480b4080922c4f7u},
+                          Case{false, true, 0xc7b07afccfa820b0u}})
     {
-        SCOPED_TRACE(c.sparse ? "sparse clips" : "clips with every goal");
-        const Fingerprint print = EvaluateVariedClips(c.sparse);
+        SCOPED_TRACE(c.sparse ? "sparse clips" : c.upperWeight ? "an upper layer with and without weight" : "clips with every goal");
+        const Fingerprint print = EvaluateVariedClips(c.sparse, c.upperWeight);
         EXPECT_EQ(print.nonFinite, 0);
         EXPECT_EQ(print.hash, c.hash) << "0x" << std::hex << print.hash;
     }

@@ -130,11 +130,12 @@ struct LayerContext
 // and scales nobody reads.
 float4 FootMovement(const xform& previous, const xform& dx, const xform& foot)
 {
-    float4 moved = dx.t + QuatRotate(dx.q, dx.s * foot.t);
-    moved.w = 0;
-    float4 t = QuatRotate(QuatConj(previous.q), moved - previous.t) * Rcp(previous.s);
-    t.w = 0;
-    return t;
+    using namespace lanes;
+    const __m128 moved = ZeroW(_mm_add_ps(Load(dx.t), QuatRotate(Load(dx.q), _mm_mul_ps(Load(dx.s), Load(foot.t)))));
+    const __m128 t = _mm_mul_ps(QuatRotate(Conj(Load(previous.q)), _mm_sub_ps(moved, Load(previous.t))), Rcp(Load(previous.s)));
+    float4 out;
+    _mm_store_ps(&out.x, ZeroW(t));
+    return out;
 }
 
 // How far each input's feet moved this update, seen from where they were: the largest for the left foot

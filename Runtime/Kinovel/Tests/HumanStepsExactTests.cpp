@@ -615,3 +615,29 @@ TEST(HumanStepsExact, TheHumanClipsEvaluationGivesTheSameBits)
         EXPECT_EQ(print.hash, c.hash) << "0x" << std::hex << print.hash;
     }
 }
+
+// The transform products in lanes against the scalar ones: rotations unit and not, scales negative, tiny,
+// huge and zero, translations far and signed zeros.
+TEST(HumanStepsExact, TheProductsInLanesGiveTheScalarFormsBits)
+{
+    std::vector<xform> parents = {xform(),
+                                  {{-0.0f, 0, -0.0f, 0}, {0, 0, 0, 1}, {1, 1, 1, 1}},
+                                  {{1e6f, -3e-5f, 2, 0}, {0.3f, -0.9f, 0.2f, 0.1f}, {-1, 2.5f, 1e-20f, 1}},
+                                  {{0.5f, 0.5f, 0.5f, 0}, {-0.5f, 0.5f, -0.5f, -0.5f}, {0, 3e19f, -7, 1}}};
+    for (int i = 0; i < 200; ++i)
+    {
+        const float f = float(i);
+        const float4 q = i % 3 == 0 ? Unit(0.9f * f, 1.7f * f, 0.3f * f) : float4{std::sin(f), std::cos(1.3f * f), 0.2f * f - 20, std::sin(0.7f * f)};
+        parents.push_back({{std::sin(0.3f * f) * 40, std::cos(f) * 0.01f, f - 100, 0}, q,
+                           {0.1f + 0.03f * f, i % 4 == 0 ? -1.5f : 1.0f, std::cos(2.1f * f) * 3, 1}});
+    }
+    for (size_t a = 0; a < parents.size(); ++a)
+    {
+        const xform& p = parents[a];
+        const xform& g = parents[(a * 7 + 3) % parents.size()];
+        const xform inverse[2] = {XformInvMulLanes(p, g), XformInvMul(p, g)};
+        const xform product[2] = {XformMulLanes(p, g), XformMul(p, g)};
+        EXPECT_EQ(std::memcmp(&inverse[0], &inverse[1], sizeof(xform)), 0) << "inverse product, parent " << a;
+        EXPECT_EQ(std::memcmp(&product[0], &product[1], sizeof(xform)), 0) << "product, parent " << a;
+    }
+}

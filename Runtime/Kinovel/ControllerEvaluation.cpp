@@ -130,7 +130,7 @@ struct LayerContext
 // and scales nobody reads.
 float4 FootMovement(const xform& previous, const xform& dx, const xform& foot)
 {
-    using namespace lanes;
+    using namespace packed;
     const __m128 moved = ZeroW(_mm_add_ps(Load(dx.t), QuatRotate(Load(dx.q), _mm_mul_ps(Load(dx.s), Load(foot.t)))));
     const __m128 t = _mm_mul_ps(QuatRotate(Conj(Load(previous.q)), _mm_sub_ps(moved, Load(previous.t))), Rcp(Load(previous.s)));
     float4 out;

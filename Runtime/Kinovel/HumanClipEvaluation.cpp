@@ -81,9 +81,9 @@ void PoseFromChannels(const ClipMuscleConstant& clip, HumanPose& pose, ValueOf v
     dofs(kRightFingerChannel, human::kHandDoFCount, frames != nullptr ? frames->m_RightFingerRun : -1, pose.m_RightHandPose.m_DoFArray);
 }
 
-xform Inverse(const xform& x) { return XformInvMulLanes(x, xform()); }
+xform Inverse(const xform& x) { return XformInvMulPacked(x, xform()); }
 // a⁻¹∘b
-xform Relative(const xform& a, const xform& b) { return XformInvMulLanes(a, b); }
+xform Relative(const xform& a, const xform& b) { return XformInvMulPacked(a, b); }
 
 float4 Yaw(const float4& q) { return QuatNormalize({0, q.y, 0, q.w}); }
 
@@ -126,7 +126,7 @@ struct HumanMotion
     {
         if (!clip.m_HeightFromFeet)
             return body.t.y;
-        return std::min({body.t.y, XformMulLanes(body, left).t.y, XformMulLanes(body, right).t.y});
+        return std::min({body.t.y, XformMulPacked(body, left).t.y, XformMulPacked(body, right).t.y});
     }
     // Step 2's transform of one body sample; isStart skips the loop-blend replacements.
     xform FromBody(const xform& body, const xform& left, const xform& right, bool isStart) const
@@ -159,10 +159,10 @@ struct HumanMotion
             m.t.z = start.t.z;
         }
     }
-    xform Body(const xform& body, float n) const { return loopBlend ? XformMulLanes(body, Weighted(cycle, n)) : body; }
+    xform Body(const xform& body, float n) const { return loopBlend ? XformMulPacked(body, Weighted(cycle, n)) : body; }
     xform Goal(const xform& goal, int32_t index, float n) const
     {
-        return loopBlend ? XformMulLanes(goal, Weighted(clip.m_DeltaPose.m_GoalArray[index].m_X, n)) : goal;
+        return loopBlend ? XformMulPacked(goal, Weighted(clip.m_DeltaPose.m_GoalArray[index].m_X, n)) : goal;
     }
 };
 
@@ -229,8 +229,8 @@ xform MotionDeltaWithLoop(const xform& s, const xform& e, const xform& p, const 
         return sameTime ? xform() : Relative(p, c);
     const float d = normalizedNow - normalizedPrevious;
     if (std::fabs(d) > 0.5f)
-        return normalizedNow < normalizedPrevious ? XformMulLanes(Relative(p, e), Relative(s, c)) // wrapped forward
-                                                  : XformMulLanes(Relative(p, s), Relative(e, c));
+        return normalizedNow < normalizedPrevious ? XformMulPacked(Relative(p, e), Relative(s, c)) // wrapped forward
+                                                  : XformMulPacked(Relative(p, s), Relative(e, c));
     return normalizedNow == normalizedPrevious ? xform() : Relative(p, c);
 }
 
@@ -311,7 +311,7 @@ xform TargetAtEnd(const ClipMuscleConstant& clip, ClipMemory& memory, const Huma
         {
             xform goal;
             GetGoalX(goal, clip, memory, clip.m_StopTime, k - 2);
-            end = XformMulLanes(end, m.Goal(goal, k - 2, 1));
+            end = XformMulPacked(end, m.Goal(goal, k - 2, 1));
         }
     }
     return end;
@@ -339,15 +339,15 @@ inline xform MatchTarget(const ClipMuscleConstant& clip, const ClipInput& input,
         const float cycles = m.loopBlend ? target.cycles - now.cycles : 0;
         xform MTc = MT;
         for (float c = 0; c < cycles; ++c)
-            MTc = XformMulLanes(MTc, Relative(S, E));
+            MTc = XformMulPacked(MTc, Relative(S, E));
         xform result = Relative(C, MTc);
         if (k >= 1)
-            result = XformMulLanes(XformMulLanes(result, Inverse(MT)), m.Body(body, target.normalized));
+            result = XformMulPacked(XformMulPacked(result, Inverse(MT)), m.Body(body, target.normalized));
         if (k >= 2)
         {
             xform goal;
             GetGoalX(goal, clip, memory, target.time, k - 2);
-            result = XformMulLanes(result, m.Goal(goal, k - 2, target.normalized));
+            result = XformMulPacked(result, m.Goal(goal, k - 2, target.normalized));
         }
         return result;
     }
@@ -392,9 +392,9 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
     const HumanPose& delta = clip.m_DeltaPose;
     frames.m_Clip = &clip;
     frames.m_MotionCurves = HasMotionCurves(clip);
-    frames.m_BodyAtEnd = XformMulLanes(clip.m_StartX, Inverse(delta.m_RootX));
-    frames.m_LeftFootAtEnd = XformMulLanes(clip.m_LeftFootStartX, Inverse(delta.m_GoalArray[human::kLeftFootGoal].m_X));
-    frames.m_RightFootAtEnd = XformMulLanes(clip.m_RightFootStartX, Inverse(delta.m_GoalArray[human::kRightFootGoal].m_X));
+    frames.m_BodyAtEnd = XformMulPacked(clip.m_StartX, Inverse(delta.m_RootX));
+    frames.m_LeftFootAtEnd = XformMulPacked(clip.m_LeftFootStartX, Inverse(delta.m_GoalArray[human::kLeftFootGoal].m_X));
+    frames.m_RightFootAtEnd = XformMulPacked(clip.m_RightFootStartX, Inverse(delta.m_GoalArray[human::kRightFootGoal].m_X));
     frames.m_MissingGoals = 0;
     for (int g = 0; g < human::kLastGoal; ++g)
         if (CurveRun(clip, kGoalChannel + 7 * g, 7) == kNoCurves)
@@ -417,7 +417,7 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
         m.start = frames.m_Start;
         frames.m_Stop = m.FromBody(frames.m_BodyAtEnd, frames.m_LeftFootAtEnd, frames.m_RightFootAtEnd, false);
     }
-    frames.m_Cycle = XformMulLanes(XformMulLanes(Inverse(frames.m_BodyAtEnd), frames.m_Stop), Relative(frames.m_Start, clip.m_StartX));
+    frames.m_Cycle = XformMulPacked(XformMulPacked(Inverse(frames.m_BodyAtEnd), frames.m_Stop), Relative(frames.m_Start, clip.m_StartX));
     frames.m_TargetAtEndKept = GoalCurvesUnstreamed(clip);
     if (frames.m_TargetAtEndKept)
     {
@@ -472,8 +472,8 @@ void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConsta
     motion.m_MotionX = C;
 
     const xform previousBody = Relative(P, m.Body(motion.m_PrevRootX, previous.normalized));
-    motion.m_PrevLeftFootX = XformMulLanes(previousBody, m.Goal(motion.m_PrevLeftFootX, human::kLeftFootGoal, previous.normalized));
-    motion.m_PrevRightFootX = XformMulLanes(previousBody, m.Goal(motion.m_PrevRightFootX, human::kRightFootGoal, previous.normalized));
+    motion.m_PrevLeftFootX = XformMulPacked(previousBody, m.Goal(motion.m_PrevLeftFootX, human::kLeftFootGoal, previous.normalized));
+    motion.m_PrevRightFootX = XformMulPacked(previousBody, m.Goal(motion.m_PrevRightFootX, human::kRightFootGoal, previous.normalized));
 
     // The match target; a mirrored leaf asks for the other side's goal.
     int32_t k = std::clamp(input.m_TargetIndex, 0, 5);
@@ -484,7 +484,7 @@ void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConsta
     const xform body = m.Body(bodyNow, now.normalized);
     pose.m_RootX = Relative(C, body);
     for (int g = 0; g < human::kLastGoal; ++g)
-        pose.m_GoalArray[g].m_X = XformMulLanes(pose.m_RootX, m.Goal(pose.m_GoalArray[g].m_X, g, now.normalized));
+        pose.m_GoalArray[g].m_X = XformMulPacked(pose.m_RootX, m.Goal(pose.m_GoalArray[g].m_X, g, now.normalized));
 
     if (!mirror)
         return;

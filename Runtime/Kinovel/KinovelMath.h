@@ -86,10 +86,10 @@ inline xform XformInvMul(const xform& p, const xform& g)
     return out;
 }
 
-// The quaternion and transform products in the four lanes of one register: each lane does the scalar
+// A quaternion or vector packed in the four lanes of one register: each lane does the scalar
 // form's products and sums in its order (a subtraction as the sum of the negated product), so finite
 // inputs give the same bits.
-namespace lanes
+namespace packed
 {
 inline __m128 Load(const float4& v) { return _mm_loadu_ps(&v.x); }
 inline __m128 Broadcast(__m128 v, int lane)
@@ -159,22 +159,22 @@ inline xform Store(__m128 t, __m128 q, __m128 s)
     _mm_store_ps(&out.s.x, s);
     return out;
 }
-} // namespace lanes
+} // namespace packed
 
-// XformMul and XformInvMul with the lanes above: the same bits.
-inline xform XformMulLanes(const xform& p, const xform& c)
+// XformMul and XformInvMul packed as above: the same bits.
+inline xform XformMulPacked(const xform& p, const xform& c)
 {
-    const __m128 pq = lanes::Load(p.q), ps = lanes::Load(p.s);
-    const __m128 t = lanes::ZeroW(_mm_add_ps(lanes::Load(p.t), lanes::QuatRotate(pq, _mm_mul_ps(ps, lanes::Load(c.t)))));
-    return lanes::Store(t, lanes::QuatNormalize(lanes::QuatMul(pq, lanes::Load(c.q))), _mm_mul_ps(ps, lanes::Load(c.s)));
+    const __m128 pq = packed::Load(p.q), ps = packed::Load(p.s);
+    const __m128 t = packed::ZeroW(_mm_add_ps(packed::Load(p.t), packed::QuatRotate(pq, _mm_mul_ps(ps, packed::Load(c.t)))));
+    return packed::Store(t, packed::QuatNormalize(packed::QuatMul(pq, packed::Load(c.q))), _mm_mul_ps(ps, packed::Load(c.s)));
 }
 
-inline xform XformInvMulLanes(const xform& p, const xform& g)
+inline xform XformInvMulPacked(const xform& p, const xform& g)
 {
-    const __m128 inverseScale = lanes::Rcp(lanes::Load(p.s));
-    const __m128 q = lanes::Conj(lanes::Load(p.q));
-    const __m128 t = lanes::ZeroW(_mm_mul_ps(lanes::QuatRotate(q, _mm_sub_ps(lanes::Load(g.t), lanes::Load(p.t))), inverseScale));
-    return lanes::Store(t, lanes::QuatNormalize(lanes::QuatMul(q, lanes::Load(g.q))), _mm_mul_ps(lanes::Load(g.s), inverseScale));
+    const __m128 inverseScale = packed::Rcp(packed::Load(p.s));
+    const __m128 q = packed::Conj(packed::Load(p.q));
+    const __m128 t = packed::ZeroW(_mm_mul_ps(packed::QuatRotate(q, _mm_sub_ps(packed::Load(g.t), packed::Load(p.t))), inverseScale));
+    return packed::Store(t, packed::QuatNormalize(packed::QuatMul(q, packed::Load(g.q))), _mm_mul_ps(packed::Load(g.s), inverseScale));
 }
 
 // Scales a rotation toward identity: normalize(x w, y w, z w, w).

@@ -635,8 +635,8 @@ TEST(HumanStepsExact, TheProductsInLanesGiveTheScalarFormsBits)
     {
         const xform& p = parents[a];
         const xform& g = parents[(a * 7 + 3) % parents.size()];
-        const xform inverse[2] = {XformInvMulLanes(p, g), XformInvMul(p, g)};
-        const xform product[2] = {XformMulLanes(p, g), XformMul(p, g)};
+        const xform inverse[2] = {XformInvMulPacked(p, g), XformInvMul(p, g)};
+        const xform product[2] = {XformMulPacked(p, g), XformMul(p, g)};
         EXPECT_EQ(std::memcmp(&inverse[0], &inverse[1], sizeof(xform)), 0) << "inverse product, parent " << a;
         EXPECT_EQ(std::memcmp(&product[0], &product[1], sizeof(xform)), 0) << "product, parent " << a;
     }

@@ -365,6 +365,99 @@ TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
     }
 }
 
+namespace
+{
+// The rig's avatar skeleton gains nodes of its own: the human's root hangs below the root through a
+// turned and scaled node (or, with shallow, straight below the root), beside a node the human lacks;
+// its output and workspace are made for it again.
+void GiveAvatarNodesOfItsOwn(CaseRig& rig, float f, bool shallow)
+{
+    AvatarConstant& avatar = *rig.avatar;
+    const Skeleton& human = *avatar.m_Human->m_Skeleton;
+    const SkeletonPose& humanRest = *avatar.m_Human->m_SkeletonPose;
+    const int32_t r = shallow ? 0 : 2; // where the human's root sits
+    const uint32_t count = human.NodeCount() + uint32_t(r) + 1;
+    auto* skeleton = memory::New<Skeleton>(rig.allocator);
+    auto* rest = memory::New<SkeletonPose>(rig.allocator);
+    memory::AllocateArray(skeleton->m_Node, count, rig.allocator);
+    memory::AllocateArray(skeleton->m_ID, count, rig.allocator);
+    memory::AllocateArray(rest->m_X, count, rig.allocator);
+    memory::AllocateArray(avatar.m_HumanSkeletonIndexArray, human.NodeCount(), rig.allocator);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        skeleton->m_ID[i] = 1000 + i;
+        rest->m_X[i] = {};
+    }
+    if (!shallow)
+    {
+        skeleton->m_Node[1] = {0, -1}; // turned and scaled
+        skeleton->m_Node[2] = {1, -1}; // the human's root
+        rest->m_X[1] = {{0.1f * f, 0.2f, -0.1f, 0}, Unit(0.3f + f, 0.8f, 0.4f * f), {1.1f, 0.9f + 0.02f * f, 1.2f, 1}};
+    }
+    // The human's nodes in two runs, the node it lacks between them.
+    const int32_t lacking = r + 12;
+    auto at = [&](int32_t i) { return i + r + (i + r >= lacking ? 1 : 0); };
+    skeleton->m_Node[uint32_t(lacking)] = {shallow ? 0 : 1, -1};
+    rest->m_X[uint32_t(lacking)].t = {0, 0.5f, f, 0};
+    for (uint32_t i = 0; i < human.NodeCount(); ++i)
+    {
+        const int32_t node = at(int32_t(i));
+        avatar.m_HumanSkeletonIndexArray[i] = node;
+        if (i > 0)
+            skeleton->m_Node[uint32_t(node)] = {at(human.m_Node[i].m_ParentId), -1};
+        rest->m_X[uint32_t(node)] = humanRest.m_X[i];
+    }
+    skeleton->m_Node[0] = {-1, -1};
+    avatar.m_AvatarSkeleton.Set(skeleton);
+    avatar.m_AvatarSkeletonPose.Set(rest);
+    avatar.m_DefaultPose.Set(rest);
+    rig.output = CreateAvatarOutput(avatar, true, rig.allocator);
+    rig.workspace = CreateAvatarWorkspace(avatar, rig.allocator);
+    rig.workspace->m_IKOnFeet = rig.c.stabilize;
+}
+} // namespace
+
+// Humanoids of one body whose avatar skeletons hold nodes of their own above the human's root and beside
+// it (one of them with its human's root straight below the avatar root), stepped together, each leave
+// exactly what they leave alone carried node by node: the avatar's chain to the human's root placed and
+// taken back, the hips under it, the nodes the human lacks at rest.
+TEST(HumanStepsExact, HumanoidsBelowNodesOfTheirAvatarSteppedTogetherGiveEachItsOwnBits)
+{
+    std::vector<std::unique_ptr<CaseRig>> alone, together;
+    for (int k = 0; k < 10; ++k)
+        for (auto* rigs : {&alone, &together})
+        {
+            rigs->push_back(std::make_unique<CaseRig>(kCases[2], nullptr, 0.1f * float(k)));
+            GiveAvatarNodesOfItsOwn(*rigs->back(), 0.2f * float(k), k == 3);
+            if (rigs == &alone) // carried node by node, as without the avatar's plan
+                rigs->back()->workspace->m_Carry = nullptr;
+        }
+    std::vector<AvatarStepEntry> entries;
+    for (const auto& rig : together)
+        entries.push_back(rig->Steps());
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        for (const auto& rig : alone)
+        {
+            rig->Prepare(frame);
+            rig->Step();
+            rig->Record();
+        }
+        for (const auto& rig : together)
+            rig->Prepare(frame);
+        AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
+        AvatarIKSteps(entries.data(), uint32_t(entries.size()));
+        AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
+        for (const auto& rig : together)
+            rig->Record();
+    }
+    for (size_t k = 0; k < alone.size(); ++k)
+    {
+        EXPECT_EQ(together[k]->print.nonFinite, 0) << "rig " << k;
+        EXPECT_EQ(together[k]->print.hash, alone[k]->print.hash) << "rig " << k;
+    }
+}
+
 // ----- the human clips' evaluation through the controller, bit for bit ---------------------------------
 
 #include <vector>

@@ -826,7 +826,7 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     for (int k = 0; k < njobs; ++k)
     {
         const int count = (crowd.nactiveAgents - next) / (njobs - k);
-        crowd.jobs[k] = CrowdJob{&crowd, next, count, k, dt, 0, true, false};
+        crowd.jobs[k] = CrowdJob{&crowd, next, count, k, dt, 0, true, false, false};
         next += count;
     }
 
@@ -840,11 +840,15 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
         context.StopTimer(4);
         context.StartTimer(6);
     }
+    bool anyNeighbours = false;
     if (searchGroup >= 0)
     {
         RunJobPhase(crowd, njobs, kCrowdPhaseNeighbours, scheduler);
         for (int k = 0; k < njobs; ++k)
+        {
             crowd.jobs[k].withNeighbours = false;
+            anyNeighbours = anyNeighbours || crowd.jobs[k].anyNeighbours;
+        }
         scheduler->WaitForGroup(searchGroup);
     }
     TakeQueuedPathsAndDropFinished(crowd);
@@ -852,11 +856,25 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     if (timers)
         context.StopTimer(6);
 
+    // Without neighbours no agent reads another's values after its corridor, and with no connection in use
+    // the triggers change only the agents they have work for, so the others go on to the end at once.
+    if (searchGroup >= 0 && !anyNeighbours && crowd.reservedCount == 0)
+    {
+        RunJobPhase(crowd, njobs, kCrowdPhaseCorridorsToFinishing, scheduler);
+        bool anyPending = false;
+        for (int k = 0; k < njobs; ++k)
+            anyPending = anyPending || crowd.jobs[k].anyPending;
+        if (anyPending)
+        {
+            CrowdOffMeshTriggers(crowd, dt);
+            CrowdFinishPendingAgents(crowd, dt);
+        }
+        return;
+    }
     RunJobPhase(crowd, njobs, kCrowdPhaseCorridorsAndDesiredVelocity, scheduler);
     CrowdOffMeshTriggers(crowd, dt);
     // Without neighbours no agent reads another's values from here on, and with no connection in use the
     // traversal moves none, so the last phases need no barrier between them.
-    bool anyNeighbours = false;
     for (int k = 0; k < njobs; ++k)
         anyNeighbours = anyNeighbours || crowd.jobs[k].anyNeighbours;
     if (!anyNeighbours && crowd.reservedCount == 0)

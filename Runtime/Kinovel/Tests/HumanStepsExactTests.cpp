@@ -191,6 +191,37 @@ const Case kCases[] = {
     {"missing lower arm, foot and jaw", 2, false, true, true, 0x9fc65d6864cf8660},
     {"goals without a look-at", 0, true, true, true, 0x3c460913af561da3, false},
 };
+using Rigs = std::vector<std::unique_ptr<CaseRig>>;
+
+// Three frames of each rig stepped alone and of its twin stepped in one batch with the rest, as the
+// animators' batched path steps them; prepare(rig, frame, index) readies both for each frame.
+template <class Prepare>
+void StepAloneAndTogether(const Rigs& alone, const Rigs& together, Prepare prepare)
+{
+    std::vector<AvatarStepEntry> entries;
+    for (const auto& rig : together)
+        entries.push_back(rig->Steps());
+    const auto count = uint32_t(entries.size());
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        for (size_t k = 0; k < alone.size(); ++k)
+        {
+            prepare(*alone[k], frame, int(k));
+            alone[k]->Step();
+            alone[k]->Record();
+        }
+        for (size_t k = 0; k < together.size(); ++k)
+            prepare(*together[k], frame, int(k));
+        AvatarRetargetSteps(entries.data(), count);
+        AvatarIKSteps(entries.data(), count);
+        AvatarAfterIKSteps(entries.data(), count);
+        for (const auto& rig : together)
+            rig->Record();
+    }
+}
+
+void PrepareFrame(CaseRig& rig, int frame, int) { rig.Prepare(frame); }
+
 } // namespace
 
 TEST(HumanStepsExact, TheStepsGiveTheSameBitsForVariedJointFrames)
@@ -252,7 +283,7 @@ TEST(HumanStepsExact, AnimatorsOfOneAvatarSteppedTogetherGiveEachItsOwnBits)
             };
             CaseRig owner(c);
             turnRest(*owner.avatar);
-            std::vector<std::unique_ptr<CaseRig>> alone, together;
+            Rigs alone, together;
             for (int k = 0; k < 11; ++k)
             {
                 AvatarConstant* shared = k == 2 ? nullptr : owner.avatar;
@@ -267,25 +298,7 @@ TEST(HumanStepsExact, AnimatorsOfOneAvatarSteppedTogetherGiveEachItsOwnBits)
                     turnRest(*rigs->back()->avatar);
                 }
             }
-            std::vector<AvatarStepEntry> entries;
-            for (const auto& rig : together)
-                entries.push_back(rig->Steps());
-            for (int frame = 0; frame < 3; ++frame)
-            {
-                for (const auto& rig : alone)
-                {
-                    rig->Prepare(frame);
-                    rig->Step();
-                    rig->Record();
-                }
-                for (const auto& rig : together)
-                    rig->Prepare(frame);
-                AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
-                AvatarIKSteps(entries.data(), uint32_t(entries.size()));
-                AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
-                for (const auto& rig : together)
-                    rig->Record();
-            }
+            StepAloneAndTogether(alone, together, PrepareFrame);
             for (size_t k = 0; k < alone.size(); ++k)
             {
                 EXPECT_EQ(together[k]->print.nonFinite, 0) << c.name << ", rig " << k;
@@ -301,7 +314,7 @@ TEST(HumanStepsExact, AnimatorsOfOneAvatarSteppedTogetherGiveEachItsOwnBits)
 TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
 {
     const Case& plain = kCases[0];
-    std::vector<std::unique_ptr<CaseRig>> alone, together;
+    Rigs alone, together;
     for (int k = 0; k < 9; ++k)
         for (auto* rigs : {&alone, &together})
         {
@@ -324,9 +337,6 @@ TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
                 axes.m_Limit.m_Max = {0.7f + 0.02f * f, 0.5f, 1.1f, 0};
             }
         }
-    std::vector<AvatarStepEntry> entries;
-    for (const auto& rig : together)
-        entries.push_back(rig->Steps());
     auto prepare = [](CaseRig& rig, int frame, int k) {
         rig.Prepare(frame);
         HumanPose& pose = *rig.output->m_HumanPoseOutput;
@@ -342,22 +352,7 @@ TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
                 m = 0;
         *rig.output->m_HumanPoseBaseOutput = pose;
     };
-    for (int frame = 0; frame < 3; ++frame)
-    {
-        for (size_t k = 0; k < alone.size(); ++k)
-        {
-            prepare(*alone[k], frame, int(k));
-            alone[k]->Step();
-            alone[k]->Record();
-        }
-        for (size_t k = 0; k < together.size(); ++k)
-            prepare(*together[k], frame, int(k));
-        AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
-        AvatarIKSteps(entries.data(), uint32_t(entries.size()));
-        AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
-        for (const auto& rig : together)
-            rig->Record();
-    }
+    StepAloneAndTogether(alone, together, prepare);
     for (size_t k = 0; k < alone.size(); ++k)
     {
         EXPECT_EQ(together[k]->print.nonFinite, 0) << "rig " << k;
@@ -423,7 +418,7 @@ void GiveAvatarNodesOfItsOwn(CaseRig& rig, float f, bool shallow)
 // taken back, the hips under it, the nodes the human lacks at rest.
 TEST(HumanStepsExact, HumanoidsBelowNodesOfTheirAvatarSteppedTogetherGiveEachItsOwnBits)
 {
-    std::vector<std::unique_ptr<CaseRig>> alone, together;
+    Rigs alone, together;
     for (int k = 0; k < 10; ++k)
         for (auto* rigs : {&alone, &together})
         {
@@ -432,25 +427,7 @@ TEST(HumanStepsExact, HumanoidsBelowNodesOfTheirAvatarSteppedTogetherGiveEachIts
             if (rigs == &alone) // carried node by node, as without the avatar's plan
                 rigs->back()->workspace->m_Carry = nullptr;
         }
-    std::vector<AvatarStepEntry> entries;
-    for (const auto& rig : together)
-        entries.push_back(rig->Steps());
-    for (int frame = 0; frame < 3; ++frame)
-    {
-        for (const auto& rig : alone)
-        {
-            rig->Prepare(frame);
-            rig->Step();
-            rig->Record();
-        }
-        for (const auto& rig : together)
-            rig->Prepare(frame);
-        AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
-        AvatarIKSteps(entries.data(), uint32_t(entries.size()));
-        AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
-        for (const auto& rig : together)
-            rig->Record();
-    }
+    StepAloneAndTogether(alone, together, PrepareFrame);
     for (size_t k = 0; k < alone.size(); ++k)
     {
         EXPECT_EQ(together[k]->print.nonFinite, 0) << "rig " << k;

@@ -330,7 +330,7 @@ void Animator::WriteStep(bool sendAlone)
     {
         if (k + kPrefetchAhead < positionCount)
             if (Transform* later = targets[positions[k + kPrefetchAhead].first])
-                __builtin_prefetch(&later->GetLocalPosition(), 1);
+                later->PrefetchForLocalWrite();
         Transform* target = targets[positions[k].first];
         if (target == nullptr)
             continue;
@@ -349,7 +349,7 @@ void Animator::WriteStep(bool sendAlone)
     {
         if (k + kPrefetchAhead < otherCount)
             if (Transform* later = targets[others[k + kPrefetchAhead]])
-                __builtin_prefetch(&later->GetLocalPosition(), 1);
+                later->PrefetchForLocalWrite();
         if (Transform* target = targets[others[k]])
         {
             WriteTransformValue(*target, writes[others[k]], from, false);

@@ -33,6 +33,25 @@ struct AvatarStepEntry
 void AvatarRetargetSteps(const AvatarStepEntry* entries, uint32_t count);
 void AvatarIKSteps(const AvatarStepEntry* entries, uint32_t count);
 void AvatarAfterIKSteps(const AvatarStepEntry* entries, uint32_t count);
+// Where the step after the IK takes the avatar pose's nodes from, worked out once per avatar: the
+// avatar nodes that take their rest xform (those no human node lands on, and the human root's node and
+// its ancestors, which the step reads before the human nodes land), and the runs of human nodes that
+// land on consecutive avatar nodes, in the human's node order.
+struct AvatarCarryRun
+{
+    uint32_t from, to, count;
+};
+struct AvatarCarry
+{
+    const AvatarConstant* avatar = nullptr;
+    uint32_t nodeCount = 0; // the avatar pose's
+    BlobArray<uint32_t> restNodes;
+    BlobArray<AvatarCarryRun> runs;
+};
+// Null when the avatar is not human, has no skeleton or rest pose, or maps a human node off its skeleton
+// (the step then copies node by node).
+AvatarCarry* CreateAvatarCarry(const AvatarConstant& avatar, memory::Allocator& allocator);
+void DestroyAvatarCarry(AvatarCarry* carry, memory::Allocator& allocator);
 // Pulls one foot goal (0 left, 1 right) of the placed pose back toward where the foot was kept while it
 // stays planted.
 void AvatarStabilizeFoot(int32_t foot, const AvatarConstant& avatar, const AvatarInput& input, const AvatarMemory& memory,

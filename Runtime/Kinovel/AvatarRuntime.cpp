@@ -1,5 +1,6 @@
 #include "Runtime/Kinovel/AvatarRuntime.h"
 
+#include "Runtime/Kinovel/AvatarPoseSteps.h"
 #include "Runtime/Kinovel/HumanLanes.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
@@ -35,6 +36,7 @@ AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& avatar, memory::All
             workspace->m_HumanLanes = memory::New<HumanLanes>(allocator);
             if (workspace->m_HumanLanes != nullptr)
                 BuildHumanLanes(*avatar.m_Human, *workspace->m_HumanLanes);
+            workspace->m_Carry = CreateAvatarCarry(avatar, allocator);
         }
         workspace->m_HumanPoseWs = memory::New<HumanPose>(allocator);
     }
@@ -55,6 +57,7 @@ void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& alloc
         DestroySkeletonPose(pose, allocator);
     memory::Delete(allocator, workspace->m_HumanPoseWs);
     memory::Delete(allocator, workspace->m_HumanLanes);
+    DestroyAvatarCarry(workspace->m_Carry, allocator);
     memory::Delete(allocator, workspace);
 }
 

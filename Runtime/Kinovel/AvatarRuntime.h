@@ -10,6 +10,7 @@
 // input and layer produces. All come from and return to the caller's allocator.
 namespace kinovel
 {
+struct AvatarCarry;
 struct ControllerMemory;
 struct ControllerWorkspace;
 struct GotoStateInfo;
@@ -66,6 +67,7 @@ struct alignas(16) AvatarWorkspace
     SkeletonPose* m_RootMotionSkeletonPoseWsB = nullptr;
     HumanPose* m_HumanPoseWs = nullptr;
     HumanLanes* m_HumanLanes = nullptr; // the human's frames for the muscle and twist passes
+    AvatarCarry* m_Carry = nullptr;     // where the avatar pose's nodes come from after the IK
     ControllerWorkspace* m_ControllerWorkspace = nullptr; // attached by the controller side
     xform m_BodyX; // the body placement of this evaluation
     float4 m_FeetMeasure; // largest left and right foot movement in x and z

@@ -119,6 +119,7 @@ struct LayerContext
     const AvatarEvaluation* rerooting; // a generic avatar whose root-motion bone's values follow the motion
     HumanPoseMask bodyMask;
     float deltaTime;
+    float weight; // the layer's weight in the blend of layers
     uint32_t count = 0;      // blend inputs made
     bool layerMasked = false; // the layer mask holds what the inputs so far bind
     const ValueArray* values = nullptr; // the layer's blended values, where its mask is set
@@ -129,11 +130,12 @@ struct LayerContext
 // and scales nobody reads.
 float4 FootMovement(const xform& previous, const xform& dx, const xform& foot)
 {
-    float4 moved = dx.t + QuatRotate(dx.q, dx.s * foot.t);
-    moved.w = 0;
-    float4 t = QuatRotate(QuatConj(previous.q), moved - previous.t) * Rcp(previous.s);
-    t.w = 0;
-    return t;
+    using namespace packed;
+    const __m128 moved = ZeroW(_mm_add_ps(Load(dx.t), QuatRotate(Load(dx.q), _mm_mul_ps(Load(dx.s), Load(foot.t)))));
+    const __m128 t = _mm_mul_ps(QuatRotate(Conj(Load(previous.q)), _mm_sub_ps(moved, Load(previous.t))), Rcp(Load(previous.s)));
+    float4 out;
+    _mm_store_ps(&out.x, ZeroW(t));
+    return out;
 }
 
 // How far each input's feet moved this update, seen from where they were: the largest for the left foot
@@ -155,12 +157,13 @@ void MeasureFeet(const LayerContext& context)
 
 // The leaf's human pose and motion into blend input n (the clip's curves already evaluated at its time);
 // an additive layer takes the pose relative to the clip's start and no motion.
-void EvaluateHumanLeaf(LayerContext& context, const ClipMuscleConstant& clip, const ClipInput& input, ClipMemory& memory)
+void EvaluateHumanLeaf(LayerContext& context, const ClipMuscleConstant& clip, const ClipInput& input, const ClipTimes& times,
+                       ClipMemory& memory)
 {
     ControllerWorkspace& workspace = context.workspace;
     MotionOutput& motion = *workspace.m_BlendMotions[context.count];
     HumanPose& pose = *workspace.m_BlendHumanPoses[context.count];
-    EvaluateHumanClip(clip, input, workspace.m_ClipOutput->m_Values, motion, pose, memory);
+    EvaluateHumanClip(clip, input, times, workspace.m_ClipOutput->m_Values, motion, pose, memory);
     if (context.additive && context.human->m_Workspace->m_HumanPoseWs != nullptr)
     {
         HumanPose& start = *context.human->m_Workspace->m_HumanPoseWs;
@@ -240,13 +243,17 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
         const float time = ComputeClipTime(state.m_NormalizedTime, clip.m_StartTime, clip.m_StopTime, offset, clip.m_LoopTime,
                                            reverse, normalized, cycles);
         ClipInput human;
+        // A human clip's times are worked out once here, for the clip, its motion and the clip info.
+        ClipTime previous;
         if (context.human != nullptr)
         {
             const AvatarInput& avatarInput = *context.human->m_Input;
             human = {state.m_NormalizedTime, state.m_PreviousNormalizedTime, std::clamp(avatarInput.m_TargetIndex, 0, 5),
                      avatarInput.m_TargetTime, reverse, leaves.m_MirrorArray != nullptr && leaves.m_MirrorArray[k],
                      leaves.m_CycleOffsetArray[k]};
-            EvaluatePreviousRootAndFeet(clip, human, *workspace.m_BlendMotions[context.count], *context.clipMemories[c]);
+            previous.time = ComputeClipTime(state.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime, offset, clip.m_LoopTime,
+                                            reverse, previous.normalized, previous.cycles);
+            EvaluatePreviousRootAndFeet(clip, previous, *workspace.m_BlendMotions[context.count], *context.clipMemories[c]);
         }
         else if (context.generic)
         {
@@ -258,7 +265,7 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
         }
         EvaluateClip(*clip.m_Clip, time, *context.clipMemories[c], *workspace.m_ClipOutput);
         if (context.human != nullptr)
-            EvaluateHumanLeaf(context, clip, human, *context.clipMemories[c]);
+            EvaluateHumanLeaf(context, clip, human, {{time, normalized, cycles}, previous}, *context.clipMemories[c]);
         // The first input's flags are the layer's own: written in place, with no clear and merge pass.
         ValueArrayMask& bound = context.layerMasked ? *workspace.m_BoundMask : *workspace.m_LayerMask;
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
@@ -303,11 +310,12 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
         if (workspace.m_ClipInfoCount < workspace.m_ClipInfoCapacity)
         {
             float unused = 0;
+            const float previousTime = context.human != nullptr
+                                           ? previous.time
+                                           : ComputeClipTime(state.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime, offset,
+                                                             clip.m_LoopTime, reverse, unused, cycles);
             ClipInfo& info = workspace.m_ClipInfos[workspace.m_ClipInfoCount++];
-            info = {entry.m_ClipIndex, int32_t(context.layer), weight,
-                    ComputeClipTime(state.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime, offset, clip.m_LoopTime,
-                                    reverse, unused, cycles),
-                    time, reverse};
+            info = {entry.m_ClipIndex, int32_t(context.layer), weight, previousTime, time, reverse};
         }
         ++context.count;
     }
@@ -384,7 +392,9 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
         ValueArrayCopyMasked(*context.values, *memory.m_InterruptedValues[context.layer], *workspace.m_LayerMask);
         CopyValueArrayMask(*memory.m_InterruptedMasks[context.layer], *workspace.m_LayerMask);
     }
-    if ((context.human != nullptr || context.generic) && workspace.m_LayerMotion != nullptr)
+    // A later layer without weight adds nothing to the output poses and motion; a transition still keeps them.
+    const bool blended = context.layer == 0 || context.weight > 0 || machine.m_InTransition;
+    if ((context.human != nullptr || context.generic) && workspace.m_LayerMotion != nullptr && blended)
     {
         MotionOutput& layerMotion = *workspace.m_LayerMotion;
         const bool human = context.human != nullptr;
@@ -399,12 +409,15 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
     if (context.human == nullptr)
         return;
     HumanPose& layerPose = *workspace.m_LayerHumanPose;
-    if (n == 1 && std::fabs(workspace.m_BlendWeights[0] - 1) < 1e-6f)
-        HumanPoseCopy(layerPose, *workspace.m_BlendHumanPoses[0]);
-    else
-        HumanPoseBlend(layerPose, workspace.m_BlendHumanPoses, workspace.m_BlendWeights, n);
-    if (machine.m_InTransition)
-        HumanPoseCopy(*memory.m_InterruptedHumanPoses[context.layer], layerPose);
+    if (blended)
+    {
+        if (n == 1 && std::fabs(workspace.m_BlendWeights[0] - 1) < 1e-6f)
+            HumanPoseCopy(layerPose, *workspace.m_BlendHumanPoses[0]);
+        else
+            HumanPoseBlend(layerPose, workspace.m_BlendHumanPoses, workspace.m_BlendWeights, n);
+        if (machine.m_InTransition)
+            HumanPoseCopy(*memory.m_InterruptedHumanPoses[context.layer], layerPose);
+    }
     if (context.deltaTime != 0 && n > 0)
         MeasureFeet(context);
 }
@@ -643,7 +656,7 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         const StateMachineMemory& machine = *memory.m_StateMachineMemory[layer.m_StateMachineIndex];
         const float weight = i == 0 ? 1.0f : memory.m_LayerWeights[i] * (m < machine.m_MotionSetCount ? machine.m_MotionSetAutoWeightArray[m] : 0.0f);
         LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1, human, generic, rerooting,
-                             layer.m_BodyMask, input.m_DeltaTime};
+                             layer.m_BodyMask, input.m_DeltaTime, weight};
         const ValueArrayMask* layerMask = i < set.m_LayerCount ? set.m_LayerMasks[i] : nullptr;
         if (motion == nullptr && SoleInputIsOutput(context, memory))
             context.direct = &output;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Kinovel/ControllerEvaluation.h"
 #include "Runtime/Kinovel/Human.h"
@@ -67,8 +68,7 @@ void PoseFromChannels(const ClipMuscleConstant& clip, HumanPose& pose, ValueOf v
             xformAt(kGoalChannel + 7 * g, pose.m_GoalArray[g].m_X);
     auto dofs = [&](int first, int count, int32_t run, float* out) {
         if (values != nullptr && run >= 0)
-            for (int i = 0; i < count; ++i)
-                out[i] = values[run + i];
+            std::memcpy(out, values + run, sizeof(float) * size_t(count)); // as a loop it copied a float at a time
         else if (run == kNoCurves)
             for (int i = 0; i < count; ++i)
                 out[i] = 0;
@@ -81,9 +81,9 @@ void PoseFromChannels(const ClipMuscleConstant& clip, HumanPose& pose, ValueOf v
     dofs(kRightFingerChannel, human::kHandDoFCount, frames != nullptr ? frames->m_RightFingerRun : -1, pose.m_RightHandPose.m_DoFArray);
 }
 
-xform Inverse(const xform& x) { return XformInvMul(x, xform()); }
+xform Inverse(const xform& x) { return XformInvMulPacked(x, xform()); }
 // a⁻¹∘b
-xform Relative(const xform& a, const xform& b) { return XformInvMul(a, b); }
+xform Relative(const xform& a, const xform& b) { return XformInvMulPacked(a, b); }
 
 float4 Yaw(const float4& q) { return QuatNormalize({0, q.y, 0, q.w}); }
 
@@ -100,18 +100,17 @@ xform Weighted(const xform& x, float w)
     return out;
 }
 
-// One time of the clip: its time in seconds and its normalized time within the cycle.
-struct ClipTime
-{
-    float time = 0, normalized = 0, cycles = 0;
-};
-
 ClipTime TimeOf(const ClipMuscleConstant& clip, const ClipInput& input, float normalizedTime)
 {
     ClipTime t;
     t.time = ComputeClipTime(normalizedTime, clip.m_StartTime, clip.m_StopTime, clip.m_CycleOffset + input.m_CycleOffset,
                              clip.m_LoopTime, input.m_Reverse, t.normalized, t.cycles);
     return t;
+}
+
+ClipTimes TimesOf(const ClipMuscleConstant& clip, const ClipInput& input)
+{
+    return {TimeOf(clip, input, input.m_Time), TimeOf(clip, input, input.m_PreviousTime)};
 }
 
 // The clip's body-derived motion (clips without motion curves) and its loop-blend corrections.
@@ -127,7 +126,7 @@ struct HumanMotion
     {
         if (!clip.m_HeightFromFeet)
             return body.t.y;
-        return std::min({body.t.y, XformMul(body, left).t.y, XformMul(body, right).t.y});
+        return std::min({body.t.y, XformMulPacked(body, left).t.y, XformMulPacked(body, right).t.y});
     }
     // Step 2's transform of one body sample; isStart skips the loop-blend replacements.
     xform FromBody(const xform& body, const xform& left, const xform& right, bool isStart) const
@@ -160,10 +159,10 @@ struct HumanMotion
             m.t.z = start.t.z;
         }
     }
-    xform Body(const xform& body, float n) const { return loopBlend ? XformMul(body, Weighted(cycle, n)) : body; }
+    xform Body(const xform& body, float n) const { return loopBlend ? XformMulPacked(body, Weighted(cycle, n)) : body; }
     xform Goal(const xform& goal, int32_t index, float n) const
     {
-        return loopBlend ? XformMul(goal, Weighted(clip.m_DeltaPose.m_GoalArray[index].m_X, n)) : goal;
+        return loopBlend ? XformMulPacked(goal, Weighted(clip.m_DeltaPose.m_GoalArray[index].m_X, n)) : goal;
     }
 };
 
@@ -212,7 +211,12 @@ void HumanPoseFromClipStartValues(const ClipMuscleConstant& clip, HumanPose& pos
 
 void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clip, const ClipInput& input, MotionOutput& motion, ClipMemory& memory)
 {
-    const float time = TimeOf(clip, input, input.m_PreviousTime).time;
+    EvaluatePreviousRootAndFeet(clip, TimeOf(clip, input, input.m_PreviousTime), motion, memory);
+}
+
+void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clip, const ClipTime& previous, MotionOutput& motion, ClipMemory& memory)
+{
+    const float time = previous.time;
     GetRootX(motion.m_PrevRootX, clip, memory, time);
     GetGoalX(motion.m_PrevLeftFootX, clip, memory, time, human::kLeftFootGoal);
     GetGoalX(motion.m_PrevRightFootX, clip, memory, time, human::kRightFootGoal);
@@ -225,8 +229,8 @@ xform MotionDeltaWithLoop(const xform& s, const xform& e, const xform& p, const 
         return sameTime ? xform() : Relative(p, c);
     const float d = normalizedNow - normalizedPrevious;
     if (std::fabs(d) > 0.5f)
-        return normalizedNow < normalizedPrevious ? XformMul(Relative(p, e), Relative(s, c)) // wrapped forward
-                                                  : XformMul(Relative(p, s), Relative(e, c));
+        return normalizedNow < normalizedPrevious ? XformMulPacked(Relative(p, e), Relative(s, c)) // wrapped forward
+                                                  : XformMulPacked(Relative(p, s), Relative(e, c));
     return normalizedNow == normalizedPrevious ? xform() : Relative(p, c);
 }
 
@@ -307,7 +311,7 @@ xform TargetAtEnd(const ClipMuscleConstant& clip, ClipMemory& memory, const Huma
         {
             xform goal;
             GetGoalX(goal, clip, memory, clip.m_StopTime, k - 2);
-            end = XformMul(end, m.Goal(goal, k - 2, 1));
+            end = XformMulPacked(end, m.Goal(goal, k - 2, 1));
         }
     }
     return end;
@@ -335,15 +339,15 @@ inline xform MatchTarget(const ClipMuscleConstant& clip, const ClipInput& input,
         const float cycles = m.loopBlend ? target.cycles - now.cycles : 0;
         xform MTc = MT;
         for (float c = 0; c < cycles; ++c)
-            MTc = XformMul(MTc, Relative(S, E));
+            MTc = XformMulPacked(MTc, Relative(S, E));
         xform result = Relative(C, MTc);
         if (k >= 1)
-            result = XformMul(XformMul(result, Inverse(MT)), m.Body(body, target.normalized));
+            result = XformMulPacked(XformMulPacked(result, Inverse(MT)), m.Body(body, target.normalized));
         if (k >= 2)
         {
             xform goal;
             GetGoalX(goal, clip, memory, target.time, k - 2);
-            result = XformMul(result, m.Goal(goal, k - 2, target.normalized));
+            result = XformMulPacked(result, m.Goal(goal, k - 2, target.normalized));
         }
         return result;
     }
@@ -388,9 +392,9 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
     const HumanPose& delta = clip.m_DeltaPose;
     frames.m_Clip = &clip;
     frames.m_MotionCurves = HasMotionCurves(clip);
-    frames.m_BodyAtEnd = XformMul(clip.m_StartX, Inverse(delta.m_RootX));
-    frames.m_LeftFootAtEnd = XformMul(clip.m_LeftFootStartX, Inverse(delta.m_GoalArray[human::kLeftFootGoal].m_X));
-    frames.m_RightFootAtEnd = XformMul(clip.m_RightFootStartX, Inverse(delta.m_GoalArray[human::kRightFootGoal].m_X));
+    frames.m_BodyAtEnd = XformMulPacked(clip.m_StartX, Inverse(delta.m_RootX));
+    frames.m_LeftFootAtEnd = XformMulPacked(clip.m_LeftFootStartX, Inverse(delta.m_GoalArray[human::kLeftFootGoal].m_X));
+    frames.m_RightFootAtEnd = XformMulPacked(clip.m_RightFootStartX, Inverse(delta.m_GoalArray[human::kRightFootGoal].m_X));
     frames.m_MissingGoals = 0;
     for (int g = 0; g < human::kLastGoal; ++g)
         if (CurveRun(clip, kGoalChannel + 7 * g, 7) == kNoCurves)
@@ -413,7 +417,7 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
         m.start = frames.m_Start;
         frames.m_Stop = m.FromBody(frames.m_BodyAtEnd, frames.m_LeftFootAtEnd, frames.m_RightFootAtEnd, false);
     }
-    frames.m_Cycle = XformMul(XformMul(Inverse(frames.m_BodyAtEnd), frames.m_Stop), Relative(frames.m_Start, clip.m_StartX));
+    frames.m_Cycle = XformMulPacked(XformMulPacked(Inverse(frames.m_BodyAtEnd), frames.m_Stop), Relative(frames.m_Start, clip.m_StartX));
     frames.m_TargetAtEndKept = GoalCurvesUnstreamed(clip);
     if (frames.m_TargetAtEndKept)
     {
@@ -426,10 +430,11 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
 
 namespace
 {
-void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConstant& clip, const ClipInput& input, const float* values,
-                           MotionOutput& motion, HumanPose& pose, ClipMemory& memory)
+void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConstant& clip, const ClipInput& input, const ClipTimes& times,
+                           const float* values, MotionOutput& motion, HumanPose& pose, ClipMemory& memory)
 {
-    const ClipTime now = TimeOf(clip, input, input.m_Time), previous = TimeOf(clip, input, input.m_PreviousTime);
+    const ClipTime& now = times.now;
+    const ClipTime& previous = times.previous;
     const bool mirror = input.m_Mirror != clip.m_Mirror;
     const bool motionCurves = frames->m_MotionCurves;
     const HumanPose& delta = clip.m_DeltaPose;
@@ -467,8 +472,8 @@ void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConsta
     motion.m_MotionX = C;
 
     const xform previousBody = Relative(P, m.Body(motion.m_PrevRootX, previous.normalized));
-    motion.m_PrevLeftFootX = XformMul(previousBody, m.Goal(motion.m_PrevLeftFootX, human::kLeftFootGoal, previous.normalized));
-    motion.m_PrevRightFootX = XformMul(previousBody, m.Goal(motion.m_PrevRightFootX, human::kRightFootGoal, previous.normalized));
+    motion.m_PrevLeftFootX = XformMulPacked(previousBody, m.Goal(motion.m_PrevLeftFootX, human::kLeftFootGoal, previous.normalized));
+    motion.m_PrevRightFootX = XformMulPacked(previousBody, m.Goal(motion.m_PrevRightFootX, human::kRightFootGoal, previous.normalized));
 
     // The match target; a mirrored leaf asks for the other side's goal.
     int32_t k = std::clamp(input.m_TargetIndex, 0, 5);
@@ -479,7 +484,7 @@ void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConsta
     const xform body = m.Body(bodyNow, now.normalized);
     pose.m_RootX = Relative(C, body);
     for (int g = 0; g < human::kLastGoal; ++g)
-        pose.m_GoalArray[g].m_X = XformMul(pose.m_RootX, m.Goal(pose.m_GoalArray[g].m_X, g, now.normalized));
+        pose.m_GoalArray[g].m_X = XformMulPacked(pose.m_RootX, m.Goal(pose.m_GoalArray[g].m_X, g, now.normalized));
 
     if (!mirror)
         return;
@@ -491,14 +496,20 @@ void EvaluateHumanClipWith(const HumanClipFrames* frames, const ClipMuscleConsta
 void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
                        HumanPose& pose, ClipMemory& memory)
 {
+    EvaluateHumanClip(clip, input, TimesOf(clip, input), values, motion, pose, memory);
+}
+
+void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const ClipTimes& times, const float* values,
+                       MotionOutput& motion, HumanPose& pose, ClipMemory& memory)
+{
     if (memory.m_HumanFrames.m_Clip == &clip)
     {
-        EvaluateHumanClipWith(&memory.m_HumanFrames, clip, input, values, motion, pose, memory);
+        EvaluateHumanClipWith(&memory.m_HumanFrames, clip, input, times, values, motion, pose, memory);
         return;
     }
     // Memory made for another clip: this clip's frames are worked out here, and only then built.
     HumanClipFrames own;
     ComputeHumanClipFrames(clip, own);
-    EvaluateHumanClipWith(&own, clip, input, values, motion, pose, memory);
+    EvaluateHumanClipWith(&own, clip, input, times, values, motion, pose, memory);
 }
 } // namespace kinovel

@@ -21,6 +21,18 @@ struct ClipInput
     float m_CycleOffset = 0;
 };
 
+// One time of a leaf's clip: in seconds, normalized within the cycle, and the whole cycles before it.
+struct ClipTime
+{
+    float time = 0, normalized = 0, cycles = 0;
+};
+// The clip's times at the input's time and previous time (ComputeClipTime with the input's offset and
+// direction).
+struct ClipTimes
+{
+    ClipTime now, previous;
+};
+
 // Channel layout of the muscle clip's index array.
 constexpr int kMotionTChannel = 0;
 constexpr int kRootTChannel = 7;
@@ -39,8 +51,9 @@ bool HasMotionCurves(const ClipMuscleConstant& clip);
 // clip's start values.
 void HumanPoseFromClipValues(const ClipMuscleConstant& clip, const float* values, HumanPose& pose);
 void HumanPoseFromClipStartValues(const ClipMuscleConstant& clip, HumanPose& pose);
-// Body and feet at the previous time, in clip space.
+// Body and feet at the previous time, in clip space (the second form with the clip's previous time worked out).
 void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clip, const ClipInput& input, MotionOutput& motion, ClipMemory& memory);
+void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clip, const ClipTime& previous, MotionOutput& motion, ClipMemory& memory);
 // The motion between previous (p) and current (c) of a clip with start s and end e: across a loop's
 // wrap (a jump of more than half a cycle) through the end and the start.
 xform MotionDeltaWithLoop(const xform& s, const xform& e, const xform& p, const xform& c, bool loop, float normalizedNow,
@@ -55,4 +68,7 @@ void ComputeHumanClipFrames(const ClipMuscleConstant& clip, HumanClipFrames& fra
 // motion. values are the clip's curves evaluated at the input's time; EvaluatePreviousRootAndFeet ran.
 void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
                        HumanPose& pose, ClipMemory& memory);
+// The same with the input's clip times already worked out.
+void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const ClipTimes& times, const float* values,
+                       MotionOutput& motion, HumanPose& pose, ClipMemory& memory);
 } // namespace kinovel

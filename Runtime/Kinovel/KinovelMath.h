@@ -1,5 +1,6 @@
 #pragma once
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 namespace kinovel
@@ -83,6 +84,97 @@ inline xform XformInvMul(const xform& p, const xform& g)
     out.q = QuatNormalize(QuatMul(QuatConj(p.q), g.q));
     out.s = g.s * inverseScale;
     return out;
+}
+
+// A quaternion or vector packed in the four lanes of one register: each lane does the scalar
+// form's products and sums in its order (a subtraction as the sum of the negated product), so finite
+// inputs give the same bits.
+namespace packed
+{
+inline __m128 Load(const float4& v) { return _mm_loadu_ps(&v.x); }
+inline __m128 Broadcast(__m128 v, int lane)
+{
+    switch (lane)
+    {
+    case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    case 2: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+}
+// x, y, z kept, w cleared to +0.
+inline __m128 ZeroW(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))); }
+inline __m128 Conj(__m128 q) { return _mm_xor_ps(q, _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f)); }
+
+// Rcp: the estimate and two Newton steps.
+inline __m128 Rcp(__m128 x)
+{
+    const __m128 two = _mm_set1_ps(2.0f);
+    __m128 y = _mm_rcp_ps(x);
+    y = _mm_mul_ps(y, _mm_sub_ps(two, _mm_mul_ps(x, y)));
+    return _mm_mul_ps(y, _mm_sub_ps(two, _mm_mul_ps(x, y)));
+}
+
+// QuatRotate(q, v) in x, y, z (w is left over): t = 2 (q.yzx v.zxy - q.zxy v.yzx), then
+// v + q.w t + (q.yzx t.zxy - q.zxy t.yzx).
+inline __m128 QuatRotate(__m128 q, __m128 v)
+{
+    const __m128 qYZX = _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 qZXY = _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 t = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(_mm_mul_ps(qYZX, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2))),
+                                                              _mm_mul_ps(qZXY, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1)))));
+    const __m128 cross = _mm_sub_ps(_mm_mul_ps(qYZX, _mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 1, 0, 2))),
+                                    _mm_mul_ps(qZXY, _mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 0, 2, 1))));
+    return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(Broadcast(q, 3), t)), cross);
+}
+
+// QuatMul(a, b): each lane sums a.w b, then the x, y and z terms, with the scalar form's signs.
+inline __m128 QuatMul(__m128 a, __m128 b)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 r = _mm_mul_ps(Broadcast(a, 3), b);
+    r = _mm_add_ps(r, _mm_xor_ps(_mm_mul_ps(Broadcast(a, 0), _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3))),
+                                 _mm_and_ps(sign, _mm_setr_ps(0.0f, -1.0f, 0.0f, -1.0f))));
+    r = _mm_add_ps(r, _mm_xor_ps(_mm_mul_ps(Broadcast(a, 1), _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 0, 3, 2))),
+                                 _mm_and_ps(sign, _mm_setr_ps(0.0f, 0.0f, -1.0f, -1.0f))));
+    return _mm_add_ps(r, _mm_xor_ps(_mm_mul_ps(Broadcast(a, 2), _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1))),
+                                    _mm_and_ps(sign, _mm_setr_ps(-1.0f, 0.0f, 0.0f, -1.0f))));
+}
+
+// QuatNormalize: the squares summed x, y, z, w in that order.
+inline __m128 QuatNormalize(__m128 q)
+{
+    const __m128 squares = _mm_mul_ps(q, q);
+    __m128 dot = _mm_add_ss(squares, Broadcast(squares, 1));
+    dot = _mm_add_ss(dot, Broadcast(squares, 2));
+    dot = _mm_add_ss(dot, Broadcast(squares, 3));
+    return _mm_mul_ps(q, _mm_set1_ps(RSqrt(_mm_cvtss_f32(dot))));
+}
+
+inline xform Store(__m128 t, __m128 q, __m128 s)
+{
+    xform out;
+    _mm_store_ps(&out.t.x, t);
+    _mm_store_ps(&out.q.x, q);
+    _mm_store_ps(&out.s.x, s);
+    return out;
+}
+} // namespace packed
+
+// XformMul and XformInvMul packed as above: the same bits.
+inline xform XformMulPacked(const xform& p, const xform& c)
+{
+    const __m128 pq = packed::Load(p.q), ps = packed::Load(p.s);
+    const __m128 t = packed::ZeroW(_mm_add_ps(packed::Load(p.t), packed::QuatRotate(pq, _mm_mul_ps(ps, packed::Load(c.t)))));
+    return packed::Store(t, packed::QuatNormalize(packed::QuatMul(pq, packed::Load(c.q))), _mm_mul_ps(ps, packed::Load(c.s)));
+}
+
+inline xform XformInvMulPacked(const xform& p, const xform& g)
+{
+    const __m128 inverseScale = packed::Rcp(packed::Load(p.s));
+    const __m128 q = packed::Conj(packed::Load(p.q));
+    const __m128 t = packed::ZeroW(_mm_mul_ps(packed::QuatRotate(q, _mm_sub_ps(packed::Load(g.t), packed::Load(p.t))), inverseScale));
+    return packed::Store(t, packed::QuatNormalize(packed::QuatMul(q, packed::Load(g.q))), _mm_mul_ps(packed::Load(g.s), inverseScale));
 }
 
 // Scales a rotation toward identity: normalize(x w, y w, z w, w).

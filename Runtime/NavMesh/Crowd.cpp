@@ -1,7 +1,6 @@
 #include "Runtime/NavMesh/Crowd.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -200,18 +199,10 @@ bool PathQueueFull(const dtPathQueue& queue)
     return true;
 }
 
-// The search handed to a worker, and whether it has ended; it lives for the update.
-struct PathSearchJob
-{
-    Crowd* crowd = nullptr;
-    std::atomic<bool> done{false};
-};
-
 int RunPathQueueJob(void* data)
 {
-    PathSearchJob& search = *static_cast<PathSearchJob*>(data);
-    UpdatePathQueue(search.crowd->pathQueue, search.crowd->pathIterations);
-    search.done.store(true, std::memory_order_relaxed);
+    Crowd& crowd = *static_cast<Crowd*>(data);
+    UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
     return 0;
 }
 
@@ -390,22 +381,6 @@ void RunCrowdJobs(void* context, int begin, int end)
     const Crowd& crowd = *static_cast<const Crowd*>(context);
     for (int k = begin; k < end; ++k)
         RunCrowdJobPhase(crowd.jobs[k]);
-}
-
-// Neighbours found beside the search until it ends; a job not reached by then finds them in the
-// corridor phase, which runs on every thread. An agent's neighbours read only the grid, the copies and
-// its own record, which nothing changes before its corridor work, so either place gives the same.
-void RunNeighbourJobs(void* context, int begin, int end)
-{
-    const PathSearchJob& search = *static_cast<const PathSearchJob*>(context);
-    for (int k = begin; k < end; ++k)
-    {
-        if (search.done.load(std::memory_order_relaxed))
-            return;
-        CrowdJob& job = search.crowd->jobs[k];
-        RunCrowdJobPhase(job);
-        job.withNeighbours = false;
-    }
 }
 
 // The phase's jobs are taken one at a time from a shared cursor by the workers and the main thread, so a
@@ -798,8 +773,6 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     const int workers = scheduler ? scheduler->GetWorkerCount() : 0;
     const bool timers = anyActive && context.TimersEnabled();
     int searchGroup = -1;
-    PathSearchJob search;
-    search.crowd = &crowd;
     if (anyActive)
     {
         if (timers)
@@ -815,7 +788,7 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
                 return;
             searchGroup = scheduler->BeginGroup(1);
             if (searchGroup >= 0)
-                scheduler->SubmitJob(searchGroup, &RunPathQueueJob, &search, nullptr);
+                scheduler->SubmitJob(searchGroup, &RunPathQueueJob, &crowd, nullptr);
         };
         const bool queueFull = PathQueueFull(crowd.pathQueue);
         if (queueFull)
@@ -853,12 +826,12 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     for (int k = 0; k < njobs; ++k)
     {
         const int count = (crowd.nactiveAgents - next) / (njobs - k);
-        crowd.jobs[k] = CrowdJob{&crowd, next, count, k, dt, 0, true, false};
+        crowd.jobs[k] = CrowdJob{&crowd, next, count, k, dt, 0, true, false, false};
         next += count;
     }
 
     // The neighbours need only the positions and velocities the update starts with, so while a worker
-    // searches the other threads build the grid and find them, as many as they can before it ends.
+    // searches the other threads build the grid and find them.
     if (timers)
         context.StartTimer(4);
     RebuildGrid(crowd);
@@ -867,14 +840,15 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
         context.StopTimer(4);
         context.StartTimer(6);
     }
+    bool anyNeighbours = false;
     if (searchGroup >= 0)
     {
+        RunJobPhase(crowd, njobs, kCrowdPhaseNeighbours, scheduler);
         for (int k = 0; k < njobs; ++k)
-            crowd.jobs[k].phase = kCrowdPhaseNeighbours;
-        if (njobs == 1)
-            RunNeighbourJobs(&search, 0, 1);
-        else
-            RunJobRanges(scheduler, njobs, 1, &RunNeighbourJobs, &search);
+        {
+            crowd.jobs[k].withNeighbours = false;
+            anyNeighbours = anyNeighbours || crowd.jobs[k].anyNeighbours;
+        }
         scheduler->WaitForGroup(searchGroup);
     }
     TakeQueuedPathsAndDropFinished(crowd);
@@ -882,11 +856,25 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     if (timers)
         context.StopTimer(6);
 
+    // Without neighbours no agent reads another's values after its corridor, and with no connection in use
+    // the triggers change only the agents they have work for, so the others go on to the end at once.
+    if (searchGroup >= 0 && !anyNeighbours && crowd.reservedCount == 0)
+    {
+        RunJobPhase(crowd, njobs, kCrowdPhaseCorridorsToFinishing, scheduler);
+        bool anyPending = false;
+        for (int k = 0; k < njobs; ++k)
+            anyPending = anyPending || crowd.jobs[k].anyPending;
+        if (anyPending)
+        {
+            CrowdOffMeshTriggers(crowd, dt);
+            CrowdFinishPendingAgents(crowd, dt);
+        }
+        return;
+    }
     RunJobPhase(crowd, njobs, kCrowdPhaseCorridorsAndDesiredVelocity, scheduler);
     CrowdOffMeshTriggers(crowd, dt);
     // Without neighbours no agent reads another's values from here on, and with no connection in use the
     // traversal moves none, so the last phases need no barrier between them.
-    bool anyNeighbours = false;
     for (int k = 0; k < njobs; ++k)
         anyNeighbours = anyNeighbours || crowd.jobs[k].anyNeighbours;
     if (!anyNeighbours && crowd.reservedCount == 0)

@@ -14,6 +14,7 @@ struct CrowdJob
     int phase;
     bool withNeighbours; // the corridor phase finds the neighbours first (they were not found beside the search)
     bool anyNeighbours; // some agent of the job found a neighbour or an obstacle
+    bool anyPending; // some agent of the job was left for the off-mesh triggers
 };
 
 // What an agent's neighbours read of it, by active index: a compact copy, so that a job reading its
@@ -46,11 +47,18 @@ enum CrowdJobPhase
     // C, D and G in one pass, when no agent has a neighbour and none is on a connection: then no agent
     // reads another's values, and E and F have nothing to do.
     kCrowdPhaseSeparationToFinishing,
+    // A and the rest for each agent that B leaves alone, when the neighbours were found beside the search
+    // and none was, and no connection is in use: such an agent neither reads another's values nor is
+    // changed by B, E or F, so it is done while its record is still in the cache of the thread that ran
+    // its corridor. B's agents are finished after B by CrowdFinishPendingAgents.
+    kCrowdPhaseCorridorsToFinishing,
 };
 
 void RunCrowdJobPhase(CrowdJob& job);
 void CrowdOffMeshTriggers(Crowd& crowd, float dt); // B, then C for the agents the corridor phase left
 void CrowdResolveCollisions(Crowd& crowd); // E
 void CrowdTraverseOffMesh(Crowd& crowd, float dt); // F
+// C, D, F and G for the agents that B had work for, after the corridors-to-finishing phase left them.
+void CrowdFinishPendingAgents(Crowd& crowd, float dt);
 // What is left of the path from the agent's corners, +infinity when unknown.
 float CrowdRemainingPathLength(const CrowdAgent& agent);

@@ -392,6 +392,20 @@ void FinishingStep(Crowd& crowd, CrowdAgent& agent, int activeIndex, dtNavMeshQu
         agent.npos += agent.disp;
     Finish(crowd, agent, query, filter, dt);
 }
+
+// The corridor's part of an update; whether the off-mesh triggers have work for the agent, which then
+// waits for them before its desired velocity.
+bool CorridorStep(Crowd& crowd, CrowdAgent& agent, int activeIndex, dtNavMeshQuery& query, const dtQueryFilter& filter,
+                  float dt)
+{
+    UpdateWalls(agent, query, filter);
+    MaintainCorridor(agent, query, filter);
+    const bool pending = OffMeshTriggerHasWork(agent);
+    crowd.offMeshPending[activeIndex] = pending ? 1 : 0;
+    if (!pending)
+        DesiredVelocity(agent, dt);
+    return pending;
+}
 } // namespace
 
 void RunCrowdJobPhase(CrowdJob& job)
@@ -399,7 +413,7 @@ void RunCrowdJobPhase(CrowdJob& job)
     Crowd& crowd = *job.crowd;
     dtNavMeshQuery& query = *crowd.jobQueries[job.queryIndex];
     ObstacleAvoidanceQuery avoidance;
-    bool anyNeighbours = false;
+    bool anyNeighbours = false, anyPending = false;
     for (int i = job.first; i < job.first + job.count; ++i)
     {
         const int index = crowd.activeAgents[i];
@@ -420,11 +434,7 @@ void RunCrowdJobPhase(CrowdJob& job)
                 FindNeighbours(crowd, i, agent);
                 anyNeighbours |= agent.nneis > 0;
             }
-            UpdateWalls(agent, query, filter);
-            MaintainCorridor(agent, query, filter);
-            crowd.offMeshPending[i] = OffMeshTriggerHasWork(agent) ? 1 : 0;
-            if (!crowd.offMeshPending[i])
-                DesiredVelocity(agent, job.dt);
+            CorridorStep(crowd, agent, i, query, filter, job.dt);
             break;
         case kCrowdPhaseSeparation: SeparationStep(crowd, agent, i); break;
         case kCrowdPhasePlanAndIntegrate: PlanAndIntegrateStep(crowd, agent, i, avoidance, job.dt); break;
@@ -434,11 +444,45 @@ void RunCrowdJobPhase(CrowdJob& job)
             PlanAndIntegrateStep(crowd, agent, i, avoidance, job.dt);
             FinishingStep(crowd, agent, i, query, filter, job.dt);
             break;
+        case kCrowdPhaseCorridorsToFinishing:
+            if (CorridorStep(crowd, agent, i, query, filter, job.dt))
+            {
+                anyPending = true;
+                break;
+            }
+            SeparationStep(crowd, agent, i);
+            PlanAndIntegrateStep(crowd, agent, i, avoidance, job.dt);
+            FinishingStep(crowd, agent, i, query, filter, job.dt);
+            break;
         default: break;
         }
     }
     if (job.phase == kCrowdPhaseNeighbours || (job.phase == kCrowdPhaseCorridorsAndDesiredVelocity && job.withNeighbours))
         job.anyNeighbours = anyNeighbours;
+    if (job.phase == kCrowdPhaseCorridorsToFinishing)
+        job.anyPending = anyPending;
+}
+
+void CrowdFinishPendingAgents(Crowd& crowd, float dt)
+{
+    // No agent has a neighbour, so the collision pass has no one to push, and only these agents can be on
+    // a connection for the traversal, which needs all their planning done first.
+    dtNavMeshQuery& query = *crowd.jobQueries[0];
+    ObstacleAvoidanceQuery avoidance;
+    for (int i = 0; i < crowd.nactiveAgents; ++i)
+        if (crowd.offMeshPending[i])
+        {
+            CrowdAgent& agent = crowd.agents[crowd.activeAgents[i]];
+            SeparationStep(crowd, agent, i);
+            PlanAndIntegrateStep(crowd, agent, i, avoidance, dt);
+        }
+    CrowdTraverseOffMesh(crowd, dt);
+    for (int i = 0; i < crowd.nactiveAgents; ++i)
+        if (crowd.offMeshPending[i])
+        {
+            const int index = crowd.activeAgents[i];
+            FinishingStep(crowd, crowd.agents[index], i, query, crowd.filters[index], dt);
+        }
 }
 
 void CrowdOffMeshTriggers(Crowd& crowd, float dt)

@@ -42,8 +42,8 @@ void SendToGameObject(Transform* transform, const MessageIdentifier& message)
 void Transform::RegisterClass() { RegisterObjectClass<Transform>(kConcreteClass); }
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
-    : Component(label, mode), m_LocalRotation(Quaternionf::identity()), m_LocalPosition(Vector3f::zero),
-      m_LocalScale(Vector3f::zero), m_CachedWorldMatrix(Matrix4x4f::identity), m_Children(kMemDynamicArray)
+    : Component(label, mode), m_LocalRotation(Quaternionf::identity()), m_LocalScale(Vector3f::zero),
+      m_LocalPosition(Vector3f::zero), m_Children(kMemDynamicArray), m_CachedWorldMatrix(Matrix4x4f::identity)
 {
 }
 

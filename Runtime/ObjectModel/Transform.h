@@ -128,6 +128,13 @@ public:
         return true;
     }
     int GetPendingChanges() const { return m_PendingChanges; }
+    // Asks for the lines a local write and its notice touch (from the local position to the children's
+    // count), for a caller that writes many transforms lying apart in memory.
+    void PrefetchForLocalWrite() const
+    {
+        __builtin_prefetch(&m_LocalPosition, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_Children + 1) - 1, 1);
+    }
     void AddPendingChanges(int bits) { m_PendingChanges = uint8_t(m_PendingChanges | bits); }
     // The local type from the local scale.
     void RecalculateTransformType();
@@ -212,10 +219,11 @@ private:
     void EraseChild(Transform* child, bool fromBack);
     void InvalidateWorldCachesRecursive();
 
+    // What a write of a local value and its notice touch lies together: the local values, the flags
+    // and the children, ahead of the cached matrix and the father, which they do not read.
     Quaternionf m_LocalRotation;
-    Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
-    Matrix4x4f m_CachedWorldMatrix;
+    Vector3f m_LocalPosition;
     uint8_t m_CachedWorldType = 0;
     bool m_HasCachedMatrix = false;
     bool m_HasChanged = true;
@@ -224,6 +232,7 @@ private:
     bool m_WantsChangedMessage = false;
     TransformList m_Children;
     LazyPtr<Transform> m_Father;
+    Matrix4x4f m_CachedWorldMatrix;
 };
 
 // The active transform at a path from the active game objects: the first name must be a whole name

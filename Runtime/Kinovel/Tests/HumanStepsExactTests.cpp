@@ -191,6 +191,37 @@ const Case kCases[] = {
     {"missing lower arm, foot and jaw", 2, false, true, true, 0x9fc65d6864cf8660},
     {"goals without a look-at", 0, true, true, true, 0x3c460913af561da3, false},
 };
+using Rigs = std::vector<std::unique_ptr<CaseRig>>;
+
+// Three frames of each rig stepped alone and of its twin stepped in one batch with the rest, as the
+// animators' batched path steps them; prepare(rig, frame, index) readies both for each frame.
+template <class Prepare>
+void StepAloneAndTogether(const Rigs& alone, const Rigs& together, Prepare prepare)
+{
+    std::vector<AvatarStepEntry> entries;
+    for (const auto& rig : together)
+        entries.push_back(rig->Steps());
+    const auto count = uint32_t(entries.size());
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        for (size_t k = 0; k < alone.size(); ++k)
+        {
+            prepare(*alone[k], frame, int(k));
+            alone[k]->Step();
+            alone[k]->Record();
+        }
+        for (size_t k = 0; k < together.size(); ++k)
+            prepare(*together[k], frame, int(k));
+        AvatarRetargetSteps(entries.data(), count);
+        AvatarIKSteps(entries.data(), count);
+        AvatarAfterIKSteps(entries.data(), count);
+        for (const auto& rig : together)
+            rig->Record();
+    }
+}
+
+void PrepareFrame(CaseRig& rig, int frame, int) { rig.Prepare(frame); }
+
 } // namespace
 
 TEST(HumanStepsExact, TheStepsGiveTheSameBitsForVariedJointFrames)
@@ -252,7 +283,7 @@ TEST(HumanStepsExact, AnimatorsOfOneAvatarSteppedTogetherGiveEachItsOwnBits)
             };
             CaseRig owner(c);
             turnRest(*owner.avatar);
-            std::vector<std::unique_ptr<CaseRig>> alone, together;
+            Rigs alone, together;
             for (int k = 0; k < 11; ++k)
             {
                 AvatarConstant* shared = k == 2 ? nullptr : owner.avatar;
@@ -267,25 +298,7 @@ TEST(HumanStepsExact, AnimatorsOfOneAvatarSteppedTogetherGiveEachItsOwnBits)
                     turnRest(*rigs->back()->avatar);
                 }
             }
-            std::vector<AvatarStepEntry> entries;
-            for (const auto& rig : together)
-                entries.push_back(rig->Steps());
-            for (int frame = 0; frame < 3; ++frame)
-            {
-                for (const auto& rig : alone)
-                {
-                    rig->Prepare(frame);
-                    rig->Step();
-                    rig->Record();
-                }
-                for (const auto& rig : together)
-                    rig->Prepare(frame);
-                AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
-                AvatarIKSteps(entries.data(), uint32_t(entries.size()));
-                AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
-                for (const auto& rig : together)
-                    rig->Record();
-            }
+            StepAloneAndTogether(alone, together, PrepareFrame);
             for (size_t k = 0; k < alone.size(); ++k)
             {
                 EXPECT_EQ(together[k]->print.nonFinite, 0) << c.name << ", rig " << k;
@@ -301,7 +314,7 @@ TEST(HumanStepsExact, AnimatorsOfOneAvatarSteppedTogetherGiveEachItsOwnBits)
 TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
 {
     const Case& plain = kCases[0];
-    std::vector<std::unique_ptr<CaseRig>> alone, together;
+    Rigs alone, together;
     for (int k = 0; k < 9; ++k)
         for (auto* rigs : {&alone, &together})
         {
@@ -324,9 +337,6 @@ TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
                 axes.m_Limit.m_Max = {0.7f + 0.02f * f, 0.5f, 1.1f, 0};
             }
         }
-    std::vector<AvatarStepEntry> entries;
-    for (const auto& rig : together)
-        entries.push_back(rig->Steps());
     auto prepare = [](CaseRig& rig, int frame, int k) {
         rig.Prepare(frame);
         HumanPose& pose = *rig.output->m_HumanPoseOutput;
@@ -342,22 +352,82 @@ TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
                 m = 0;
         *rig.output->m_HumanPoseBaseOutput = pose;
     };
-    for (int frame = 0; frame < 3; ++frame)
+    StepAloneAndTogether(alone, together, prepare);
+    for (size_t k = 0; k < alone.size(); ++k)
     {
-        for (size_t k = 0; k < alone.size(); ++k)
-        {
-            prepare(*alone[k], frame, int(k));
-            alone[k]->Step();
-            alone[k]->Record();
-        }
-        for (size_t k = 0; k < together.size(); ++k)
-            prepare(*together[k], frame, int(k));
-        AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
-        AvatarIKSteps(entries.data(), uint32_t(entries.size()));
-        AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
-        for (const auto& rig : together)
-            rig->Record();
+        EXPECT_EQ(together[k]->print.nonFinite, 0) << "rig " << k;
+        EXPECT_EQ(together[k]->print.hash, alone[k]->print.hash) << "rig " << k;
     }
+}
+
+namespace
+{
+// The rig's avatar skeleton gains nodes of its own: the human's root hangs below the root through a
+// turned and scaled node (or, with shallow, straight below the root), beside a node the human lacks;
+// its output and workspace are made for it again.
+void GiveAvatarNodesOfItsOwn(CaseRig& rig, float f, bool shallow)
+{
+    AvatarConstant& avatar = *rig.avatar;
+    const Skeleton& human = *avatar.m_Human->m_Skeleton;
+    const SkeletonPose& humanRest = *avatar.m_Human->m_SkeletonPose;
+    const int32_t r = shallow ? 0 : 2; // where the human's root sits
+    const uint32_t count = human.NodeCount() + uint32_t(r) + 1;
+    auto* skeleton = memory::New<Skeleton>(rig.allocator);
+    auto* rest = memory::New<SkeletonPose>(rig.allocator);
+    memory::AllocateArray(skeleton->m_Node, count, rig.allocator);
+    memory::AllocateArray(skeleton->m_ID, count, rig.allocator);
+    memory::AllocateArray(rest->m_X, count, rig.allocator);
+    memory::AllocateArray(avatar.m_HumanSkeletonIndexArray, human.NodeCount(), rig.allocator);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        skeleton->m_ID[i] = 1000 + i;
+        rest->m_X[i] = {};
+    }
+    if (!shallow)
+    {
+        skeleton->m_Node[1] = {0, -1}; // turned and scaled
+        skeleton->m_Node[2] = {1, -1}; // the human's root
+        rest->m_X[1] = {{0.1f * f, 0.2f, -0.1f, 0}, Unit(0.3f + f, 0.8f, 0.4f * f), {1.1f, 0.9f + 0.02f * f, 1.2f, 1}};
+    }
+    // The human's nodes in two runs, the node it lacks between them.
+    const int32_t lacking = r + 12;
+    auto at = [&](int32_t i) { return i + r + (i + r >= lacking ? 1 : 0); };
+    skeleton->m_Node[uint32_t(lacking)] = {shallow ? 0 : 1, -1};
+    rest->m_X[uint32_t(lacking)].t = {0, 0.5f, f, 0};
+    for (uint32_t i = 0; i < human.NodeCount(); ++i)
+    {
+        const int32_t node = at(int32_t(i));
+        avatar.m_HumanSkeletonIndexArray[i] = node;
+        if (i > 0)
+            skeleton->m_Node[uint32_t(node)] = {at(human.m_Node[i].m_ParentId), -1};
+        rest->m_X[uint32_t(node)] = humanRest.m_X[i];
+    }
+    skeleton->m_Node[0] = {-1, -1};
+    avatar.m_AvatarSkeleton.Set(skeleton);
+    avatar.m_AvatarSkeletonPose.Set(rest);
+    avatar.m_DefaultPose.Set(rest);
+    rig.output = CreateAvatarOutput(avatar, true, rig.allocator);
+    rig.workspace = CreateAvatarWorkspace(avatar, rig.allocator);
+    rig.workspace->m_IKOnFeet = rig.c.stabilize;
+}
+} // namespace
+
+// Humanoids of one body whose avatar skeletons hold nodes of their own above the human's root and beside
+// it (one of them with its human's root straight below the avatar root), stepped together, each leave
+// exactly what they leave alone carried node by node: the avatar's chain to the human's root placed and
+// taken back, the hips under it, the nodes the human lacks at rest.
+TEST(HumanStepsExact, HumanoidsBelowNodesOfTheirAvatarSteppedTogetherGiveEachItsOwnBits)
+{
+    Rigs alone, together;
+    for (int k = 0; k < 10; ++k)
+        for (auto* rigs : {&alone, &together})
+        {
+            rigs->push_back(std::make_unique<CaseRig>(kCases[2], nullptr, 0.1f * float(k)));
+            GiveAvatarNodesOfItsOwn(*rigs->back(), 0.2f * float(k), k == 3);
+            if (rigs == &alone) // carried node by node, as without the avatar's plan
+                rigs->back()->workspace->m_Carry = nullptr;
+        }
+    StepAloneAndTogether(alone, together, PrepareFrame);
     for (size_t k = 0; k < alone.size(); ++k)
     {
         EXPECT_EQ(together[k]->print.nonFinite, 0) << "rig " << k;
@@ -443,12 +513,16 @@ ClipMuscleConstant* VariedMuscleClip(memory::Allocator& allocator, int c, bool s
     return clip;
 }
 
-Fingerprint EvaluateVariedClips(bool sparse)
+// upperWeight: the upper layer plays the base machine's clips, added on two frames of three and without
+// weight on the third, and the leaves' clip times join the print.
+Fingerprint EvaluateVariedClips(bool sparse, bool upperWeight = false)
 {
     memory::ChainedAllocator allocator{1 << 19};
     ControllerConstant* controller = BuildTestController(allocator);
     for (auto& layer : controller->m_LayerArray)
         layer->m_BodyMask = FullHumanPoseMask();
+    if (upperWeight)
+        controller->m_LayerArray[1]->m_StateMachineIndex = 0;
     AvatarConstant* avatar = BuildHumanoid(allocator);
     std::vector<ClipBindingSource> sources;
     for (uint32_t c = 0; c < GetLeafCount(*controller); ++c)
@@ -479,6 +553,8 @@ Fingerprint EvaluateVariedClips(bool sparse)
         memory->m_Values->m_FloatValues[1] = 0.3f * std::cos(0.3f * float(frame));        // Direction
         input->m_TargetIndex = frame % 6;
         input->m_TargetTime = frame % 4 == 0 ? 1.0f : 0.35f;
+        if (upperWeight)
+            memory->m_LayerWeights[1] = frame % 3 == 0 ? 0.0f : 0.6f;
         const ControllerInput controllerInput{1.0f / 15, requests};
         EvaluateControllerStateMachines(*controller, set, controllerInput, *memory, *workspace);
         EvaluateController({controller, &set, defaults}, controllerInput, *memory, *workspace, clipMemories.data(), *output, &human);
@@ -490,6 +566,11 @@ Fingerprint EvaluateVariedClips(bool sparse)
             print.Add(*x);
         print.Add(avatarWorkspace->m_FeetMeasure);
         print.Add(avatarWorkspace->m_BodyX);
+        for (uint32_t i = 0; upperWeight && i < workspace->m_ClipInfoCount; ++i)
+        {
+            print.Add(workspace->m_ClipInfos[i].m_PreviousTime);
+            print.Add(workspace->m_ClipInfos[i].m_Time);
+        }
     }
     return print;
 }
@@ -499,14 +580,41 @@ TEST(HumanStepsExact, TheHumanClipsEvaluationGivesTheSameBits)
 {
     struct Case
     {
-        bool sparse;
+        bool sparse, upperWeight;
         uint64_t hash;
     };
-    for (const Case& c : {Case{false, 0x92604e20a0950bb7u}, Case{true, 0xf480b4080922c4f7u}})
+    for (const Case& c : {Case{false, false, 0x92604e20a0950bb7u}, Case{true, false, 0xf480b4080922c4f7u},
+                          Case{false, true, 0xc7b07afccfa820b0u}})
     {
-        SCOPED_TRACE(c.sparse ? "sparse clips" : "clips with every goal");
-        const Fingerprint print = EvaluateVariedClips(c.sparse);
+        SCOPED_TRACE(c.sparse ? "sparse clips" : c.upperWeight ? "an upper layer with and without weight" : "clips with every goal");
+        const Fingerprint print = EvaluateVariedClips(c.sparse, c.upperWeight);
         EXPECT_EQ(print.nonFinite, 0);
         EXPECT_EQ(print.hash, c.hash) << "0x" << std::hex << print.hash;
+    }
+}
+
+// The transform products in lanes against the scalar ones: rotations unit and not, scales negative, tiny,
+// huge and zero, translations far and signed zeros.
+TEST(HumanStepsExact, TheProductsInLanesGiveTheScalarFormsBits)
+{
+    std::vector<xform> parents = {xform(),
+                                  {{-0.0f, 0, -0.0f, 0}, {0, 0, 0, 1}, {1, 1, 1, 1}},
+                                  {{1e6f, -3e-5f, 2, 0}, {0.3f, -0.9f, 0.2f, 0.1f}, {-1, 2.5f, 1e-20f, 1}},
+                                  {{0.5f, 0.5f, 0.5f, 0}, {-0.5f, 0.5f, -0.5f, -0.5f}, {0, 3e19f, -7, 1}}};
+    for (int i = 0; i < 200; ++i)
+    {
+        const float f = float(i);
+        const float4 q = i % 3 == 0 ? Unit(0.9f * f, 1.7f * f, 0.3f * f) : float4{std::sin(f), std::cos(1.3f * f), 0.2f * f - 20, std::sin(0.7f * f)};
+        parents.push_back({{std::sin(0.3f * f) * 40, std::cos(f) * 0.01f, f - 100, 0}, q,
+                           {0.1f + 0.03f * f, i % 4 == 0 ? -1.5f : 1.0f, std::cos(2.1f * f) * 3, 1}});
+    }
+    for (size_t a = 0; a < parents.size(); ++a)
+    {
+        const xform& p = parents[a];
+        const xform& g = parents[(a * 7 + 3) % parents.size()];
+        const xform inverse[2] = {XformInvMulPacked(p, g), XformInvMul(p, g)};
+        const xform product[2] = {XformMulPacked(p, g), XformMul(p, g)};
+        EXPECT_EQ(std::memcmp(&inverse[0], &inverse[1], sizeof(xform)), 0) << "inverse product, parent " << a;
+        EXPECT_EQ(std::memcmp(&product[0], &product[1], sizeof(xform)), 0) << "product, parent " << a;
     }
 }

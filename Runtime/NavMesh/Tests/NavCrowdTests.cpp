@@ -159,8 +159,15 @@ TEST(NavCrowd, ManyAgentsGiveTheSameResultOnAnyNumberOfJobs)
         const char* name;
         NavGridDesc desc;
         int frames;
+        uint8_t updateFlags;
     };
-    const Scene scenes[] = {{"open grid", FlatTestGrid(4, 8), 120}, {"split by a connection", SplitByAConnectionGrid(), 240}};
+    const uint8_t all = kCrowdObstacleAvoidance | kCrowdAutoTraverseOffMesh | kCrowdAutoBraking;
+    // Without avoidance no agent has a neighbour, so agents reach the connection in updates that finish
+    // each agent right after its corridor, the ones at the connection after the triggers.
+    const Scene scenes[] = {{"open grid", FlatTestGrid(4, 8), 120, all},
+                            {"split by a connection", SplitByAConnectionGrid(), 240, all},
+                            {"split by a connection, no avoidance", SplitByAConnectionGrid(), 240,
+                             uint8_t(all & ~kCrowdObstacleAvoidance)}};
     for (const Scene& scene : scenes)
     {
         SCOPED_TRACE(scene.name);
@@ -169,8 +176,10 @@ TEST(NavCrowd, ManyAgentsGiveTheSameResultOnAnyNumberOfJobs)
         float lastX = 0.0f;
         auto run = [&](JobScheduler* scheduler) {
             CrowdFixture f(scene.desc, 128);
+            CrowdAgentParams params = CrowdTestParams();
+            params.updateFlags = scene.updateFlags;
             for (int i = 0; i < 120; ++i)
-                f.Add(Vector3f(1.0f + float(i % 12) * (split ? 1.2f : 2.5f), 0, 1.0f + float(i / 12) * 3.0f));
+                f.Add(Vector3f(1.0f + float(i % 12) * (split ? 1.2f : 2.5f), 0, 1.0f + float(i / 12) * 3.0f), params);
             for (int i = 0; i < 120; ++i)
                 f.Target(i, Vector3f(31.0f - float(i % 12) * (split ? 1.2f : 2.5f), 0, 31.0f - float(i / 12) * 3.0f));
             int obstacle = -1;
@@ -210,11 +219,8 @@ TEST(NavCrowd, ManyAgentsGiveTheSameResultOnAnyNumberOfJobs)
         const std::vector<float> inline0 = run(nullptr);
         const int offMeshInline = offMeshFrames, waitingInline = waitingFrames;
         const float lastXInline = lastX;
-        // On workers the neighbours are found beside the search until it ends and the rest in the
-        // corridor phase, a split that changes with each update's timing; with no worker all of them in
-        // the corridor phase. The last: the one worker is held by another job all along, so the update
-        // finds every neighbour before it runs the search and every slice itself, and must neither wait
-        // for the worker nor lose its share.
+        // The last: the one worker is held by another job all along, so the update runs the search and
+        // every slice itself and must neither wait for the worker nor lose its share.
         struct Workers
         {
             int count;

@@ -202,7 +202,7 @@ void BM_TenThousandParticlesOneFrame(benchmark::State& state)
 struct PlainParticles
 {
     std::vector<Vector3f> position, velocity, animatedVelocity;
-    std::vector<float> lifetime, startLifetime, rotation, rotationalSpeed;
+    std::vector<float> lifetime, startLifetime, rotation;
 };
 
 PlainParticles CopyPlain(const ParticleBuffer& source)
@@ -215,7 +215,6 @@ PlainParticles CopyPlain(const ParticleBuffer& source)
     p.lifetime.assign(source.lifetime.begin(), source.lifetime.begin() + long(n));
     p.startLifetime.assign(source.startLifetime.begin(), source.startLifetime.begin() + long(n));
     p.rotation.assign(n, 0.0f);
-    p.rotationalSpeed.assign(n, 0.0f);
     return p;
 }
 
@@ -234,11 +233,12 @@ void BM_TenThousandParticlesPlainLoop(benchmark::State& state)
         {
             p.animatedVelocity[i] = Vector3f(0, 0, 0);
             const float t = (p.startLifetime[i] - p.lifetime[i]) / p.startLifetime[i];
-            p.rotationalSpeed[i] = c[0] + t * (c[1] + t * (c[2] + t * c[3]));
+            // The spin speed stays in a register, as the engine's step keeps it.
+            const float spin = c[0] + t * (c[1] + t * (c[2] + t * c[3]));
             p.lifetime[i] -= dt;
             const Vector3f q = p.position[i] + (p.velocity[i] + p.animatedVelocity[i]) * dt;
             p.position[i] = q;
-            p.rotation[i] += dt * p.rotationalSpeed[i];
+            p.rotation[i] += dt * spin;
             lo = Vector3f(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
             hi = Vector3f(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
         }

@@ -13,6 +13,7 @@
 #include "Runtime/Kinovel/AvatarPoseSteps.h"
 #include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/HumanPoseOps.h"
+#include "Runtime/Kinovel/MotionOutput.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 
@@ -616,5 +617,129 @@ TEST(HumanStepsExact, TheProductsInLanesGiveTheScalarFormsBits)
         const xform product[2] = {XformMulPacked(p, g), XformMul(p, g)};
         EXPECT_EQ(std::memcmp(&inverse[0], &inverse[1], sizeof(xform)), 0) << "inverse product, parent " << a;
         EXPECT_EQ(std::memcmp(&product[0], &product[1], sizeof(xform)), 0) << "product, parent " << a;
+    }
+}
+
+namespace
+{
+// The blends' sums written field by field, component by component: what the blends must match.
+void ReferenceSum(xform& o, const xform& x, float w, bool scale)
+{
+    o.t = o.t + x.t * w;
+    if (scale)
+        o.s = o.s + x.s * w;
+    o.q = o.q + (Dot4(o.q, x.q) < 0 ? x.q * -w : x.q * w);
+}
+
+float ReferenceRest(const float* weights, uint32_t count)
+{
+    float sum = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        sum += weights[i];
+    return 1 - (sum < 0 ? 0 : sum > 1 ? 1 : sum);
+}
+
+bool SameBits(const xform& a, const xform& b) { return std::memcmp(&a, &b, sizeof(xform)) == 0; }
+
+// Rotations on both sides of the running sum, signed zeros, scales and muscles of their own an input.
+xform BlendInput(int i)
+{
+    const float f = float(i);
+    const float4 q = Unit(0.8f * f + 0.3f, 1.9f * f, 0.4f * f - 1);
+    return {{i == 1 ? -0.0f : std::sin(f) * 3, -0.0f, 0.5f * f - 1, 0}, i % 2 == 1 ? q * -1.0f : q, {1 + 0.1f * f, -0.0f, 2 - f, 1}};
+}
+} // namespace
+
+// Both layer blends against the field-by-field sums, every field of the pose and of the motion: inputs whose rotations lie on either side
+// of the sum so far, weights below, at and above a total of 1, one negative, and no input at all.
+TEST(HumanStepsExact, TheLayerBlendsGiveTheFieldByFieldBits)
+{
+    constexpr int kInputs = 4;
+    HumanPose poses[kInputs];
+    MotionOutput motions[kInputs];
+    const HumanPose* posePointers[kInputs];
+    MotionOutput* motionPointers[kInputs];
+    for (int i = 0; i < kInputs; ++i)
+    {
+        poses[i].m_RootX = BlendInput(i);
+        for (int g = 0; g < human::kLastGoal; ++g)
+            poses[i].m_GoalArray[g].m_X = BlendInput(i + 3 * g + 1);
+        for (int m = 0; m < human::kMuscleCount; ++m)
+            poses[i].m_DoFArray[m] = m % 7 == 0 ? -0.0f : std::sin(float(m + 11 * i));
+        for (int m = 0; m < human::kHandDoFCount; ++m)
+        {
+            poses[i].m_LeftHandPose.m_DoFArray[m] = std::cos(float(m * i));
+            poses[i].m_RightHandPose.m_DoFArray[m] = m % 3 == 0 ? -0.0f : 0.1f * float(m - i);
+        }
+        xform* fields[] = {&motions[i].m_DX,       &motions[i].m_MotionX,       &motions[i].m_MotionStartX,   &motions[i].m_MotionStopX,
+                           &motions[i].m_PrevRootX, &motions[i].m_PrevLeftFootX, &motions[i].m_PrevRightFootX, &motions[i].m_TargetX};
+        for (int f = 0; f < 8; ++f)
+            *fields[f] = BlendInput(i + 2 * f);
+        motions[i].m_GravityWeight = 0.25f * float(i + 1);
+        posePointers[i] = &poses[i];
+        motionPointers[i] = &motions[i];
+    }
+    struct Case
+    {
+        std::vector<float> weights;
+    };
+    for (const Case& c : {Case{{0.5f, 0.3f, 0.4f, 0.2f}}, Case{{0.25f, 0.35f}}, Case{{0.7f, -0.2f, 0.1f}}, Case{{1}}, Case{{}}})
+    {
+        const uint32_t count = uint32_t(c.weights.size());
+        SCOPED_TRACE(::testing::Message() << count << " inputs");
+        const float rest = ReferenceRest(c.weights.data(), count);
+
+        HumanPose pose, expected;
+        HumanPoseBlend(pose, posePointers, c.weights.data(), count);
+        const xform zero{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+        auto expect = [&](auto field, const char* name) {
+            xform sum = zero;
+            for (uint32_t i = 0; i < count; ++i)
+                ReferenceSum(sum, field(poses[i]), c.weights[i], true);
+            sum.q = QuatNormalize(sum.q + float4{0, 0, 0, rest});
+            EXPECT_TRUE(SameBits(field(pose), sum)) << name;
+        };
+        expect([](HumanPose& p) -> xform& { return p.m_RootX; }, "root");
+        for (int g = 0; g < human::kLastGoal; ++g)
+        {
+            SCOPED_TRACE(g);
+            expect([g](HumanPose& p) -> xform& { return p.m_GoalArray[g].m_X; }, "goal");
+        }
+        auto muscles = [&](auto array, int n, const char* name) {
+            for (int m = 0; m < n; ++m)
+            {
+                float sum = 0;
+                for (uint32_t i = 0; i < count; ++i)
+                    sum += array(poses[i])[m] * c.weights[i];
+                EXPECT_EQ(std::memcmp(&sum, &array(pose)[m], sizeof sum), 0) << name << " " << m;
+            }
+        };
+        muscles([](HumanPose& p) { return p.m_DoFArray; }, human::kMuscleCount, "muscle");
+        muscles([](HumanPose& p) { return p.m_LeftHandPose.m_DoFArray; }, human::kHandDoFCount, "left hand");
+        muscles([](HumanPose& p) { return p.m_RightHandPose.m_DoFArray; }, human::kHandDoFCount, "right hand");
+
+        // The motion with every group on: the update's motion, the clip's, the previous feet, the target.
+        MotionOutput motion;
+        MotionOutputBlend(motion, motionPointers, c.weights.data(), count, true, true, FullHumanPoseMask());
+        float gravity = 0, total = 0;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            total += c.weights[i];
+            gravity += c.weights[i] * motions[i].m_GravityWeight;
+        }
+        if (total > 0)
+            gravity /= total;
+        EXPECT_EQ(std::memcmp(&gravity, &motion.m_GravityWeight, sizeof gravity), 0) << "gravity weight";
+        xform MotionOutput::*fields[] = {&MotionOutput::m_DX,          &MotionOutput::m_MotionX,       &MotionOutput::m_MotionStartX,
+                                         &MotionOutput::m_MotionStopX, &MotionOutput::m_PrevRootX,     &MotionOutput::m_PrevLeftFootX,
+                                         &MotionOutput::m_PrevRightFootX, &MotionOutput::m_TargetX};
+        for (int f = 0; f < 8; ++f)
+        {
+            xform sum{{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}};
+            for (uint32_t i = 0; i < count; ++i)
+                ReferenceSum(sum, motions[i].*fields[f], c.weights[i], false);
+            sum.q = QuatNormalize(sum.q + float4{0, 0, 0, rest});
+            EXPECT_TRUE(SameBits(motion.*fields[f], sum)) << "motion field " << f;
+        }
     }
 }

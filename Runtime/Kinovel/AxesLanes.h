@@ -145,13 +145,8 @@ struct XformLanes
 // with w 0, q = normalize(conj(p.q) g.q), s = g.s r.
 [[gnu::always_inline]] inline XformLanes XformInvMul(const XformLanes& p, const XformLanes& g)
 {
-    auto rcp = [](__m128 x) {
-        const __m128 two = _mm_set1_ps(2.0f);
-        __m128 y = _mm_rcp_ps(x);
-        y = _mm_mul_ps(y, _mm_sub_ps(two, _mm_mul_ps(x, y)));
-        return _mm_mul_ps(y, _mm_sub_ps(two, _mm_mul_ps(x, y)));
-    };
-    const Vec4 r{rcp(p.s.x), rcp(p.s.y), rcp(p.s.z), rcp(p.s.w)};
+    using packed::Rcp;
+    const Vec4 r{Rcp(p.s.x), Rcp(p.s.y), Rcp(p.s.z), Rcp(p.s.w)};
     const Vec4 inverse = Conj(p.q);
     const Vec4 turned =
         QuatRotate(inverse, {_mm_sub_ps(g.t.x, p.t.x), _mm_sub_ps(g.t.y, p.t.y), _mm_sub_ps(g.t.z, p.t.z), _mm_sub_ps(g.t.w, p.t.w)});

@@ -439,17 +439,14 @@ void RunCrowdJobPhase(CrowdJob& job)
         case kCrowdPhaseSeparation: SeparationStep(crowd, agent, i); break;
         case kCrowdPhasePlanAndIntegrate: PlanAndIntegrateStep(crowd, agent, i, avoidance, job.dt); break;
         case kCrowdPhaseFinishing: FinishingStep(crowd, agent, i, query, filter, job.dt); break;
-        case kCrowdPhaseSeparationToFinishing:
-            SeparationStep(crowd, agent, i);
-            PlanAndIntegrateStep(crowd, agent, i, avoidance, job.dt);
-            FinishingStep(crowd, agent, i, query, filter, job.dt);
-            break;
         case kCrowdPhaseCorridorsToFinishing:
             if (CorridorStep(crowd, agent, i, query, filter, job.dt))
             {
                 anyPending = true;
                 break;
             }
+            [[fallthrough]];
+        case kCrowdPhaseSeparationToFinishing:
             SeparationStep(crowd, agent, i);
             PlanAndIntegrateStep(crowd, agent, i, avoidance, job.dt);
             FinishingStep(crowd, agent, i, query, filter, job.dt);

@@ -121,29 +121,18 @@ namespace
 {
 constexpr int kHumanoids = 100;
 
-// One animator of the test controller in its moving state on the test humanoid: human clips (body and all
-// 52 muscles) with retarget, twist, look-at and a hand goal, or generic clips turning the same 24 bones.
-struct HumanoidRig
+// What animators of one character share, as the engine's animators share their controller, avatar and clip
+// assets: the test controller in its five-clip blend tree on the test humanoid, with human clips (body and
+// all 52 muscles) or generic clips turning the same 24 bones.
+struct HumanoidAssets
 {
     memory::ChainedAllocator allocator{1 << 18};
     ControllerConstant* controller = fixtures::BuildTestController(allocator);
     AvatarConstant* avatar = fixtures::BuildHumanoid(allocator);
     std::vector<CurveBinding> curves;
     ControllerClipBindings* bindings = nullptr;
-    ControllerMemory* memory = nullptr;
-    ControllerWorkspace* workspace = nullptr;
-    std::vector<ClipMemory*> clipMemories;
-    ValueArray* defaults = nullptr;
-    ValueArray* output = nullptr;
-    GotoStateInfo requests[2];
-    AvatarInput* input = nullptr;
-    AvatarMemory* avatarMemory = nullptr;
-    AvatarWorkspace* avatarWorkspace = nullptr;
-    AvatarOutput* avatarOutput = nullptr;
-    AvatarEvaluation human;
-    bool isHuman;
 
-    explicit HumanoidRig(bool humanClips) : isHuman(humanClips)
+    explicit HumanoidAssets(bool humanClips)
     {
         for (auto& layer : controller->m_LayerArray)
             layer->m_BodyMask = FullHumanPoseMask();
@@ -172,6 +161,33 @@ struct HumanoidRig
             sources.push_back({clip, curves.data(), uint32_t(curves.size())});
         }
         bindings = BuildControllerClipBindings(controller, sources.data(), uint32_t(sources.size()), allocator);
+    }
+};
+
+// One animator of the shared assets in the controller's moving state: its own memories, workspaces and
+// outputs, with retarget, twist, look-at and a hand goal when its clips are human.
+struct HumanoidRig
+{
+    memory::ChainedAllocator allocator{1 << 16};
+    ControllerConstant* controller;
+    AvatarConstant* avatar;
+    ControllerClipBindings* bindings;
+    ControllerMemory* memory = nullptr;
+    ControllerWorkspace* workspace = nullptr;
+    std::vector<ClipMemory*> clipMemories;
+    ValueArray* defaults = nullptr;
+    ValueArray* output = nullptr;
+    GotoStateInfo requests[2];
+    AvatarInput* input = nullptr;
+    AvatarMemory* avatarMemory = nullptr;
+    AvatarWorkspace* avatarWorkspace = nullptr;
+    AvatarOutput* avatarOutput = nullptr;
+    AvatarEvaluation human;
+    bool isHuman;
+
+    HumanoidRig(const HumanoidAssets& assets, bool humanClips)
+        : controller(assets.controller), avatar(assets.avatar), bindings(assets.bindings), isHuman(humanClips)
+    {
         const AnimationSet& set = *bindings->m_AnimationSet;
         const AvatarConstant* humanAvatar = humanClips ? avatar : nullptr;
         memory = CreateControllerMemory(*controller, set, allocator, humanAvatar);
@@ -216,9 +232,11 @@ struct HumanoidRig
 
 std::vector<std::unique_ptr<HumanoidRig>> MakeHumanoids(bool human)
 {
+    // Built once and kept for the process, as a loaded asset is.
+    static HumanoidAssets humanAssets(true), genericAssets(false);
     std::vector<std::unique_ptr<HumanoidRig>> rigs;
     for (int i = 0; i < kHumanoids; ++i)
-        rigs.push_back(std::make_unique<HumanoidRig>(human));
+        rigs.push_back(std::make_unique<HumanoidRig>(human ? humanAssets : genericAssets, human));
     return rigs;
 }
 

@@ -211,6 +211,7 @@ struct alignas(16) FloorGroup
     __m128 handWeight;
     XformLanes placedRoot, placedGoals[kLastGoal];
     Vec4 target;
+    __m128 weight[5]; // the look-at's four and the hand goal's, clamped
     XformLanes local[kRoom], global[kRoom], out[kRoom];
 };
 
@@ -462,166 +463,200 @@ void FillGroups(const std::vector<std::unique_ptr<EngineRig>>& rigs, std::vector
 }
 
 // The look-at (its target clamped, the spine, chest, neck, head three times and both eyes, each turn's
-// chains) and the left hand's limb: soft stretch, then the solve.
-[[gnu::noinline]] void FloorIK(const FloorBody& b, FloorGroup& g)
+// chains) and the left hand's limb: soft stretch, then the solve. Each stage runs for the groups side by
+// side before the next, as the steps run their groups, so their dependent chains overlap.
+template <typename Stage>
+[[gnu::always_inline]] inline void Each(FloorGroup* g, int n, Stage stage)
+{
+    for (int k = 0; k < n; ++k)
+        stage(g[k]);
+}
+
+// The target pulled in to (1 - clamp) of a half turn from where the head faces.
+[[gnu::always_inline]] inline void ClampTarget(const FloorBody& b, FloorGroup& g)
 {
     using namespace lanes;
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 clamp = Clamp(g.lookWeight[0], zero, one), bodyW = Clamp(g.lookWeight[1], zero, one);
-    const __m128 headW = Clamp(g.lookWeight[2], zero, one), eyesW = Clamp(g.lookWeight[3], zero, one);
     const int32_t head = b.node[kHead];
+    const __m128 clamp = g.weight[0];
+    const Vec4 target{g.lookAt.x, g.lookAt.y, g.lookAt.z, zero};
+    const Vec4 qh = Normalize(QuatMul(g.global[head].q, b.frames[head].post));
+    const Vec4 eye = EyeCenter(b, g);
+    const Vec4 v = Minus(target, eye);
+    const Vec4 f = QuatRotate(qh, {zero, Neg(SafeSqrt(Dot3(v, v))), zero, zero});
+    Vec4 r = QuatFromTo(f, v);
+    r = Pick(_mm_cmplt_ps(r.w, zero), Scale(r, _mm_set1_ps(-1.0f)), r);
+    const __m128 angle =
+        _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, clamp), _mm_set1_ps(180.0f)), _mm_set1_ps(0.017453292f)), _mm_set1_ps(0.5f));
+    const __m128 c = EachLane(angle, [](float a) { return std::cos(a); });
+    const __m128 t = _mm_div_ps(_mm_sub_ps(c, r.w), c), rest = _mm_sub_ps(one, t);
+    const Vec4 pulled{_mm_mul_ps(r.x, rest), _mm_mul_ps(r.y, rest), _mm_mul_ps(r.z, rest), _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(one, c), t))};
+    r = Pick(_mm_cmpgt_ps(c, r.w), pulled, r);
+    const Vec4 axis{r.x, r.y, r.z, zero};
+    const __m128 along = Dot3(axis, f), ww = _mm_mul_ps(r.w, r.w), two = _mm_set1_ps(2.0f);
+    const Vec4 across = Cross(axis, f);
+    auto part = [&](__m128 e, __m128 fp, __m128 ap, __m128 cp) {
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fp, ww), _mm_mul_ps(ap, along)), _mm_mul_ps(cp, r.w));
+        return _mm_sub_ps(_mm_add_ps(e, _mm_mul_ps(sum, two)), fp);
+    };
+    const Vec4 clamped{part(eye.x, f.x, axis.x, across.x), part(eye.y, f.y, axis.y, across.y), part(eye.z, f.z, axis.z, across.z), zero};
+    g.target = Pick(_mm_cmpgt_ps(clamp, zero), clamped, target);
+}
 
-    Chain(b, g, b.headChain, b.headLength);
+// The limb's soft stretch toward the goal: the middle joint's and the end's translations lengthened.
+[[gnu::always_inline]] inline void StretchLimb(const FloorBody& b, FloorGroup& g)
+{
+    using namespace lanes;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const int32_t top = b.top, mid = b.mid, end = b.end;
+    const __m128 w = g.weight[4];
+    const Vec4 goal = Position(g.placedGoals[kLeftHandGoal]);
+    const Vec4 at = Position(g.global[end]);
+    const Vec4 target{_mm_add_ps(at.x, _mm_mul_ps(_mm_sub_ps(goal.x, at.x), w)), _mm_add_ps(at.y, _mm_mul_ps(_mm_sub_ps(goal.y, at.y), w)),
+                      _mm_add_ps(at.z, _mm_mul_ps(_mm_sub_ps(goal.z, at.z), w)), zero};
+    const __m128 stretch = _mm_mul_ps(b.armStretch, w);
+    const Vec4 pTop = Position(g.global[top]), pMid = Position(g.global[mid]), pEnd = Position(g.global[end]);
+    auto square = [](const Vec4& v) { return Dot4(v, v); };
+    const __m128 length = _mm_add_ps(SafeSqrt(square(Minus(pMid, pTop))), SafeSqrt(square(Minus(pEnd, pMid))));
+    const __m128 ratio = _mm_div_ps(SafeSqrt(square(Minus(target, pTop))), length);
+    const __m128 least = _mm_sub_ps(one, stretch);
+    const __m128 s = Clamp(_mm_div_ps(_mm_sub_ps(ratio, least), _mm_mul_ps(_mm_set1_ps(2.0f), stretch)), zero, one);
+    const __m128 f = _mm_add_ps(one, _mm_mul_ps(_mm_mul_ps(stretch, s), s));
+    const __m128 on = _mm_and_ps(_mm_cmpgt_ps(stretch, zero), _mm_and_ps(_mm_cmpgt_ps(length, zero), _mm_cmpnle_ps(ratio, least)));
+    for (int32_t n : {mid, end})
+        g.local[n].t = Pick(on, Scale(g.local[n].t, f), g.local[n].t);
+}
 
-    // The target pulled in to (1 - clamp) of a half turn from where the head faces.
+// The limb's solve: the middle joint bent by the arc cosines' difference, then the top swung to the goal.
+[[gnu::always_inline]] inline void SolveLimb(const FloorBody& b, FloorGroup& g)
+{
+    using namespace lanes;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const int32_t top = b.top, mid = b.mid, end = b.end;
+    const __m128 w = g.weight[4];
+    const Vec4 goal = Position(g.placedGoals[kLeftHandGoal]);
+    const int32_t endFromMid[2] = {mid, end};
+    const Vec4 topRotation0 = g.local[top].q, midRotation0 = g.local[mid].q;
+    const AxesLanes& axes = b.frames[mid];
+    // The middle joint keeps its twist, loses its side turn and a tenth of its bend.
+    const Vec4 values = RotationToValuesXZ(axes, midRotation0);
+    g.local[mid].q = ValuesToRotation(axes, values.x, zero, _mm_mul_ps(_mm_set1_ps(0.9f), values.z));
+    Chain(b, g, endFromMid, 2);
+
+    Vec4 pTop = Position(g.global[top]), pMid = Position(g.global[mid]), pEnd = Position(g.global[end]);
+    auto length = [](const Vec4& v) { return SafeSqrt(Dot3(v, v)); };
+    const __m128 la = length(Minus(pEnd, pMid)), lb = length(Minus(pMid, pTop));
+    const __m128 tiny = _mm_set1_ps(1e-6f);
+    const __m128 sides = _mm_and_ps(_mm_cmpgt_ps(la, tiny), _mm_cmpgt_ps(lb, tiny));
+    const Vec4 toEnd = Minus(pEnd, pTop), toGoal = Minus(goal, pTop);
+    const __m128 c2 = Dot3(toEnd, toEnd), d2 = Dot3(toGoal, toGoal);
+    const __m128 aabb = _mm_add_ps(_mm_mul_ps(la, la), _mm_mul_ps(lb, lb)), ab2 = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), la), lb);
+    const __m128 minusOne = _mm_set1_ps(-1.0f);
+    const __m128 now = EachLane(Clamp(_mm_div_ps(_mm_sub_ps(aabb, c2), ab2), minusOne, one), [](float v) { return std::acos(v); });
+    const __m128 wanted = EachLane(Clamp(_mm_div_ps(_mm_sub_ps(aabb, d2), ab2), minusOne, one), [](float v) { return std::acos(v); });
+    Vec4 axis = Cross(Minus(pMid, pTop), Minus(pEnd, pMid));
+    const __m128 straight = _mm_cmple_ps(Dot3(axis, axis), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(1e-12f), la), la), lb), lb));
+    const Vec4 jointZ = QuatRotate(g.global[top].q, QuatRotate(axes.pre, {zero, zero, one, zero}));
+    axis = Pick(straight, jointZ, axis);
+    const __m128 axisLength = length(axis);
+    const __m128 h = _mm_mul_ps(_mm_sub_ps(now, wanted), _mm_set1_ps(0.5f));
+    alignas(16) float hs[4], sines[4], cosines[4];
+    _mm_store_ps(hs, h);
+    for (int l = 0; l < 4; ++l)
     {
-        const Vec4 target{g.lookAt.x, g.lookAt.y, g.lookAt.z, zero};
-        const Vec4 qh = Normalize(QuatMul(g.global[head].q, b.frames[head].post));
-        const Vec4 eye = EyeCenter(b, g);
-        const Vec4 v = Minus(target, eye);
-        const Vec4 f = QuatRotate(qh, {zero, Neg(SafeSqrt(Dot3(v, v))), zero, zero});
-        Vec4 r = QuatFromTo(f, v);
-        r = Pick(_mm_cmplt_ps(r.w, zero), Scale(r, _mm_set1_ps(-1.0f)), r);
-        const __m128 angle =
-            _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, clamp), _mm_set1_ps(180.0f)), _mm_set1_ps(0.017453292f)), _mm_set1_ps(0.5f));
-        const __m128 c = EachLane(angle, [](float a) { return std::cos(a); });
-        const __m128 t = _mm_div_ps(_mm_sub_ps(c, r.w), c), rest = _mm_sub_ps(one, t);
-        const Vec4 pulled{_mm_mul_ps(r.x, rest), _mm_mul_ps(r.y, rest), _mm_mul_ps(r.z, rest), _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(one, c), t))};
-        r = Pick(_mm_cmpgt_ps(c, r.w), pulled, r);
-        const Vec4 axis{r.x, r.y, r.z, zero};
-        const __m128 along = Dot3(axis, f), ww = _mm_mul_ps(r.w, r.w), two = _mm_set1_ps(2.0f);
-        const Vec4 across = Cross(axis, f);
-        auto part = [&](__m128 e, __m128 fp, __m128 ap, __m128 cp) {
-            const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fp, ww), _mm_mul_ps(ap, along)), _mm_mul_ps(cp, r.w));
-            return _mm_sub_ps(_mm_add_ps(e, _mm_mul_ps(sum, two)), fp);
-        };
-        const Vec4 clamped{part(eye.x, f.x, axis.x, across.x), part(eye.y, f.y, axis.y, across.y), part(eye.z, f.z, axis.z, across.z), zero};
-        g.target = Pick(_mm_cmpgt_ps(clamp, zero), clamped, target);
+        sines[l] = std::sin(hs[l]);
+        cosines[l] = std::cos(hs[l]);
     }
+    const __m128 s = _mm_div_ps(_mm_load_ps(sines), axisLength);
+    XformLanes turned = g.global[mid];
+    turned.q = Normalize(QuatMul({_mm_mul_ps(axis.x, s), _mm_mul_ps(axis.y, s), _mm_mul_ps(axis.z, s), _mm_load_ps(cosines)}, turned.q));
+    XformLanes& midLocal = g.local[mid];
+    midLocal = Pick(_mm_and_ps(sides, _mm_cmpgt_ps(axisLength, zero)), XformInvMul(g.global[b.parent[mid]], turned), midLocal);
+    midLocal.q = LerpToward(midRotation0, midLocal.q, w);
+    Chain(b, g, endFromMid, 2);
 
-    const float4 up{0, 1, 0, 0};
-    Turn(b, g, b.node[kSpine], head, Position(g.global[head]), _mm_mul_ps(bodyW, _mm_set1_ps(0.5f)), up);
-    Chain(b, g, b.spineChain, b.spineLength);
-    Turn(b, g, b.node[kChest], head, Position(g.global[head]), bodyW, up);
-    Chain(b, g, b.chestChain, b.chestLength);
-    Turn(b, g, b.node[kNeck], head, EyeCenter(b, g), _mm_mul_ps(headW, _mm_set1_ps(0.5f)), up);
+    // The top swung so the end points at the goal.
+    pTop = Position(g.global[top]);
+    pEnd = Position(g.global[end]);
+    XformLanes& topGlobal = g.global[top];
+    topGlobal.q = Normalize(QuatMul(QuatFromTo(Minus(pEnd, pTop), Minus(goal, pTop)), topGlobal.q));
+    XformLanes& topLocal = g.local[top];
+    topLocal = XformInvMul(g.global[b.parent[top]], topGlobal);
+    const __m128 rest = _mm_mul_ps(_mm_sub_ps(one, w), _mm_sub_ps(one, w));
+    topLocal.q = LerpToward(topLocal.q, topRotation0, _mm_mul_ps(rest, rest));
+}
+
+[[gnu::noinline]] void FloorIK(const FloorBody& b, FloorGroup* groups, int n)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const int32_t head = b.node[kHead], leftEye = b.node[kLeftEye], rightEye = b.node[kRightEye];
+    const float4 up{0, 1, 0, 0}, side{-1, 0, 0, 0};
+    Each(groups, n, [&](FloorGroup& g) {
+        for (int k = 0; k < 4; ++k)
+            g.weight[k] = Clamp(g.lookWeight[k], zero, one);
+        g.weight[4] = Clamp(g.handWeight, zero, one);
+        Chain(b, g, b.headChain, b.headLength);
+    });
+    Each(groups, n, [&](FloorGroup& g) { ClampTarget(b, g); });
+    Each(groups, n, [&](FloorGroup& g) { Turn(b, g, b.node[kSpine], head, Position(g.global[head]), _mm_mul_ps(g.weight[1], half), up); });
+    Each(groups, n, [&](FloorGroup& g) { Chain(b, g, b.spineChain, b.spineLength); });
+    Each(groups, n, [&](FloorGroup& g) { Turn(b, g, b.node[kChest], head, Position(g.global[head]), g.weight[1], up); });
+    Each(groups, n, [&](FloorGroup& g) { Chain(b, g, b.chestChain, b.chestLength); });
+    Each(groups, n, [&](FloorGroup& g) { Turn(b, g, b.node[kNeck], head, EyeCenter(b, g), _mm_mul_ps(g.weight[2], half), up); });
     for (int i = 0; i < 3; ++i)
     {
-        Turn(b, g, head, head, EyeCenter(b, g), _mm_mul_ps(headW, headW), up);
-        Chain(b, g, &head, 1);
+        Each(groups, n, [&](FloorGroup& g) { Turn(b, g, head, head, EyeCenter(b, g), _mm_mul_ps(g.weight[2], g.weight[2]), up); });
+        Each(groups, n, [&](FloorGroup& g) { Chain(b, g, &head, 1); });
     }
-    const int32_t leftEye = b.node[kLeftEye], rightEye = b.node[kRightEye];
-    Chain(b, g, b.leftEyeChain, b.leftEyeLength);
-    Turn(b, g, leftEye, leftEye, Position(g.global[leftEye]), eyesW, {-1, 0, 0, 0});
-    Chain(b, g, &rightEye, 1);
-    Turn(b, g, rightEye, rightEye, Position(g.global[rightEye]), eyesW, {-1, 0, 0, 0});
-
+    Each(groups, n, [&](FloorGroup& g) { Chain(b, g, b.leftEyeChain, b.leftEyeLength); });
+    Each(groups, n, [&](FloorGroup& g) { Turn(b, g, leftEye, leftEye, Position(g.global[leftEye]), g.weight[3], side); });
+    Each(groups, n, [&](FloorGroup& g) { Chain(b, g, &rightEye, 1); });
+    Each(groups, n, [&](FloorGroup& g) { Turn(b, g, rightEye, rightEye, Position(g.global[rightEye]), g.weight[3], side); });
     // The hand's limb from the chest down, stretched toward the goal, then solved to it.
-    const int32_t top = b.top, mid = b.mid, end = b.end;
-    const __m128 w = Clamp(g.handWeight, zero, one);
-    const Vec4 goal = Position(g.placedGoals[kLeftHandGoal]);
-    Chain(b, g, b.limbChain, b.limbLength);
-    {
-        const Vec4 at = Position(g.global[end]);
-        const Vec4 target{_mm_add_ps(at.x, _mm_mul_ps(_mm_sub_ps(goal.x, at.x), w)), _mm_add_ps(at.y, _mm_mul_ps(_mm_sub_ps(goal.y, at.y), w)),
-                          _mm_add_ps(at.z, _mm_mul_ps(_mm_sub_ps(goal.z, at.z), w)), zero};
-        const __m128 stretch = _mm_mul_ps(b.armStretch, w);
-        const Vec4 pTop = Position(g.global[top]), pMid = Position(g.global[mid]), pEnd = Position(g.global[end]);
-        auto square = [](const Vec4& v) { return Dot4(v, v); };
-        const __m128 length = _mm_add_ps(SafeSqrt(square(Minus(pMid, pTop))), SafeSqrt(square(Minus(pEnd, pMid))));
-        const __m128 ratio = _mm_div_ps(SafeSqrt(square(Minus(target, pTop))), length);
-        const __m128 least = _mm_sub_ps(one, stretch);
-        const __m128 s = Clamp(_mm_div_ps(_mm_sub_ps(ratio, least), _mm_mul_ps(_mm_set1_ps(2.0f), stretch)), zero, one);
-        const __m128 f = _mm_add_ps(one, _mm_mul_ps(_mm_mul_ps(stretch, s), s));
-        const __m128 on = _mm_and_ps(_mm_cmpgt_ps(stretch, zero), _mm_and_ps(_mm_cmpgt_ps(length, zero), _mm_cmpnle_ps(ratio, least)));
-        for (int32_t n : {mid, end})
-            g.local[n].t = Pick(on, Scale(g.local[n].t, f), g.local[n].t);
-    }
-    {
-        const int32_t endFromMid[2] = {mid, end};
-        const Vec4 topRotation0 = g.local[top].q, midRotation0 = g.local[mid].q;
-        const AxesLanes& axes = b.frames[mid];
-        // The middle joint keeps its twist, loses its side turn and a tenth of its bend.
-        const Vec4 values = RotationToValuesXZ(axes, midRotation0);
-        g.local[mid].q = ValuesToRotation(axes, values.x, zero, _mm_mul_ps(_mm_set1_ps(0.9f), values.z));
-        Chain(b, g, endFromMid, 2);
-
-        Vec4 pTop = Position(g.global[top]), pMid = Position(g.global[mid]), pEnd = Position(g.global[end]);
-        auto length = [](const Vec4& v) { return SafeSqrt(Dot3(v, v)); };
-        const __m128 la = length(Minus(pEnd, pMid)), lb = length(Minus(pMid, pTop));
-        const __m128 tiny = _mm_set1_ps(1e-6f);
-        const __m128 sides = _mm_and_ps(_mm_cmpgt_ps(la, tiny), _mm_cmpgt_ps(lb, tiny));
-        const Vec4 toEnd = Minus(pEnd, pTop), toGoal = Minus(goal, pTop);
-        const __m128 c2 = Dot3(toEnd, toEnd), d2 = Dot3(toGoal, toGoal);
-        const __m128 aabb = _mm_add_ps(_mm_mul_ps(la, la), _mm_mul_ps(lb, lb)), ab2 = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), la), lb);
-        const __m128 minusOne = _mm_set1_ps(-1.0f);
-        const __m128 now = EachLane(Clamp(_mm_div_ps(_mm_sub_ps(aabb, c2), ab2), minusOne, one), [](float v) { return std::acos(v); });
-        const __m128 wanted = EachLane(Clamp(_mm_div_ps(_mm_sub_ps(aabb, d2), ab2), minusOne, one), [](float v) { return std::acos(v); });
-        Vec4 axis = Cross(Minus(pMid, pTop), Minus(pEnd, pMid));
-        const __m128 straight = _mm_cmple_ps(Dot3(axis, axis), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(1e-12f), la), la), lb), lb));
-        const Vec4 jointZ = QuatRotate(g.global[top].q, QuatRotate(axes.pre, {zero, zero, one, zero}));
-        axis = Pick(straight, jointZ, axis);
-        const __m128 axisLength = length(axis);
-        const __m128 h = _mm_mul_ps(_mm_sub_ps(now, wanted), _mm_set1_ps(0.5f));
-        alignas(16) float hs[4], sines[4], cosines[4];
-        _mm_store_ps(hs, h);
-        for (int l = 0; l < 4; ++l)
-        {
-            sines[l] = std::sin(hs[l]);
-            cosines[l] = std::cos(hs[l]);
-        }
-        const __m128 s = _mm_div_ps(_mm_load_ps(sines), axisLength);
-        XformLanes turned = g.global[mid];
-        turned.q = Normalize(QuatMul({_mm_mul_ps(axis.x, s), _mm_mul_ps(axis.y, s), _mm_mul_ps(axis.z, s), _mm_load_ps(cosines)}, turned.q));
-        XformLanes& midLocal = g.local[mid];
-        midLocal = Pick(_mm_and_ps(sides, _mm_cmpgt_ps(axisLength, zero)), XformInvMul(g.global[b.parent[mid]], turned), midLocal);
-        midLocal.q = LerpToward(midRotation0, midLocal.q, w);
-        Chain(b, g, endFromMid, 2);
-
-        // The top swung so the end points at the goal.
-        pTop = Position(g.global[top]);
-        pEnd = Position(g.global[end]);
-        XformLanes& topGlobal = g.global[top];
-        topGlobal.q = Normalize(QuatMul(QuatFromTo(Minus(pEnd, pTop), Minus(goal, pTop)), topGlobal.q));
-        XformLanes& topLocal = g.local[top];
-        topLocal = XformInvMul(g.global[b.parent[top]], topGlobal);
-        const __m128 rest = _mm_mul_ps(_mm_sub_ps(one, w), _mm_sub_ps(one, w));
-        topLocal.q = LerpToward(topLocal.q, topRotation0, _mm_mul_ps(rest, rest));
-    }
+    Each(groups, n, [&](FloorGroup& g) { Chain(b, g, b.limbChain, b.limbLength); });
+    Each(groups, n, [&](FloorGroup& g) { StretchLimb(b, g); });
+    Each(groups, n, [&](FloorGroup& g) { SolveLimb(b, g); });
 }
 
 // The twist shared along the four limbs (lower steps, then upper), then the carry: the hips under the
 // avatar's root and the pose into the avatar pose.
-[[gnu::noinline]] void FloorAfterIK(const FloorBody& b, FloorGroup& g)
+[[gnu::noinline]] void FloorAfterIK(const FloorBody& b, FloorGroup* groups, int n)
 {
     using namespace lanes;
     for (const TwistStepFrame& step : b.twist)
-    {
-        Vec4& qa = g.local[step.a].q;
-        Vec4& qb = g.local[step.b].q;
-        const Vec4 child = Normalize(QuatMul(qa, qb));
-        Vec4 q = ScaleTwist(b.frames[step.a], qa, step.factor);
-        const Vec4& axis = b.boneAxis[step.a];
-        q = Normalize(QuatMul(QuatFromTo(QuatRotate(q, axis), QuatRotate(qa, axis)), q));
-        qa = q;
-        qb = Normalize(QuatMul(Conj(q), child));
-    }
+        Each(groups, n, [&](FloorGroup& g) {
+            Vec4& qa = g.local[step.a].q;
+            Vec4& qb = g.local[step.b].q;
+            const Vec4 child = Normalize(QuatMul(qa, qb));
+            Vec4 q = ScaleTwist(b.frames[step.a], qa, step.factor);
+            const Vec4& axis = b.boneAxis[step.a];
+            q = Normalize(QuatMul(QuatFromTo(QuatRotate(q, axis), QuatRotate(qa, axis)), q));
+            qa = q;
+            qb = Normalize(QuatMul(Conj(q), child));
+        });
     const int32_t hips = b.node[kHips];
-    g.local[hips] = XformInvMul(g.avatarX, XformMul(g.local[0], g.local[hips]));
-    g.local[0] = g.avatarX;
-    for (uint32_t n = 0; n < b.count; ++n)
-        g.out[n] = g.local[n];
+    Each(groups, n, [&](FloorGroup& g) {
+        g.local[hips] = XformInvMul(g.avatarX, XformMul(g.local[0], g.local[hips]));
+        g.local[0] = g.avatarX;
+        for (uint32_t i = 0; i < b.count; ++i)
+            g.out[i] = g.local[i];
+    });
 }
 
-[[gnu::noinline]] void FloorFrame(const FloorBody& b, std::vector<FloorGroup>& groups, int stages)
+// side: the groups whose stages run side by side.
+[[gnu::noinline]] void FloorFrame(const FloorBody& b, std::vector<FloorGroup>& groups, int stages, int side)
 {
-    for (FloorGroup& g : groups)
+    const int count = int(groups.size());
+    for (int first = 0; first < count; first += side)
     {
-        FloorRetarget(b, g);
+        FloorGroup* g = groups.data() + first;
+        const int n = std::min(side, count - first);
+        for (int k = 0; k < n; ++k)
+            FloorRetarget(b, g[k]);
         if (stages >= 2)
-            FloorIK(b, g);
+            FloorIK(b, g, n);
         if (stages >= 3)
-            FloorAfterIK(b, g);
+            FloorAfterIK(b, g, n);
     }
 }
 
@@ -652,7 +687,8 @@ float DifferenceFromEngine(const FloorBody& b, const std::vector<FloorGroup>& gr
 }
 } // namespace
 
-// stages: 1 the retarget, 2 and the IK, 3 and the step after it (the whole floor).
+// stages: 1 the retarget, 2 and the IK, 3 and the step after it (the whole floor); side: the groups of four
+// whose stages run side by side (2: eight humanoids, as the steps' batches).
 static void BM_HumanStepsArithmeticFloor(benchmark::State& state)
 {
     static EngineAssets assets;
@@ -675,7 +711,7 @@ static void BM_HumanStepsArithmeticFloor(benchmark::State& state)
     AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
     AvatarIKSteps(entries.data(), uint32_t(entries.size()));
     AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
-    FloorFrame(*body, groups, 3);
+    FloorFrame(*body, groups, 3, int(state.range(1)));
     const float difference = DifferenceFromEngine(*body, groups, rigs);
     if (!(difference < 1e-4f))
     {
@@ -683,13 +719,19 @@ static void BM_HumanStepsArithmeticFloor(benchmark::State& state)
         return;
     }
 
-    const int stages = int(state.range(0));
+    const int stages = int(state.range(0)), side = int(state.range(1));
     for (auto _ : state)
     {
-        FloorFrame(*body, groups, stages);
+        FloorFrame(*body, groups, stages, side);
         benchmark::DoNotOptimize(groups.data());
         benchmark::ClobberMemory();
     }
     state.counters["vs_steps"] = difference;
 }
-BENCHMARK(BM_HumanStepsArithmeticFloor)->ArgName("stages")->Arg(3)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HumanStepsArithmeticFloor)
+    ->ArgNames({"stages", "side"})
+    ->Args({3, 2})
+    ->Args({1, 2})
+    ->Args({2, 2})
+    ->Args({3, 1})
+    ->Unit(benchmark::kMicrosecond);

@@ -735,3 +735,34 @@ BENCHMARK(BM_HumanStepsArithmeticFloor)
     ->Args({2, 2})
     ->Args({3, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// The steps themselves up to a stage (1 the retarget, 2 and the IK, 3 and the step after it), on the same
+// humanoids in the same batches as BM_HumanoidStepsOnlyInBatches, to set beside the floor stage by stage.
+static void BM_HumanoidStepsInBatchesUpTo(benchmark::State& state)
+{
+    static EngineAssets assets;
+    std::vector<std::unique_ptr<EngineRig>> rigs;
+    std::vector<AvatarStepEntry> entries;
+    for (int i = 0; i < kFloorHumanoids; ++i)
+    {
+        rigs.push_back(std::make_unique<EngineRig>(assets));
+        const EngineRig& rig = *rigs.back();
+        entries.push_back({assets.avatar, rig.input, rig.avatarOutput, rig.avatarMemory, rig.avatarWorkspace, assets.controller});
+    }
+    const int stages = int(state.range(0));
+    const auto count = uint32_t(entries.size());
+    for (auto _ : state)
+    {
+        for (const auto& rig : rigs)
+            rig->SetGoals();
+        AvatarRetargetSteps(entries.data(), count);
+        if (stages >= 2)
+            AvatarIKSteps(entries.data(), count);
+        if (stages >= 3)
+            AvatarAfterIKSteps(entries.data(), count);
+        for (const auto& rig : rigs)
+            benchmark::DoNotOptimize(rig->avatarOutput->m_SkeletonPoseOutput->m_X.begin());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HumanoidStepsInBatchesUpTo)->ArgName("stages")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);

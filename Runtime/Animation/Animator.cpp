@@ -272,7 +272,7 @@ void Animator::CleanupClass()
 }
 
 Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_ControllerUser(this)
+    : Behaviour(label, mode), m_ControllerUser(this), m_AvatarUser(this)
 {
 }
 
@@ -390,13 +390,16 @@ void Animator::CreateBindings()
     const kinovel::AnimationSet& set = *bindings->m_AnimationSet;
 
     Avatar* avatarAsset = m_Avatar;
+    if (avatarAsset != nullptr)
+        avatarAsset->GetUsers().AddUser(m_AvatarUser);
     const kinovel::AvatarConstant* avatarConstant = avatarAsset != nullptr ? avatarAsset->GetAsset() : nullptr;
+    const kinovel::AvatarFrames* frames = avatarAsset != nullptr ? avatarAsset->GetFrames() : nullptr;
     const kinovel::Skeleton* skeleton = AvatarSkeleton(avatarConstant);
     Transform* root = FindBindingRoot(gameObject->GetTransform(), avatarConstant, skeleton, m_HasTransformHierarchy);
     const kinovel::AvatarConstant* moving = avatarConstant != nullptr && kinovel::AvatarHasMotion(*avatarConstant) ? avatarConstant : nullptr;
     const bool flat = !m_HasTransformHierarchy && skeleton != nullptr;
     std::vector<std::pair<uint32_t, Transform*>> paths;
-    if (!CreateRuntimeSet(*constant, *bindings, avatarConstant, moving, flat ? skeleton : nullptr, *root, paths))
+    if (!CreateRuntimeSet(*constant, *bindings, avatarConstant, moving, frames, flat ? skeleton : nullptr, *root, paths))
     {
         ClearBindings();
         return;
@@ -492,7 +495,7 @@ void Animator::CreateBindings()
 // way, so clearing the bindings frees it.
 bool Animator::CreateRuntimeSet(const kinovel::ControllerConstant& constant, kinovel::ControllerClipBindings& bindings,
                                 const kinovel::AvatarConstant* avatarConstant, const kinovel::AvatarConstant* moving,
-                                const kinovel::Skeleton* flatSkeleton, Transform& root,
+                                const kinovel::AvatarFrames* frames, const kinovel::Skeleton* flatSkeleton, Transform& root,
                                 std::vector<std::pair<uint32_t, Transform*>>& paths)
 {
     const kinovel::AnimationSet& set = *bindings.m_AnimationSet;
@@ -519,7 +522,7 @@ bool Animator::CreateRuntimeSet(const kinovel::ControllerConstant& constant, kin
     }
     paths.assign({{kinovel::Crc32(""), &root}});
     CollectPaths(root, kinovel::kEmptyPathState, paths);
-    if (moving != nullptr && (runtime->records = AnimatorAvatarRecords::Create(*moving, flatSkeleton == nullptr, paths, runtime->arena)) == nullptr)
+    if (moving != nullptr && (runtime->records = AnimatorAvatarRecords::Create(*moving, frames, flatSkeleton == nullptr, paths, runtime->arena)) == nullptr)
     {
         ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its avatar records.", GetGameObjectPtr()->GetName());
         return false;
@@ -538,6 +541,7 @@ void Animator::ClearBindings()
     // Skinning drops its bone mappings of this skeleton.
     InvokeEvent(kBindingsClearedEvent);
     m_ControllerUser.Clear();
+    m_AvatarUser.Clear();
     if (m_Set == nullptr)
         return;
     RuntimeSet* runtime = m_Set;

@@ -19,6 +19,7 @@ class Transform;
 namespace kinovel
 {
 struct AvatarConstant;
+struct AvatarFrames;
 struct ClipMemory;
 struct ControllerClipBindings;
 struct ControllerConstant;
@@ -198,12 +199,13 @@ private:
     void UpdateManagerState();
     bool CreateRuntimeSet(const kinovel::ControllerConstant& constant, kinovel::ControllerClipBindings& bindings,
                           const kinovel::AvatarConstant* avatarConstant, const kinovel::AvatarConstant* moving,
-                          const kinovel::Skeleton* flatSkeleton, Transform& root,
+                          const kinovel::AvatarFrames* frames, const kinovel::Skeleton* flatSkeleton, Transform& root,
                           std::vector<std::pair<uint32_t, Transform*>>& paths);
 
     int32_t m_ListIndex = -1;
     RuntimeSet* m_Set = nullptr;
     UserListNode m_ControllerUser;
+    UserListNode m_AvatarUser; // the runtime set reads the avatar's constant and frames
     std::vector<Renderer*> m_Renderers;
     // The controller's clips as last looked up for events, kept so a frame without events allocates nothing.
     std::vector<PPtr<AnimationClip>> m_EventClipLookup;

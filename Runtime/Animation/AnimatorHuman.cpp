@@ -5,7 +5,8 @@
 #include "Runtime/Kinovel/AvatarPoseSteps.h"
 #include "Runtime/ObjectModel/Transform.h"
 
-AnimatorAvatarRecords* AnimatorAvatarRecords::Create(const kinovel::AvatarConstant& avatar, bool hierarchyForm,
+AnimatorAvatarRecords* AnimatorAvatarRecords::Create(const kinovel::AvatarConstant& avatar, const kinovel::AvatarFrames* frames,
+                                                   bool hierarchyForm,
                                                    const std::vector<std::pair<uint32_t, Transform*>>& paths,
                                                    kinovel::memory::Allocator& allocator)
 {
@@ -14,7 +15,7 @@ AnimatorAvatarRecords* AnimatorAvatarRecords::Create(const kinovel::AvatarConsta
     auto* records = new AnimatorAvatarRecords();
     records->input = kinovel::CreateAvatarInput(allocator);
     records->memory = kinovel::CreateAvatarMemory(allocator);
-    records->workspace = kinovel::CreateAvatarWorkspace(avatar, allocator);
+    records->workspace = kinovel::CreateAvatarWorkspace(avatar, allocator, frames);
     records->output = kinovel::CreateAvatarOutput(avatar, hierarchyForm, allocator);
     if (records->input == nullptr || records->memory == nullptr || records->workspace == nullptr || records->output == nullptr ||
         records->output->m_MotionOutput == nullptr || (avatar.IsHuman() && records->output->m_SkeletonPoseOutput == nullptr))

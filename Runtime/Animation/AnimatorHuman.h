@@ -21,8 +21,9 @@ struct AnimatorAvatarRecords
     std::vector<std::pair<Transform*, uint32_t>> targets; // human nodes of the avatar skeleton with a transform
 
     // Null when the avatar has no root motion (neither human nor a root-motion bone) or a record could not
-    // be made. paths: every transform below the root by the hash of its path (the avatar nodes' ids).
-    static AnimatorAvatarRecords* Create(const kinovel::AvatarConstant& avatar, bool hierarchyForm,
+    // be made. frames: the avatar's, or null for the workspace to build its own. paths: every transform below
+    // the root by the hash of its path (the avatar nodes' ids).
+    static AnimatorAvatarRecords* Create(const kinovel::AvatarConstant& avatar, const kinovel::AvatarFrames* frames, bool hierarchyForm,
                                         const std::vector<std::pair<uint32_t, Transform*>>& paths,
                                         kinovel::memory::Allocator& allocator);
     static void Destroy(AnimatorAvatarRecords* records, kinovel::memory::Allocator& allocator);

@@ -5,6 +5,7 @@
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Kinovel/AvatarConstant.h"
+#include "Runtime/Kinovel/AvatarRuntime.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/UserListMessages.h"
@@ -32,6 +33,7 @@ Avatar::~Avatar()
     m_ObjectUsers.Clear();
     m_TOS.clear();
     m_Avatar = nullptr;
+    m_Frames = nullptr;
     m_Allocator.Reset();
 }
 
@@ -49,6 +51,14 @@ void Avatar::SetAsset(kinovel::AvatarConstant* avatar, uint32_t size)
 {
     m_Avatar = avatar;
     m_AvatarSize = size;
+    BuildFrames();
+}
+
+void Avatar::BuildFrames()
+{
+    // The frames a constant replaced had stay in the allocator with its memory for the animators that still
+    // hold them until they drop their runtime sets.
+    m_Frames = m_Avatar != nullptr ? kinovel::CreateAvatarFrames(*m_Avatar, m_Allocator) : nullptr;
 }
 
 bool Avatar::IsHuman() const { return m_Avatar != nullptr && m_Avatar->IsHuman(); }
@@ -84,6 +94,7 @@ void Avatar::Transfer(TransferFunction& transfer)
             m_Avatar = nullptr;
             m_Allocator.Reset();
         }
+        BuildFrames();
     }
 }
 

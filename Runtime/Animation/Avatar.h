@@ -10,6 +10,7 @@
 namespace kinovel
 {
 struct AvatarConstant;
+struct AvatarFrames;
 }
 
 // The skeleton an animator drives, its rest poses, the optional human description and the root motion
@@ -29,8 +30,12 @@ public:
     void CheckConsistency() override;
 
     kinovel::AvatarConstant* GetAsset() { return m_Avatar; }
+    // The constant's frames for the human steps, shared by the workspaces of the animators using the
+    // avatar; they live in the avatar's allocator, so go only with the constant's memory.
+    const kinovel::AvatarFrames* GetFrames() const { return m_Frames; }
     bool IsHuman() const;
-    // An avatar built in code: the constant (allocated from GetAllocator) replaces any read one.
+    // An avatar built in code: the constant (allocated from GetAllocator) replaces any read one. Its frames
+    // are built here, from the constant as it stands.
     void SetAsset(kinovel::AvatarConstant* avatar, uint32_t size);
     kinovel::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
     UserList& GetUsers() { return m_ObjectUsers; }
@@ -39,9 +44,11 @@ public:
 
 private:
     kinovel::AvatarConstant* EnsureAvatar();
+    void BuildFrames();
 
     kinovel::memory::ChainedAllocator m_Allocator{4096};
     kinovel::AvatarConstant* m_Avatar = nullptr;
+    kinovel::AvatarFrames* m_Frames = nullptr;
     uint32_t m_AvatarSize = 0;
     UserList m_ObjectUsers;
 };

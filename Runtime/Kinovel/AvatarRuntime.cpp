@@ -20,7 +20,30 @@ void DestroyAvatarInput(AvatarInput* input, memory::Allocator& allocator)
 AvatarMemory* CreateAvatarMemory(memory::Allocator& allocator) { return memory::New<AvatarMemory>(allocator); }
 void DestroyAvatarMemory(AvatarMemory* memory, memory::Allocator& allocator) { memory::Delete(allocator, memory); }
 
-AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& avatar, memory::Allocator& allocator)
+AvatarFrames* CreateAvatarFrames(const AvatarConstant& avatar, memory::Allocator& allocator)
+{
+    if (!avatar.IsHuman() || avatar.m_AvatarSkeleton.IsNull())
+        return nullptr;
+    auto* frames = memory::New<AvatarFrames>(allocator);
+    if (frames == nullptr)
+        return nullptr;
+    frames->lanes = memory::New<HumanLanes>(allocator);
+    if (frames->lanes != nullptr)
+        BuildHumanLanes(*avatar.m_Human, *frames->lanes);
+    frames->carry = CreateAvatarCarry(avatar, allocator);
+    return frames;
+}
+
+void DestroyAvatarFrames(AvatarFrames* frames, memory::Allocator& allocator)
+{
+    if (frames == nullptr)
+        return;
+    memory::Delete(allocator, frames->lanes);
+    DestroyAvatarCarry(frames->carry, allocator);
+    memory::Delete(allocator, frames);
+}
+
+AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& avatar, memory::Allocator& allocator, const AvatarFrames* shared)
 {
     auto* workspace = memory::New<AvatarWorkspace>(allocator);
     if (workspace == nullptr)
@@ -33,10 +56,13 @@ AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& avatar, memory::All
             workspace->m_BodySkeletonPoseWs = CreateSkeletonPose(human, allocator);
             workspace->m_BodySkeletonPoseWsA = CreateSkeletonPose(human, allocator);
             workspace->m_BodySkeletonPoseWsB = CreateSkeletonPose(human, allocator);
-            workspace->m_HumanLanes = memory::New<HumanLanes>(allocator);
-            if (workspace->m_HumanLanes != nullptr)
-                BuildHumanLanes(*avatar.m_Human, *workspace->m_HumanLanes);
-            workspace->m_Carry = CreateAvatarCarry(avatar, allocator);
+            if (shared == nullptr)
+                shared = workspace->m_OwnFrames = CreateAvatarFrames(avatar, allocator);
+            if (shared != nullptr)
+            {
+                workspace->m_HumanLanes = shared->lanes;
+                workspace->m_Carry = shared->carry;
+            }
         }
         workspace->m_HumanPoseWs = memory::New<HumanPose>(allocator);
     }
@@ -56,8 +82,7 @@ void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& alloc
                                workspace->m_RootMotionSkeletonPoseWsA, workspace->m_RootMotionSkeletonPoseWsB})
         DestroySkeletonPose(pose, allocator);
     memory::Delete(allocator, workspace->m_HumanPoseWs);
-    memory::Delete(allocator, workspace->m_HumanLanes);
-    DestroyAvatarCarry(workspace->m_Carry, allocator);
+    DestroyAvatarFrames(workspace->m_OwnFrames, allocator);
     memory::Delete(allocator, workspace);
 }
 

@@ -11,6 +11,7 @@
 namespace kinovel
 {
 struct AvatarCarry;
+struct AvatarFrames;
 struct ControllerMemory;
 struct ControllerWorkspace;
 struct GotoStateInfo;
@@ -66,8 +67,9 @@ struct alignas(16) AvatarWorkspace
     SkeletonPose* m_RootMotionSkeletonPoseWsA = nullptr;
     SkeletonPose* m_RootMotionSkeletonPoseWsB = nullptr;
     HumanPose* m_HumanPoseWs = nullptr;
-    HumanLanes* m_HumanLanes = nullptr; // the human's frames for the muscle and twist passes
-    AvatarCarry* m_Carry = nullptr;     // where the avatar pose's nodes come from after the IK
+    const HumanLanes* m_HumanLanes = nullptr; // the human's frames for the muscle and twist passes
+    const AvatarCarry* m_Carry = nullptr;     // where the avatar pose's nodes come from after the IK
+    AvatarFrames* m_OwnFrames = nullptr;      // built for this workspace when the avatar's were not given
     ControllerWorkspace* m_ControllerWorkspace = nullptr; // attached by the controller side
     xform m_BodyX; // the body placement of this evaluation
     float4 m_FeetMeasure; // largest left and right foot movement in x and z
@@ -90,7 +92,20 @@ AvatarInput* CreateAvatarInput(memory::Allocator& allocator);
 void DestroyAvatarInput(AvatarInput* input, memory::Allocator& allocator);
 AvatarMemory* CreateAvatarMemory(memory::Allocator& allocator);
 void DestroyAvatarMemory(AvatarMemory* memory, memory::Allocator& allocator);
-AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& avatar, memory::Allocator& allocator);
+// What the human steps read of the avatar constant alone, worked out once per avatar and read by the
+// workspaces of all its animators; nothing writes it after building. Null when the avatar is not human
+// or has no skeleton.
+struct AvatarFrames
+{
+    HumanLanes* lanes = nullptr;
+    AvatarCarry* carry = nullptr;
+};
+AvatarFrames* CreateAvatarFrames(const AvatarConstant& avatar, memory::Allocator& allocator);
+void DestroyAvatarFrames(AvatarFrames* frames, memory::Allocator& allocator);
+
+// shared: the avatar's frames, kept at least as long as the workspace; without them it builds its own.
+AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& avatar, memory::Allocator& allocator,
+                                       const AvatarFrames* shared = nullptr);
 void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& allocator);
 // The skeleton pose is left out when the animator binds its hierarchy and the avatar is not human.
 AvatarOutput* CreateAvatarOutput(const AvatarConstant& avatar, bool hierarchyForm, memory::Allocator& allocator);

@@ -19,6 +19,7 @@
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/Testing/KinovelTestSupport.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -29,13 +30,22 @@ namespace
 class HumanoidAnimatorTests : public AnimationTest
 {
 protected:
-    // The test humanoid's bones as game objects below a root, at their rest places, and an animator on the
-    // root with its avatar.
-    Animator& MakeHumanoid()
+    // The test humanoid, changed by edit before the avatar takes it.
+    Avatar& MakeAvatar(void (*edit)(AvatarConstant&) = nullptr)
     {
         auto* avatar = static_cast<Avatar*>(Object::Produce(ClassID(Avatar), 0, kMemBaseObject, kCreateObjectDefault));
         m_Made.push_back(avatar->GetInstanceID());
-        avatar->SetAsset(fixtures::BuildHumanoid(avatar->GetAllocator()), 0);
+        AvatarConstant* constant = fixtures::BuildHumanoid(avatar->GetAllocator());
+        if (edit != nullptr)
+            edit(*constant);
+        avatar->SetAsset(constant, 0);
+        return *avatar;
+    }
+    // The test humanoid's bones as game objects below a root, at their rest places, and an animator on the
+    // root with its avatar (a new one unless given).
+    Animator& MakeHumanoid(Avatar* shared = nullptr)
+    {
+        Avatar* avatar = shared != nullptr ? shared : &MakeAvatar();
         m_Avatar = avatar->GetAsset();
         GameObject& root = MakeObject("root");
         m_Nodes.assign(1, &root.GetTransform());
@@ -75,6 +85,23 @@ protected:
         const int32_t node = m_Avatar->m_Human->m_HumanBoneIndex[bone];
         return AxesRotationToValues(m_Avatar->m_AvatarSkeleton->m_AxesArray[uint32_t(m_Avatar->m_AvatarSkeleton->m_Node[uint32_t(node)].m_AxesId)],
                                     {q.x, q.y, q.z, q.w});
+    }
+
+    static std::vector<uint32_t> Bits(const std::vector<Transform*>& nodes)
+    {
+        std::vector<uint32_t> bits;
+        for (Transform* node : nodes)
+        {
+            const Quaternionf q = node->GetLocalRotation();
+            const Vector3f p = node->GetLocalPosition();
+            for (float v : {q.x, q.y, q.z, q.w, p.x, p.y, p.z})
+            {
+                uint32_t b;
+                std::memcpy(&b, &v, 4);
+                bits.push_back(b);
+            }
+        }
+        return bits;
     }
 
     const AvatarConstant* m_Avatar = nullptr;
@@ -195,4 +222,39 @@ TEST_F(HumanoidAnimatorTests, HumanoidsEndBitForBitTheSameOnAnyNumberOfWorkers)
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0], results[2]);
+}
+
+TEST_F(HumanoidAnimatorTests, AnAvatarReadAgainOrDestroyedUnderALiveAnimatorTakesItsFramesWithIt)
+{
+    // The animators of one avatar read its constant and the frames built with it; a live one must follow
+    // the avatar to a constant read again and let go of one destroyed.
+    AnimationClip& clip = MakeClip("stand");
+    AnimatorTesting::FillHumanClip(clip, {{kMuscleChannel + 18, {0.6f, 0.6f}}, {kMuscleChannel + 45, {-0.5f, -0.5f}},
+                                          {kRootTChannel + 1, {0.95f, 0.95f}}});
+    Avatar& avatar = MakeAvatar();
+    Animator& live = MakeHumanoid(&avatar);
+    const std::vector<Transform*> liveNodes = m_Nodes;
+    Play(live, clip);
+    Frame(0.1);
+    const std::vector<uint32_t> before = Bits(liveNodes);
+
+    // The same humanoid with a narrower left upper leg, which the frames' axes hold.
+    Avatar& narrower = MakeAvatar([](AvatarConstant& constant) {
+        Skeleton& skeleton = *constant.m_Human->m_Skeleton;
+        Axes& leg = skeleton.m_AxesArray[uint32_t(skeleton.m_Node[uint32_t(constant.m_Human->m_HumanBoneIndex[human::kLeftUpperLeg])].m_AxesId)];
+        leg.m_Limit.m_Max = leg.m_Limit.m_Max * 0.5f;
+        leg.m_Limit.m_Min = leg.m_Limit.m_Min * 0.5f;
+    });
+    Animator& reference = MakeHumanoid(&narrower);
+    Play(reference, clip);
+    const std::vector<uint8_t> bytes = WriteObjectBytes(narrower);
+    ReadObjectBytes(avatar, bytes.data(), bytes.size());
+    avatar.AwakeFromLoad(kAwakeFromLoadQueue);
+    Frame(0.2);
+    EXPECT_NE(Bits(liveNodes), before);
+    EXPECT_EQ(Bits(liveNodes), Bits(m_Nodes));
+
+    DestroyObjectImmediate(&avatar);
+    EXPECT_EQ(live.GetAvatarConstant(), nullptr);
+    Frame(0.3);
 }

@@ -39,6 +39,7 @@ struct EngineAssets
     memory::ChainedAllocator allocator{1 << 18};
     ControllerConstant* controller = fixtures::BuildTestController(allocator);
     AvatarConstant* avatar = fixtures::BuildHumanoid(allocator);
+    AvatarFrames* frames = CreateAvatarFrames(*avatar, allocator);
     ControllerClipBindings* bindings = nullptr;
 
     EngineAssets()
@@ -83,7 +84,7 @@ struct EngineRig
         output = CreateValueArray(*set.m_AnimatedValues, allocator);
         input = CreateAvatarInput(allocator);
         avatarMemory = CreateAvatarMemory(allocator);
-        avatarWorkspace = CreateAvatarWorkspace(*a.avatar, allocator);
+        avatarWorkspace = CreateAvatarWorkspace(*a.avatar, allocator, a.frames);
         avatarOutput = CreateAvatarOutput(*a.avatar, true, allocator);
         human = {a.avatar, input, avatarOutput, avatarMemory, avatarWorkspace};
         memory->m_StateMachineMemory[0]->m_CurrentStateIndex = 1; // Move

@@ -122,13 +122,14 @@ namespace
 constexpr int kHumanoids = 100;
 
 // What animators of one character share, as the engine's animators share their controller, avatar and clip
-// assets: the test controller in its five-clip blend tree on the test humanoid, with human clips (body and
-// all 52 muscles) or generic clips turning the same 24 bones.
+// assets: the test controller in its five-clip blend tree on the test humanoid and the avatar's frames for
+// the human steps, with human clips (body and all 52 muscles) or generic clips turning the same 24 bones.
 struct HumanoidAssets
 {
     memory::ChainedAllocator allocator{1 << 18};
     ControllerConstant* controller = fixtures::BuildTestController(allocator);
     AvatarConstant* avatar = fixtures::BuildHumanoid(allocator);
+    AvatarFrames* frames = CreateAvatarFrames(*avatar, allocator);
     std::vector<CurveBinding> curves;
     ControllerClipBindings* bindings = nullptr;
 
@@ -198,7 +199,7 @@ struct HumanoidRig
         output = CreateValueArray(*set.m_AnimatedValues, allocator);
         input = CreateAvatarInput(allocator);
         avatarMemory = CreateAvatarMemory(allocator);
-        avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator);
+        avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator, assets.frames);
         avatarOutput = CreateAvatarOutput(*avatar, true, allocator);
         human = {avatar, input, avatarOutput, avatarMemory, avatarWorkspace};
         memory->m_StateMachineMemory[0]->m_CurrentStateIndex = 1; // Move

@@ -515,8 +515,9 @@ ClipMuscleConstant* VariedMuscleClip(memory::Allocator& allocator, int c, bool s
 }
 
 // upperWeight: the upper layer plays the base machine's clips, added on two frames of three and without
-// weight on the third, and the leaves' clip times join the print.
-Fingerprint EvaluateVariedClips(bool sparse, bool upperWeight = false)
+// weight on the third, and the leaves' clip times join the print. interrupted: Go interrupts two
+// cross-fades, and Jump goes back to Move, so the leaves play again after a frozen blend.
+Fingerprint EvaluateVariedClips(bool sparse, bool upperWeight = false, bool interrupted = false)
 {
     memory::ChainedAllocator allocator{1 << 19};
     ControllerConstant* controller = BuildTestController(allocator);
@@ -524,6 +525,14 @@ Fingerprint EvaluateVariedClips(bool sparse, bool upperWeight = false)
         layer->m_BodyMask = FullHumanPoseMask();
     if (upperWeight)
         controller->m_LayerArray[1]->m_StateMachineIndex = 0;
+    if (interrupted)
+    {
+        StateMachineConstant& base = *controller->m_StateMachineArray[0];
+        for (uint32_t state : {0u, 1u})
+            base.m_StateConstantArray[state]->m_TransitionConstantArray[0]->m_Atomic = false;
+        Builder b{allocator};
+        b.Records(base.m_StateConstantArray[2]->m_TransitionConstantArray, {b.Transition(1, 0.25f, {{3, kSpeedID, 0.3f, 0}})});
+    }
     AvatarConstant* avatar = BuildHumanoid(allocator);
     std::vector<ClipBindingSource> sources;
     for (uint32_t c = 0; c < GetLeafCount(*controller); ++c)
@@ -556,6 +565,8 @@ Fingerprint EvaluateVariedClips(bool sparse, bool upperWeight = false)
         input->m_TargetTime = frame % 4 == 0 ? 1.0f : 0.35f;
         if (upperWeight)
             memory->m_LayerWeights[1] = frame % 3 == 0 ? 0.0f : 0.6f;
+        if (interrupted && (frame == 14 || frame == 35))
+            memory->m_Values->m_BoolValues[0] = true; // Go, mid cross-fade
         const ControllerInput controllerInput{1.0f / 15, requests};
         EvaluateControllerStateMachines(*controller, set, controllerInput, *memory, *workspace);
         EvaluateController({controller, &set, defaults}, controllerInput, *memory, *workspace, clipMemories.data(), *output, &human);
@@ -581,14 +592,17 @@ TEST(HumanStepsExact, TheHumanClipsEvaluationGivesTheSameBits)
 {
     struct Case
     {
-        bool sparse, upperWeight;
+        bool sparse, upperWeight, interrupted;
         uint64_t hash;
     };
-    for (const Case& c : {Case{false, false, 0x92604e20a0950bb7u}, Case{true, false, 0xf480b4080922c4f7u},
-                          Case{false, true, 0xc7b07afccfa820b0u}})
+    for (const Case& c : {Case{false, false, false, 0x92604e20a0950bb7u}, Case{true, false, false, 0xf480b4080922c4f7u},
+                          Case{false, true, false, 0xc7b07afccfa820b0u}, Case{false, false, true, 0x21f460a73ca22bc2u}})
     {
-        SCOPED_TRACE(c.sparse ? "sparse clips" : c.upperWeight ? "an upper layer with and without weight" : "clips with every goal");
-        const Fingerprint print = EvaluateVariedClips(c.sparse, c.upperWeight);
+        SCOPED_TRACE(c.sparse         ? "sparse clips"
+                     : c.upperWeight  ? "an upper layer with and without weight"
+                     : c.interrupted ? "interrupted cross-fades"
+                                      : "clips with every goal");
+        const Fingerprint print = EvaluateVariedClips(c.sparse, c.upperWeight, c.interrupted);
         EXPECT_EQ(print.nonFinite, 0);
         EXPECT_EQ(print.hash, c.hash) << "0x" << std::hex << print.hash;
     }

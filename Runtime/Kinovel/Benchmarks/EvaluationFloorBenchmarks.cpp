@@ -1,11 +1,13 @@
 // The least the evaluation of 100 humanoid animators can cost: its arithmetic alone, from arrays laid out
 // for it, against which BM_HumanoidAnimatorsInBatches and BM_GenericAnimatorsOnHumanoidSkeletons are read.
-// The benchmark's animators settle in the controller's idle state (the moving state's exit time sends them
-// there on the second update and the speed 0.4 keeps them there): a 1D tree of two clips. Each floor does
-// what that state's update computes into the output it makes, each operation as the engine does it and in
-// its order: the tree's weights, the state's time, the leaves' curve samples with their interpolation and
-// their weighted sums; the human one also each leaf's body and motion and the blended pose and motion.
-// Checked against the engine's own output before it is timed.
+// The benchmarks' animators settle in the controller's idle state (the moving state's exit time sends them
+// there, after two updates with the human clips, about seventy with the generic ones, and the speed 0.4
+// keeps them there): a 1D tree of two clips, both held at their end. Each floor does what that state's
+// update computes into the output it makes, each operation as the engine does it and in its order: the
+// tree's weights, the state's time, the leaves' curve samples with their interpolation and their weighted
+// sums; the human one also each leaf's body and motion and the blended pose and motion. lanes: 4 runs
+// four animators a register, 1 an animator at a time. Checked against the engine's output before it is
+// timed.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Kinovel/AxesLanes.h"
 #include "Runtime/Kinovel/BlendTree.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/ClipEvaluation.h"
@@ -35,7 +38,7 @@ constexpr float kDeltaTime = 1.0f / 60;
 // ----- The benchmark's animators through the engine, for the floors' inputs and their check ---------------
 
 // As KinovelBenchmarks.cpp's humanoid assets: human clips (the body's height and all 52 muscles) or generic
-// clips (a rotation of each of the 23 bones below the root).
+// clips (a rotation of each of the 24 bones below the root).
 struct EngineAssets
 {
     memory::ChainedAllocator allocator{1 << 18};
@@ -379,6 +382,144 @@ struct alignas(16) HumanFloorAnimator
     }
 }
 
+// ----- The same, four animators a register -----------------------------------------------------------
+
+using lanes::Vec4;
+using lanes::XformLanes;
+
+inline float& LaneOf(__m128& v, int lane) { return reinterpret_cast<float*>(&v)[lane]; }
+[[gnu::always_inline]] inline Vec4 Splat(const float4& v) { return {_mm_set1_ps(v.x), _mm_set1_ps(v.y), _mm_set1_ps(v.z), _mm_set1_ps(v.w)}; }
+[[gnu::always_inline]] inline Vec4 AddScaled(const Vec4& sum, const Vec4& v, __m128 w)
+{
+    return {_mm_add_ps(sum.x, _mm_mul_ps(v.x, w)), _mm_add_ps(sum.y, _mm_mul_ps(v.y, w)), _mm_add_ps(sum.z, _mm_mul_ps(v.z, w)),
+            _mm_add_ps(sum.w, _mm_mul_ps(v.w, w))};
+}
+// The rotation's sum, each lane's weight negated where the rotation is on the far side of it.
+[[gnu::always_inline]] inline Vec4 AddNear(const Vec4& sum, const Vec4& q, __m128 w)
+{
+    return AddScaled(sum, q, lanes::Select(_mm_cmplt_ps(lanes::Dot4(sum, q), _mm_setzero_ps()), lanes::Neg(w), w));
+}
+
+struct alignas(16) HumanFloorGroup
+{
+    __m128 muscles[4][kMuscleVectors];
+    XformLanes root, goals[human::kLastGoal], dx, bodyX, avatarX;
+    Vec4 goalScale[kLeaves][human::kLastGoal];
+    float speed[4], time[4];
+};
+
+[[gnu::noinline]] void HumanFloorFrameLanes(const FloorState& s, const HumanLayout& h, float scale, HumanFloorGroup* groups, int count)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const Vec4 zeros{zero, zero, zero, zero}, ones{one, one, one, one};
+    const Vec4 bodyQ = Splat(h.bodyQ), motionQ = Splat(h.motionQ), goalT = Splat(h.missingGoal.t), goalQ = Splat(h.missingGoal.q);
+    const __m128 level = _mm_set1_ps(h.level);
+    for (int i = 0; i < count; ++i)
+    {
+        HumanFloorGroup& out = groups[i];
+        LeafFrames leaves[4][kLeaves];
+        for (int k = 0; k < 4; ++k)
+        {
+            StateUpdate<true>(s, out.speed[k], out.time[k], leaves[k]);
+            __m128* muscles = out.muscles[k];
+            for (int m = 0; m < kMuscleVectors; ++m)
+                muscles[m] = zero;
+            for (const LeafFrames& leaf : leaves[k])
+            {
+                const __m128 f = _mm_set1_ps(leaf.fraction), weight = _mm_set1_ps(leaf.weight);
+                for (int m = 0; m < kMuscleVectors; ++m)
+                    muscles[m] = _mm_add_ps(muscles[m], _mm_mul_ps(Sample(leaf.a + h.muscle0 + 4 * m, leaf.b + h.muscle0 + 4 * m, f), weight));
+            }
+        }
+        XformLanes root{zeros, zeros, zeros}, dx{zeros, zeros, ones}, goals[human::kLastGoal];
+        for (XformLanes& g : goals)
+            g = {zeros, zeros, zeros};
+        __m128 sum = zero;
+        for (int l = 0; l < kLeaves; ++l)
+        {
+            __m128 w, height, before;
+            for (int k = 0; k < 4; ++k)
+            {
+                const LeafFrames& leaf = leaves[k][l];
+                LaneOf(w, k) = leaf.weight;
+                LaneOf(height, k) = Sample(leaf.a, leaf.b, leaf.fraction, h.height);
+                LaneOf(before, k) = Sample(leaf.previousA, leaf.previousB, leaf.previousFraction, h.height);
+            }
+            sum = _mm_add_ps(sum, w);
+            const XformLanes body{{zero, height, zero, zero}, bodyQ, ones};
+            const XformLanes C{{zero, _mm_add_ps(height, level), zero, zero}, motionQ, ones};
+            const XformLanes P{{zero, _mm_add_ps(before, level), zero, zero}, motionQ, ones};
+            const XformLanes leafDx = lanes::XformInvMul(P, C);
+            const XformLanes leafRoot = lanes::XformInvMul(C, body);
+            root = {AddScaled(root.t, leafRoot.t, w), AddNear(root.q, leafRoot.q, w), AddScaled(root.s, leafRoot.s, w)};
+            for (int g = 0; g < human::kLastGoal; ++g)
+            {
+                const XformLanes goal = lanes::XformMul(leafRoot, {goalT, goalQ, out.goalScale[l][g]});
+                out.goalScale[l][g] = goal.s;
+                goals[g] = {AddScaled(goals[g].t, goal.t, w), AddNear(goals[g].q, goal.q, w), AddScaled(goals[g].s, goal.s, w)};
+            }
+            dx.t = AddScaled(dx.t, leafDx.t, w);
+            dx.q = AddNear(dx.q, leafDx.q, w);
+        }
+        const __m128 clamped = lanes::Select(_mm_cmplt_ps(sum, zero), zero, lanes::Select(_mm_cmpgt_ps(sum, one), one, sum));
+        const __m128 poseRest = _mm_sub_ps(one, clamped);
+        auto finish = [](const Vec4& q, __m128 rest) { return lanes::Normalize({q.x, q.y, q.z, _mm_add_ps(q.w, rest)}); };
+        root.q = finish(root.q, poseRest);
+        out.root = root;
+        for (int g = 0; g < human::kLastGoal; ++g)
+        {
+            goals[g].q = finish(goals[g].q, poseRest);
+            out.goals[g] = goals[g];
+        }
+        const __m128 left = _mm_sub_ps(one, sum);
+        const __m128 motionRest = lanes::Select(_mm_cmplt_ps(left, zero), zero, lanes::Select(_mm_cmpgt_ps(left, one), one, left));
+        dx.q = finish(dx.q, motionRest);
+        out.dx = dx;
+        const __m128 k = _mm_set1_ps(scale);
+        out.bodyX = lanes::XformMul(out.avatarX, {lanes::Scale(dx.t, k), dx.q, dx.s});
+    }
+}
+
+void ToLanes(const std::vector<HumanFloorAnimator>& animators, std::vector<HumanFloorGroup>& groups)
+{
+    groups.resize(animators.size() / 4);
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        const HumanFloorAnimator* a = &animators[4 * g];
+        HumanFloorGroup& group = groups[g];
+        group.avatarX = lanes::GatherXform(a[0].avatarX, a[1].avatarX, a[2].avatarX, a[3].avatarX);
+        for (int l = 0; l < kLeaves; ++l)
+            for (int goal = 0; goal < human::kLastGoal; ++goal)
+                group.goalScale[l][goal] = lanes::Gather(a[0].goalScale[l][goal], a[1].goalScale[l][goal], a[2].goalScale[l][goal],
+                                                         a[3].goalScale[l][goal]);
+        for (int k = 0; k < 4; ++k)
+        {
+            group.speed[k] = a[k].speed;
+            group.time[k] = a[k].time;
+        }
+    }
+}
+
+void FromLanes(const std::vector<HumanFloorGroup>& groups, std::vector<HumanFloorAnimator>& animators)
+{
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        HumanFloorAnimator* a = &animators[4 * g];
+        const HumanFloorGroup& group = groups[g];
+        auto scatter = [&](const XformLanes& x, xform HumanFloorAnimator::*member) {
+            lanes::ScatterXform(x, a[0].*member, a[1].*member, a[2].*member, a[3].*member);
+        };
+        scatter(group.root, &HumanFloorAnimator::root);
+        scatter(group.dx, &HumanFloorAnimator::dx);
+        scatter(group.bodyX, &HumanFloorAnimator::bodyX);
+        for (int goal = 0; goal < human::kLastGoal; ++goal)
+            lanes::ScatterXform(group.goals[goal], a[0].goals[goal], a[1].goals[goal], a[2].goals[goal], a[3].goals[goal]);
+        for (int k = 0; k < 4; ++k)
+            for (int m = 0; m < kMuscleVectors; ++m)
+                a[k].muscles[m] = group.muscles[k][m];
+    }
+}
+
 float Difference(float a, float e) { return std::isfinite(a) && std::isfinite(e) ? std::fabs(a - e) : NAN; }
 float Difference(const float4& a, const float4& e)
 {
@@ -417,15 +558,15 @@ float HumanDifference(const std::vector<HumanFloorAnimator>& floor, const std::v
 }
 } // namespace
 
-// The human evaluation's arithmetic for the 100 animators of BM_HumanoidAnimatorsInBatches, an animator at
-// a time, the muscles four to a register.
+// The human evaluation's arithmetic for the 100 animators of BM_HumanoidAnimatorsInBatches; the muscles
+// four to a register either way.
 static void BM_HumanEvaluationArithmeticFloor(benchmark::State& state)
 {
     static EngineAssets assets(true);
     auto rigs = SettledRigs(assets, true);
     FloorState s;
     HumanLayout h;
-    if (rigs.empty() || !BuildFloorState(assets, s) || !BuildHumanLayout(assets, h))
+    if (rigs.empty() || rigs.size() % 4 != 0 || !BuildFloorState(assets, s) || !BuildHumanLayout(assets, h))
     {
         state.SkipWithError("the floor is written for the benchmark's idle animators");
         return;
@@ -441,13 +582,24 @@ static void BM_HumanEvaluationArithmeticFloor(benchmark::State& state)
             for (int g = 0; g < human::kLastGoal; ++g)
                 animators[i].goalScale[l][g] = rigs[i]->workspace->m_BlendHumanPoses[l]->m_GoalArray[g].m_X.s;
     }
+    const bool inLanes = state.range(0) == 4;
+    std::vector<HumanFloorGroup> groups;
+    ToLanes(animators, groups);
+    auto frame = [&] {
+        if (inLanes)
+            HumanFloorFrameLanes(s, h, scale, groups.data(), int(groups.size()));
+        else
+            HumanFloorFrame(s, h, scale, animators.data(), int(animators.size()));
+    };
     // A few updates of both from the same state, every one compared.
     float difference = 0;
-    for (int frame = 0; frame < 3; ++frame)
+    for (int update = 0; update < 3; ++update)
     {
         for (auto& rig : rigs)
             rig->Evaluate();
-        HumanFloorFrame(s, h, scale, animators.data(), int(animators.size()));
+        frame();
+        if (inLanes)
+            FromLanes(groups, animators);
         difference = std::max(difference, HumanDifference(animators, rigs));
         if (!(difference <= 0))
         {
@@ -457,13 +609,14 @@ static void BM_HumanEvaluationArithmeticFloor(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        HumanFloorFrame(s, h, scale, animators.data(), int(animators.size()));
+        frame();
         benchmark::DoNotOptimize(animators.data());
+        benchmark::DoNotOptimize(groups.data());
         benchmark::ClobberMemory();
     }
     state.counters["vs_engine"] = difference;
 }
-BENCHMARK(BM_HumanEvaluationArithmeticFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HumanEvaluationArithmeticFloor)->ArgName("lanes")->Arg(4)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 namespace
 {
@@ -555,6 +708,61 @@ struct GenericFloorAnimator
     }
 }
 
+// Four animators a register: each lane's rotation sampled in one, then the four turned into lanes.
+struct GenericFloorGroup
+{
+    float speed[4], time[4];
+    std::vector<Vec4> rotations;
+};
+
+[[gnu::noinline]] void GenericFloorFrameLanes(const FloorState& s, const GenericLayout& g, GenericFloorGroup* groups, int count)
+{
+    const size_t rotations = g.curve.size();
+    const __m128 zero = _mm_setzero_ps();
+    for (int i = 0; i < count; ++i)
+    {
+        GenericFloorGroup& out = groups[i];
+        LeafFrames leaves[4][kLeaves];
+        for (int k = 0; k < 4; ++k)
+            StateUpdate<false>(s, out.speed[k], out.time[k], leaves[k]);
+        __m128 w[kLeaves], sum = zero;
+        __m128 f[4][kLeaves];
+        for (int l = 0; l < kLeaves; ++l)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                LaneOf(w[l], k) = leaves[k][l].weight;
+                f[k][l] = _mm_set1_ps(leaves[k][l].fraction);
+            }
+            sum = _mm_add_ps(sum, w[l]);
+        }
+        const __m128 one = _mm_set1_ps(1.0f), under = _mm_cmplt_ps(sum, one);
+        const __m128 rest = _mm_and_ps(under, _mm_sub_ps(one, sum));
+        const bool anyRest = _mm_movemask_ps(_mm_cmpgt_ps(rest, zero)) != 0;
+        Vec4* result = out.rotations.data();
+        for (size_t r = 0; r < rotations; ++r)
+        {
+            const int32_t c = g.curve[r];
+            Vec4 accumulator{zero, zero, zero, zero};
+            for (int l = 0; l < kLeaves; ++l)
+            {
+                Vec4 q{Sample(leaves[0][l].a + c, leaves[0][l].b + c, f[0][l]), Sample(leaves[1][l].a + c, leaves[1][l].b + c, f[1][l]),
+                       Sample(leaves[2][l].a + c, leaves[2][l].b + c, f[2][l]), Sample(leaves[3][l].a + c, leaves[3][l].b + c, f[3][l])};
+                _MM_TRANSPOSE4_PS(q.x, q.y, q.z, q.w);
+                accumulator = AddNear(accumulator, q, w[l]);
+            }
+            if (anyRest)
+            {
+                const Vec4 with = AddNear(accumulator, Splat(g.defaults[r]), rest);
+                const __m128 on = _mm_cmpgt_ps(rest, zero);
+                accumulator = {lanes::Select(on, with.x, accumulator.x), lanes::Select(on, with.y, accumulator.y),
+                               lanes::Select(on, with.z, accumulator.z), lanes::Select(on, with.w, accumulator.w)};
+            }
+            result[r] = lanes::Normalize(accumulator);
+        }
+    }
+}
+
 // The largest difference between the floor's rotations and the engine's output, every other value of which
 // must be its default (nothing the floor leaves out writes them); NaN when any is not finite.
 float GenericDifference(const std::vector<GenericFloorAnimator>& floor, const std::vector<std::unique_ptr<EngineRig>>& rigs)
@@ -579,15 +787,15 @@ float GenericDifference(const std::vector<GenericFloorAnimator>& floor, const st
 }
 } // namespace
 
-// The generic evaluation's arithmetic for the 100 animators of BM_GenericAnimatorsOnHumanoidSkeletons, an
-// animator at a time, a rotation to a register.
+// The generic evaluation's arithmetic for the 100 animators of BM_GenericAnimatorsOnHumanoidSkeletons; an
+// animator at a time, a rotation is one register.
 static void BM_GenericEvaluationArithmeticFloor(benchmark::State& state)
 {
     static EngineAssets assets(false);
     auto rigs = SettledRigs(assets, false);
     FloorState s;
     GenericLayout g;
-    if (rigs.empty() || !BuildFloorState(assets, s) || !BuildGenericLayout(assets, *rigs[0]->defaults, g))
+    if (rigs.empty() || rigs.size() % 4 != 0 || !BuildFloorState(assets, s) || !BuildGenericLayout(assets, *rigs[0]->defaults, g))
     {
         state.SkipWithError("the floor is written for the benchmark's idle animators");
         return;
@@ -599,12 +807,32 @@ static void BM_GenericEvaluationArithmeticFloor(benchmark::State& state)
         animators[i].time = rigs[i]->memory->m_StateMachineMemory[0]->m_CurrentStatePreviousTime;
         animators[i].rotations.resize(g.curve.size());
     }
+    std::vector<GenericFloorGroup> groups(rigs.size() / 4);
+    for (size_t i = 0; i < groups.size(); ++i)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            groups[i].speed[k] = animators[4 * i + size_t(k)].speed;
+            groups[i].time[k] = animators[4 * i + size_t(k)].time;
+        }
+        groups[i].rotations.resize(g.curve.size());
+    }
+    const bool inLanes = state.range(0) == 4;
     float difference = 0;
-    for (int frame = 0; frame < 3; ++frame)
+    for (int update = 0; update < 3; ++update)
     {
         for (auto& rig : rigs)
             rig->Evaluate();
-        GenericFloorFrame(s, g, animators.data(), int(animators.size()));
+        if (inLanes)
+        {
+            GenericFloorFrameLanes(s, g, groups.data(), int(groups.size()));
+            for (size_t i = 0; i < groups.size(); ++i)
+                for (size_t r = 0; r < g.curve.size(); ++r)
+                    lanes::Scatter(groups[i].rotations[r], animators[4 * i].rotations[r], animators[4 * i + 1].rotations[r],
+                                   animators[4 * i + 2].rotations[r], animators[4 * i + 3].rotations[r]);
+        }
+        else
+            GenericFloorFrame(s, g, animators.data(), int(animators.size()));
         difference = std::max(difference, GenericDifference(animators, rigs));
         if (!(difference <= 0))
         {
@@ -614,10 +842,14 @@ static void BM_GenericEvaluationArithmeticFloor(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        GenericFloorFrame(s, g, animators.data(), int(animators.size()));
+        if (inLanes)
+            GenericFloorFrameLanes(s, g, groups.data(), int(groups.size()));
+        else
+            GenericFloorFrame(s, g, animators.data(), int(animators.size()));
         benchmark::DoNotOptimize(animators.data());
+        benchmark::DoNotOptimize(groups.data());
         benchmark::ClobberMemory();
     }
     state.counters["vs_engine"] = difference;
 }
-BENCHMARK(BM_GenericEvaluationArithmeticFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GenericEvaluationArithmeticFloor)->ArgName("lanes")->Arg(4)->Arg(1)->Unit(benchmark::kMicrosecond);

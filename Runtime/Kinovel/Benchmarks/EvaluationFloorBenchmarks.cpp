@@ -318,7 +318,8 @@ struct alignas(16) HumanFloorAnimator
 {
     const __m128 xq = packed::Load(x.q);
     t = _mm_add_ps(t, _mm_mul_ps(packed::Load(x.t), _mm_set1_ps(w)));
-    const float4 sum = packed::Store(q, q, q).q;
+    float4 sum;
+    _mm_storeu_ps(&sum.x, q);
     q = _mm_add_ps(q, _mm_mul_ps(xq, _mm_set1_ps(Dot4(sum, x.q) < 0 ? -w : w)));
 }
 

@@ -165,8 +165,9 @@ struct HumanoidAssets
     }
 };
 
-// One animator of the shared assets in the controller's moving state: its own memories, workspaces and
-// outputs, with retarget, twist, look-at and a hand goal when its clips are human.
+// One animator of the shared assets, started in the controller's moving state, whose exit time takes it to
+// the idle state (a 1D tree of two clips held at their end) where the speed keeps it: its own memories,
+// workspaces and outputs, with retarget, twist, look-at and a hand goal when its clips are human.
 struct HumanoidRig
 {
     memory::ChainedAllocator allocator{1 << 16};
@@ -238,6 +239,11 @@ std::vector<std::unique_ptr<HumanoidRig>> MakeHumanoids(bool human)
     std::vector<std::unique_ptr<HumanoidRig>> rigs;
     for (int i = 0; i < kHumanoids; ++i)
         rigs.push_back(std::make_unique<HumanoidRig>(human ? humanAssets : genericAssets, human));
+    // Settled in the idle state before timing (the human rigs get there in two updates, the generic ones in
+    // about seventy), so every timed frame, and every fixed count of frames, is that state's.
+    for (auto& rig : rigs)
+        for (int update = 0; update < 120; ++update)
+            rig->Evaluate();
     return rigs;
 }
 

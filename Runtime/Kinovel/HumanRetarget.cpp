@@ -806,13 +806,30 @@ float4 ClampLookTarget(const Human& human, const EyeFrame& eyes, const SkeletonP
 
 namespace
 {
-// HumanComputeIKGlobals; without lookAtBones, the look-at's bones are left to the caller.
-void ComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose,
-                      bool lookAtBones)
+constexpr uint32_t kIKNeededRoom = 4 + 1 + 3 * kLastGoal;
+
+// What the nodes the partial pass places depend on besides the human: whether the look-at's bones are
+// placed, which goals have a position weight, and whether any goal has a weight.
+uint32_t IKGlobalsKey(const HumanPose& pose, bool lookAtBones)
+{
+    const float4& look = pose.m_LookAtWeight;
+    uint32_t key = lookAtBones && (look.x > 0 || look.y > 0 || look.z > 0 || look.w > 0) ? 1u : 0u;
+    bool goals = false;
+    for (int32_t k = 0; k < kLastGoal; ++k)
+    {
+        const HumanGoal& goal = pose.m_GoalArray[k];
+        goals = goals || goal.m_WeightT > 0 || goal.m_WeightR > 0;
+        key |= goal.m_WeightT > 0 ? 2u << k : 0u;
+    }
+    return key | (goals ? 2u << kLastGoal : 0u);
+}
+
+// The nodes HumanComputeIKGlobals places with their parents; without lookAtBones, the look-at's bones
+// are left to the caller.
+uint32_t IKGlobalsNeeded(const Human& human, const HumanPose& pose, bool lookAtBones, int32_t (&needed)[kIKNeededRoom])
 {
     const Skeleton& skeleton = *human.m_Skeleton;
     auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
-    int32_t needed[4 + 1 + 3 * kLastGoal];
     uint32_t count = 0;
     auto need = [&](int32_t n) {
         if (n >= 0)
@@ -848,7 +865,15 @@ void ComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonP
     }
     if (goals)
         need(hips >= 0 ? skeleton.m_Node[uint32_t(hips)].m_ParentId : -1);
-    SkeletonPoseComputeGlobalOf(skeleton, localPose, globalPose, needed, count);
+    return count;
+}
+
+void ComputeIKGlobals(const Human& human, const HumanPose& pose, const SkeletonPose& localPose, SkeletonPose& globalPose,
+                      bool lookAtBones)
+{
+    int32_t needed[kIKNeededRoom];
+    const uint32_t count = IKGlobalsNeeded(human, pose, lookAtBones, needed);
+    SkeletonPoseComputeGlobalOf(*human.m_Skeleton, localPose, globalPose, needed, count);
 }
 } // namespace
 
@@ -1003,11 +1028,12 @@ struct LookState
 constexpr int32_t kLookRoom = 128;
 
 // Whether the human's whole look-at can go in lanes with three others of its body: every stage turns
-// (all weights set, every bone of them present with a parent) and every frame the turns read has axes.
-bool LooksInLanes(const Human& human, const LookState& st)
+// (all weights set, checked apart) and its body has every bone of them present with a parent and every
+// frame the turns read has axes.
+bool BodyLooksInLanes(const Human& human)
 {
     const Skeleton& skeleton = *human.m_Skeleton;
-    if (!(st.body > 0 && st.head > 0 && st.eyes > 0) || skeleton.NodeCount() > uint32_t(kLookRoom))
+    if (skeleton.NodeCount() > uint32_t(kLookRoom))
         return false;
     for (int32_t bone : {kSpine, kChest, kNeck, kHead, kLeftEye, kRightEye})
     {
@@ -1503,16 +1529,30 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     alignas(IKLanes) unsigned char room[kIKBatch / 4][sizeof(IKLanes)];
     auto* groups = reinterpret_cast<IKLanes*>(room);
     int groupCount = 0;
+    // The body's part once for each run of entries of one human: a batch's animators mostly share theirs.
+    bool looks[kIKBatch];
+    const Human* known = nullptr;
+    bool knownLooks = false;
     for (uint32_t k = 0; k < n; ++k)
     {
-        if (inLanes[k] || !LooksInLanes(*e[k].human, st[k]))
+        looks[k] = st[k].body > 0 && st[k].head > 0 && st[k].eyes > 0;
+        if (looks[k] && e[k].human != known)
+        {
+            known = e[k].human;
+            knownLooks = BodyLooksInLanes(*known);
+        }
+        looks[k] = looks[k] && knownLooks;
+    }
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        if (inLanes[k] || !looks[k])
             continue;
         const HumanIKEntry* group[4] = {&e[k]};
         const LookState* states[4] = {&st[k]};
         uint32_t g[4] = {k};
         int found = 1;
         for (uint32_t j = k + 1; j < n && found < 4; ++j)
-            if (!inLanes[j] && SameBody(*e[k].human, *e[j].human) && LooksInLanes(*e[j].human, st[j]))
+            if (!inLanes[j] && looks[j] && SameBody(*e[k].human, *e[j].human))
             {
                 g[found] = j;
                 states[found] = &st[j];
@@ -1527,8 +1567,23 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         }
         new (&groups[groupCount++]) IKLanes(group, states);
     }
-    for (uint32_t k = 0; k < n; ++k)
-        ComputeIKGlobals(*e[k].human, *e[k].pose, *e[k].local, *e[k].global, !inLanes[k]);
+    {
+        // The nodes to place found once for each run of entries of one human whose weights agree.
+        int32_t needed[kIKNeededRoom];
+        uint32_t count = 0, key = 0;
+        const Human* known = nullptr;
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const uint32_t kk = IKGlobalsKey(*e[k].pose, !inLanes[k]);
+            if (e[k].human != known || kk != key)
+            {
+                known = e[k].human;
+                key = kk;
+                count = IKGlobalsNeeded(*known, *e[k].pose, !inLanes[k], needed);
+            }
+            SkeletonPoseComputeGlobalOf(*known->m_Skeleton, *e[k].local, *e[k].global, needed, count);
+        }
+    }
     PlaceHeadsInLanes(groups, groupCount);
     for (uint32_t k = 0; k < n; ++k)
     {
@@ -1553,69 +1608,73 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         LookAtTurns(turns, t, axis);
         t = 0;
     };
-    const float4 up{0, 1, 0, 0};
-    for (uint32_t k = 0; k < n; ++k)
-        if (!inLanes[k] && st[k].body > 0 && node(k, kHead) >= 0 && node(k, kSpine) >= 0)
-        {
-            turn(k, kSpine, node(k, kHead), headPosition(k), node(k, kChest) >= 0 ? st[k].body * 0.5f : st[k].body);
-            chain(k, node(k, kHead), node(k, kSpine));
-        }
-    runTurns(up);
-    runChains();
-    for (uint32_t k = 0; k < n; ++k)
-        if (!inLanes[k] && st[k].body > 0 && node(k, kHead) >= 0 && node(k, kChest) >= 0)
-        {
-            // The spine's stage has just placed the spine from the same xforms: from the chest down is left.
-            turn(k, kChest, node(k, kHead), headPosition(k), st[k].body);
-            chain(k, node(k, kHead), node(k, kSpine) >= 0 ? node(k, kChest) : node(k, kSpine));
-        }
-    runTurns(up);
-    runChains();
-    // The head: the neck once, then the head three times.
-    for (uint32_t k = 0; k < n; ++k)
-        if (!inLanes[k] && st[k].head > 0 && node(k, kHead) >= 0 && node(k, kNeck) >= 0)
-            turn(k, kNeck, node(k, kHead), eyeCenter(k), st[k].head * 0.5f);
-    runTurns(up);
-    for (int i = 0; i < 3; ++i)
+    // The look-at one stage at a time for the entries outside the lanes, when there are any.
+    if (std::find(inLanes, inLanes + n, false) != inLanes + n)
     {
+        const float4 up{0, 1, 0, 0};
         for (uint32_t k = 0; k < n; ++k)
-            if (!inLanes[k] && st[k].head > 0 && node(k, kHead) >= 0)
+            if (!inLanes[k] && st[k].body > 0 && node(k, kHead) >= 0 && node(k, kSpine) >= 0)
             {
-                turn(k, kHead, node(k, kHead), eyeCenter(k), st[k].head * st[k].head);
-                chain(k, node(k, kHead), node(k, kHead));
+                turn(k, kSpine, node(k, kHead), headPosition(k), node(k, kChest) >= 0 ? st[k].body * 0.5f : st[k].body);
+                chain(k, node(k, kHead), node(k, kSpine));
             }
         runTurns(up);
         runChains();
-    }
-    for (int32_t bone : {kLeftEye, kRightEye})
-    {
         for (uint32_t k = 0; k < n; ++k)
-        {
-            const int32_t eye = node(k, bone);
-            if (inLanes[k] || !(st[k].eyes > 0) || eye < 0)
-                continue;
-            // The right eye's ancestors are the left eye's, just placed from the same local xforms: only
-            // the eye itself is left to place.
-            const Skeleton& skeleton = *e[k].human->m_Skeleton;
-            const int32_t parent = skeleton.m_Node[uint32_t(eye)].m_ParentId;
-            const int32_t left = node(k, kLeftEye);
-            const bool placed = bone == kRightEye && left >= 0 && left != node(k, kSpine) && parent != -1 &&
-                                skeleton.m_Node[uint32_t(left)].m_ParentId == parent;
-            // Above the neck every node stands as the body's chains placed it; the neck and the head turned.
-            const int32_t neck = node(k, kNeck);
-            chain(k, eye, placed ? eye : neck >= 0 ? neck : node(k, kSpine));
-        }
+            if (!inLanes[k] && st[k].body > 0 && node(k, kHead) >= 0 && node(k, kChest) >= 0)
+            {
+                // The spine's stage has just placed the spine from the same xforms: from the chest down is left.
+                turn(k, kChest, node(k, kHead), headPosition(k), st[k].body);
+                chain(k, node(k, kHead), node(k, kSpine) >= 0 ? node(k, kChest) : node(k, kSpine));
+            }
+        runTurns(up);
         runChains();
-        // Each eye turns about itself.
+        // The head: the neck once, then the head three times.
         for (uint32_t k = 0; k < n; ++k)
+            if (!inLanes[k] && st[k].head > 0 && node(k, kHead) >= 0 && node(k, kNeck) >= 0)
+                turn(k, kNeck, node(k, kHead), eyeCenter(k), st[k].head * 0.5f);
+        runTurns(up);
+        for (int i = 0; i < 3; ++i)
         {
-            const int32_t eye = node(k, bone);
-            if (inLanes[k] || !(st[k].eyes > 0) || eye < 0)
-                continue;
-            const float4& at = e[k].global->m_X[uint32_t(eye)].t;
-            turn(k, bone, eye, {at.x, at.y, at.z, 0}, st[k].eyes);
+            for (uint32_t k = 0; k < n; ++k)
+                if (!inLanes[k] && st[k].head > 0 && node(k, kHead) >= 0)
+                {
+                    turn(k, kHead, node(k, kHead), eyeCenter(k), st[k].head * st[k].head);
+                    chain(k, node(k, kHead), node(k, kHead));
+                }
+            runTurns(up);
+            runChains();
         }
-        runTurns({-1, 0, 0, 0});
+        for (int32_t bone : {kLeftEye, kRightEye})
+        {
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                const int32_t eye = node(k, bone);
+                if (inLanes[k] || !(st[k].eyes > 0) || eye < 0)
+                    continue;
+                // The right eye's ancestors are the left eye's, just placed from the same local xforms: only
+                // the eye itself is left to place.
+                const Skeleton& skeleton = *e[k].human->m_Skeleton;
+                const int32_t parent = skeleton.m_Node[uint32_t(eye)].m_ParentId;
+                const int32_t left = node(k, kLeftEye);
+                const bool placed = bone == kRightEye && left >= 0 && left != node(k, kSpine) && parent != -1 &&
+                                    skeleton.m_Node[uint32_t(left)].m_ParentId == parent;
+                // Above the neck every node stands as the body's chains placed it; the neck and the head turned.
+                const int32_t neck = node(k, kNeck);
+                chain(k, eye, placed ? eye : neck >= 0 ? neck : node(k, kSpine));
+            }
+            runChains();
+            // Each eye turns about itself.
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                const int32_t eye = node(k, bone);
+                if (inLanes[k] || !(st[k].eyes > 0) || eye < 0)
+                    continue;
+                const float4& at = e[k].global->m_X[uint32_t(eye)].t;
+                turn(k, bone, eye, {at.x, at.y, at.z, 0}, st[k].eyes);
+            }
+            runTurns({-1, 0, 0, 0});
+        }
     }
 
     // Each limb stretched towards, then solved to, its goal's position by the goal's position weight.

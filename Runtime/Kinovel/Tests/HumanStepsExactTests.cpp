@@ -361,6 +361,57 @@ TEST(HumanStepsExact, LimbsOfOneBodySolvedTogetherGiveEachItsOwnBits)
     }
 }
 
+// Animators of one avatar side by side in a batch whose goals and look-at differ from one to the next
+// (all of them, none, the goals alone, the look-at alone), so what one needs placed before the IK is not
+// what the one before it needed, in lanes and out of them, each leave exactly what they leave alone; then
+// of an avatar lacking the chest and neck, whose look-at cannot go in lanes, after one of another avatar
+// whose look-at can.
+TEST(HumanStepsExact, AnimatorsOfOneAvatarWithWeightsOfTheirOwnGiveEachItsOwnBits)
+{
+    // 0 all, 1 none, 2 the goals alone, 3 the look-at alone.
+    struct Setup
+    {
+        const Case& c;
+        bool otherFirst;
+        int kinds[12];
+    };
+    const Setup setups[] = {
+        // In the first batch one group of the look-at in lanes, in the second each out of lanes and one
+        // looking after one that does not.
+        {kCases[0], false, {0, 1, 2, 3, 0, 1, 2, 3, 1, 3, 2, 0}},
+        {kCases[3], true, {0, 0, 0, 0, 0, 1, 2, 3, 1, 3, 2, 0}},
+    };
+    for (const Setup& setup : setups)
+    {
+        CaseRig owner(setup.c);
+        Rigs alone, together;
+        for (int k = 0; k < 12; ++k)
+        {
+            const bool other = k == 0 && setup.otherFirst;
+            const Case& c = other ? kCases[0] : setup.c;
+            for (auto* rigs : {&alone, &together})
+                rigs->push_back(std::make_unique<CaseRig>(c, other ? nullptr : owner.avatar, 0.11f * float(k)));
+        }
+        auto prepare = [&](CaseRig& rig, int frame, int k) {
+            rig.Prepare(frame);
+            HumanPose& pose = *rig.output->m_HumanPoseOutput;
+            const int kind = setup.kinds[k];
+            if (kind == 1 || kind == 3)
+                for (HumanGoal& goal : pose.m_GoalArray)
+                    goal.m_WeightT = goal.m_WeightR = 0;
+            if (kind == 1 || kind == 2)
+                pose.m_LookAtWeight = {};
+            *rig.output->m_HumanPoseBaseOutput = pose;
+        };
+        StepAloneAndTogether(alone, together, prepare);
+        for (size_t k = 0; k < alone.size(); ++k)
+        {
+            EXPECT_EQ(together[k]->print.nonFinite, 0) << setup.c.name << ", rig " << k;
+            EXPECT_EQ(together[k]->print.hash, alone[k]->print.hash) << setup.c.name << ", rig " << k;
+        }
+    }
+}
+
 namespace
 {
 // The rig's avatar skeleton gains nodes of its own: the human's root hangs below the root through a

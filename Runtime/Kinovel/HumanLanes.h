@@ -32,6 +32,7 @@ struct HumanTwistLanes
     int32_t bone[4], child[4]; // human bones
     int32_t a[4], b[4];        // their nodes where the lane is in use
     bool lane[4];
+    bool full; // every lane in use: the rotations come from and go straight to the nodes
 };
 
 struct alignas(16) HumanLanes

@@ -606,12 +606,20 @@ void DistributeTwistLanes(const Human& human, SkeletonPose& localPose, const Hum
     float4 spare[2][4];
     float4* qa[4];
     float4* qb[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        spare[0][i] = spare[1][i] = float4{0, 0, 0, 1};
-        qa[i] = t.lane[i] ? &localPose.m_X[uint32_t(t.a[i])].q : &spare[0][i];
-        qb[i] = t.lane[i] ? &localPose.m_X[uint32_t(t.b[i])].q : &spare[1][i];
-    }
+    xform* x = localPose.m_X.begin();
+    if (t.full)
+        for (int i = 0; i < 4; ++i)
+        {
+            qa[i] = &x[t.a[i]].q;
+            qb[i] = &x[t.b[i]].q;
+        }
+    else
+        for (int i = 0; i < 4; ++i)
+        {
+            spare[0][i] = spare[1][i] = float4{0, 0, 0, 1};
+            qa[i] = t.lane[i] ? &x[t.a[i]].q : &spare[0][i];
+            qb[i] = t.lane[i] ? &x[t.b[i]].q : &spare[1][i];
+        }
     const AxesLanes& frames = t.frames;
     const Vec4 a = Gather(*qa[0], *qa[1], *qa[2], *qa[3]);
     const Vec4 b = Gather(*qb[0], *qb[1], *qb[2], *qb[3]);
@@ -621,9 +629,10 @@ void DistributeTwistLanes(const Human& human, SkeletonPose& localPose, const Hum
     q = Normalize(QuatMul(QuatFromTo(QuatRotate(q, t.boneAxis), QuatRotate(a, t.boneAxis)), q));
     Scatter(q, *qa[0], *qa[1], *qa[2], *qa[3]);
     Scatter(Normalize(QuatMul(Conj(q), child)), *qb[0], *qb[1], *qb[2], *qb[3]);
-    for (int i = 0; i < 4; ++i)
-        if (!t.lane[i])
-            HumanDistributeTwist(human, localPose, t.bone[i], t.child[i], t.factor[i]);
+    if (!t.full)
+        for (int i = 0; i < 4; ++i)
+            if (!t.lane[i])
+                HumanDistributeTwist(human, localPose, t.bone[i], t.child[i], t.factor[i]);
 }
 
 void BuildTwistLanes(const Human& human, const TwistStep* steps, HumanTwistLanes& t)
@@ -642,6 +651,7 @@ void BuildTwistLanes(const Human& human, const TwistStep* steps, HumanTwistLanes
         t.b[i] = b;
         t.factor[i] = steps[i].factor;
     }
+    t.full = t.lane[0] && t.lane[1] && t.lane[2] && t.lane[3];
     t.frames = lanes::LoadAxes(*axes[0], *axes[1], *axes[2], *axes[3]);
     const __m128 zero = _mm_setzero_ps();
     t.boneAxis = lanes::QuatRotate(t.frames.post, {_mm_set1_ps(1.0f), zero, zero, zero});

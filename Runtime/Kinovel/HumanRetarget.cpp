@@ -1691,6 +1691,7 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     for (int32_t g = 0; g < kLastGoal; ++g)
     {
         bool active[kIKBatch];
+        bool any = false;
         for (uint32_t k = 0; k < n; ++k)
         {
             const int32_t top = node(k, kGoalBones[g][1]), mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
@@ -1698,7 +1699,10 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
                         !(inLanes[k] && groups[groupOf[k]].TookLimb(g));
             if (active[k])
                 chain(k, end, LimbChainStop(*e[k].human, e[k].pose->m_LookAtWeight, end));
+            any = any || active[k];
         }
+        if (!any)
+            continue;
         runChains();
         for (uint32_t k = 0; k < n; ++k)
         {
@@ -1731,13 +1735,17 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
     for (int32_t g = 0; g < kLastGoal; ++g)
     {
         bool active[kIKBatch];
+        bool any = false;
         for (uint32_t k = 0; k < n; ++k)
         {
             const int32_t mid = node(k, kGoalBones[g][2]), end = node(k, kGoalBones[g][3]);
             active[k] = Clamp01(e[k].pose->m_GoalArray[g].m_WeightR) > 0 && mid >= 0 && end >= 0;
             if (active[k])
                 chain(k, end, node(k, kHips));
+            any = any || active[k];
         }
+        if (!any)
+            continue;
         runChains();
         for (uint32_t k = 0; k < n; ++k)
         {

@@ -756,4 +756,14 @@ TEST(HumanStepsExact, TheLayerBlendsGiveTheFieldByFieldBits)
             EXPECT_TRUE(SameBits(motion.*fields[f], sum)) << "motion field " << f;
         }
     }
+    // A layer with no inputs clears the motion: every field of a used one as a new one's.
+    MotionOutput cleared = motions[kInputs - 1];
+    MotionOutputClear(cleared);
+    const MotionOutput fresh;
+    xform MotionOutput::*fields[] = {&MotionOutput::m_DX,          &MotionOutput::m_MotionX,       &MotionOutput::m_MotionStartX,
+                                     &MotionOutput::m_MotionStopX, &MotionOutput::m_PrevRootX,     &MotionOutput::m_PrevLeftFootX,
+                                     &MotionOutput::m_PrevRightFootX, &MotionOutput::m_TargetX};
+    for (int f = 0; f < 8; ++f)
+        EXPECT_TRUE(SameBits(cleared.*fields[f], fresh.*fields[f])) << "cleared motion field " << f;
+    EXPECT_EQ(std::memcmp(&cleared.m_GravityWeight, &fresh.m_GravityWeight, sizeof fresh.m_GravityWeight), 0) << "cleared gravity weight";
 }

@@ -703,7 +703,8 @@ TEST(HumanStepsExact, TheLayerBlendsGiveTheFieldByFieldBits)
         SCOPED_TRACE(::testing::Message() << count << " inputs");
         const float rest = ReferenceRest(c.weights.data(), count);
 
-        HumanPose pose, expected;
+        // Made over a used pose: every field, with no input too, is the blend's own.
+        HumanPose pose = poses[kInputs - 1], expected;
         HumanPoseBlend(pose, posePointers, c.weights.data(), count);
         const xform zero{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
         auto expect = [&](auto field, const char* name) {

@@ -160,7 +160,10 @@ void HumanPoseBlend(HumanPose& out, const HumanPose* const* poses, const float* 
 {
     const xform zero{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     ForEachXform([&](xform& o, const xform&, const xform&, int) { o = zero; }, out, out, out);
-    ForEachMuscle([](float& o, float, float, int) { o = 0; }, out, out, out);
+    // The first input starts the muscles' sums from 0 itself: an array cleared first would be read straight
+    // back from the clear's string stores, which the loads must wait out.
+    if (count == 0)
+        ForEachMuscle([](float& o, float, float, int) { o = 0; }, out, out, out);
     float sum = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -174,9 +177,13 @@ void HumanPoseBlend(HumanPose& out, const HumanPose* const* poses, const float* 
             },
             out, *poses[i], *poses[i]);
         // Each sum in its own order; the arrays do not overlap, so the compiler may take four at a time.
-        auto add = [w](float* __restrict o, const float* __restrict x, int n) {
-            for (int m = 0; m < n; ++m)
-                o[m] += x[m] * w;
+        auto add = [w, first = i == 0](float* __restrict o, const float* __restrict x, int n) {
+            if (first)
+                for (int m = 0; m < n; ++m)
+                    o[m] = 0.0f + x[m] * w; // the sum's first addition, so a product of -0 still sums to +0
+            else
+                for (int m = 0; m < n; ++m)
+                    o[m] += x[m] * w;
         };
         add(out.m_DoFArray, poses[i]->m_DoFArray, kMuscles);
         add(out.m_LeftHandPose.m_DoFArray, poses[i]->m_LeftHandPose.m_DoFArray, kFingers);

@@ -43,7 +43,15 @@ void ForEachXform(Dst& dst, Src& src, const Groups& g, F f)
 }
 } // namespace
 
-void MotionOutputClear(MotionOutput& out) { out = MotionOutput(); }
+// Each field stored in place: a cleared temporary copied whole would be read back, in the copy's eight-byte
+// moves, from the narrower and unaligned stores that just built it, and wait for them to leave.
+void MotionOutputClear(MotionOutput& out)
+{
+    const xform identity;
+    out.m_DX = out.m_MotionX = out.m_MotionStartX = out.m_MotionStopX = identity;
+    out.m_PrevRootX = out.m_PrevLeftFootX = out.m_PrevRightFootX = out.m_TargetX = identity;
+    out.m_GravityWeight = 0;
+}
 
 void MotionOutputCopy(MotionOutput& dst, const MotionOutput& src, bool generic, bool human, const HumanPoseMask& mask)
 {

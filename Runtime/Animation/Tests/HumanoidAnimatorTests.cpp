@@ -202,17 +202,10 @@ TEST_F(HumanoidAnimatorTests, HumanoidsEndBitForBitTheSameOnAnyNumberOfWorkers)
         }
         std::vector<uint32_t> bits;
         for (const std::vector<Transform*>& nodes : bones)
-            for (Transform* node : nodes)
-            {
-                const Quaternionf q = node->GetLocalRotation();
-                const Vector3f p = node->GetLocalPosition();
-                for (float v : {q.x, q.y, q.z, q.w, p.x, p.y, p.z})
-                {
-                    uint32_t b;
-                    std::memcpy(&b, &v, 4);
-                    bits.push_back(b);
-                }
-            }
+        {
+            const std::vector<uint32_t> nodeBits = Bits(nodes);
+            bits.insert(bits.end(), nodeBits.begin(), nodeBits.end());
+        }
         results.push_back(bits);
         for (Animator* animator : animators)
             animator->GetGameObject().SetActive(false);

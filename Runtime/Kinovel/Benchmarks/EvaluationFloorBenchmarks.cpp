@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Runtime/Kinovel/AxesLanes.h"
+#include "Runtime/Kinovel/Benchmarks/HumanoidRigs.h"
 #include "Runtime/Kinovel/BlendTree.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/ClipEvaluation.h"
@@ -31,121 +32,22 @@ using namespace kinovel;
 
 namespace
 {
-constexpr int kAnimators = 100;
+constexpr int kAnimators = bench::kHumanoids;
 constexpr int kLeaves = 2;
-constexpr float kDeltaTime = 1.0f / 60;
+constexpr float kDeltaTime = bench::kHumanoidDeltaTime;
 
 // ----- The benchmark's animators through the engine, for the floors' inputs and their check ---------------
 
-// As KinovelBenchmarks.cpp's humanoid assets: human clips (the body's height and all 52 muscles) or generic
-// clips (a rotation of each of the 24 bones below the root).
-struct EngineAssets
+using bench::HumanoidAssets;
+using EngineRig = bench::HumanoidRig;
+
+// The benchmarks' rigs, or none when one is not in the idle state the floors are written for.
+std::vector<std::unique_ptr<EngineRig>> SettledRigs(bool human)
 {
-    memory::ChainedAllocator allocator{1 << 18};
-    ControllerConstant* controller = fixtures::BuildTestController(allocator);
-    AvatarConstant* avatar = fixtures::BuildHumanoid(allocator);
-    AvatarFrames* frames = CreateAvatarFrames(*avatar, allocator);
-    std::vector<CurveBinding> curves;
-    ControllerClipBindings* bindings = nullptr;
-
-    explicit EngineAssets(bool humanClips)
-    {
-        for (auto& layer : controller->m_LayerArray)
-            layer->m_BodyMask = FullHumanPoseMask();
-        std::vector<std::pair<int, std::vector<float>>> channels;
-        if (humanClips)
-        {
-            channels.push_back({kRootTChannel + 1, {0.9f, 0.95f}});
-            for (int m = 0; m < human::kMuscleCount; ++m)
-                channels.push_back({kMuscleChannel + m, {0.3f * std::sin(float(m)), 0.3f * std::cos(float(m))}});
-        }
-        else
-        {
-            const Skeleton& skeleton = *avatar->m_AvatarSkeleton;
-            for (uint32_t node = 1; node < skeleton.NodeCount(); ++node)
-                curves.push_back({skeleton.m_ID[node], CurveBinding::kRotation, 0, CurveBinding::kTransformClass, 0, 0});
-            for (size_t c = 0; c < curves.size(); ++c)
-                for (int k = 0; k < 4; ++k)
-                    channels.push_back({int(4 * c + size_t(k)), {k == 3 ? 1.0f : 0.1f, k == 3 ? 1.0f : -0.1f}});
-        }
-        std::vector<ClipBindingSource> sources;
-        for (uint32_t c = 0; c < GetLeafCount(*controller); ++c)
-        {
-            ClipMuscleConstant* clip = humanClips ? fixtures::BuildMuscleClip(allocator, channels, 30)
-                                                  : fixtures::BuildDenseClip(allocator, uint32_t(channels.size()), 31);
-            sources.push_back({clip, curves.data(), uint32_t(curves.size())});
-        }
-        bindings = BuildControllerClipBindings(controller, sources.data(), uint32_t(sources.size()), allocator);
-    }
-};
-
-struct EngineRig
-{
-    memory::ChainedAllocator allocator{1 << 16};
-    const EngineAssets& assets;
-    bool isHuman;
-    ControllerMemory* memory = nullptr;
-    ControllerWorkspace* workspace = nullptr;
-    std::vector<ClipMemory*> clipMemories;
-    ValueArray* defaults = nullptr;
-    ValueArray* output = nullptr;
-    GotoStateInfo requests[2];
-    AvatarInput* input = nullptr;
-    AvatarMemory* avatarMemory = nullptr;
-    AvatarWorkspace* avatarWorkspace = nullptr;
-    AvatarOutput* avatarOutput = nullptr;
-    AvatarEvaluation human;
-
-    EngineRig(const EngineAssets& a, bool humanClips) : assets(a), isHuman(humanClips)
-    {
-        const AnimationSet& set = *a.bindings->m_AnimationSet;
-        const AvatarConstant* humanAvatar = humanClips ? a.avatar : nullptr;
-        memory = CreateControllerMemory(*a.controller, set, allocator, humanAvatar);
-        workspace = CreateControllerWorkspace(*a.controller, set, allocator, humanAvatar);
-        clipMemories.resize(set.m_ClipCount);
-        CreateClipMemories(set, clipMemories.data(), allocator);
-        defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
-        output = CreateValueArray(*set.m_AnimatedValues, allocator);
-        input = CreateAvatarInput(allocator);
-        avatarMemory = CreateAvatarMemory(allocator);
-        avatarWorkspace = CreateAvatarWorkspace(*a.avatar, allocator, a.frames);
-        avatarOutput = CreateAvatarOutput(*a.avatar, true, allocator);
-        human = {a.avatar, input, avatarOutput, avatarMemory, avatarWorkspace};
-        memory->m_StateMachineMemory[0]->m_CurrentStateIndex = 1; // Move
-        memory->m_Values->m_FloatValues[0] = 0.4f;                // Speed
-        memory->m_Values->m_FloatValues[1] = 0.3f;                // Direction
-    }
-    void Evaluate()
-    {
-        const ControllerInput controllerInput{kDeltaTime, requests};
-        const AnimationSet& set = *assets.bindings->m_AnimationSet;
-        EvaluateControllerStateMachines(*assets.controller, set, controllerInput, *memory, *workspace);
-        EvaluateController({assets.controller, &set, defaults}, controllerInput, *memory, *workspace, clipMemories.data(), *output,
-                           isHuman ? &human : nullptr);
-    }
-    // Whether the rig plays the idle state's two leaves, as the floors are written for.
-    bool Settled() const
-    {
-        const StateMachineMemory& machine = *memory->m_StateMachineMemory[0];
-        const StateMachineOutput& out = *workspace->m_StateMachineOutput[0];
-        const MotionLeafList& leaves = out.m_CurrentState.m_MotionLeafListArray[0];
-        return machine.m_CurrentStateIndex == 0 && !machine.m_InTransition && !machine.m_InInterruptedTransition &&
-               leaves.m_Count == kLeaves && leaves.m_LeafIndexArray[0] == 0 && leaves.m_LeafIndexArray[1] == 1 &&
-               out.m_NextState.m_MotionLeafListArray[0].m_Count == 0 && memory->m_StateMachineMemory[1]->m_MotionSetAutoWeightArray[0] == 0;
-    }
-};
-
-std::vector<std::unique_ptr<EngineRig>> SettledRigs(const EngineAssets& assets, bool human)
-{
-    std::vector<std::unique_ptr<EngineRig>> rigs;
-    for (int i = 0; i < kAnimators; ++i)
-    {
-        rigs.push_back(std::make_unique<EngineRig>(assets, human));
-        for (int frame = 0; frame < 200; ++frame)
-            rigs.back()->Evaluate();
-        if (!rigs.back()->Settled())
+    auto rigs = bench::MakeHumanoids(human);
+    for (const auto& rig : rigs)
+        if (!rig->InIdle())
             return {};
-    }
     return rigs;
 }
 
@@ -163,7 +65,7 @@ struct FloorState
     const float* samples[kLeaves];
 };
 
-bool BuildFloorState(const EngineAssets& assets, FloorState& s)
+bool BuildFloorState(const HumanoidAssets& assets, FloorState& s)
 {
     const ControllerConstant& controller = *assets.controller;
     const StateConstant& idle = *controller.m_StateMachineArray[0]->m_StateConstantArray[0];
@@ -263,7 +165,7 @@ struct HumanLayout
     xform missingGoal;
 };
 
-bool BuildHumanLayout(const EngineAssets& assets, HumanLayout& h)
+bool BuildHumanLayout(const HumanoidAssets& assets, HumanLayout& h)
 {
     const AnimationSet& set = *assets.bindings->m_AnimationSet;
     const ClipMuscleConstant& first = *set.m_ClipConstant[0].m_Clip;
@@ -563,8 +465,8 @@ float HumanDifference(const std::vector<HumanFloorAnimator>& floor, const std::v
 // four to a register either way.
 static void BM_HumanEvaluationArithmeticFloor(benchmark::State& state)
 {
-    static EngineAssets assets(true);
-    auto rigs = SettledRigs(assets, true);
+    const HumanoidAssets& assets = bench::SharedHumanoidAssets(true);
+    auto rigs = SettledRigs(true);
     FloorState s;
     HumanLayout h;
     if (rigs.empty() || rigs.size() % 4 != 0 || !BuildFloorState(assets, s) || !BuildHumanLayout(assets, h))
@@ -630,7 +532,7 @@ struct GenericLayout
     std::vector<float4> defaults;
 };
 
-bool BuildGenericLayout(const EngineAssets& assets, const ValueArray& defaults, GenericLayout& g)
+bool BuildGenericLayout(const HumanoidAssets& assets, const ValueArray& defaults, GenericLayout& g)
 {
     const AnimationSet& set = *assets.bindings->m_AnimationSet;
     const uint32_t count = defaults.m_QuaternionValues.count;
@@ -792,8 +694,8 @@ float GenericDifference(const std::vector<GenericFloorAnimator>& floor, const st
 // animator at a time, a rotation is one register.
 static void BM_GenericEvaluationArithmeticFloor(benchmark::State& state)
 {
-    static EngineAssets assets(false);
-    auto rigs = SettledRigs(assets, false);
+    const HumanoidAssets& assets = bench::SharedHumanoidAssets(false);
+    auto rigs = SettledRigs(false);
     FloorState s;
     GenericLayout g;
     if (rigs.empty() || rigs.size() % 4 != 0 || !BuildFloorState(assets, s) || !BuildGenericLayout(assets, *rigs[0]->defaults, g))

@@ -15,6 +15,7 @@
 #include "Runtime/Kinovel/AvatarPoseSteps.h"
 #include "Runtime/Kinovel/Axes.h"
 #include "Runtime/Kinovel/AxesLanes.h"
+#include "Runtime/Kinovel/Benchmarks/HumanoidRigs.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/ControllerEvaluation.h"
 #include "Runtime/Kinovel/Human.h"
@@ -29,82 +30,10 @@ using lanes::Vec4;
 using lanes::XformLanes;
 using namespace human;
 
-constexpr int kFloorHumanoids = 100;
 constexpr int kRoom = 32;
 
-// ----- The benchmark's humanoids through the engine, for the floor's inputs and its check -----------------
-
-struct EngineAssets
-{
-    memory::ChainedAllocator allocator{1 << 18};
-    ControllerConstant* controller = fixtures::BuildTestController(allocator);
-    AvatarConstant* avatar = fixtures::BuildHumanoid(allocator);
-    AvatarFrames* frames = CreateAvatarFrames(*avatar, allocator);
-    ControllerClipBindings* bindings = nullptr;
-
-    EngineAssets()
-    {
-        for (auto& layer : controller->m_LayerArray)
-            layer->m_BodyMask = FullHumanPoseMask();
-        std::vector<std::pair<int, std::vector<float>>> channels;
-        channels.push_back({kRootTChannel + 1, {0.9f, 0.95f}});
-        for (int m = 0; m < kMuscleCount; ++m)
-            channels.push_back({kMuscleChannel + m, {0.3f * std::sin(float(m)), 0.3f * std::cos(float(m))}});
-        std::vector<ClipBindingSource> sources;
-        for (uint32_t c = 0; c < GetLeafCount(*controller); ++c)
-            sources.push_back({fixtures::BuildMuscleClip(allocator, channels, 30), nullptr, 0});
-        bindings = BuildControllerClipBindings(controller, sources.data(), uint32_t(sources.size()), allocator);
-    }
-};
-
-struct EngineRig
-{
-    memory::ChainedAllocator allocator{1 << 16};
-    const EngineAssets& assets;
-    ControllerMemory* memory = nullptr;
-    ControllerWorkspace* workspace = nullptr;
-    std::vector<ClipMemory*> clipMemories;
-    ValueArray* defaults = nullptr;
-    ValueArray* output = nullptr;
-    GotoStateInfo requests[2];
-    AvatarInput* input = nullptr;
-    AvatarMemory* avatarMemory = nullptr;
-    AvatarWorkspace* avatarWorkspace = nullptr;
-    AvatarOutput* avatarOutput = nullptr;
-    AvatarEvaluation human;
-
-    explicit EngineRig(const EngineAssets& a) : assets(a)
-    {
-        const AnimationSet& set = *a.bindings->m_AnimationSet;
-        memory = CreateControllerMemory(*a.controller, set, allocator, a.avatar);
-        workspace = CreateControllerWorkspace(*a.controller, set, allocator, a.avatar);
-        clipMemories.resize(set.m_ClipCount);
-        CreateClipMemories(set, clipMemories.data(), allocator);
-        defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
-        output = CreateValueArray(*set.m_AnimatedValues, allocator);
-        input = CreateAvatarInput(allocator);
-        avatarMemory = CreateAvatarMemory(allocator);
-        avatarWorkspace = CreateAvatarWorkspace(*a.avatar, allocator, a.frames);
-        avatarOutput = CreateAvatarOutput(*a.avatar, true, allocator);
-        human = {a.avatar, input, avatarOutput, avatarMemory, avatarWorkspace};
-        memory->m_StateMachineMemory[0]->m_CurrentStateIndex = 1; // Move
-        memory->m_Values->m_FloatValues[0] = 0.4f;                // Speed
-        memory->m_Values->m_FloatValues[1] = 0.3f;                // Direction
-        const ControllerInput controllerInput{1.0f / 60, requests};
-        EvaluateControllerStateMachines(*a.controller, set, controllerInput, *memory, *workspace);
-        EvaluateController({a.controller, a.bindings->m_AnimationSet, defaults}, controllerInput, *memory, *workspace, clipMemories.data(),
-                           *output, &human);
-    }
-    // The goals the steps benchmark sets every frame.
-    void SetGoals()
-    {
-        HumanPose& pose = *avatarOutput->m_HumanPoseOutput;
-        pose.m_LookAtPosition = {1, 1.6f, 2, 0};
-        pose.m_LookAtWeight = {0.5f, 0.5f, 1, 1};
-        pose.m_GoalArray[kLeftHandGoal].m_X.t = {-0.4f, 0.6f, 0.3f, 0};
-        pose.m_GoalArray[kLeftHandGoal].m_WeightT = 1;
-    }
-};
+// The benchmark's humanoids through the engine, for the floor's inputs and its check.
+using EngineRig = bench::HumanoidRig;
 
 // ----- The floor's own lane helpers (the engine's are private to its sources) -----------------------------
 
@@ -692,10 +621,8 @@ float DifferenceFromEngine(const FloorBody& b, const std::vector<FloorGroup>& gr
 // whose stages run side by side (2: eight humanoids, as the steps' batches).
 static void BM_HumanStepsArithmeticFloor(benchmark::State& state)
 {
-    static EngineAssets assets;
-    std::vector<std::unique_ptr<EngineRig>> rigs;
-    for (int i = 0; i < kFloorHumanoids; ++i)
-        rigs.push_back(std::make_unique<EngineRig>(assets));
+    const bench::HumanoidAssets& assets = bench::SharedHumanoidAssets(true);
+    auto rigs = bench::MakeHumanoids(true);
     auto body = std::make_unique<FloorBody>();
     if (!BuildFloorBody(*assets.avatar, *body))
     {
@@ -708,7 +635,7 @@ static void BM_HumanStepsArithmeticFloor(benchmark::State& state)
     // The steps once, as their benchmark runs them, and the whole floor once from the same inputs.
     std::vector<AvatarStepEntry> entries;
     for (const auto& rig : rigs)
-        entries.push_back({assets.avatar, rig->input, rig->avatarOutput, rig->avatarMemory, rig->avatarWorkspace, assets.controller});
+        entries.push_back(rig->Steps());
     AvatarRetargetSteps(entries.data(), uint32_t(entries.size()));
     AvatarIKSteps(entries.data(), uint32_t(entries.size()));
     AvatarAfterIKSteps(entries.data(), uint32_t(entries.size()));
@@ -741,15 +668,10 @@ BENCHMARK(BM_HumanStepsArithmeticFloor)
 // humanoids in the same batches as BM_HumanoidStepsOnlyInBatches, to set beside the floor stage by stage.
 static void BM_HumanoidStepsInBatchesUpTo(benchmark::State& state)
 {
-    static EngineAssets assets;
-    std::vector<std::unique_ptr<EngineRig>> rigs;
+    auto rigs = bench::MakeHumanoids(true);
     std::vector<AvatarStepEntry> entries;
-    for (int i = 0; i < kFloorHumanoids; ++i)
-    {
-        rigs.push_back(std::make_unique<EngineRig>(assets));
-        const EngineRig& rig = *rigs.back();
-        entries.push_back({assets.avatar, rig.input, rig.avatarOutput, rig.avatarMemory, rig.avatarWorkspace, assets.controller});
-    }
+    for (const auto& rig : rigs)
+        entries.push_back(rig->Steps());
     const int stages = int(state.range(0));
     const auto count = uint32_t(entries.size());
     for (auto _ : state)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Kinovel/Benchmarks/HumanoidRigs.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/ControllerEvaluation.h"
 #include "Runtime/Kinovel/PathHash.h"
@@ -110,142 +111,10 @@ BENCHMARK(BM_PlainSampleAndBlend);
 
 // ----- 100 humanoids: the human pipeline against the generic evaluation on the same skeletons -------------
 
-#include <cmath>
-#include <memory>
-
-#include "Runtime/Kinovel/AvatarPoseSteps.h"
-#include "Runtime/Kinovel/Human.h"
-#include "Runtime/Kinovel/HumanClipEvaluation.h"
-
 namespace
 {
-constexpr int kHumanoids = 100;
-
-// What animators of one character share, as the engine's animators share their controller, avatar and clip
-// assets: the test controller in its five-clip blend tree on the test humanoid and the avatar's frames for
-// the human steps, with human clips (body and all 52 muscles) or generic clips turning the same 24 bones.
-struct HumanoidAssets
-{
-    memory::ChainedAllocator allocator{1 << 18};
-    ControllerConstant* controller = fixtures::BuildTestController(allocator);
-    AvatarConstant* avatar = fixtures::BuildHumanoid(allocator);
-    AvatarFrames* frames = CreateAvatarFrames(*avatar, allocator);
-    std::vector<CurveBinding> curves;
-    ControllerClipBindings* bindings = nullptr;
-
-    explicit HumanoidAssets(bool humanClips)
-    {
-        for (auto& layer : controller->m_LayerArray)
-            layer->m_BodyMask = FullHumanPoseMask();
-        std::vector<ClipBindingSource> sources;
-        std::vector<std::pair<int, std::vector<float>>> channels;
-        if (humanClips)
-        {
-            channels.push_back({kRootTChannel + 1, {0.9f, 0.95f}});
-            for (int m = 0; m < human::kMuscleCount; ++m)
-                channels.push_back({kMuscleChannel + m, {0.3f * std::sin(float(m)), 0.3f * std::cos(float(m))}});
-        }
-        else
-        {
-            // A rotation of each bone: as many transform curves as the human clips' muscles turn.
-            const Skeleton& skeleton = *avatar->m_AvatarSkeleton;
-            for (uint32_t node = 1; node < skeleton.NodeCount(); ++node)
-                curves.push_back({skeleton.m_ID[node], CurveBinding::kRotation, 0, CurveBinding::kTransformClass, 0, 0});
-            for (size_t c = 0; c < curves.size(); ++c)
-                for (int k = 0; k < 4; ++k)
-                    channels.push_back({int(4 * c + size_t(k)), {k == 3 ? 1.0f : 0.1f, k == 3 ? 1.0f : -0.1f}});
-        }
-        for (uint32_t c = 0; c < GetLeafCount(*controller); ++c)
-        {
-            ClipMuscleConstant* clip = humanClips ? fixtures::BuildMuscleClip(allocator, channels, 30)
-                                                  : fixtures::BuildDenseClip(allocator, uint32_t(channels.size()), 31);
-            sources.push_back({clip, curves.data(), uint32_t(curves.size())});
-        }
-        bindings = BuildControllerClipBindings(controller, sources.data(), uint32_t(sources.size()), allocator);
-    }
-};
-
-// One animator of the shared assets, started in the controller's moving state, whose exit time takes it to
-// the idle state (a 1D tree of two clips held at their end) where the speed keeps it: its own memories,
-// workspaces and outputs, with retarget, twist, look-at and a hand goal when its clips are human.
-struct HumanoidRig
-{
-    memory::ChainedAllocator allocator{1 << 16};
-    ControllerConstant* controller;
-    AvatarConstant* avatar;
-    ControllerClipBindings* bindings;
-    ControllerMemory* memory = nullptr;
-    ControllerWorkspace* workspace = nullptr;
-    std::vector<ClipMemory*> clipMemories;
-    ValueArray* defaults = nullptr;
-    ValueArray* output = nullptr;
-    GotoStateInfo requests[2];
-    AvatarInput* input = nullptr;
-    AvatarMemory* avatarMemory = nullptr;
-    AvatarWorkspace* avatarWorkspace = nullptr;
-    AvatarOutput* avatarOutput = nullptr;
-    AvatarEvaluation human;
-    bool isHuman;
-
-    HumanoidRig(const HumanoidAssets& assets, bool humanClips)
-        : controller(assets.controller), avatar(assets.avatar), bindings(assets.bindings), isHuman(humanClips)
-    {
-        const AnimationSet& set = *bindings->m_AnimationSet;
-        const AvatarConstant* humanAvatar = humanClips ? avatar : nullptr;
-        memory = CreateControllerMemory(*controller, set, allocator, humanAvatar);
-        workspace = CreateControllerWorkspace(*controller, set, allocator, humanAvatar);
-        clipMemories.resize(set.m_ClipCount);
-        CreateClipMemories(set, clipMemories.data(), allocator);
-        defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
-        output = CreateValueArray(*set.m_AnimatedValues, allocator);
-        input = CreateAvatarInput(allocator);
-        avatarMemory = CreateAvatarMemory(allocator);
-        avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator, assets.frames);
-        avatarOutput = CreateAvatarOutput(*avatar, true, allocator);
-        human = {avatar, input, avatarOutput, avatarMemory, avatarWorkspace};
-        memory->m_StateMachineMemory[0]->m_CurrentStateIndex = 1; // Move
-        memory->m_Values->m_FloatValues[0] = 0.4f;                // Speed
-        memory->m_Values->m_FloatValues[1] = 0.3f;                // Direction
-    }
-    void Evaluate()
-    {
-        const ControllerInput controllerInput{1.0f / 60, requests};
-        EvaluateControllerStateMachines(*controller, *bindings->m_AnimationSet, controllerInput, *memory, *workspace);
-        EvaluateController({controller, bindings->m_AnimationSet, defaults}, controllerInput, *memory, *workspace, clipMemories.data(),
-                           *output, isHuman ? &human : nullptr);
-    }
-    void SetGoals()
-    {
-        HumanPose& pose = *avatarOutput->m_HumanPoseOutput;
-        pose.m_LookAtPosition = {1, 1.6f, 2, 0};
-        pose.m_LookAtWeight = {0.5f, 0.5f, 1, 1};
-        pose.m_GoalArray[human::kLeftHandGoal].m_X.t = {-0.4f, 0.6f, 0.3f, 0};
-        pose.m_GoalArray[human::kLeftHandGoal].m_WeightT = 1;
-    }
-    AvatarStepEntry Steps() { return {avatar, input, avatarOutput, avatarMemory, avatarWorkspace, controller}; }
-    void HumanSteps()
-    {
-        SetGoals();
-        AvatarRetargetStep(*avatar, *input, *avatarOutput, *avatarMemory, *avatarWorkspace, controller);
-        AvatarIKStep(*avatar, *avatarOutput, *avatarMemory, *avatarWorkspace, controller);
-        AvatarAfterIKStep(*avatar, *avatarOutput, *avatarMemory, *avatarWorkspace);
-    }
-};
-
-std::vector<std::unique_ptr<HumanoidRig>> MakeHumanoids(bool human)
-{
-    // Built once and kept for the process, as a loaded asset is.
-    static HumanoidAssets humanAssets(true), genericAssets(false);
-    std::vector<std::unique_ptr<HumanoidRig>> rigs;
-    for (int i = 0; i < kHumanoids; ++i)
-        rigs.push_back(std::make_unique<HumanoidRig>(human ? humanAssets : genericAssets, human));
-    // Settled in the idle state before timing (the human rigs get there in two updates, the generic ones in
-    // about seventy), so every timed frame, and every fixed count of frames, is that state's.
-    for (auto& rig : rigs)
-        for (int update = 0; update < 120; ++update)
-            rig->Evaluate();
-    return rigs;
-}
+using bench::HumanoidRig;
+using bench::MakeHumanoids;
 
 // The human steps of every rig, the animators' chains side by side.
 struct StepBatch

@@ -754,7 +754,8 @@ TEST(HumanStepsExact, TheLayerBlendsGiveTheFieldByFieldBits)
         SCOPED_TRACE(::testing::Message() << count << " inputs");
         const float rest = ReferenceRest(c.weights.data(), count);
 
-        HumanPose pose, expected;
+        // Made over a used pose: every field, with no input too, is the blend's own.
+        HumanPose pose = poses[kInputs - 1], expected;
         HumanPoseBlend(pose, posePointers, c.weights.data(), count);
         const xform zero{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
         auto expect = [&](auto field, const char* name) {
@@ -807,4 +808,14 @@ TEST(HumanStepsExact, TheLayerBlendsGiveTheFieldByFieldBits)
             EXPECT_TRUE(SameBits(motion.*fields[f], sum)) << "motion field " << f;
         }
     }
+    // A layer with no inputs clears the motion: every field of a used one as a new one's.
+    MotionOutput cleared = motions[kInputs - 1];
+    MotionOutputClear(cleared);
+    const MotionOutput fresh;
+    xform MotionOutput::*fields[] = {&MotionOutput::m_DX,          &MotionOutput::m_MotionX,       &MotionOutput::m_MotionStartX,
+                                     &MotionOutput::m_MotionStopX, &MotionOutput::m_PrevRootX,     &MotionOutput::m_PrevLeftFootX,
+                                     &MotionOutput::m_PrevRightFootX, &MotionOutput::m_TargetX};
+    for (int f = 0; f < 8; ++f)
+        EXPECT_TRUE(SameBits(cleared.*fields[f], fresh.*fields[f])) << "cleared motion field " << f;
+    EXPECT_EQ(std::memcmp(&cleared.m_GravityWeight, &fresh.m_GravityWeight, sizeof fresh.m_GravityWeight), 0) << "cleared gravity weight";
 }

@@ -45,6 +45,8 @@ void ForEachXform(Dst& dst, Src& src, const Groups& g, F f)
 
 // Each field stored in place: a cleared temporary copied whole would be read back, in the copy's eight-byte
 // moves, from the narrower and unaligned stores that just built it, and wait for them to leave.
+static_assert(sizeof(MotionOutput) == 8 * sizeof(xform) + 16, "a new motion field is cleared below too");
+
 void MotionOutputClear(MotionOutput& out)
 {
     const xform identity;

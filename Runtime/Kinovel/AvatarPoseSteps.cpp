@@ -9,6 +9,7 @@
 #include "Runtime/Kinovel/HumanLanes.h"
 #include "Runtime/Kinovel/HumanPoseOps.h"
 #include "Runtime/Kinovel/HumanRetarget.h"
+#include "Runtime/Kinovel/LaneGroups.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Kinovel/ValueArray.h"
@@ -313,28 +314,20 @@ void AfterIKBatch(const AvatarStepEntry* e, uint32_t n)
         placed[count++] = k;
     }
     // Four of the same chains go in lanes; the rest as chains side by side and their way back one at a time.
-    bool inLanes[kBatch] = {};
-    for (uint32_t i = 0; i < count; ++i)
+    const LaneGroups lanes = SortIntoLanes(count, [&](uint32_t a, uint32_t b) { return SameCarry(carry[a], carry[b]); });
+    const bool* inLanes = lanes.inLanes;
+    for (uint32_t g = 0; g < lanes.groupCount; ++g)
     {
-        if (inLanes[i])
-            continue;
-        uint32_t group[4] = {i};
-        uint32_t found = 1;
-        for (uint32_t j = i + 1; j < count && found < 4; ++j)
-            if (!inLanes[j] && SameCarry(carry[i], carry[j]))
-                group[found++] = j;
-        if (found < 4)
-            continue;
+        const uint32_t* group = lanes.groups[g];
         xform* out[4];
         xform* body[4];
         for (uint32_t l = 0; l < 4; ++l)
         {
             const AvatarStepEntry& a = e[placed[group[l]]];
-            inLanes[group[l]] = true;
             out[l] = a.output->m_SkeletonPoseOutput->m_X.begin();
             body[l] = a.workspace->m_BodySkeletonPoseWsA->m_X.begin();
         }
-        CarryInLanes(carry[i], out, body);
+        CarryInLanes(carry[group[0]], out, body);
     }
     GlobalChainEntry chains[2 * kBatch]{};
     uint32_t chained = 0;

@@ -11,6 +11,7 @@
 #include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/HumanLanes.h"
 #include "Runtime/Kinovel/HumanPoseOps.h"
+#include "Runtime/Kinovel/LaneGroups.h"
 #include "Runtime/Kinovel/LimbIK.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 
@@ -482,36 +483,25 @@ void HumanPoseToSkeletonPoseMany(const HumanRetargetEntry* entries, uint32_t cou
         for (uint32_t k = 0; k < n; ++k)
             RetargetBegin(e[k]);
         // Four retargets of one body go in lanes to the end; the rest through the records.
-        bool taken[kBatch] = {};
-        for (uint32_t k = 0; k < n; ++k)
+        const LaneGroups lanes = SortIntoLanes(n, [&](uint32_t a, uint32_t b) {
+            const uint32_t nodeCount = e[a].human->m_Skeleton->NodeCount();
+            return nodeCount > 0 && nodeCount <= kLaneRoom && SameBody(*e[a].human, *e[b].human);
+        });
+        for (uint32_t g = 0; g < lanes.groupCount; ++g)
         {
-            const uint32_t nodeCount = e[k].human->m_Skeleton->NodeCount();
-            if (taken[k] || nodeCount == 0 || nodeCount > kLaneRoom)
-                continue;
-            const HumanRetargetEntry* group[4] = {&e[k]};
-            uint32_t g[4] = {k};
-            int found = 1;
-            for (uint32_t j = k + 1; j < n && found < 4; ++j)
-                if (!taken[j] && SameBody(*e[k].human, *e[j].human))
-                {
-                    g[found] = j;
-                    group[found++] = &e[j];
-                }
-            if (found < 4)
-                continue;
-            for (uint32_t j : g)
-                taken[j] = true;
+            const HumanRetargetEntry* group[4];
+            for (int l = 0; l < 4; ++l)
+                group[l] = &e[lanes.groups[g][l]];
             RetargetFinishLanes(group);
         }
         GlobalPassEntry passes[kBatch]{};
-        uint32_t rest[kBatch];
-        uint32_t r = 0;
-        for (uint32_t k = 0; k < n; ++k)
-            if (!taken[k])
-            {
-                passes[r] = {e[k].human->m_Skeleton.Get(), e[k].localPose, e[k].globalPose};
-                rest[r++] = k;
-            }
+        const uint32_t* rest = lanes.rest;
+        const uint32_t r = lanes.restCount;
+        for (uint32_t i = 0; i < r; ++i)
+        {
+            const HumanRetargetEntry& a = e[rest[i]];
+            passes[i] = {a.human->m_Skeleton.Get(), a.localPose, a.globalPose};
+        }
         SkeletonPoseComputeGlobalMany(passes, r);
         for (uint32_t i = 0; i < r; ++i)
         {
@@ -1553,25 +1543,17 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         }
         looks[k] = looks[k] && knownLooks;
     }
-    for (uint32_t k = 0; k < n; ++k)
+    const LaneGroups lanes =
+        SortIntoLanes(n, [&](uint32_t a, uint32_t b) { return looks[a] && looks[b] && SameBody(*e[a].human, *e[b].human); });
+    for (uint32_t g = 0; g < lanes.groupCount; ++g)
     {
-        if (inLanes[k] || !looks[k])
-            continue;
-        const HumanIKEntry* group[4] = {&e[k]};
-        const LookState* states[4] = {&st[k]};
-        uint32_t g[4] = {k};
-        int found = 1;
-        for (uint32_t j = k + 1; j < n && found < 4; ++j)
-            if (!inLanes[j] && looks[j] && SameBody(*e[k].human, *e[j].human))
-            {
-                g[found] = j;
-                states[found] = &st[j];
-                group[found++] = &e[j];
-            }
-        if (found < 4)
-            continue;
-        for (uint32_t j : g)
+        const HumanIKEntry* group[4];
+        const LookState* states[4];
+        for (int l = 0; l < 4; ++l)
         {
+            const uint32_t j = lanes.groups[g][l];
+            group[l] = &e[j];
+            states[l] = &st[j];
             inLanes[j] = true;
             groupOf[j] = groupCount;
         }

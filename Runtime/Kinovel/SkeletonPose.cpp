@@ -4,6 +4,7 @@
 
 #include "Runtime/Kinovel/AxesLanes.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
+#include "Runtime/Kinovel/LaneGroups.h"
 
 namespace kinovel
 {
@@ -213,44 +214,6 @@ bool SameTree(const Skeleton& a, const Skeleton& b)
     return true;
 }
 
-// Up to eight entries sorted into groups of four that match(first, other), and the rest.
-struct Lanes
-{
-    uint32_t groups[2][4];
-    uint32_t groupCount = 0;
-    uint32_t rest[8];
-    uint32_t restCount = 0;
-};
-
-template <typename Match>
-Lanes SortIntoLanes(uint32_t count, Match match)
-{
-    Lanes lanes;
-    bool taken[8] = {};
-    for (uint32_t k = 0; k < count; ++k)
-    {
-        if (taken[k])
-            continue;
-        uint32_t group[4] = {k};
-        uint32_t n = 1;
-        for (uint32_t j = k + 1; j < count && n < 4; ++j)
-            if (!taken[j] && match(k, j))
-                group[n++] = j;
-        if (n < 4)
-            continue;
-        for (uint32_t i = 0; i < 4; ++i)
-        {
-            taken[group[i]] = true;
-            lanes.groups[lanes.groupCount][i] = group[i];
-        }
-        ++lanes.groupCount;
-    }
-    for (uint32_t k = 0; k < count; ++k)
-        if (!taken[k])
-            lanes.rest[lanes.restCount++] = k;
-    return lanes;
-}
-
 // Four same-tree poses' whole passes, a pose a lane; the globals stay in lanes for the children.
 constexpr uint32_t kLaneRoom = 128;
 
@@ -284,7 +247,7 @@ void SkeletonPoseComputeGlobalMany(const GlobalPassEntry* entries, uint32_t coun
     {
         const GlobalPassEntry* e = entries + first;
         const uint32_t batch = std::min(count - first, kBatch);
-        const Lanes lanes = SortIntoLanes(batch, [&](uint32_t a, uint32_t b) {
+        const LaneGroups lanes = SortIntoLanes(batch, [&](uint32_t a, uint32_t b) {
             return e[a].skeleton->NodeCount() <= kLaneRoom && SameTree(*e[a].skeleton, *e[b].skeleton);
         });
         for (uint32_t g = 0; g < lanes.groupCount; ++g)
@@ -337,7 +300,7 @@ void SkeletonPoseComputeGlobalChainMany(const GlobalChainEntry* entries, uint32_
         }
         // Chains of the same nodes under the same parent go four in lanes, link by link.
         auto top = [&](uint32_t k) { return tops[k]; };
-        const Lanes lanes = SortIntoLanes(batch, [&](uint32_t a, uint32_t b) {
+        const LaneGroups lanes = SortIntoLanes(batch, [&](uint32_t a, uint32_t b) {
             return length[a] > 0 && length[a] == length[b] && top(a) == top(b) &&
                    std::equal(path[a], path[a] + length[a], path[b]);
         });

@@ -23,6 +23,9 @@ public:
     const std::string& Uri() const { return m_uri; }
     // A further empty database; its URI, empty when it could not be made.
     std::string NewDatabase(const std::string& name);
+    // The processor time its processes have used so far (those that ended included), in milliseconds;
+    // -1 when unknown.
+    double ProcessorMillis() const;
 
     // One server for the whole test program, started on first use.
     static PostgresServer& Shared();

@@ -236,7 +236,8 @@ bool BackendServer::Start(std::string* error)
     if (impl.running)
         return failed("already running");
     std::string reason;
-    if (!impl.store.Open(impl.options.databaseFile, &reason, impl.options.workers))
+    if (!impl.store.Open(impl.options.databaseFile, &reason, impl.options.workers,
+                         int(std::min<std::int64_t>(impl.options.storeBusyTimeout.count(), INT32_MAX))))
         return failed("database: " + reason);
     if (!impl.store.SetInboxListener(impl, &reason))
         return failed("database: cannot listen for messages: " + reason);

@@ -1,6 +1,12 @@
 # Shared settings and helpers for every module.
 
-set(ZANTH_WARNINGS -Wall -Wextra)
+set(ZANTH_WARNINGS -Wall -Wextra -Wshadow)
+# The ci preset makes GCC's warnings errors. Clang (the fuzz build's compiler) warns about other
+# things in places, so its warnings stay warnings.
+option(ZANTH_WARNINGS_AS_ERRORS "Treat GCC's warnings as errors" OFF)
+if(ZANTH_WARNINGS_AS_ERRORS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ZANTH_WARNINGS -Werror)
+endif()
 # The global operator new answers null when memory runs out (it never throws): keep the null checks.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fcheck-new)

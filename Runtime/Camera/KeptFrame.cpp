@@ -329,28 +329,25 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
     return true;
 }
 
-// The rectangles that changed since the kept frame: where an object came, went or changed, and where an
-// unchanged one now draws in another order among the others (the list's order decides between equal
-// sort keys). The objects outside the longest run that kept its order are taken as the ones that moved:
-// any two that swapped overlap only inside one of those.
-void FindChangedRects(KeptFrame& frame, int width, int height)
+void AddRect(KeptFrame& frame, const PixelRect& r)
 {
-    frame.rects.clear();
-    frame.seen.assign(frame.items.size(), 0);
-    frame.unchanged.clear();
-    frame.fixed.clear();
-    frame.fixedRect = PixelRect();
+    if (!r.Empty())
+        frame.rects.push_back(r);
+}
+
+// Where an old object's pixels are now: moved with the kept picture.
+PixelRect MovedWithPicture(const Scroll& scroll, PixelRect r, int width, int height)
+{
+    r.x0 = std::max(0, r.x0 + scroll.dx), r.x1 = std::min(width, r.x1 + scroll.dx);
+    r.y0 = std::max(0, r.y0 + scroll.dy), r.y1 = std::min(height, r.y1 + scroll.dy);
+    return r;
+}
+
+// Each listed object against its kept self: a new or changed one adds its rectangles, an unchanged one
+// joins the unchanged, and one that moved with the camera joins the fixed ones too.
+void MatchItems(KeptFrame& frame, int width, int height)
+{
     const Scroll& scroll = frame.scroll;
-    auto add = [&frame](const PixelRect& r) {
-        if (!r.Empty())
-            frame.rects.push_back(r);
-    };
-    // Where an old object's pixels are now: moved with the kept picture.
-    auto moved = [&](PixelRect r) {
-        r.x0 = std::max(0, r.x0 + scroll.dx), r.x1 = std::min(width, r.x1 + scroll.dx);
-        r.y0 = std::max(0, r.y0 + scroll.dy), r.y1 = std::min(height, r.y1 + scroll.dy);
-        return r;
-    };
     // A held scene lists its objects in the same order, with the few that came or went between them:
     // most are found just after the last one found, without the table.
     uint32_t next = 0;
@@ -365,7 +362,7 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
         if (place == UINT32_MAX || frame.seen[place])
         {
             if (!item.invisible)
-                add(item.rect);
+                AddRect(frame, item.rect);
             continue;
         }
         const KeptItem& old = frame.items[place];
@@ -386,33 +383,42 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
             if (withCamera && !withWorld)
             {
                 frame.fixed.push_back(i);
-                for (const PixelRect& r : {item.rect, moved(old.rect)})
+                for (const PixelRect& r : {item.rect, MovedWithPicture(scroll, old.rect, width, height)})
                     if (!r.Empty())
                         frame.fixedRect = frame.fixedRect.Empty() ? r : frame.fixedRect.Union(r);
             }
         }
         if (!same)
         {
-            add(item.rect);
-            add(moved(old.rect));
+            AddRect(frame, item.rect);
+            AddRect(frame, MovedWithPicture(scroll, old.rect, width, height));
             continue;
         }
         frame.unchanged.push_back({place, i});
     }
+}
+
+// Where the kept objects that are gone were, and what the move brought into view.
+void AddGoneAndUncovered(KeptFrame& frame, int width, int height)
+{
+    const Scroll& scroll = frame.scroll;
     for (size_t i = 0; i < frame.items.size(); ++i)
         if (!frame.seen[i] && !frame.items[i].invisible)
-            add(moved(frame.items[i].rect));
-    // What the move brought into view.
+            AddRect(frame, MovedWithPicture(scroll, frame.items[i].rect, width, height));
     if (scroll.dx > 0)
-        add({0, 0, scroll.dx, height});
+        AddRect(frame, {0, 0, scroll.dx, height});
     else if (scroll.dx < 0)
-        add({width + scroll.dx, 0, width, height});
+        AddRect(frame, {width + scroll.dx, 0, width, height});
     if (scroll.dy > 0)
-        add({0, 0, width, scroll.dy});
+        AddRect(frame, {0, 0, width, scroll.dy});
     else if (scroll.dy < 0)
-        add({0, height + scroll.dy, width, height});
+        AddRect(frame, {0, height + scroll.dy, width, height});
+}
 
-    // The longest run of unchanged objects in their old order (patience sorting on the old places).
+// The unchanged objects outside the longest run of them in their old order (patience sorting on the old
+// places) add their rectangles.
+void AddReordered(KeptFrame& frame)
+{
     const size_t n = frame.unchanged.size();
     frame.tails.clear();
     frame.before.assign(n, -1);
@@ -433,7 +439,23 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
         frame.inOrder[size_t(k)] = 1;
     for (size_t k = 0; k < n; ++k)
         if (!frame.inOrder[k])
-            add(frame.current[frame.unchanged[k].second].rect);
+            AddRect(frame, frame.current[frame.unchanged[k].second].rect);
+}
+
+// The rectangles that changed since the kept frame: where an object came, went or changed, and where an
+// unchanged one now draws in another order among the others (the list's order decides between equal
+// sort keys). The objects outside the longest run that kept its order are taken as the ones that moved:
+// any two that swapped overlap only inside one of those.
+void FindChangedRects(KeptFrame& frame, int width, int height)
+{
+    frame.rects.clear();
+    frame.seen.assign(frame.items.size(), 0);
+    frame.unchanged.clear();
+    frame.fixed.clear();
+    frame.fixedRect = PixelRect();
+    MatchItems(frame, width, height);
+    AddGoneAndUncovered(frame, width, height);
+    AddReordered(frame);
 }
 
 // Whether the transparent list surely draws `a` after `b`: a later layer, order or queue, or in the same
@@ -754,11 +776,10 @@ bool CopyRingToScreen(const KeptFrame& frame, GfxDevice& device)
     }
     return true;
 }
-} // namespace
-
-bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool linear)
+// The loop's kept frame, made on first use, when the camera qualifies and the frame was not refused; null
+// otherwise (a frame that no longer qualifies lets its texture go).
+KeptFrame* FrameToDrawThrough(RenderLoop& loop, bool linear, int& width, int& height)
 {
-    int width = 0, height = 0;
     if (!Qualifies(loop, linear, width, height))
     {
         if (loop.keptFrame != nullptr)
@@ -766,28 +787,21 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
             loop.keptFrame->ReleaseTexture();
             loop.keptFrame->stats = KeptFrameStats();
         }
-        return false;
+        return nullptr;
     }
     if (loop.keptFrame == nullptr)
         loop.keptFrame = new KeptFrame();
     KeptFrame& frame = *loop.keptFrame;
     frame.stats = KeptFrameStats();
-    if (frame.refused)
-        return false;
-    const int64_t wholeArea = int64_t(width) * height;
-    if (frame.restFrames > 0)
-    {
-        FollowWhileResting(loop, frame, width, height, lights, linear);
-        return false;
-    }
-    if (!ListItems(loop, frame, width, height))
-    {
-        frame.valid = false;
-        return false;
-    }
+    return frame.refused ? nullptr : &frame;
+}
 
-    const uint64_t cameraKey = CameraKey(*loop.camera, width, height);
-    const Matrix4x4f& worldToClip = loop.camera->GetWorldToClipMatrix();
+// The rectangles to redraw: those that changed, or the whole frame when the view changed otherwise than by
+// a scroll, when too much changed or when nothing is kept; false when the scene has been busy for long
+// enough that the camera draws straight to the screen for a rest.
+bool ChooseRects(RenderLoop& loop, KeptFrame& frame, int width, int height, const ActiveLights* lights, bool linear,
+                 uint64_t cameraKey, const Matrix4x4f& worldToClip)
+{
     const PixelRect whole{0, 0, width, height};
     const bool fresh = !frame.valid || frame.width != width || frame.height != height;
     frame.scroll = Scroll();
@@ -812,7 +826,13 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
     }
     else
         frame.busyFrames = 0;
+    return true;
+}
 
+// The frame's texture at the screen's size (a new one is redrawn whole), bound after the screen's depth
+// and stencil are cleared; false, the frame refused for good, when there is none to draw into.
+bool BindKeptTexture(KeptFrame& frame, GfxDevice& device, int width, int height)
+{
     if (frame.texture != nullptr && (frame.width != width || frame.height != height))
         frame.ReleaseTexture();
     if (frame.texture == nullptr)
@@ -820,12 +840,11 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         frame.texture = GetRenderBufferManager().GetTempBuffer(width, height, 2, kRTFormatARGB32,
                                                                     RenderBufferManager::kFlagScreenLayout, 1, 1);
         frame.width = width, frame.height = height;
-        frame.rects.assign(1, whole);
+        frame.rects.assign(1, PixelRect{0, 0, width, height});
     }
     // The camera's own clear would have left the screen's depth and stencil cleared. Done while the
     // screen is still bound, before any draw of the frame's into it: a driver that still holds the
     // frame's first clear of the screen pending takes this one with it instead of filling them again.
-    GfxDevice& device = GetGfxDevice();
     const float black[4] = {0, 0, 0, 0};
     device.Clear(kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
     if (frame.texture == nullptr || !RenderTexture::SetActive(frame.texture))
@@ -834,8 +853,14 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         frame.refused = true;
         return false;
     }
+    return true;
+}
 
-    const bool drawnWhole = frame.rects.size() == 1 && frame.rects[0].Area() == wholeArea;
+// Where the ring's origin lies now: at the corner when the frame is drawn whole, else moved against the
+// scroll. True when the frame is drawn whole.
+bool PlaceRingOrigin(KeptFrame& frame, int width, int height)
+{
+    const bool drawnWhole = frame.rects.size() == 1 && frame.rects[0].Area() == int64_t(width) * height;
     if (drawnWhole)
         frame.originX = 0, frame.originY = 0;
     else if (frame.scroll.Any())
@@ -846,6 +871,35 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         frame.originY = ((frame.originY - frame.scroll.dy) % height + height) % height;
         frame.stats.scrolled = true;
     }
+    return drawnWhole;
+}
+} // namespace
+
+bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool linear)
+{
+    int width = 0, height = 0;
+    KeptFrame* kept = FrameToDrawThrough(loop, linear, width, height);
+    if (kept == nullptr)
+        return false;
+    KeptFrame& frame = *kept;
+    if (frame.restFrames > 0)
+    {
+        FollowWhileResting(loop, frame, width, height, lights, linear);
+        return false;
+    }
+    if (!ListItems(loop, frame, width, height))
+    {
+        frame.valid = false;
+        return false;
+    }
+    const uint64_t cameraKey = CameraKey(*loop.camera, width, height);
+    const Matrix4x4f& worldToClip = loop.camera->GetWorldToClipMatrix();
+    if (!ChooseRects(loop, frame, width, height, lights, linear, cameraKey, worldToClip))
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    if (!BindKeptTexture(frame, device, width, height))
+        return false;
+    const bool drawnWhole = PlaceRingOrigin(frame, width, height);
     RedrawChangedRects(loop, frame, device, width, height, lights, linear, !drawnWhole && !frame.scroll.Any());
 
     RenderTexture::SetActive(nullptr);

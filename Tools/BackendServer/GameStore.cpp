@@ -523,20 +523,22 @@ bool ServerStore::DisplayNameTaken(std::string_view displayName, std::int64_t ex
     return q.Bind(exceptPlayer).Bind(displayName).Step();
 }
 
-ServerStore::Purse ServerStore::PurseOf(std::int64_t player)
+std::optional<ServerStore::Purse> ServerStore::PurseOf(std::int64_t player)
 {
     Statement q(*this, "SELECT credit, spent, unverified, window_start FROM purses WHERE player = ?");
-    if (!q.Bind(player).Step())
-        return {};
-    return Purse{q.Int(0), q.Int(1), q.Int(2), q.Int(3)};
+    if (q.Bind(player).Step())
+        return Purse{q.Int(0), q.Int(1), q.Int(2), q.Int(3)};
+    if (!q.Completed())
+        return std::nullopt;
+    return Purse{};
 }
 
-void ServerStore::SetPurse(std::int64_t player, const Purse& purse)
+bool ServerStore::SetPurse(std::int64_t player, const Purse& purse)
 {
     Statement q(*this, "INSERT INTO purses (player, credit, spent, unverified, window_start) VALUES (?, ?, ?, ?, ?) "
                        "ON CONFLICT (player) DO UPDATE SET credit = excluded.credit, spent = excluded.spent, "
                        "unverified = excluded.unverified, window_start = excluded.window_start");
-    q.Bind(player).Bind(purse.credit).Bind(purse.spent).Bind(purse.unverified).Bind(purse.windowStart).Run();
+    return q.Bind(player).Bind(purse.credit).Bind(purse.spent).Bind(purse.unverified).Bind(purse.windowStart).Run();
 }
 
 bool ServerStore::AddTip(std::string_view mazeId, std::int64_t player)
@@ -554,41 +556,72 @@ std::vector<ServerStore::Transaction*>& ServerStore::Transaction::Open()
 ServerStore::Transaction* ServerStore::Transaction::OpenHere(const ServerStore& store)
 {
     for (Transaction* transaction : Open())
-        if (&transaction->m_store == &store && transaction->m_open)
+        if (&transaction->m_store == &store && (transaction->m_open || transaction->Failed()))
             return transaction;
     return nullptr;
 }
 
 ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player)
-    : m_store(store), m_lease(std::make_unique<Lease>(store))
+    : m_store(store), m_outer(OpenHere(store))
 {
-    m_open = (*m_lease)->Begin(player);
+    if (m_outer)
+    {
+        m_begun = true;
+        return;
+    }
+    m_lease = std::make_unique<Lease>(store);
+    m_begun = m_open = (*m_lease)->Begin(player);
+    // Not begun, its statements would each commit on their own: they fail instead.
+    if (!m_begun)
+        NoteFailure("cannot begin: " + (*m_lease)->LastError());
     Open().push_back(this);
 }
 
 ServerStore::Transaction::~Transaction()
 {
+    if (m_outer)
+        return;
     if (m_open)
         (*m_lease)->Exec("ROLLBACK", nullptr);
     std::erase(Open(), this);
 }
 
+void ServerStore::Transaction::NoteFailure(const std::string& why)
+{
+    if (m_outer)
+        return m_outer->NoteFailure(why);
+    if (!m_failure.empty())
+        return;
+    // One line in the log: the databases end their messages with a line feed.
+    m_failure = why.substr(0, why.find_last_not_of(" \n") + 1);
+    std::replace(m_failure.begin(), m_failure.end(), '\n', ' ');
+    if (m_failure.empty())
+        m_failure = "failed";
+}
+
 bool ServerStore::Transaction::Commit()
 {
-    if (!m_open)
+    // A part commits with the whole.
+    if (m_outer)
+        return !m_outer->Failed();
+    if (!m_open || Failed())
         return false;
     m_open = false;
-    if (!(*m_lease)->Exec("COMMIT", nullptr))
+    std::string why;
+    if (!(*m_lease)->Exec("COMMIT", &why))
+    {
+        NoteFailure("cannot commit: " + why);
         return false;
+    }
     for (const std::int64_t player : m_inboxes)
         m_store.m_inboxListener.load()->InboxChanged(player);
     return true;
 }
 
-void ServerStore::LogMoney(std::int64_t player, const MoneyChange& change)
+bool ServerStore::LogMoney(std::int64_t player, const MoneyChange& change)
 {
     Statement q(*this, "INSERT INTO money_log (player, event, requested, before, after) VALUES (?, ?, ?, ?, ?)");
-    q.Bind(player).Bind(change.event).Bind(change.requested).Bind(change.before).Bind(change.after).Run();
+    return q.Bind(player).Bind(change.event).Bind(change.requested).Bind(change.before).Bind(change.after).Run();
 }
 
 std::vector<ServerStore::MoneyChange> ServerStore::MoneyLog(std::int64_t player)

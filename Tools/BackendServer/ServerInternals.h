@@ -83,6 +83,7 @@ public:
     explicit Impl(Options o) : options(std::move(o))
     {
         customEvents.SetClock(options.clock);
+        customEvents.SetLog([this](const std::string& line) { Log(line); });
         analyticsConfig = options.analyticsConfig;
         analyticsEtag = options.analyticsEtag;
     }

@@ -183,7 +183,7 @@ bool ServerStore::Exec(const char* sql, std::string* error)
     return lease->Exec(sql, error);
 }
 
-bool ServerStore::Open(const std::string& database, std::string* error, int connections)
+bool ServerStore::Open(const std::string& database, std::string* error, int connections, int busyTimeoutMs)
 {
     m_notifications.reset();
     const bool pg = StoreDatabase::IsPostgresUri(database);
@@ -195,7 +195,7 @@ bool ServerStore::Open(const std::string& database, std::string* error, int conn
     for (int i = 0; i < count; ++i)
     {
         std::unique_ptr<StoreDatabase::Connection> connection =
-            pg ? StoreDatabase::OpenPostgres(database, error) : StoreDatabase::OpenSqlite(database, error, writers);
+            pg ? StoreDatabase::OpenPostgres(database, error) : StoreDatabase::OpenSqlite(database, error, writers, busyTimeoutMs);
         if (!connection)
             return false;
         pool->idle.push_back(connection.get());

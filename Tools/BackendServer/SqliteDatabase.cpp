@@ -196,12 +196,15 @@ public:
         m_last = sqlite3_step(m_stmt);
         if (m_last == SQLITE_DONE)
             m_changes = sqlite3_changes(m_db);
+        else if (m_last != SQLITE_ROW)
+            m_error = sqlite3_errmsg(m_db);
         // A row of a writing statement keeps the turn until the statement ends or is reset.
         if (m_last != SQLITE_ROW)
             m_turn.GiveIfDone();
         return m_last == SQLITE_ROW;
     }
     bool Completed() const override { return m_last == SQLITE_DONE; }
+    std::string Error() const override { return m_error; }
     std::string Text(int column) const override
     {
         const unsigned char* text = sqlite3_column_text(m_stmt, column);
@@ -224,6 +227,7 @@ public:
         m_turn.GiveIfDone();
         m_last = SQLITE_OK;
         m_changes = 0;
+        m_error.clear();
     }
 
 private:
@@ -233,6 +237,7 @@ private:
     std::string m_sql;
     int m_last = SQLITE_OK;
     std::int64_t m_changes = 0;
+    std::string m_error;
 };
 
 class SqliteConnection final : public Connection
@@ -283,20 +288,21 @@ public:
         const bool transaction = sql == "BEGIN IMMEDIATE" || sql == "COMMIT" || sql == "ROLLBACK";
         Query* kept = transaction ? Acquire(sql) : nullptr;
         bool done = false;
+        std::string why;
         if (kept)
         {
             kept->Step();
             done = kept->Completed();
-            if (!done && error)
-                *error = sqlite3_errmsg(m_db);
+            if (!done)
+                why = kept->Error();
             Release(kept);
         }
         else
         {
             char* message = nullptr;
             done = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
-            if (!done && error)
-                *error = message ? message : "sqlite error";
+            if (!done)
+                why = message ? message : "sqlite error";
             sqlite3_free(message);
         }
         if (!done)
@@ -307,6 +313,9 @@ public:
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
         m_turn.GiveIfDone();
+        m_failure = std::move(why);
+        if (!done && error)
+            *error = m_failure;
         return done;
     }
 
@@ -316,16 +325,19 @@ public:
         return Exec("BEGIN IMMEDIATE", nullptr);
     }
 
-    std::string LastError() const override { return sqlite3_errmsg(m_db); }
+    // The last Exec's failure (a rollback after it would have replaced SQLite's own message).
+    std::string LastError() const override { return m_failure.empty() ? sqlite3_errmsg(m_db) : m_failure; }
 
 private:
     sqlite3* m_db;
     WritersTurn m_turn;
     std::map<std::string, std::unique_ptr<SqliteQuery>, std::less<>> m_idle;
+    std::string m_failure;
 };
 } // namespace
 
-std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error, std::shared_ptr<SqliteWriters> writers)
+std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error, std::shared_ptr<SqliteWriters> writers,
+                                       int busyTimeoutMs)
 {
     // SQLite would create the file with the process's default mode; its journals follow the file's.
     // Only a file that does not exist yet is made here: closing any descriptor of a file drops every
@@ -344,7 +356,7 @@ std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* err
         return nullptr;
     }
     // Several connections of one server, and several servers, wait for each other's writes.
-    sqlite3_busy_timeout(db, 10000);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     if (writers && writers->file.empty() && file != ":memory:")
         writers->file = file;
     auto connection = std::make_unique<SqliteConnection>(db, std::move(writers));

@@ -129,7 +129,8 @@ PostgresServer::PostgresServer(const std::string& cpus)
                                    " -c max_connections=200 -c wal_compression=lz4 -c checkpoint_timeout=15min"
                                    " -c max_wal_size=8GB -c min_wal_size=1GB",
                                "start"});
-    if (!RunProgram(start, log))
+    m_start = start;
+    if (!Start())
     {
         m_error = "pg_ctl start failed: " + ReadAll(log) + ReadAll(m_folder + "/server.log");
         return;
@@ -147,15 +148,23 @@ PostgresServer::~PostgresServer()
     if (m_folder.empty())
         return;
     if (std::filesystem::exists(m_folder + "/data/postmaster.pid"))
-    {
-        std::vector<std::string> stop;
-        if (m_asPostgres)
-            stop = {"/usr/sbin/runuser", "-u", "postgres", "--"};
-        stop.insert(stop.end(), {m_bin + "/pg_ctl", "-D", m_folder + "/data", "-m", "fast", "-w", "stop"});
-        RunProgram(stop, "/dev/null");
-    }
+        Stop();
     std::error_code ec;
     std::filesystem::remove_all(m_folder, ec);
+}
+
+bool PostgresServer::Start()
+{
+    return !m_start.empty() && RunProgram(m_start, m_folder + "/setup.log");
+}
+
+bool PostgresServer::Stop()
+{
+    std::vector<std::string> stop;
+    if (m_asPostgres)
+        stop = {"/usr/sbin/runuser", "-u", "postgres", "--"};
+    stop.insert(stop.end(), {m_bin + "/pg_ctl", "-D", m_folder + "/data", "-m", "fast", "-w", "stop"});
+    return !m_folder.empty() && RunProgram(stop, m_folder + "/setup.log");
 }
 
 std::string PostgresServer::NewDatabase(const std::string& name)

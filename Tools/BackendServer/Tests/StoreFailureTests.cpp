@@ -282,6 +282,18 @@ TEST(BackendStoreFailures, EveryEventWhoseCommitFailsIsAnsweredAnErrorAndLeavesN
         const Value answer = send(row->second.sender, event->key, row->second.attributes);
         EXPECT_TRUE(NotStored(answer)) << BackendJson::Write(answer);
     }
+    // The session's own writes too.
+    Value details = Value::MakeObject();
+    details.Set(P::DisplayName, Value("Renamed"));
+    std::optional<Value> renamed = ann.client->Call("ChangeUserDetailsRequest", "rename", details);
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->Find(P::Error) ? renamed->Find(P::Error)->GetString(P::Store) : "", P::StoreUnavailable);
+    Value push = Value::MakeObject();
+    push.Set("pushId", Value("0a1b"));
+    push.Set(P::DeviceOS, Value("IOS"));
+    std::optional<Value> registered = ann.client->Call("PushRegistrationRequest", "push", push);
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(registered->Find(P::Error) ? registered->Find(P::Error)->GetString(P::Store) : "", P::StoreUnavailable);
     CommitRefusals::refusing = false;
     EXPECT_EQ(Rows(options.databaseFile), before) << "nothing of an event that was not stored is kept";
     const std::vector<std::string> lines = log.NotStoredFrom(logged);

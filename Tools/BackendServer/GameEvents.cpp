@@ -160,8 +160,16 @@ void MazeStoreHandlers(Table& h)
         const std::optional<std::int64_t>& author = saver.author;
         if (author && *author != call.player)
             return Refuse(K::kMazeId, "not yours");
-        if (!author && call.store.CountDrafts(call.player) >= MaxDraftsPerPlayer)
-            return Refuse(K::kMazeId, "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
+        // A new maze counts against what one player may store, published ones too: publishing costs
+        // only the maze's items, so an empty maze is stored for nothing.
+        if (!author)
+        {
+            const ServerStore::OwnMazes own = call.store.OwnMazeCounts(call.player);
+            if (own.drafts >= MaxDraftsPerPlayer)
+                return Refuse(K::kMazeId, "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
+            if (own.all >= MaxMazesPerPlayer)
+                return Refuse(K::kMazeId, "more than " + std::to_string(MaxMazesPerPlayer) + " mazes");
+        }
         if (!call.store.SaveMaze(mazeId, call.player, text, maze->title, call.now,
                                  ServerStore::MazeSummary{maze->prize, maze->thumb}))
             return Refuse(K::kMaze, "not stored");

@@ -693,11 +693,11 @@ TEST(BackendHostileWorkers, OneAddressHoldsAtMostAllButOneWorker)
     };
     ASSERT_TRUE(server.Start());
     auto login = [&](RawClient& client, const std::string& device) {
-        Value login = Value::MakeObject();
-        login.Set("deviceId", Value(device));
+        Value request = Value::MakeObject();
+        request.Set("deviceId", Value(device));
         std::optional<Value> answer;
         if (Established(client, server.Port()))
-            answer = client.Call("DeviceAuthenticationRequest", "login", login);
+            answer = client.Call("DeviceAuthenticationRequest", "login", request);
         return answer && !answer->Find(P::Error);
     };
     auto received = [&](const std::string& requestId, std::size_t count) {

@@ -1,7 +1,8 @@
 #pragma once
 // The player's log: every console line goes to the log file in the user folder, and the terminal gets
 // what a user needs of them (the player's own lines, and of warnings and errors their own text, without
-// stack trace or source place). After the first missing or damaged data file, the lines that follow from it stay in the file.
+// stack trace or source place). After the first missing or damaged data file, the lines that follow
+// from it stay in the file.
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>

@@ -120,11 +120,12 @@ void PrintLogMessage(const char* message, const char* callbackStackTrace, const 
     bool multiLine = text.find('\n') != EngineString::npos;
     const char* f = file ? file : "";
     if (errorNumber != 0)
-        PrintEntryChannel(channel, message, multiLine ? "%s \n(Error: %li Filename: %s Line: %li)\n\n" : "%s (Error: %li Filename: %s Line: %li)\n",
-                     text.c_str(), long(errorNumber), f, long(line));
+        PrintEntryChannel(channel, message,
+                          multiLine ? "%s \n(Error: %li Filename: %s Line: %li)\n\n" : "%s (Error: %li Filename: %s Line: %li)\n",
+                          text.c_str(), long(errorNumber), f, long(line));
     else
         PrintEntryChannel(channel, message, multiLine ? "%s \n(Filename: %s Line: %li)\n\n" : "%s (Filename: %s Line: %li)\n",
-                     text.c_str(), f, long(line));
+                          text.c_str(), f, long(line));
 
     t_InsideLog = false;
 }

@@ -160,8 +160,16 @@ void MazeStoreHandlers(Table& h)
         const std::optional<std::int64_t>& author = saver.author;
         if (author && *author != call.player)
             return Refuse(K::kMazeId, "not yours");
-        if (!author && call.store.CountDrafts(call.player) >= MaxDraftsPerPlayer)
-            return Refuse(K::kMazeId, "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
+        // A new maze counts against what one player may store, published ones too: publishing costs
+        // only the maze's items, so an empty maze is stored for nothing.
+        if (!author)
+        {
+            const ServerStore::OwnMazes own = call.store.OwnMazeCounts(call.player);
+            if (own.drafts >= MaxDraftsPerPlayer)
+                return Refuse(K::kMazeId, "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
+            if (own.all >= MaxMazesPerPlayer)
+                return Refuse(K::kMazeId, "more than " + std::to_string(MaxMazesPerPlayer) + " mazes");
+        }
         if (!call.store.SaveMaze(mazeId, call.player, text, maze->title, call.now,
                                  ServerStore::MazeSummary{maze->prize, maze->thumb}))
             return Refuse(K::kMaze, "not stored");
@@ -257,6 +265,8 @@ void MazePublishHandlers(Table& h, const Log& log)
             std::optional<Value> dict = BackendJson::Parse(maze->json);
             const std::int64_t cost = dict ? ItemCosts::Game().MazeCost(*dict) : 0;
             Record record(call.store, call.player);
+            if (!record.Read())
+                return ServerEvents::NotStored();
             const std::int64_t money = record.Number("money", DefaultMoney);
             if (money < cost)
                 return Refuse(K::kMoney, "not enough coins");
@@ -265,8 +275,10 @@ void MazePublishHandlers(Table& h, const Log& log)
                 record.SetNumber("money", money - cost);
                 record.Save();
                 call.store.LogMoney(call.player, {std::string(call.eventKey), -cost, money, money - cost});
-                log("money of " + std::string(call.userId) + ": " + std::to_string(money) + " -> " +
-                    std::to_string(money - cost) + " (publishing " + maze->mazeId + ")");
+                call.store.OnceStored([log, line = "money of " + std::string(call.userId) + ": " + std::to_string(money) +
+                                                   " -> " + std::to_string(money - cost) + " (publishing " + maze->mazeId + ")"] {
+                    log(line);
+                });
             }
             call.store.SetMazeCharged(maze->mazeId, cost);
         }

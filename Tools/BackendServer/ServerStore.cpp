@@ -172,6 +172,15 @@ bool ServerStore::IsPostgres() const
     return m_pool && m_pool->dialect == Dialect::Postgres;
 }
 
+bool ServerStore::Backup(const std::string& database, const std::string& copy, std::string* error)
+{
+    if (StoreDatabase::IsPostgresUri(database))
+        return error && (*error = "a PostgreSQL database is backed up with pg_dump", false);
+    if (database == ":memory:" || database.starts_with("file:"))
+        return error && (*error = "only a database file can be backed up", false);
+    return StoreDatabase::BackupSqlite(database, copy, error);
+}
+
 int ServerStore::SchemaVersion()
 {
     return CurrentSchema;

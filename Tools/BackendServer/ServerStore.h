@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,9 @@ public:
     bool IsPostgres() const;
     // The schema version this server writes, and the one the database holds.
     static int SchemaVersion();
+    // Copies a SQLite database file, as one snapshot, into a new file while servers write it; false
+    // with the reason (and no copy) when it cannot, and for PostgreSQL, whose own tools back it up.
+    static bool Backup(const std::string& database, const std::string& copy, std::string* error);
     int StoredSchemaVersion();
 
     std::optional<Player> PlayerByUserName(std::string_view userName);
@@ -251,7 +255,13 @@ public:
     // walks the list's order index, where matches are at least this dense.
     static constexpr std::int64_t SearchSortedUpTo = 2000;
     std::int64_t CountMazes(std::int64_t author, bool publishedOnly);
-    std::int64_t CountDrafts(std::int64_t author);
+    // An author's mazes, all of them and the unpublished ones.
+    struct OwnMazes
+    {
+        std::int64_t all = 0;
+        std::int64_t drafts = 0;
+    };
+    OwnMazes OwnMazeCounts(std::int64_t author);
     std::int64_t CountReplays(std::string_view mazeId, std::int64_t player);
     bool AddReport(std::string_view mazeId, std::int64_t player);
     std::int64_t ReportCount(std::string_view mazeId);
@@ -327,8 +337,13 @@ public:
         bool m_open = false; // begun and not yet committed or rolled back
         std::string m_failure;
         std::vector<std::int64_t> m_inboxes; // told once committed
+        std::vector<std::function<void()>> m_onceStored;
         friend class ServerStore;
     };
+
+    // Runs action once what the calling thread's transaction wrote is stored (never, when it fails);
+    // at once outside a transaction. A log line of a change says what was kept.
+    void OnceStored(std::function<void()> action);
 
     bool LogMoney(std::int64_t player, const MoneyChange& change);
     std::vector<MoneyChange> MoneyLog(std::int64_t player);
@@ -351,7 +366,7 @@ private:
     std::int64_t TitleHits(std::string_view search, std::int64_t limit);
     std::string FindPlayersSql() const;
     void BindFindPlayers(Statement& q, std::string_view search, std::int64_t exceptPlayer, std::int64_t count);
-    void BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded);
+    void BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded, MazeListPlan plan);
     bool Migrate(std::string* error);
     bool Upgrade(int from, std::string* error);
     bool FillMazeSummaries(std::string* error);

@@ -81,6 +81,9 @@ std::shared_ptr<SqliteWriters> MakeSqliteWriters();
 // process's write lock.
 std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error,
                                        std::shared_ptr<SqliteWriters> writers = nullptr, int busyTimeoutMs = 10000);
+// Copies a SQLite database, as one snapshot, into a new file copy (readable by its owner only) while
+// others write it; false with the reason, and no copy, when it cannot.
+bool BackupSqlite(const std::string& file, const std::string& copy, std::string* error);
 // A postgresql:// (or postgres://) URI.
 std::unique_ptr<Connection> OpenPostgres(const std::string& uri, std::string* error);
 bool IsPostgresUri(std::string_view database);

@@ -716,9 +716,11 @@ ZanthEngine::Sprite* SceneHost::OneColourSprite(const char* name, int width, int
                                                 float pixelsPerUnit)
 {
     ZanthEngine::Texture2D* texture = ZanthEngine::Texture2D::New(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            texture->SetPixel(x, y, colour);
+    // One call for the whole texture: a catalogue's worth of sprites is made for every host.
+    System::Array* pixels = Script::NewArray<ZanthEngine::Color>(width * height);
+    for (int32_t i = 0; i < width * height; ++i)
+        pixels->At<ZanthEngine::Color>(i) = colour;
+    texture->SetPixels(pixels);
     texture->Apply();
     ZanthEngine::Sprite* sprite = ZanthEngine::Sprite::Create(texture, ZanthEngine::Rect(0, 0, float(width), float(height)),
                                                               ZanthEngine::Vector2(0.5f, 0.5f), pixelsPerUnit);

@@ -28,6 +28,9 @@ public:
     // false when that failed.
     bool Stop();
     bool Start();
+    // The processor time its processes have used so far (those that ended included), in milliseconds;
+    // -1 when unknown.
+    double ProcessorMillis() const;
 
     // One server for the whole test program, started on first use.
     static PostgresServer& Shared();

@@ -638,6 +638,17 @@ TEST_P(GameEventsServerTest, EveryPlayerIsBounded)
     cases.push_back({'B', "GetMazes", R"({"publishedOnly":"1","search":"int"})", {"mazes"}, {}, nullptr, listed(1)});
     cases.push_back({'B', "GetMazes", R"({"publishedOnly":"1","search":"NT S"})", {"mazes"}, {}, nullptr, listed(1)});
     cases.push_back({'B', "GetMazes", R"({"publishedOnly":"1","search":"in"})", {"mazes"}, {}, nullptr, listed(0)});
+    // Published mazes count too: with every draft published (they have no items, so publishing is
+    // free), new ones fill the rest of the mazes a player may keep, then one past is refused.
+    for (int i = 0; i < GameServer::MaxDraftsPerPlayer; ++i)
+        cases.push_back({'A', "PublishMaze", text(R"({"mazeId":"d)" + std::to_string(i) + R"("})"), {}, {}, nullptr, nullptr});
+    const int room = int(GameServer::MaxMazesPerPlayer - GameServer::MaxDraftsPerPlayer - 1);
+    for (int i = 0; i <= room; ++i)
+        cases.push_back({'A', "SaveMaze", text(R"({"maze":{"mazeId":"n)" + std::to_string(i) + R"(","title":"New"}})"), {"maze"}, {},
+                         i < room ? nullptr : "mazeId", nullptr});
+    cases.push_back({'A', "SaveMaze", R"({"maze":{"mazeId":"d1","title":"Saved over"}})", {"maze"}, {}, nullptr,
+                     count([](S& s, const P& p) { return std::size_t(s.CountMazes(p.aRow, false)); },
+                           std::size_t(GameServer::MaxMazesPerPlayer))});
     Run(cases);
 
     // A display name within the nickname dialog's length, and UTF-8.
@@ -650,6 +661,23 @@ TEST_P(GameEventsServerTest, EveryPlayerIsBounded)
     EXPECT_TRUE(rename(std::string(L::kMaxDisplayNameLength, 'n')));
     EXPECT_FALSE(rename(std::string(L::kMaxDisplayNameLength + 1, 'n')));
     EXPECT_FALSE(rename(std::string(900000, 'n')));
+
+    // The refusal says which limit was met; a deleted maze makes room again.
+    auto save = [&](const char* mazeId) {
+        Value event = Value::MakeObject();
+        event.Set("eventKey", Value("SaveMaze"));
+        std::optional<Value> maze = BackendJson::Parse(std::string(R"({"mazeId":")") + mazeId + R"(","title":"Late"})");
+        event.Set("maze", std::move(*maze));
+        std::optional<Value> answer = m_a->Call("LogEventRequest", std::string("late-") + mazeId, event);
+        const Value* error = answer ? answer->Find("error") : nullptr;
+        return error ? error->GetString("mazeId") : std::string();
+    };
+    EXPECT_EQ(save("late"), "more than " + std::to_string(GameServer::MaxMazesPerPlayer) + " mazes");
+    Value remove = Value::MakeObject();
+    remove.Set("eventKey", Value("DeleteMaze"));
+    remove.Set("mazeId", Value("n0"));
+    ASSERT_TRUE(m_a->Call("LogEventRequest", "delete-n0", remove));
+    EXPECT_EQ(save("late"), "");
 }
 
 // What the store holds is shown within the same limits: a title or a name written into it by
@@ -1000,6 +1028,6 @@ TEST_P(GameEventsServerTest, AMessageIsPushedToTheReceiversSessions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, GameEventsServerTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+                         [](const ::testing::TestParamInfo<bool>& testCase) { return testCase.param ? "PostgreSQL" : "SQLite"; });
 } // namespace
 } // namespace Zanth

@@ -1028,6 +1028,6 @@ TEST_P(GameEventsServerTest, AMessageIsPushedToTheReceiversSessions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, GameEventsServerTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+                         [](const ::testing::TestParamInfo<bool>& testCase) { return testCase.param ? "PostgreSQL" : "SQLite"; });
 } // namespace
 } // namespace Zanth

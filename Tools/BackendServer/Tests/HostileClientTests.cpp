@@ -693,12 +693,17 @@ TEST(BackendHostileWorkers, OneAddressHoldsAtMostAllButOneWorker)
     };
     ASSERT_TRUE(server.Start());
     auto login = [&](RawClient& client, const std::string& device) {
-        Value login = Value::MakeObject();
-        login.Set("deviceId", Value(device));
+        Value request = Value::MakeObject();
+        request.Set("deviceId", Value(device));
         std::optional<Value> answer;
         if (Established(client, server.Port()))
+<<<<<<< HEAD
             answer = client.Call("DeviceAuthenticationRequest", "login", login);
         return answer && !answer->Find(P::kError);
+=======
+            answer = client.Call("DeviceAuthenticationRequest", "login", request);
+        return answer && !answer->Find(P::Error);
+>>>>>>> main
     };
     auto received = [&](const std::string& requestId, std::size_t count) {
         return server.WaitFor([&] {

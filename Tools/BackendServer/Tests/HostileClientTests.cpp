@@ -697,13 +697,8 @@ TEST(BackendHostileWorkers, OneAddressHoldsAtMostAllButOneWorker)
         request.Set("deviceId", Value(device));
         std::optional<Value> answer;
         if (Established(client, server.Port()))
-<<<<<<< HEAD
-            answer = client.Call("DeviceAuthenticationRequest", "login", login);
-        return answer && !answer->Find(P::kError);
-=======
             answer = client.Call("DeviceAuthenticationRequest", "login", request);
-        return answer && !answer->Find(P::Error);
->>>>>>> main
+        return answer && !answer->Find(P::kError);
     };
     auto received = [&](const std::string& requestId, std::size_t count) {
         return server.WaitFor([&] {

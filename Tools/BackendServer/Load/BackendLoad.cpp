@@ -4,6 +4,7 @@
 // and every eighth a large maze at the item limits. Prints events per second, p50/p90/p99 per event, and the
 // servers' memory and descriptors before and after. Flooding sessions from another address may search
 // beside them, as expensively as a client may.
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Wire/MazeLimits.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
@@ -36,6 +37,8 @@ namespace
 using Zanth::BackendJson::Value;
 using Zanth::Testing::RawClient;
 using Clock = std::chrono::steady_clock;
+namespace P = Corlith::BackendProtocol;
+using RequestType = P::RequestType;
 
 constexpr const char* kSecret = "load-secret";
 
@@ -52,6 +55,7 @@ struct Settings
     std::string databaseCpus; // the processors of the PostgreSQL cluster, empty: the load program's own
     int workers = 0;  // each server's --workers, 0: its default
     int flood = 0;    // further sessions from another address that only search, as expensively as allowed
+    std::string floodSearch = "qzxj"; // what they search: by default a text no title holds
     double rate = 0;  // events a second offered across the sessions, 0: each session sends as soon as answered
     std::string sqliteFile; // an existing SQLite file to run on (a copy of a preloaded one), empty: a fresh one
 };
@@ -125,14 +129,14 @@ Value Event(const char* key)
     return event;
 }
 
-// The costliest list a client may ask for: a title search that matches nothing, the popular order, the
-// furthest page.
-Value FloodSearch()
+// The costliest list a client may ask for: a title search (by default one that matches nothing), the
+// popular order, the furthest page.
+Value FloodSearch(const std::string& search)
 {
     Value list = Event("GetMazes");
     list.Set("publishedOnly", Value("1"));
     list.Set("byPopularity", Value("1"));
-    list.Set("search", Value("qzxj"));
+    list.Set("search", Value(search));
     list.Set("skip", Value(Zanth::GameServer::MaxMazeSkip));
     return list;
 }
@@ -158,8 +162,8 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
         return;
     }
     Value login = Value::MakeObject();
-    login.Set("deviceId", Value("load-device-" + std::to_string(index)));
-    std::optional<Value> player = client.Call("DeviceAuthenticationRequest", "login", login);
+    login.Set(P::kDeviceId, Value("load-device-" + std::to_string(index)));
+    std::optional<Value> player = client.Call(std::string(P::NameOf(RequestType::DeviceAuthenticationRequest)), "login", login);
     if (!player || player->Find("error"))
     {
         ++results.failures;
@@ -173,7 +177,8 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
         for (long sequence = 0; Clock::now() < end; ++sequence)
         {
             const auto before = Clock::now();
-            std::optional<Value> answer = client.Call("LogEventRequest", "f" + std::to_string(sequence), FloodSearch());
+            std::optional<Value> answer = client.Call(std::string(P::NameOf(RequestType::LogEventRequest)),
+                                                      "f" + std::to_string(sequence), FloodSearch(settings.floodSearch));
             if (!answer || answer->Find("error"))
                 ++results.failures;
             searches.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
@@ -195,7 +200,7 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
         std::chrono::duration<double>(paced ? double(settings.sessions) / settings.rate : 0));
     Clock::time_point due = Clock::now() + interval * index / std::max(1, settings.sessions);
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    auto send = [&](const char* type, const std::string& id, Value attributes, const char* name) {
+    auto send = [&](RequestType type, const std::string& id, Value attributes, const char* name) {
         Clock::time_point before = Clock::now();
         if (paced)
         {
@@ -210,7 +215,7 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
             due += interval;
         }
         const Clock::time_point sent = Clock::now();
-        std::optional<Value> answer = client.Call(type, id, std::move(attributes));
+        std::optional<Value> answer = client.Call(std::string(P::NameOf(type)), id, std::move(attributes));
         if (!answer || answer->Find("error"))
         {
             if (++results.failures <= 3)
@@ -223,7 +228,7 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
             mine[std::string(kSentPrefix) + name].push_back(ms(answered - sent));
     };
     auto call = [&](const char* name, Value attributes) {
-        send("LogEventRequest", "e" + std::to_string(sequence++), std::move(attributes), name);
+        send(RequestType::LogEventRequest, "e" + std::to_string(sequence++), std::move(attributes), name);
     };
     // Paced sessions would stay in step and all send the large maze at once; each starts at its own
     // place in the eight rounds instead.
@@ -252,8 +257,8 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
             call("SaveReplay", std::move(replay));
         }
         Value inbox = Value::MakeObject();
-        inbox.Set("entryCount", Value(20));
-        send("ListMessageRequest", "l" + std::to_string(sequence++), std::move(inbox), "ListMessage");
+        inbox.Set(P::kEntryCount, Value(20));
+        send(RequestType::ListMessageRequest, "l" + std::to_string(sequence++), std::move(inbox), "ListMessage");
         ++round;
     }
     client.Close();
@@ -337,6 +342,8 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
             settings.workers = std::clamp(std::atoi(argv[i + 1]), 1, 256);
         else if (arg == "--flood")
             settings.flood = std::clamp(std::atoi(argv[i + 1]), 0, 256);
+        else if (arg == "--flood-search")
+            settings.floodSearch = argv[i + 1];
         else if (arg == "--sqlite")
             settings.sqliteFile = argv[i + 1];
         else if (arg == "--rate")
@@ -345,7 +352,7 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
         {
             std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n"
                                  "       [--database sqlite|postgresql|URI] [--servers N] [--cpus LIST] [--workers N] [--flood N]\n"
-                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE]\n");
+                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE] [--flood-search TEXT]\n");
             return 2;
         }
     }

@@ -5,7 +5,7 @@
 // connection and still serves. The counts are of connections, never of time.
 #include "Tools/BackendServer/BackendServer.h"
 
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
 
@@ -29,7 +29,7 @@
 
 namespace Zanth::DroppedConnectionTests
 {
-namespace P = BackendProtocol;
+namespace P = Corlith::BackendProtocol;
 using BackendJson::Value;
 
 constexpr const char* kSecret = "dropped-secret";
@@ -203,7 +203,7 @@ std::optional<std::string> Challenged(Raw& raw)
     std::optional<Value> challenge = frame ? BackendJson::Parse(*frame) : std::nullopt;
     if (!challenge || !challenge->IsObject())
         return std::nullopt;
-    return challenge->GetString(P::Nonce);
+    return challenge->GetString(P::kNonce);
 }
 
 bool Established(Raw& raw)
@@ -212,16 +212,16 @@ bool Established(Raw& raw)
     if (!nonce)
         return false;
     Value reply = Value::MakeObject();
-    reply.Set(P::Type, P::HandshakeClass);
-    reply.Set(P::Hmac, HandshakeHmac(kSecret, *nonce));
-    reply.Set(P::DeviceOS, "linux");
-    reply.Set(P::Platform, "Linux");
-    reply.Set(P::DeviceId, "dev-1");
+    reply.Set(P::kType, P::kHandshakeClass);
+    reply.Set(P::kHmac, HandshakeHmac(kSecret, *nonce));
+    reply.Set(P::kDeviceOS, "linux");
+    reply.Set(P::kPlatform, "Linux");
+    reply.Set(P::kDeviceId, "dev-1");
     if (!raw.Send(ClientFrame(BackendJson::Write(reply))))
         return false;
     std::optional<std::string> done = raw.ReadFrame();
     std::optional<Value> answer = done ? BackendJson::Parse(*done) : std::nullopt;
-    return answer && answer->IsObject() && answer->Find(P::SessionId);
+    return answer && answer->IsObject() && answer->Find(P::kSessionId);
 }
 
 std::string HttpRequest(std::string_view method, std::string_view target, std::string_view extra = {},
@@ -325,7 +325,7 @@ TEST(BackendDroppedConnections, ConnectionsEndingAtEveryPointAreLetGoAndTheServe
     Testing::RawClient client;
     ASSERT_TRUE(client.Connect(server.Port()));
     std::optional<Value> done = client.Handshake(kSecret);
-    ASSERT_TRUE(done && done->Find(P::SessionId));
+    ASSERT_TRUE(done && done->Find(P::kSessionId));
     EXPECT_TRUE(client.Call("AccountDetailsRequest", "after"));
     EXPECT_EQ(Testing::HttpExchange(server.FilePort(), Testing::HttpMethod::Get, "/files/big").body.size(), std::size_t(4 << 20));
     server.Stop();

@@ -249,6 +249,18 @@ ZE::GameObject* SelectMazeLogic::NewCell(ZE::GameObject* prefab)
     return cell;
 }
 
+ZE::GameObject* SelectMazeLogic::NewTextCell(ZE::GameObject* prefab, const char* text)
+{
+    if (prefab == nullptr)
+        return nullptr;
+    ZE::GameObject* cell = ZE::Object::Instantiate<ZE::GameObject>(prefab);
+    if (text != nullptr)
+        SetChildLabel(cell, SceneParts::kCellLabel, text);
+    GrowCellToFitLabel(cell, ChildNamed(cell, SceneParts::kCellLabel), 4, table->contentPanel);
+    table->AddCell(cell);
+    return cell;
+}
+
 void SelectMazeLogic::CancelAnyLoadingInProgress() { currentRequestId = S(""); }
 
 void SelectMazeLogic::StartLoadingMazes()
@@ -350,7 +362,7 @@ void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
     mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
     bool collectShown = false;
     if (mazes.empty())
-        NewCell(noMazesCellPrefab);
+        NewTextCell(noMazesCellPrefab, nullptr);
     for (std::size_t i = first; i < mazes.size(); ++i)
     {
         const DictPtr& entry = mazes[i];
@@ -468,6 +480,8 @@ void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
     }
     const std::size_t first = mazes.size();
     mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
+    if (mazes.empty())
+        NewTextCell(noMazesCellPrefab, !searchText.empty() ? kNoSearchMatch : HidingSolved() ? kAllSolved : kNoPublishedMazes);
     for (std::size_t i = first; i < mazes.size(); ++i)
     {
         const DictPtr& entry = mazes[i];

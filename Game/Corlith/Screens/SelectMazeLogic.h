@@ -28,6 +28,10 @@ struct DialogActivity;
 // The fixed texts the cells show.
 constexpr const char* kCollectSuffix = "+";
 constexpr const char* kMissingAuthor = "someone";
+// An empty popular or latest list says why it is empty (the own list's cell has its own words).
+constexpr const char* kNoPublishedMazes = "No mazes are published yet: publish one of yours and be the first!";
+constexpr const char* kNoSearchMatch = "No maze title matches your search.";
+constexpr const char* kAllSolved = "You have solved every maze here. Tap \"Solved too\" to see them again.";
 
 struct SelectMazeLogic : ZanthEngine::ScriptBehaviour
 {
@@ -117,6 +121,8 @@ private:
     void ShowThemeSizes();
     std::vector<std::string> ThemeNames() const;
     ZanthEngine::GameObject* NewCell(ZanthEngine::GameObject* prefab);
+    // A cell that only says something (its own words, or these), as tall as its words need.
+    ZanthEngine::GameObject* NewTextCell(ZanthEngine::GameObject* prefab, const char* text);
     void Sage(const char* text, const char* button, const std::vector<const char*>& highlights, const char* next);
 };
 

@@ -232,6 +232,37 @@ TEST(MazeList, EachTabAsksWithItsAttributesAndTheFirstVisitOpensPopular)
     EXPECT_TRUE(SceneHost::Find("ShowSolvedTick")->GetComponent<RectTransformDynamics>()->hidden);
 }
 
+// A popular or latest list with nothing to show says why (nothing published, nothing matches the search,
+// everything solved is hidden), in words drawn whole inside the cell, as the own list does.
+TEST(MazeList, AnEmptyPublicListSaysWhyItIsEmpty)
+{
+    SelectScene scene;
+    auto* font = ZE::ScriptableObject::CreateInstance<GlyphKit::GlyphTextFont>();
+    GlyphKit::Testing::FillGridFont(font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ._,:!\"'");
+    scene.host.AddResource(GlyphKit::defaultFontAssetPath, font);
+    scene.Open(2, MazePage(0));
+    ASSERT_TRUE(scene.CellsReach(2));
+    EXPECT_EQ(scene.CellNames(), (std::vector<std::string>{"MazeSearchCellPrefab(Clone)", "NoMazesCellPrefab(Clone)"}));
+    const auto said = [&] { return CellLabelText(scene.table->CellAt(1), SceneParts::kCellLabel); };
+    EXPECT_EQ(said(), kNoPublishedMazes);
+    auto* words = ChildNamed(scene.table->CellAt(1), SceneParts::kCellLabel)->GetComponent<GlyphKit::GlyphTextUI>();
+    words->ForceMeshUpdate();
+    EXPECT_FALSE(words->get_isTextTruncated()) << "the words are cut";
+
+    const std::size_t before = scene.host.Events("GetMazes").size();
+    ChildNamed(scene.table->CellAt(0), "SearchField")->GetComponent<ZE::UI::InputField>()->set_text(Script::NewString("zz"));
+    ASSERT_TRUE(scene.EventsReach("GetMazes", before + 1));
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 2 && said() == kNoSearchMatch; }, 600));
+
+    SceneHost::Find("LatestTab")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 2 && said() == kNoPublishedMazes; }, 600));
+    ChildNamed(scene.table->CellAt(0), "ShowSolvedButton")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 2 && said() == kAllSolved; }, 600));
+    words = ChildNamed(scene.table->CellAt(1), SceneParts::kCellLabel)->GetComponent<GlyphKit::GlyphTextUI>();
+    words->ForceMeshUpdate();
+    EXPECT_FALSE(words->get_isTextTruncated()) << "the words are cut";
+}
+
 TEST(MazeList, ALateAnswerIsDroppedAndAnErrorReloadsWhenClosed)
 {
     SelectScene scene;

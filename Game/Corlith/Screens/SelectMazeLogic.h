@@ -57,6 +57,9 @@ struct SelectMazeLogic : ZanthEngine::ScriptBehaviour
     static inline std::vector<DictPtr> mazes;
     // The text of the search field, sent again with a next page.
     static inline std::string searchText;
+    // The token of the list answer shown last; while it is still `currentRequestId` the list stands
+    // answered, with nothing of the screen's on its way.
+    static inline std::string answeredToken;
 
     void Awake() {}
     void Start();
@@ -82,6 +85,11 @@ struct SelectMazeLogic : ZanthEngine::ScriptBehaviour
     void OnSearchChange(System::String* search);
     void OnShowSolvedClick();
     void ReloadFriends();
+    // The application comes back to the front: an answered own list is asked again, so it shows the
+    // server's figures (plays, ratings, coins to collect) as they are now.
+    void OnApplicationPause(bool paused);
+    // The own list, when it stands answered, is asked again (a message came, or the screen is back).
+    void RefreshAnsweredList();
     void CheckForLvlUp();
 
     // ---- the cells' actions ----

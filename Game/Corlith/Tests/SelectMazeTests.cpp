@@ -12,8 +12,10 @@
 #include "Game/Backend/GS.h"
 #include "Game/Backend/GSRequest.h"
 #include "Game/Backend/IGSPlatform.h"
+#include "Game/Backend/GSTypedResponse.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Screens/InitLogic.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Screens/SelectMazeLogic.h"
 #include "Game/Corlith/Screens/SelectMazeParts.h"
@@ -34,6 +36,9 @@
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UIApi.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Tools/BackendServer/BackendServer.h"
 
 namespace
@@ -390,6 +395,62 @@ TEST(MazeList, CellsShowPlaysStarsCollectAndMarks)
     EXPECT_TRUE(CellPartShown(scene.table->CellAt(2), "Solved"));
     EXPECT_NE(CellLabelText(scene.table->CellAt(2), "SubtextText").find("Bo"), std::string::npos);
     EXPECT_NE(CellLabelText(scene.table->CellAt(3), "SubtextText").find(kMissingAuthor), std::string::npos);
+}
+
+// What the player sends every object when the application goes to the back and comes to the front again.
+void ComeBack()
+{
+    for (bool paused : {true, false})
+    {
+        MessageData data;
+        data.SetBool(paused);
+        SendMessageToEveryone(kOnApplicationPause, data);
+    }
+}
+
+// Another player's solve and tip change the own list's figures on the server: a message pushed meanwhile,
+// or the application coming back to the front, asks an answered own list again; a public list (whose
+// search the player may be typing) and a list still loading are left alone.
+TEST(MazeList, TheOwnListShowsTheServersFiguresWhenAMessageComesOrTheScreenIsBack)
+{
+    SelectScene scene;
+    const auto page = [](int plays, int coins) {
+        return R"({"mazes":[{"title":"Tower","mazeId":"t","published":true,"plays":)" + std::to_string(plays) +
+               R"(,"rating":3,"uncollectedCoins":)" + std::to_string(coins) + "}]}";
+    };
+    scene.Open(0, page(0, 0));
+    ASSERT_TRUE(scene.CellsReach(2));
+    EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "NoPlaysText"), "No plays yet");
+
+    scene.host.AnswerEvent("GetMazes", page(1, 3));
+    const auto previous = GSMessageHandler::_AllMessages;
+    GSMessageHandler::_AllMessages = &ShowPushedMessage;
+    ASSERT_EQ(scene.host.Server().PushFixture("scriptMessage", scene.host.UserId()), 1u);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 2 && CellLabelText(scene.table->CellAt(1), "NumPlaysText") == "(1)"; }, 600));
+    EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "NoPlaysText"), "");
+    EXPECT_EQ(CellLabelText(ChildNamed(scene.table->CellAt(1), "CollectButtonPanel"), "CollectButtonText"), "3");
+
+    scene.host.AnswerEvent("GetMazes", page(2, 5));
+    ComeBack();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 2 && CellLabelText(scene.table->CellAt(1), "NumPlaysText") == "(2)"; }, 600));
+
+    // While a list is on its way, or on a public tab, nothing is asked again.
+    scene.host.Server().SetAnswerMode(Zanth::BackendServer::AnswerMode::Hold, "LogEventRequest");
+    const std::size_t before = scene.host.Events("GetMazes").size();
+    SceneHost::Find("PopularTab")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.EventsReach("GetMazes", before + 1));
+    const std::size_t asked = before + 1;
+    ComeBack();
+    scene.host.Server().PushFixture("scriptMessage", scene.host.UserId());
+    scene.host.Frames(10);
+    EXPECT_EQ(scene.host.Events("GetMazes").size(), asked);
+    scene.host.Server().SetAnswerMode(Zanth::BackendServer::AnswerMode::Answer, "LogEventRequest");
+    scene.host.Server().ReleaseHeld();
+    ASSERT_TRUE(scene.CellsReach(2));
+    ComeBack();
+    scene.host.Frames(10);
+    EXPECT_EQ(scene.host.Events("GetMazes").size(), asked);
+    GSMessageHandler::_AllMessages = previous;
 }
 
 TEST(MazeList, ALockedThemeIsUnlockedForItsCostAndTheSizesFollowTheLevel)

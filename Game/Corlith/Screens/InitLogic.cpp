@@ -394,11 +394,16 @@ void InitLogic::Done()
     done = true;
     GSMessageHandler::_AllMessages = &ShowPushedMessage;
     // A device entry that is gone (damaged preferences, another device) does not undo what the server
-    // knows: a tutorial it has as solved stays solved.
+    // knows: a tutorial it has as solved stays solved, and so does the maze list's guide that follows
+    // it; the level reached has had its level-up dialog.
     const std::vector<std::string>& solved = PlayerRecord::completedMazes;
-    if (!ZE::PlayerPrefs::HasKey(Script::NewString("tutorialCompleted")) &&
-        std::find(solved.begin(), solved.end(), GameEvents::kTutorialMazeId) != solved.end())
+    const bool tutorialSolved = std::find(solved.begin(), solved.end(), GameEvents::kTutorialMazeId) != solved.end();
+    if (!ZE::PlayerPrefs::HasKey(Script::NewString("tutorialCompleted")) && tutorialSolved)
         SetPref("tutorialCompleted", 1);
+    if (!ZE::PlayerPrefs::HasKey(Script::NewString("mazeListGuideSeen")) && tutorialSolved)
+        SetPref("mazeListGuideSeen", 1);
+    if (!ZE::PlayerPrefs::HasKey(Script::NewString("lastLevelUpShown")))
+        SetPref("lastLevelUpShown", PlayerRecord::lvl);
     if (::PlayerPrefs::TakeDamageNotice())
     {
         ZANTH_LOG_WARNING("The preferences were damaged: the player is told that this device's settings were reset.");

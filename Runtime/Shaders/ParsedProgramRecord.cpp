@@ -13,7 +13,7 @@ void AppendParam(DynamicArray<ParsedProgramParam>& list, const char* name, int a
 
 void AppendNameValue(DynamicArray<ParsedProgramNameValue>& list, const char* name, int value)
 {
-    list.emplace_back(ParserString(name ? name : ""), value);
+    list.push_back(ParsedProgramNameValue{ParserString(name ? name : ""), value});
 }
 }
 

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Utilities/FoundationModule.h"
@@ -32,7 +33,9 @@
 
 // A camera's chain of three full-screen filters at 1280 x 720 (each inverting its source into the next
 // texture, the last into the screen) against three raw OpenGL ES passes doing the same between two
-// textures of the same size; both clear the first texture first.
+// textures of the same size; both clear the first texture first and leave the same picture on the screen.
+// The filter's shader declares its texture: without it the blit leaves its source unbound and the chain
+// draws white.
 
 namespace
 {
@@ -77,7 +80,7 @@ Engine& GetEngine()
         LogCapture quiet;
         if (!InitializeGfxDevice())
             return e;
-        const std::string text = std::string("Shader \"Bench/Invert\" {\nSubShader {\nCull Off ZWrite Off ZTest Always\n"
+        const std::string text = std::string("Shader \"Bench/Invert\" {\nProperties { _MainTex (\"Texture\", 2D) = \"white\" {} }\nSubShader {\nCull Off ZWrite Off ZTest Always\n"
                                              "Pass {\nProgram \"vp\" { SubProgram \"gles3 \" {\n\"!!GLES3\n#version 300 es\n"
                                              "#ifdef VERTEX\n") +
                                  kVertex + "#endif\n#ifdef FRAGMENT\n" + kFragment + "#endif\n\"\n} }\n}\n}\nFallback Off\n}\n";
@@ -99,6 +102,23 @@ Engine& GetEngine()
     return engine;
 }
 
+void EngineFrame()
+{
+    GetGfxDevice().BeginFrame();
+    GetRenderManager().RenderCameras();
+    GetGfxDevice().EndFrame();
+    gGL.glFinish();
+}
+
+std::vector<unsigned char> ReadScreen()
+{
+    std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 4);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
+    gGL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    GetGfxDevice().InvalidateState();
+    return pixels;
+}
+
 void BM_ThreeImageFiltersThroughTheCamera(benchmark::State& state)
 {
     Engine& engine = GetEngine();
@@ -108,12 +128,7 @@ void BM_ThreeImageFiltersThroughTheCamera(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-    {
-        GetGfxDevice().BeginFrame();
-        GetRenderManager().RenderCameras();
-        GetGfxDevice().EndFrame();
-        gGL.glFinish();
-    }
+        EngineFrame();
 }
 
 // The same three passes with the shader written out by hand: two textures with frame buffers.
@@ -134,14 +149,16 @@ GLuint Compile(GLenum kind, const std::string& text)
 Raw MakeRaw()
 {
     Raw raw;
-    const std::string vertex = "#version 300 es\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
-                               "out highp vec2 uv;\nvoid main() { gl_Position = vec4(_glesVertex.xy * 2.0 - 1.0, 0.0, 1.0); "
-                               "uv = _glesMultiTexCoord0.xy; }\n";
+    // One triangle over the whole target, each pixel reading its own texel: no interpolant, no filter.
+    const std::string vertex = "#version 300 es\nin highp vec2 _glesVertex;\n"
+                               "void main() { gl_Position = vec4(_glesVertex, 0.0, 1.0); }\n";
+    const std::string fragment = "#version 300 es\nuniform lowp sampler2D _MainTex;\nout lowp vec4 _glesFragColor;\n"
+                                 "void main() { lowp vec4 c = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0); "
+                                 "_glesFragColor = vec4(1.0 - c.rgb, 1.0); }\n";
     raw.program = gGL.glCreateProgram();
     gGL.glAttachShader(raw.program, Compile(GL_VERTEX_SHADER, vertex));
-    gGL.glAttachShader(raw.program, Compile(GL_FRAGMENT_SHADER, std::string("#version 300 es\n") + kFragment));
+    gGL.glAttachShader(raw.program, Compile(GL_FRAGMENT_SHADER, fragment));
     gGL.glBindAttribLocation(raw.program, 0, "_glesVertex");
-    gGL.glBindAttribLocation(raw.program, 1, "_glesMultiTexCoord0");
     gGL.glLinkProgram(raw.program);
     gGL.glGenTextures(2, raw.textures);
     gGL.glGenFramebuffers(2, raw.framebuffers);
@@ -149,23 +166,49 @@ Raw MakeRaw()
     {
         gGL.glBindTexture(GL_TEXTURE_2D, raw.textures[i]);
         gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gGL.glBindFramebuffer(GL_FRAMEBUFFER, raw.framebuffers[i]);
         gGL.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, raw.textures[i], 0);
     }
-    const float quad[] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1};
+    const float triangle[] = {-1, -1, 3, -1, -1, 3};
     gGL.glGenVertexArrays(1, &raw.vao);
     gGL.glBindVertexArray(raw.vao);
     gGL.glGenBuffers(1, &raw.buffer);
     gGL.glBindBuffer(GL_ARRAY_BUFFER, raw.buffer);
-    gGL.glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    gGL.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-    gGL.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+    gGL.glBufferData(GL_ARRAY_BUFFER, sizeof(triangle), triangle, GL_STATIC_DRAW);
+    gGL.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
     gGL.glEnableVertexAttribArray(0);
-    gGL.glEnableVertexAttribArray(1);
     gGL.glBindVertexArray(0);
     return raw;
+}
+
+void RawFrame(const Raw& raw)
+{
+    const GLuint screen = GetMainFramebufferName();
+    const GLenum color = GL_COLOR_ATTACHMENT0;
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, raw.framebuffers[0]);
+    gGL.glViewport(0, 0, kWidth, kHeight);
+    gGL.glDisable(GL_DEPTH_TEST);
+    gGL.glDisable(GL_BLEND);
+    gGL.glClearColor(0.2f, 0.4f, 0.8f, 1);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+    gGL.glUseProgram(raw.program);
+    gGL.glBindVertexArray(raw.vao);
+    gGL.glActiveTexture(GL_TEXTURE0);
+    const GLuint sources[3] = {raw.textures[0], raw.textures[1], raw.textures[0]};
+    const GLuint targets[3] = {raw.framebuffers[1], raw.framebuffers[0], screen};
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        gGL.glBindFramebuffer(GL_FRAMEBUFFER, targets[pass]);
+        // A texture about to be overwritten whole need not keep what it held; the screen keeps it.
+        if (targets[pass] != screen)
+            gGL.glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &color);
+        gGL.glBindTexture(GL_TEXTURE_2D, sources[pass]);
+        gGL.glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    gGL.glBindVertexArray(0);
+    gGL.glFinish();
 }
 
 void BM_ThreeRawFullScreenPasses(benchmark::State& state)
@@ -177,31 +220,16 @@ void BM_ThreeRawFullScreenPasses(benchmark::State& state)
         return;
     }
     static Raw raw = MakeRaw();
-    GetGfxDevice().InvalidateState();
-    GLint screen = 0;
-    gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
-    for (auto _ : state)
+    EngineFrame();
+    const std::vector<unsigned char> picture = ReadScreen();
+    RawFrame(raw);
+    if (ReadScreen() != picture)
     {
-        gGL.glBindFramebuffer(GL_FRAMEBUFFER, raw.framebuffers[0]);
-        gGL.glViewport(0, 0, kWidth, kHeight);
-        gGL.glDisable(GL_DEPTH_TEST);
-        gGL.glDisable(GL_BLEND);
-        gGL.glClearColor(0.2f, 0.4f, 0.8f, 1);
-        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        gGL.glUseProgram(raw.program);
-        gGL.glBindVertexArray(raw.vao);
-        gGL.glActiveTexture(GL_TEXTURE0);
-        const GLuint sources[3] = {raw.textures[0], raw.textures[1], raw.textures[0]};
-        const GLuint targets[3] = {raw.framebuffers[1], raw.framebuffers[0], GLuint(screen)};
-        for (int pass = 0; pass < 3; ++pass)
-        {
-            gGL.glBindFramebuffer(GL_FRAMEBUFFER, targets[pass]);
-            gGL.glBindTexture(GL_TEXTURE_2D, sources[pass]);
-            gGL.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        }
-        gGL.glBindVertexArray(0);
-        gGL.glFinish();
+        state.SkipWithError("the raw passes' picture differs from the engine's");
+        return;
     }
+    for (auto _ : state)
+        RawFrame(raw);
     GetGfxDevice().InvalidateState();
 }
 } // namespace

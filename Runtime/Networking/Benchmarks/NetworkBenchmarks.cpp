@@ -1,16 +1,18 @@
 // 100 network views synchronising their transforms from the engine's server to a client peer on
-// 127.0.0.1, a frame at a time (compare with the kit's plain transport program, which sends the same
-// values unpacked), and a script's remote call answered by a script through the engine (compare with the
-// kit's plain round trip).
+// 127.0.0.1, a frame at a time, against the same values sent unpacked in one reliable packet over plain
+// ENet; and a script's remote call answered by a script through the engine, against a plain reliable
+// round trip. Each pair runs in this one process.
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Networking/NetworkRPC.h"
 #include "Runtime/Networking/Testing/NetworkTestWorld.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Platform/NetKit/Testing/PlainTransport.h"
 
 namespace
 {
@@ -56,6 +58,45 @@ void BM_ViewsSynchroniseTransforms(benchmark::State& state)
     state.counters["engine_frames_per_frame"] = double(engineFrames) / double(frames ? frames : 1);
 }
 BENCHMARK(BM_ViewsSynchroniseTransforms)->Unit(benchmark::kMicrosecond);
+
+// The least the same frame can cost: every view's id and transform (ten floats) in one reliable packet,
+// read back on the client. Each frame's values are checked as they arrive.
+void BM_PlainTransformsUnpacked(benchmark::State& state)
+{
+    PlainTransportPair pair;
+    if (!pair.Connected())
+    {
+        state.SkipWithError("the plain pair did not connect");
+        return;
+    }
+    struct Values
+    {
+        uint32_t id;
+        float rotation[4], position[3], scale[3];
+    };
+    std::vector<Values> sent(kBenchViews);
+    std::vector<uint8_t> got;
+    size_t bytes = 0, frames = 0;
+    float step = 0;
+    for (auto _ : state)
+    {
+        step += 1;
+        for (int v = 0; v < kBenchViews; ++v)
+            sent[size_t(v)] = Values{uint32_t(v + 1), {0, 0, 0, 1}, {step, 0, 0}, {1, 1, 1}};
+        pair.SendToClient(sent.data(), sent.size() * sizeof(Values));
+        const size_t arrived = pair.ReceiveOnClient(1, got);
+        if (arrived != sent.size() * sizeof(Values) || std::memcmp(got.data(), sent.data(), arrived) != 0)
+        {
+            state.SkipWithError("the client did not get the frame's values");
+            return;
+        }
+        bytes += arrived;
+        ++frames;
+        pair.ServiceServer();
+    }
+    state.counters["bytes_per_frame"] = double(bytes) / double(frames ? frames : 1);
+}
+BENCHMARK(BM_PlainTransformsUnpacked)->Unit(benchmark::kMicrosecond);
 
 int gPongs = 0;
 void CountPong(NetRPCParameters*) { ++gPongs; }
@@ -104,5 +145,34 @@ void BM_ScriptRPCRoundTrip(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScriptRPCRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// A reliable packet there and one back over plain ENet.
+void BM_PlainRoundTrip(benchmark::State& state)
+{
+    PlainTransportPair pair;
+    if (!pair.Connected())
+    {
+        state.SkipWithError("the plain pair did not connect");
+        return;
+    }
+    const uint32_t word = 7;
+    std::vector<uint8_t> got;
+    for (auto _ : state)
+    {
+        pair.SendToServer(&word, sizeof(word));
+        if (pair.ReceiveOnServer(1, got) != sizeof(word))
+        {
+            state.SkipWithError("no call arrived");
+            return;
+        }
+        pair.SendToClient(got.data(), got.size());
+        if (pair.ReceiveOnClient(1, got) != sizeof(word))
+        {
+            state.SkipWithError("no answer arrived");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PlainRoundTrip)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -197,57 +198,107 @@ void BM_TenThousandParticlesOneFrame(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
 }
 
-// The least the step's arithmetic can cost: one fused loop over plain arrays of the same particles, the
-// rotation curve (a cubic in normalised age, here a line), the ageing, the move, the turn and the bounds.
+// The least the step's arithmetic can cost: one fused loop over structure-of-arrays fields holding only
+// what the step reads and writes: the rotation curve (a cubic in normalised age, here a line), the ageing,
+// the move, the turn and the bounds.
 struct PlainParticles
 {
-    std::vector<Vector3f> position, velocity, animatedVelocity;
-    std::vector<float> lifetime, startLifetime, rotation;
+    std::vector<float> px, py, pz, vx, vy, vz, lifetime, startLifetime, rotation;
+    size_t size() const { return px.size(); }
 };
 
 PlainParticles CopyPlain(const ParticleBuffer& source)
 {
     PlainParticles p;
     const size_t n = source.GetParticleCount();
-    p.position.assign(source.position.begin(), source.position.begin() + long(n));
-    p.velocity.assign(source.velocity.begin(), source.velocity.begin() + long(n));
-    p.animatedVelocity.assign(n, Vector3f(0, 0, 0));
-    p.lifetime.assign(source.lifetime.begin(), source.lifetime.begin() + long(n));
-    p.startLifetime.assign(source.startLifetime.begin(), source.startLifetime.begin() + long(n));
-    p.rotation.assign(n, 0.0f);
+    for (size_t i = 0; i < n; ++i)
+    {
+        p.px.push_back(source.position[i].x);
+        p.py.push_back(source.position[i].y);
+        p.pz.push_back(source.position[i].z);
+        p.vx.push_back(source.velocity[i].x);
+        p.vy.push_back(source.velocity[i].y);
+        p.vz.push_back(source.velocity[i].z);
+        p.lifetime.push_back(source.lifetime[i]);
+        p.startLifetime.push_back(source.startLifetime[i]);
+        p.rotation.push_back(source.rotation.empty() ? 0.0f : source.rotation[i]);
+    }
     return p;
+}
+
+// The plain step's particles beside the engine's after the same step: position, age and turn.
+bool SameAsEngine(const PlainParticles& p, const ParticleBuffer& engine, bool rotation)
+{
+    if (engine.GetParticleCount() != p.size())
+        return false;
+    const auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(b)); };
+    for (size_t i = 0; i < p.size(); ++i)
+        if (!near(p.px[i], engine.position[i].x) || !near(p.py[i], engine.position[i].y) ||
+            !near(p.pz[i], engine.position[i].z) || !near(p.lifetime[i], engine.lifetime[i]) ||
+            (rotation && !near(p.rotation[i], engine.rotation[i])))
+            return false;
+    return true;
+}
+
+struct Bounds
+{
+    float lo[3], hi[3];
+};
+
+Bounds PlainRotationStep(PlainParticles& p, const float c[4], float dt)
+{
+    const size_t n = p.size();
+    float* px = p.px.data();
+    float* py = p.py.data();
+    float* pz = p.pz.data();
+    const float* vx = p.vx.data();
+    const float* vy = p.vy.data();
+    const float* vz = p.vz.data();
+    float* life = p.lifetime.data();
+    const float* start = p.startLifetime.data();
+    float* angle = p.rotation.data();
+    Bounds b{{px[0], py[0], pz[0]}, {px[0], py[0], pz[0]}};
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float t = (start[i] - life[i]) / start[i];
+        const float spin = c[0] + t * (c[1] + t * (c[2] + t * c[3]));
+        life[i] -= dt;
+        const float x = px[i] + vx[i] * dt, y = py[i] + vy[i] * dt, z = pz[i] + vz[i] * dt;
+        px[i] = x;
+        py[i] = y;
+        pz[i] = z;
+        angle[i] += dt * spin;
+        b.lo[0] = std::min(b.lo[0], x), b.lo[1] = std::min(b.lo[1], y), b.lo[2] = std::min(b.lo[2], z);
+        b.hi[0] = std::max(b.hi[0], x), b.hi[1] = std::max(b.hi[1], y), b.hi[2] = std::max(b.hi[2], z);
+    }
+    return b;
 }
 
 void BM_TenThousandParticlesPlainLoop(benchmark::State& state)
 {
     FillSimulation();
-    PlainParticles p = CopyPlain(gSimulated->GetParticles());
-    const size_t n = p.position.size();
+    ParticleSystem& system = *gSimulated;
+    // One engine step first (the burst's particles take their first step), then one step each.
+    system.PrepareUpdate(kFrame, false);
+    system.Update(system.GetParticles(), kFrame, false, false, 0);
+    PlainParticles p = CopyPlain(system.GetParticles());
     float c[4] = {0.1f, 1.9f, 0.0f, 0.0f};
+    system.PrepareUpdate(kFrame, false);
+    system.Update(system.GetParticles(), kFrame, false, false, 0);
+    PlainRotationStep(p, c, kFrame);
+    if (!SameAsEngine(p, system.GetParticles(), true))
+    {
+        state.SkipWithError("the plain step's particles differ from the engine's");
+        return;
+    }
     benchmark::DoNotOptimize(c);
     for (auto _ : state)
     {
-        const float dt = kFrame;
-        Vector3f lo = p.position[0], hi = p.position[0];
-        for (size_t i = 0; i < n; ++i)
-        {
-            p.animatedVelocity[i] = Vector3f(0, 0, 0);
-            const float t = (p.startLifetime[i] - p.lifetime[i]) / p.startLifetime[i];
-            // The spin speed stays in a register, as the engine's step keeps it.
-            const float spin = c[0] + t * (c[1] + t * (c[2] + t * c[3]));
-            p.lifetime[i] -= dt;
-            const Vector3f q = p.position[i] + (p.velocity[i] + p.animatedVelocity[i]) * dt;
-            p.position[i] = q;
-            p.rotation[i] += dt * spin;
-            lo = Vector3f(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
-            hi = Vector3f(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
-        }
-        benchmark::DoNotOptimize(lo);
-        benchmark::DoNotOptimize(hi);
-        benchmark::DoNotOptimize(p.position.data());
-        benchmark::DoNotOptimize(p.rotation.data());
+        Bounds b = PlainRotationStep(p, c, kFrame);
+        benchmark::DoNotOptimize(b);
+        benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.size()));
 }
 
 BENCHMARK(BM_TenThousandParticlesOneFrame);
@@ -611,46 +662,83 @@ void BM_TenThousandMovingParticlesOneFrame(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
 }
 
-// The least the same arithmetic can cost: one fused loop over plain arrays with constant velocity and
-// force, the damped magnitude limit, the ageing, the move, one plane's test and the bounds.
+// The least the same arithmetic can cost: one fused loop over structure-of-arrays fields with constant
+// velocity and force, the damped magnitude limit (one divide), the ageing, the move,
+// one plane's test and the bounds.
+struct MovingStep
+{
+    float animated[3], force[3], limit, dampen;
+};
+
+Bounds PlainMovingStep(PlainParticles& p, const MovingStep& m, float dt, size_t& hits)
+{
+    const size_t n = p.size();
+    float* px = p.px.data();
+    float* py = p.py.data();
+    float* pz = p.pz.data();
+    float* vx = p.vx.data();
+    float* vy = p.vy.data();
+    float* vz = p.vz.data();
+    float* life = p.lifetime.data();
+    // The plane y = -1000, normal up; a particle of radius 0.01 below it is a hit.
+    const float distance = 1000.0f, radius = 0.01f;
+    const float ax = m.animated[0], ay = m.animated[1], az = m.animated[2];
+    const float fx = m.force[0] * dt, fy = m.force[1] * dt, fz = m.force[2] * dt;
+    const float most = m.limit, dampen = m.dampen;
+    Bounds b{{px[0], py[0], pz[0]}, {px[0], py[0], pz[0]}};
+    size_t hit = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        float wx = vx[i] + fx + ax, wy = vy[i] + fy + ay, wz = vz[i] + fz + az;
+        const float s = std::sqrt(wx * wx + wy * wy + wz * wz);
+        // Past the limit the speed is damped towards it; the scale is chosen without a branch, as the
+        // particles' speeds straddle the limit.
+        const float k = s > most ? (most * dampen + (1.0f - dampen) * s) / s : 1.0f;
+        wx *= k, wy *= k, wz *= k;
+        vx[i] = wx - ax, vy[i] = wy - ay, vz[i] = wz - az;
+        life[i] -= dt;
+        const float x = px[i] + wx * dt, y = py[i] + wy * dt, z = pz[i] + wz * dt;
+        px[i] = x;
+        py[i] = y;
+        pz[i] = z;
+        hit += !(radius < y + distance) ? 1 : 0;
+        b.lo[0] = std::min(b.lo[0], x), b.lo[1] = std::min(b.lo[1], y), b.lo[2] = std::min(b.lo[2], z);
+        b.hi[0] = std::max(b.hi[0], x), b.hi[1] = std::max(b.hi[1], y), b.hi[2] = std::max(b.hi[2], z);
+    }
+    hits = hit;
+    return b;
+}
+
 void BM_TenThousandMovingParticlesPlainLoop(benchmark::State& state)
 {
     FillDynamics();
-    PlainParticles p = CopyPlain(gDynamics->GetParticles());
-    const size_t n = p.position.size();
-    float limits[4] = {0.5f, -1.0f, 3.0f, 0.5f};
-    benchmark::DoNotOptimize(limits);
-    const Vector3f normal(0, 1, 0);
-    const float distance = 1000.0f, radius = 0.01f;
+    ParticleSystem& system = *gDynamics;
+    // One engine step first (the burst's particles take their first step), then one step each.
+    system.PrepareUpdate(kFrame, false);
+    system.Update(system.GetParticles(), kFrame, false, false, 0);
+    PlainParticles p = CopyPlain(system.GetParticles());
+    // The modules' constants as the scene set them (the axes it left alone keep their default of 1).
+    const MovingStep step{{system.m_VelocityModule->x.scalar, system.m_VelocityModule->y.scalar, system.m_VelocityModule->z.scalar},
+                          {system.m_ForceModule->x.scalar, system.m_ForceModule->y.scalar, system.m_ForceModule->z.scalar},
+                          system.m_ClampVelocityModule->magnitude.scalar, system.m_ClampVelocityModule->dampen};
+    size_t hits = 0;
+    system.PrepareUpdate(kFrame, false);
+    system.Update(system.GetParticles(), kFrame, false, false, 0);
+    PlainMovingStep(p, step, kFrame, hits);
+    if (!SameAsEngine(p, system.GetParticles(), false))
+    {
+        state.SkipWithError("the plain step's particles differ from the engine's");
+        return;
+    }
+    benchmark::DoNotOptimize(step);
     for (auto _ : state)
     {
-        const float dt = kFrame;
-        const Vector3f animated(limits[0], 0, 0), force = Vector3f(0, limits[1], 0) * dt;
-        size_t hits = 0;
-        Vector3f lo = p.position[0], hi = p.position[0];
-        for (size_t i = 0; i < n; ++i)
-        {
-            p.animatedVelocity[i] = animated;
-            const Vector3f v = p.velocity[i] + force + animated;
-            float speed = Magnitude(v);
-            const Vector3f u = speed > 0.00001f ? v / speed : Vector3f(0, 0, 0);
-            if (speed > limits[2])
-                speed = limits[2] * limits[3] + (1.0f - limits[3]) * speed;
-            const Vector3f w = u * speed;
-            p.velocity[i] = w - animated;
-            p.lifetime[i] -= dt;
-            const Vector3f q = p.position[i] + w * dt;
-            p.position[i] = q;
-            hits += !(radius < Dot(normal, q) + distance) ? 1 : 0;
-            lo = Vector3f(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
-            hi = Vector3f(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
-        }
+        Bounds b = PlainMovingStep(p, step, kFrame, hits);
+        benchmark::DoNotOptimize(b);
         benchmark::DoNotOptimize(hits);
-        benchmark::DoNotOptimize(lo);
-        benchmark::DoNotOptimize(hi);
-        benchmark::DoNotOptimize(p.position.data());
+        benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.size()));
 }
 
 BENCHMARK(BM_TenThousandMovingParticlesOneFrame);

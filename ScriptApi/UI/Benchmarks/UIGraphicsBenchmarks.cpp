@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -146,50 +147,74 @@ void BM_GraphicRaycastOverThousand(benchmark::State& state)
 }
 BENCHMARK(BM_GraphicRaycastOverThousand);
 
-// The least the same test can cost: each graphic's local rectangle taken through its local-to-world
-// matrix (both read up front into plain arrays), its corners' bounds and the quad tested, the hits
-// sorted by depth.
-void BM_PlainTestOfTransformedRectsOverThousand(benchmark::State& state)
+// The least the same test can cost: each graphic's world bounds from its rectangle's centre and half
+// extents through its local-to-world matrix (both read up front into plain arrays), the exact quad test
+// only for the few the bounds keep, the hits sorted by depth. Its hits are checked against the engine's.
+struct PlainGraphics
+{
+    std::vector<float> cx, cy, hx, hy;  // the local rectangle's centre and half extents
+    std::vector<float> m0, m1, m4, m5, m12, m13;  // the local-to-world's 2D part
+};
+
+void PlainRaycast(const PlainGraphics& g, const std::vector<int32_t>& depths, Vector2f point, std::vector<int>& hits)
+{
+    hits.clear();
+    const size_t n = g.cx.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float wx = g.m0[i] * g.cx[i] + g.m4[i] * g.cy[i] + g.m12[i];
+        const float wy = g.m1[i] * g.cx[i] + g.m5[i] * g.cy[i] + g.m13[i];
+        const float ex = std::fabs(g.m0[i]) * g.hx[i] + std::fabs(g.m4[i]) * g.hy[i];
+        const float ey = std::fabs(g.m1[i]) * g.hx[i] + std::fabs(g.m5[i]) * g.hy[i];
+        if (std::fabs(point.x - wx) > ex || std::fabs(point.y - wy) > ey || depths[i] == -1)
+            continue;
+        const float dx = g.hx[i], dy = g.hy[i];
+        const float xs[4] = {g.cx[i] - dx, g.cx[i] - dx, g.cx[i] + dx, g.cx[i] + dx};
+        const float ys[4] = {g.cy[i] - dy, g.cy[i] + dy, g.cy[i] + dy, g.cy[i] - dy};
+        Vector2f c[4];
+        for (int k = 0; k < 4; ++k)
+            c[k] = Vector2f(g.m0[i] * xs[k] + g.m4[i] * ys[k] + g.m12[i], g.m1[i] * xs[k] + g.m5[i] * ys[k] + g.m13[i]);
+        if (PointInQuadDistance(point, c) == 0)
+            hits.push_back(int(i));
+    }
+    std::sort(hits.begin(), hits.end(), [&](int a, int b) { return depths[size_t(a)] > depths[size_t(b)]; });
+}
+
+void BM_PlainBoundsTestOverThousand(benchmark::State& state)
 {
     ImageScene& scene = ImageScene::Get(1000);
-    std::vector<Rectf> local;
-    std::vector<Matrix4x4f> toWorld;
+    PlainGraphics g;
     for (UI::Image* graphic : scene.graphics)
     {
         auto* rect = static_cast<::RectTransform*>(ScriptingObjectGetCachedPtr(graphic->get_rectTransform()));
-        local.push_back(rect->GetRect());
-        toWorld.push_back(rect->GetLocalToWorldMatrix());
+        const Rectf r = rect->GetRect();
+        const Matrix4x4f m = rect->GetLocalToWorldMatrix();
+        g.cx.push_back(r.x + r.width * 0.5f), g.cy.push_back(r.y + r.height * 0.5f);
+        g.hx.push_back(r.width * 0.5f), g.hy.push_back(r.height * 0.5f);
+        g.m0.push_back(m[0]), g.m1.push_back(m[1]), g.m4.push_back(m[4]), g.m5.push_back(m[5]);
+        g.m12.push_back(m[12]), g.m13.push_back(m[13]);
     }
     const Vector2f point(130, 66);
     std::vector<int> hits;
+    PlainRaycast(g, scene.depths, point, hits);
+    UI::ObjectList* engineHits = Script::New<UI::ObjectList>();
+    UI::GraphicRaycaster::Raycast(scene.canvas, nullptr, Vector2(point.x, point.y), engineHits);
+    bool same = hits.size() == size_t(engineHits->get_Count()) && !hits.empty();
+    for (size_t k = 0; same && k < hits.size(); ++k)
+        same = engineHits->get_Item(int32_t(k)) == reinterpret_cast<System::Object*>(scene.graphics[size_t(hits[k])]);
+    if (!same)
+    {
+        state.SkipWithError("the plain test's hits differ from the engine's");
+        return;
+    }
     for (auto _ : state)
     {
-        hits.clear();
-        for (size_t i = 0; i < local.size(); ++i)
-        {
-            if (scene.depths[i] == -1)
-                continue;
-            const Rectf& r = local[i];
-            const float* m = toWorld[i].m_Data;
-            const float xs[4] = {r.x, r.x, r.x + r.width, r.x + r.width};
-            const float ys[4] = {r.y, r.y + r.height, r.y + r.height, r.y};
-            Vector2f c[4];
-            for (int k = 0; k < 4; ++k)
-                c[k] = Vector2f(m[0] * xs[k] + m[4] * ys[k] + m[12], m[1] * xs[k] + m[5] * ys[k] + m[13]);
-            const float minX = std::min(std::min(c[0].x, c[1].x), std::min(c[2].x, c[3].x));
-            const float maxX = std::max(std::max(c[0].x, c[1].x), std::max(c[2].x, c[3].x));
-            const float minY = std::min(std::min(c[0].y, c[1].y), std::min(c[2].y, c[3].y));
-            const float maxY = std::max(std::max(c[0].y, c[1].y), std::max(c[2].y, c[3].y));
-            if (point.x < minX || point.x > maxX || point.y < minY || point.y > maxY)
-                continue;
-            if (PointInQuadDistance(point, c) == 0)
-                hits.push_back(int(i));
-        }
-        std::sort(hits.begin(), hits.end(), [&](int a, int b) { return scene.depths[a] > scene.depths[b]; });
+        PlainRaycast(g, scene.depths, point, hits);
         benchmark::DoNotOptimize(hits.data());
     }
+    state.counters["hits"] = double(hits.size());
 }
-BENCHMARK(BM_PlainTestOfTransformedRectsOverThousand);
+BENCHMARK(BM_PlainBoundsTestOverThousand);
 
 // A vertical group 300 wide of 100 rows, each a horizontal group of three layout elements (min 50,
 // preferred 100 wide, 20 high; spacing 10).

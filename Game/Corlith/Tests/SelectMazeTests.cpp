@@ -21,6 +21,7 @@
 #include "Game/Corlith/Screens/SelectMazeParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
@@ -545,6 +546,7 @@ TEST(MazeList, TheGuideRunsItsEightBubblesAndStartsAgainUntilTheEighthHasOpened)
             EXPECT_EQ(ZE::PlayerPrefs::GetInt(Script::NewString("mazeListGuideSeen")), i == 7 ? 1 : 0) << i;
             if (i + 1 < bubbles)
             {
+                scene.host.Seconds(kSageReadDelay + 0.1f);
                 ChildNamed(sage, "SageButton")->GetComponent<ZE::UI::Button>()->Press();
                 scene.host.Frames(1);
             }

@@ -141,11 +141,9 @@ void SagePopover::Kill()
 {
     if (killing)
         return;
+    // The listeners on the highlighted buttons stay (a dismissed popover's Kill does nothing): this may
+    // run inside such a button's click, whose listeners must not change under it.
     killing = true;
-    for (int32_t i = 0; objectsToHighlight != nullptr && i < objectsToHighlight->get_Length(); ++i)
-        if (ZE::GameObject* original = objectsToHighlight->At<ZE::GameObject*>(i); original != nullptr && ZE::Object::op_Implicit(original))
-            if (ZE::UI::Button* pressed = original->GetComponent<ZE::UI::Button>())
-                pressed->get_onClick()->RemoveListener(MakeHandler<ZE::Events::ZanthAction>(this, "Kill", 0));
     if (completion != nullptr)
         Call(completion);
     for (int32_t i = 0; highlights != nullptr && i < highlights->get_Length(); ++i)

@@ -450,6 +450,7 @@ TEST(BuildMode, TheSeventhBuildOfAVisitShowsTheSecondTutorialOnce)
         scene.ui->addItemButton->GetComponent<ZE::UI::Button>()->Press();
         EXPECT_TRUE(bubble->killing);
         EXPECT_FALSE(PanelHidden(scene.ui->itemMenu)) << "the tap opened the item menu";
+        EXPECT_GT(scene.ui->itemMenuTable->CellCount(), 0) << "with its items";
         scene.logic->ItemMenuCloseButton();
         for (int i = 0; i < 8; ++i)
             scene.TapTile(4, 1);

@@ -53,8 +53,6 @@ bool PlayerLog::Open(const std::string& path, std::string& error)
 
 std::string PlayerLog::TerminalText(int channel, const std::string& text, bool forUser)
 {
-    if (m_Everything)
-        return text;
     const bool problem = channel == kConsoleError || channel == kConsoleAssert || channel == kConsoleWarning;
     if (!forUser && !problem)
         return {};
@@ -75,27 +73,29 @@ std::string PlayerLog::TerminalText(int channel, const std::string& text, bool f
             end = text.size();
         std::string line = text.substr(start, end - start);
         start = end + 1;
-        if (line.find_first_not_of(" \t\r") == std::string::npos || StartsWith(line, "(Filename: ") ||
-            StartsWith(line, "(Error: "))
-            continue;
-        // An entry written on one line carries its source place at its end.
-        const size_t place = line.rfind(" (Filename: ");
-        if (place != std::string::npos && !forUser && line.back() == ')')
-            line.erase(place);
-        while (!line.empty() && line.back() == ' ')
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
             line.pop_back();
-        shown += line + '\n';
+        if (!line.empty())
+            shown += line + '\n';
     }
     return shown;
 }
 
-bool PlayerLog::Print(int channel, const char* format, va_list args)
+bool PlayerLog::Print(int channel, const char* format, va_list args) { return Write(channel, nullptr, format, args); }
+
+bool PlayerLog::PrintEntry(int channel, const char* message, const char* format, va_list args)
+{
+    return Write(channel, message != nullptr ? message : "", format, args);
+}
+
+bool PlayerLog::Write(int channel, const char* message, const char* format, va_list args)
 {
     char buffer[10240];
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     const std::string text = buffer;
     std::lock_guard<std::mutex> lock(m_Mutex);
-    const std::string terminal = TerminalText(channel, text, t_ForUser);
+    const std::string terminal =
+        m_Everything ? text : TerminalText(channel, message != nullptr ? std::string(message) : text, t_ForUser);
     if (m_File != nullptr && !m_WriteFailed)
     {
         if (std::fputs(text.c_str(), m_File) < 0 || std::fflush(m_File) != 0)
@@ -107,8 +107,8 @@ bool PlayerLog::Print(int channel, const char* format, va_list args)
     }
     if (!terminal.empty())
     {
-        std::fputs(terminal.c_str(), stdout);
-        std::fflush(stdout);
+        std::fputs(terminal.c_str(), m_Terminal);
+        std::fflush(m_Terminal);
         if (m_Mirror)
             std::fputs(terminal.c_str(), stderr);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The player's log: every console line goes to the log file in the user folder, and the terminal gets
-// what a user needs of them (the player's own lines, warnings and errors, each without its source
-// place). After the first missing or damaged data file, the lines that follow from it stay in the file.
+// what a user needs of them (the player's own lines, and of warnings and errors their own text, without
+// stack trace or source place). After the first missing or damaged data file, the lines that follow
+// from it stay in the file.
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -26,13 +27,20 @@ public:
     void MirrorToStandardError(bool mirror) { m_Mirror = mirror; }
 
     bool Print(int channel, const char* format, va_list args) override;
+    // Of a log entry the terminal shows its message only: its stack trace and source place stay in the file.
+    bool PrintEntry(int channel, const char* message, const char* format, va_list args) override;
 
-    // The terminal's part of one console text: its lines without blank ones and source places; empty
-    // when the terminal does not show it.
-    std::string TerminalText(int channel, const std::string& text, bool forUser);
+    // Where the terminal's lines go (the standard output unless a test looks at them).
+    void SetTerminal(FILE* terminal) { m_Terminal = terminal; }
 
 private:
+    // The terminal's part of one console text (of an entry, its message) when it does not show
+    // everything: its lines without blank ones; empty when the terminal does not show it.
+    std::string TerminalText(int channel, const std::string& text, bool forUser);
+    bool Write(int channel, const char* message, const char* format, va_list args);
+
     std::mutex m_Mutex;
+    FILE* m_Terminal = stdout;
     FILE* m_File = nullptr;
     std::string m_Path;
     bool m_WriteFailed = false;

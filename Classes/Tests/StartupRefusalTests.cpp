@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <netinet/in.h>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -13,6 +20,8 @@
 #include "Foundation/Testing/ChildProcess.h"
 #include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Textures/Testing/PictureFiles.h"
+#include "Tools/BackendServer/BackendServer.h"
+#include "Tools/BackendServer/GameEvents.h"
 
 // Last: Xlib defines short macro names.
 #include <X11/Xlib.h>
@@ -25,6 +34,19 @@ namespace
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// The lines of a terminal that are a stack trace's frames or a source place, not a message of its own.
+std::string StackLines(const std::string& terminal)
+{
+    static const std::regex frame(R"(^[A-Za-z_][A-Za-z0-9_.<>`]*:[A-Za-z_][A-Za-z0-9_<>]*\(.*\)$)");
+    static const std::regex place(R"(\[[^ ]+\.(cpp|h|cs) line -?[0-9]+\]|\(Filename: )");
+    std::string found, line;
+    std::istringstream lines(terminal);
+    while (std::getline(lines, line))
+        if (std::regex_search(line, frame) || std::regex_search(line, place))
+            found += line + "\n";
+    return found;
 }
 
 // The game's data, built once, laid out as it ships (the player beside its Data folder).
@@ -118,6 +140,7 @@ TEST_F(BuiltGame, AfterTheFirstDataFileReportTheTerminalSaysNothingMoreOfIt)
         EXPECT_TRUE(Contains(run.output, "The player stopped: a data file is missing or damaged")) << run.output;
         for (const char* more : {"ZANTH_EDITOR", "referenced script", "Build Settings", "couldn't be loaded", "Filename:"})
             EXPECT_FALSE(Contains(run.output, more)) << more << "\n" << run.output;
+        EXPECT_EQ(StackLines(run.output), "") << run.output;
         EXPECT_TRUE(Contains(RunCommand("cat " + user + "/Library/Logs/corlith.log").output, "The data file "));
         ASSERT_EQ(RunCommand("rm -rf " + m_Folder.Path("app") + " " + user).exitCode, 0);
     }
@@ -249,6 +272,98 @@ TEST_F(BuiltGame, AWindowShowsTheReportUntilItIsClosed)
     ASSERT_TRUE(gotExit);
     EXPECT_STREQ(exitText, "1\n") << output;
     EXPECT_TRUE(Contains(output, "The data file " + data + "/sharedassets0.assets is missing")) << output;
+}
+
+// A player's warnings and errors on the terminal: their own text, without the script's stack trace and
+// the source place, which the log file keeps. Each run lasts until its line is shown.
+class TerminalLines : public ::testing::Test
+{
+protected:
+    // The game's data naming the server at url, with the player beside it.
+    void LayOut(const std::string& url, uint16_t analyticsPort)
+    {
+        const std::string app = m_Folder.Path("app");
+        const ChildRun built = RunCommand("rm -rf " + app + " && mkdir -p " + app + " && cp " + ZANTH_CORLITH + " " +
+                                          app + "/corlith && ZANTH_BACKEND_API_KEY=local ZANTH_BACKEND_SECRET=terminal-secret "
+                                          "ZANTH_BACKEND_URL='" + url + "' ZANTH_ANALYTICS_PORT=" +
+                                          std::to_string(analyticsPort) + " " + ZANTH_DATABUILDER + " " + app + "/Data");
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+    }
+    // The terminal's lines of a run that is stopped once the line is shown (or the player ended).
+    std::string RunUntil(const std::string& user, const std::string& line)
+    {
+        int output[2];
+        EXPECT_EQ(pipe(output), 0);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            dup2(output[1], 1);
+            dup2(output[1], 2);
+            close(output[0]);
+            unsetenv("DISPLAY");
+            const std::string player = m_Folder.Path("app/corlith"), data = m_Folder.Path("app/Data");
+            execl(player.c_str(), player.c_str(), data.c_str(), "-userdata", user.c_str(), "-batchmode", "-frames",
+                  "100000000", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(output[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t count; !Contains(text, line) && (count = read(output[0], buffer, sizeof(buffer))) > 0;)
+            text.append(buffer, size_t(count));
+        kill(child, SIGTERM);
+        for (ssize_t count; (count = read(output[0], buffer, sizeof(buffer))) > 0;)
+            text.append(buffer, size_t(count));
+        close(output[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return text;
+    }
+    std::string LogFile(const std::string& user) { return RunCommand("cat " + user + "/Library/Logs/corlith.log").output; }
+    TemporaryFolder m_Folder;
+};
+
+// With no server the login fails at once; the refused port is bound and never listens.
+TEST_F(TerminalLines, TheLoginThatFailsSaysSoWithoutItsStackTrace)
+{
+    const int refusing = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length);
+    const uint16_t port = ntohs(address.sin_port);
+    LayOut("ws://127.0.0.1:" + std::to_string(port) + "/{key}", port);
+    const std::string user = m_Folder.Path("user");
+    const std::string terminal = RunUntil(user, "The login failed.");
+    close(refusing);
+    EXPECT_TRUE(Contains(terminal, "The login failed.\n")) << terminal;
+    EXPECT_EQ(StackLines(terminal), "") << terminal;
+    EXPECT_TRUE(Contains(LogFile(user), "InitLogic.cpp line ")) << "the log file keeps the place";
+}
+
+// A returning player's damaged preferences: the file's report and the player's notice, each a line.
+TEST_F(TerminalLines, DamagedPreferencesAreReportedWithoutTheirStackTraces)
+{
+    Zanth::BackendServer::Options options;
+    options.secret = "terminal-secret";
+    options.databaseFile = m_Folder.Path("backend.sqlite");
+    options.log = [](const std::string&) {};
+    Zanth::BackendServer server(std::move(options));
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    Zanth::GameServer::Install(server, {});
+    LayOut(server.Url() + "{key}", server.FilePort());
+    const std::string user = m_Folder.Path("user");
+    ASSERT_EQ(RunCommand("mkdir -p " + user + "/Library/Preferences && head -c 3000 /dev/urandom | tr -d 'Z' > " + user +
+                         "/Library/Preferences/preferences.txt")
+                  .exitCode,
+              0);
+    const std::string terminal = RunUntil(user, "The preferences were damaged");
+    server.Stop();
+    EXPECT_TRUE(Contains(terminal, "The preferences were damaged")) << terminal;
+    EXPECT_EQ(StackLines(terminal), "") << terminal;
 }
 
 // The sample data is enough for the user folder's cases: they are refused before any level loads.

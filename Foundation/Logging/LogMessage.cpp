@@ -31,11 +31,24 @@ void FormatV(EngineString& out, const char* format, va_list args)
     out = buffer;
 }
 
-void PrintChannel(int channel, const char* format, ...)
+// A log entry's console text: the console door sees its message apart from what the text adds.
+void PrintEntryChannel(int channel, const char* message, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    PrintConsoleV(channel, format, args);
+    bool goOn = true;
+    if (g_ConsolePrint.IsInstalled())
+    {
+        va_list copy;
+        va_copy(copy, args);
+        goOn = g_ConsolePrint.Get().PrintEntry(channel, message, format, copy);
+        va_end(copy);
+    }
+    if (goOn)
+    {
+        vfprintf(stdout, format, args);
+        fflush(stdout);
+    }
     va_end(args);
 }
 }
@@ -107,11 +120,12 @@ void PrintLogMessage(const char* message, const char* callbackStackTrace, const 
     bool multiLine = text.find('\n') != EngineString::npos;
     const char* f = file ? file : "";
     if (errorNumber != 0)
-        PrintChannel(channel, multiLine ? "%s \n(Error: %li Filename: %s Line: %li)\n\n" : "%s (Error: %li Filename: %s Line: %li)\n",
-                     text.c_str(), long(errorNumber), f, long(line));
+        PrintEntryChannel(channel, message,
+                          multiLine ? "%s \n(Error: %li Filename: %s Line: %li)\n\n" : "%s (Error: %li Filename: %s Line: %li)\n",
+                          text.c_str(), long(errorNumber), f, long(line));
     else
-        PrintChannel(channel, multiLine ? "%s \n(Filename: %s Line: %li)\n\n" : "%s (Filename: %s Line: %li)\n",
-                     text.c_str(), f, long(line));
+        PrintEntryChannel(channel, message, multiLine ? "%s \n(Filename: %s Line: %li)\n\n" : "%s (Filename: %s Line: %li)\n",
+                          text.c_str(), f, long(line));
 
     t_InsideLog = false;
 }
@@ -134,6 +148,10 @@ ILogPreprocess& GetILogPreprocess() { return g_Preprocess.Get(); }
 void SetILogPreprocess(ILogPreprocess* preprocess) { g_Preprocess.Set(preprocess); }
 
 bool IConsolePrint::Print(int, const char*, va_list) { return true; }
+bool IConsolePrint::PrintEntry(int channel, const char*, const char* format, va_list args)
+{
+    return Print(channel, format, args);
+}
 IConsolePrint& GetIConsolePrint() { return g_ConsolePrint.Get(); }
 void SetIConsolePrint(IConsolePrint* print) { g_ConsolePrint.Set(print); }
 

@@ -76,6 +76,9 @@ class IConsolePrint
 public:
     virtual ~IConsolePrint() = default;
     virtual bool Print(int channel, const char* format, va_list args);
+    // A log entry's console text, as Print's, with the entry's own message apart from the stack trace and
+    // the source place the text adds to it. The default prints it as any other text.
+    virtual bool PrintEntry(int channel, const char* message, const char* format, va_list args);
 };
 IConsolePrint& GetIConsolePrint();
 void SetIConsolePrint(IConsolePrint* print);

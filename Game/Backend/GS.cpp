@@ -556,18 +556,40 @@ void GS::CancelQueued(const std::shared_ptr<GSRequest>& request)
 
 void GS::WebSocketClient_OnError(const std::string& errorMessage, const std::shared_ptr<GSConnection>& connection)
 {
-    connection->Stop();
-    // The failed socket is closed: no answer can arrive on it any more, so what it still awaits
-    // (after a frame it could not read, such as text that is not UTF-8) times out now.
-    for (const std::shared_ptr<GSRequest>& r : connection->TakeAll())
+    std::vector<std::shared_ptr<GSRequest>> pending;
+    std::deque<std::shared_ptr<GSRequest>> refused;
+    {
+        // Stopped, emptied and replaced under the list's lock: a stopped connection with nothing
+        // pending is the timer's to trim, and one trimmed before the check below would be replaced
+        // only by the housekeeping, a second later.
+        std::lock_guard lock(m_connectionsLock);
+        connection->Stop();
+        // The failed socket is closed: no answer can arrive on it any more, so what it still awaits
+        // (after a frame it could not read, such as text that is not UTF-8) times out now.
+        pending = connection->TakeAll();
+        if (!m_connections.empty() && m_connections[0] == connection)
+        {
+            // Nothing listens at the service's address: the queued requests would only wait out their
+            // time, so they end now, as a time-out would end them (a server that answers slowly keeps
+            // its time).
+            if (connection->Refused())
+            {
+                std::lock_guard q(m_queueLock);
+                refused.swap(m_sendQueue);
+            }
+            ReplaceFailed(errorMessage);
+        }
+    }
+    // Completed outside the lock: a completer may take its time.
+    for (const std::shared_ptr<GSRequest>& r : pending)
         r->Complete(MakeTimeoutResponse(*r));
-    // Nothing listens at the service's address: the queued requests would only wait out their time,
-    // so they end now, as a time-out would end them (a server that answers slowly keeps its time).
-    if (connection->Refused())
-        CancelQueuedOnRefusal(connection);
+    for (const std::shared_ptr<GSRequest>& request : refused)
+        CancelQueued(request);
+}
+
+void GS::ReplaceFailed(const std::string& errorMessage)
+{
     std::lock_guard lock(m_connectionsLock);
-    if (m_connections.empty() || m_connections[0] != connection)
-        return;
     SetAvailability(false);
     if (auto p = GSPlatform())
     {
@@ -580,20 +602,6 @@ void GS::WebSocketClient_OnError(const std::string& errorMessage, const std::sha
         Trace(kSocketErrorPrefix + errorMessage);
     S().error = true;
     NewConnection();
-}
-
-void GS::CancelQueuedOnRefusal(const std::shared_ptr<GSConnection>& connection)
-{
-    std::deque<std::shared_ptr<GSRequest>> cancelled;
-    {
-        std::lock_guard lock(m_connectionsLock);
-        if (m_connections.empty() || m_connections[0] != connection)
-            return;
-        std::lock_guard q(m_queueLock);
-        cancelled.swap(m_sendQueue);
-    }
-    for (const std::shared_ptr<GSRequest>& request : cancelled)
-        CancelQueued(request);
 }
 
 void GS::NewConnection()
@@ -711,6 +719,8 @@ void GS::ProcessPendingQueue()
     for (auto& r : expired)
         r->Complete(MakeTimeoutResponse(*r));
 }
+
+void GS::ForgetFirstFailure() { S().error = false; }
 
 std::vector<std::shared_ptr<GSConnection>> GS::Connections()
 {

@@ -76,6 +76,9 @@ public:
 
     // For tests: the connections, current first.
     std::vector<std::shared_ptr<GSConnection>> Connections();
+    // For tests: the next failure of a current connection counts as the process's first (which alone
+    // reconnects at once).
+    static void ForgetFirstFailure();
 
     // The time-out response for a request (its id, or a null id when it never got one).
     static GSObject MakeTimeoutResponse(const GSRequest& request);
@@ -92,8 +95,8 @@ private:
     void ProcessReceivedItem(const GSObject& message, const std::shared_ptr<GSConnection>& connection);
     void ProcessReceivedResponse(const GSObject& message, const std::shared_ptr<GSConnection>& connection);
     void CancelQueued(const std::shared_ptr<GSRequest>& request);
-    // Ends every queued request when the current connection was refused.
-    void CancelQueuedOnRefusal(const std::shared_ptr<GSConnection>& connection);
+    // The current connection failed: a new one at once (one a failure until a session is established).
+    void ReplaceFailed(const std::string& errorMessage);
     void NewConnection();
     void StopConnections();
     void ConnectIfRequired();

@@ -182,9 +182,12 @@ void GSConnection::OnClosed()
 
 void GSConnection::OnError(const std::string& errorMessage)
 {
-    m_stopped = true;
+    // The session stops it under its list's lock: stopped before, it could be trimmed before the
+    // session sees it failed as the current connection.
     if (auto gs = m_gs.lock())
         gs->WebSocketClient_OnError(errorMessage, shared_from_this());
+    else
+        m_stopped = true;
 }
 
 void GSConnection::OnMessageReceived(const std::string& message)

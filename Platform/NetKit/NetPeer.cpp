@@ -52,11 +52,11 @@ struct Connection
     std::string password; // outgoing: what we prove we know
     uint8_t nonce[kNonceBytes] = {};       // the server's challenge
     uint8_t clientNonce[kNonceBytes] = {}; // what the server signs to prove its key
-    bool toldForgedEvent = false;          // one line a peer, however many it sends
 };
 
 // Ids below 127 are the kit's own; of those only remote calls and the table database's messages are a
-// peer's data. Anything else would pass for an event of the connection (a failed connect, a peer gone).
+// peer's data. Anything else would pass for an event of the connection (a failed connect, a peer gone),
+// so it is marked as carrying such an id.
 bool IsKitEventID(uint8_t id)
 {
     return id < 127 && id != kNetRPC && !(id >= kNetDatabaseQuery && id <= kNetDatabaseIncorrectPassword);
@@ -176,6 +176,7 @@ struct NetPeer::Impl
             return new NetPacket;
         NetPacket* p = spare.back();
         spare.pop_back();
+        p->carriesKitEventID = false;
         return p;
     }
     std::map<std::string, NetRPCHandler> rpcs;
@@ -400,23 +401,17 @@ void NetPeer::Impl::OnReceive(ENetEvent& e)
     {
         if (e.channelID == kInternalChannel)
             OnInternal(*c, e.packet->data, e.packet->dataLength);
-        else if (const int id = ReceivedID(e.packet->data, e.packet->dataLength);
-                 c->state == Connection::kConnected && id >= 0 && IsKitEventID(uint8_t(id)))
-        {
-            if (!c->toldForgedEvent)
-                ZANTH_LOG_WARNING("NetKit: a message from %s carries the kit's own event id %d; it and any like it "
-                                  "from this peer are dropped",
-                                  c->address.ToString(true).c_str(), id);
-            c->toldForgedEvent = true;
-        }
         else if (c->state == Connection::kConnected)
         {
+            const int id = ReceivedID(e.packet->data, e.packet->dataLength);
             NetPacket* p = NewPacket();
             p->systemAddress = c->address;
             p->guid = c->guid;
             p->bytes.assign(e.packet->data, e.packet->data + e.packet->dataLength);
+            p->carriesKitEventID = id >= 0 && IsKitEventID(uint8_t(id));
             bool consumed = false;
-            if (!plugins.empty())
+            // The plug-ins take a peer's data, never what passes for an event.
+            if (!plugins.empty() && !p->carriesKitEventID)
                 for (NetPlugin* plugin : std::vector<NetPlugin*>(plugins))
                     if (!consumed)
                         consumed = plugin->OnReceive(*self, *p);

@@ -16,6 +16,10 @@ struct NetPacket
     SystemAddress systemAddress;
     NetGUID guid;
     std::vector<uint8_t> bytes;
+    // A connected peer's own data whose id (the first byte, or the one after a time stamp) is one the
+    // kit gives its events: it is no event of the connection, and reaches its receiver only so that it
+    // can be reported as a message the receiver does not handle.
+    bool carriesKitEventID = false;
 
     const uint8_t* data() const { return bytes.data(); }
     size_t length() const { return bytes.size(); }

@@ -11,6 +11,10 @@ namespace
 constexpr int kSlideIterations = 4;
 // How far above the step offset a step may stand and still be climbed (the sweeps stop this short).
 constexpr float kStepTolerance = 2e-3f;
+// How far short of a contact the sweeps stop, along its normal.
+constexpr float kContactGap = 1e-3f;
+// How far above a capsule that ended up held in the air a second sweep down starts.
+constexpr float kResweepLift = 1e-2f;
 const btVector3 kUp(0, 1, 0);
 
 bool Finite(float v) { return std::isfinite(v); }
@@ -171,6 +175,27 @@ btVector3 BulletController::SurfaceNormal(const SweepHit& hit, const btVector3& 
     return ray.hasHit() ? ray.m_hitNormalWorld.normalized() : kUp;
 }
 
+// A shape's edges are rounded by its margin, which the sweeps see: a capsule on an edge touches it
+// below the top it rounds, and a step measured there would pass for lower than it is (by more the
+// shorter the moves that roll the capsule onto it). Beyond the rounding, into the shape, a ray down
+// finds the top; where it meets the contact's own normal the contact is on a face, not an edge.
+bool BulletController::TopBeyondEdge(const SweepHit& hit, float& top) const
+{
+    constexpr float kBeyondRounding = 0.05f; // the shapes' margin is 0.04
+    btVector3 into = -hit.normal;
+    into.setY(0);
+    if (into.length2() < 1e-8f)
+        return false;
+    into.normalize();
+    const btVector3 from = hit.point + into * kBeyondRounding + kUp * kBeyondRounding, to = from - kUp * (2 * kBeyondRounding);
+    OtherSolidRay ray(from, to, m_Actor);
+    m_Scene.GetWorld().rayTest(from, to, ray);
+    if (!ray.hasHit() || ray.m_hitNormalWorld.normalized().dot(hit.normal) > 0.999f)
+        return false;
+    top = float(ray.m_hitPointWorld.y());
+    return true;
+}
+
 void BulletController::Report(const SweepHit& hit, const btVector3& direction, float length)
 {
     if (m_Desc.callback == nullptr)
@@ -187,7 +212,7 @@ void BulletController::Report(const SweepHit& hit, const btVector3& direction, f
 }
 
 uint32_t BulletController::SlideMove(btVector3& position, const btVector3& motion, uint32_t groups, bool vertical,
-                                     float moveLength, const btVector3& moveDirection, Ground* ground)
+                                     float moveLength, const btVector3& moveDirection, Ground* ground, bool climbNothing)
 {
     uint32_t touched = 0;
     btVector3 remaining = motion;
@@ -204,17 +229,20 @@ uint32_t BulletController::SlideMove(btVector3& position, const btVector3& motio
         }
         // Stop a hair short of the grown capsule's contact, measured along the surface's normal.
         const float approach = std::max(1e-3f, float(-direction.dot(hit.normal)));
-        const float travel = std::max(0.0f, hit.fraction * length - 1e-3f / approach);
+        const float travel = std::max(0.0f, hit.fraction * length - kContactGap / approach);
         position += direction * travel;
         touched = 1;
         if (ground != nullptr)
+        {
             *ground = Ground{SurfaceNormal(hit, position), hit.normal};
+            ground->onEdge = TopBeyondEdge(hit, ground->edgeTop);
+        }
         Report(hit, moveDirection, moveLength);
         if (vertical)
             break;
         // A slope too steep to walk stands as a wall: the motion may not climb it.
         btVector3 normal = hit.normal;
-        if (normal.dot(kUp) < m_Desc.slopeLimit)
+        if (climbNothing || normal.dot(kUp) < m_Desc.slopeLimit)
         {
             normal.setY(0);
             if (normal.length2() < 1e-8f)
@@ -251,33 +279,55 @@ void BulletController::Move(const KitVec3& displacement, uint32_t activeGroups, 
         const float rise = float(d.dot(kUp));
         const btVector3 side = d - kUp * rise;
         const bool walking = side.length2() > 1e-12f;
-        auto pass = [&](float step) {
+        auto pass = [&](float step, bool climbNothing) {
             uint32_t flags = 0;
             btVector3 p = start;
             const float up = step + std::max(0.0f, rise);
             if (up > 0 && SlideMove(p, kUp * up, activeGroups, true, length, direction, nullptr))
                 flags |= kControllerCollisionUp;
             const float climbed = float(p.y() - start.y());
-            if (walking && SlideMove(p, side, activeGroups, false, length, direction, nullptr))
+            if (walking && SlideMove(p, side, activeGroups, false, length, direction, nullptr, climbNothing))
                 flags |= kControllerCollisionSides;
             const float down = std::min(step, std::max(0.0f, climbed)) + std::max(0.0f, -rise);
             Ground ground;
             if (down > 0 && SlideMove(p, -kUp * down, activeGroups, true, length, direction, &ground))
                 flags |= kControllerCollisionDown;
+            // Held up by nothing a sweep found: one that starts touching finds nothing, so one from a
+            // little higher finds what holds the capsule (an edge it rolled onto) and lets it settle there.
+            if (down > 0 && !(flags & kControllerCollisionDown) && p.y() > start.y() + std::max(0.0f, rise) + 1e-4f)
+            {
+                btVector3 q = p + kUp * kResweepLift;
+                if (SlideMove(q, -kUp * (kResweepLift + 2 * kContactGap), activeGroups, true, length, direction, &ground))
+                {
+                    p = q;
+                    flags |= kControllerCollisionDown;
+                }
+            }
             return std::make_tuple(p, flags, ground);
         };
-        auto [p, flags, ground] = pass(walking ? m_Desc.stepOffset : 0.0f);
         // Lifted by the offset, the rounded bottom can come down on the edge of a step up to twice as
         // high: a step counts by the height of what the capsule stands on above the foot it started on.
         // The contact lies on the bottom sphere, along the contact normal from its centre.
         const float grown = m_Desc.radius + m_Desc.skinWidth;
         const float foot = float(start.y()) - 0.5f * m_Desc.height - grown;
-        const float standing = float(p.y()) - 0.5f * m_Desc.height - grown * float(ground.contact.y());
-        const bool tooHigh = standing > foot + std::max(0.0f, rise) + m_Desc.stepOffset + kStepTolerance;
+        auto tooHigh = [&](const btVector3& p, uint32_t flags, const Ground& ground) {
+            if (!(flags & kControllerCollisionDown))
+                return false;
+            // On an edge, the top beyond it, held as far above it as the sweeps hold the foot above flat ground.
+            const float standing = ground.onEdge ? ground.edgeTop + kContactGap
+                                                 : float(p.y()) - 0.5f * m_Desc.height - grown * float(ground.contact.y());
+            return standing > foot + std::max(0.0f, rise) + m_Desc.stepOffset + kStepTolerance;
+        };
+        auto [p, flags, ground] = pass(walking ? m_Desc.stepOffset : 0.0f, false);
         // Constrained climbing: a step that ends higher on a slope too steep to walk is not taken.
-        const bool steep = ground.normal.dot(kUp) < m_Desc.slopeLimit && p.y() > start.y() + std::max(0.0f, rise) + 1e-4f;
-        if (walking && m_Desc.stepOffset > 0 && (flags & kControllerCollisionDown) && (tooHigh || steep))
-            std::tie(p, flags, ground) = pass(0.0f);
+        const bool steep = (flags & kControllerCollisionDown) && ground.normal.dot(kUp) < m_Desc.slopeLimit &&
+                           p.y() > start.y() + std::max(0.0f, rise) + 1e-4f;
+        if (walking && m_Desc.stepOffset > 0 && (tooHigh(p, flags, ground) || steep))
+            std::tie(p, flags, ground) = pass(0.0f, false);
+        // Unlifted, the rounded bottom still rides up an edge lower than the sphere's walkable part; a step
+        // above the offset so taken is a wall.
+        if (walking && tooHigh(p, flags, ground))
+            std::tie(p, flags, ground) = pass(0.0f, true);
         position = p;
         collisionFlags = flags;
     }

@@ -566,16 +566,21 @@ private:
     };
     SweepHit Sweep(const btVector3& from, const btVector3& to, uint32_t groups) const;
     // Collide and slide along the motion; returns the collision flags met. The last contact's surface
-    // normal (of what is under it) and the normal at the contact go to ground when given.
+    // normal (of what is under it), the normal at the contact and, when the contact is on an edge, the
+    // height of the top beyond it go to ground when given.
     struct Ground
     {
         btVector3 normal{0, 0, 0};
         btVector3 contact{0, 0, 0};
+        bool onEdge = false;
+        float edgeTop = 0;
     };
+    // With climbNothing every surface met stands as a wall, however walkable.
     uint32_t SlideMove(btVector3& position, const btVector3& motion, uint32_t groups, bool vertical, float moveLength,
-                       const btVector3& moveDirection, Ground* ground);
+                       const btVector3& moveDirection, Ground* ground, bool climbNothing = false);
     void RebuildShape();
     btVector3 SurfaceNormal(const SweepHit& hit, const btVector3& centre) const;
+    bool TopBeyondEdge(const SweepHit& hit, float& top) const;
     void Report(const SweepHit& hit, const btVector3& direction, float length);
 
     BulletScene& m_Scene;

@@ -1563,17 +1563,17 @@ void SolveIKBatch(const HumanIKEntry* e, uint32_t n)
         // The nodes to place found once for each run of entries of one human whose weights agree.
         int32_t needed[kIKNeededRoom];
         uint32_t count = 0, key = 0;
-        const Human* known = nullptr;
+        const Human* placed = nullptr;
         for (uint32_t k = 0; k < n; ++k)
         {
             const uint32_t kk = IKGlobalsKey(*e[k].pose, !inLanes[k]);
-            if (e[k].human != known || kk != key)
+            if (e[k].human != placed || kk != key)
             {
-                known = e[k].human;
+                placed = e[k].human;
                 key = kk;
-                count = IKGlobalsNeeded(*known, *e[k].pose, !inLanes[k], needed);
+                count = IKGlobalsNeeded(*placed, *e[k].pose, !inLanes[k], needed);
             }
-            SkeletonPoseComputeGlobalOf(*known->m_Skeleton, *e[k].local, *e[k].global, needed, count);
+            SkeletonPoseComputeGlobalOf(*placed->m_Skeleton, *e[k].local, *e[k].global, needed, count);
         }
     }
     PlaceHeadsInLanes(groups, groupCount);

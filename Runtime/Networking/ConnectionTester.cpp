@@ -81,7 +81,8 @@ int ConnectionTester::Update()
     while (NetPacket* p = m_Peer->Receive())
     {
         const std::string from = p->systemAddress.ToString();
-        switch (p->length() ? p->data()[0] : 0)
+        // A peer's data that would pass for one of the kit's events is an invalid message (0 is no case).
+        switch (p->carriesKitEventID ? 0 : p->data()[0])
         {
         case kNetConnectionRequestAccepted: StartTest(); break;
         case kNetAlreadyConnected:

@@ -284,7 +284,8 @@ void MasterServerInterface::ProcessPacket(NetPacket& packet)
     const bool server = manager && manager->IsServer();
     NetBitStream in(packet.data(), packet.length());
     in.IgnoreBits(8);
-    switch (packet.data()[0])
+    // A peer's data that would pass for one of the kit's events is an unknown message (0 is no case).
+    switch (packet.carriesKitEventID ? 0 : packet.data()[0])
     {
     case kNetConnectionRequestAccepted:
         NetworkLog(nullptr, "Connected to master server at %s", from.c_str());

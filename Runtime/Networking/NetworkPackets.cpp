@@ -50,6 +50,10 @@ void NetworkManager::ProcessPacket(uint8_t id)
     const SystemAddress sender = m_Packet->systemAddress;
     // Only the lines that name the sender format it.
     auto from = [&sender] { return sender.ToString(); };
+    auto unhandled = [&] { NetworkError(nullptr, "Unhandled message %d from %s", int(m_Packet->data()[0]), from().c_str()); };
+    // A peer's data that would pass for one of the kit's events is a message this peer does not handle.
+    if (m_Packet->carriesKitEventID)
+        return unhandled();
     switch (id)
     {
     case kNetInternalPing: break;
@@ -171,7 +175,7 @@ void NetworkManager::ProcessPacket(uint8_t id)
         break;
     case kMsgRelayed: ProcessRelayedMessage(); break;
     case kMsgProxyInit: ProcessProxyReply(); break;
-    default: NetworkError(nullptr, "Unhandled message %d from %s", int(m_Packet->data()[0]), from().c_str()); break;
+    default: unhandled(); break;
     }
 }
 

@@ -66,6 +66,10 @@ inline constexpr std::string_view EntryCount = "entryCount";
 inline constexpr std::string_view Offset = "offset";
 inline constexpr std::string_view MessageList = "messageList";
 inline constexpr std::string_view EventKey = "eventKey";
+// The error of an event the store could not keep (or read): nothing of it was stored, and the same
+// event may be sent again.
+inline constexpr std::string_view Store = "store";
+inline constexpr std::string_view StoreUnavailable = "unavailable";
 
 // File transfer over HTTP on the server's file port: GET <url> of a downloadable, and a
 // multipart/form-data POST to the upload URL whose file part is named FileFieldName. The upload's

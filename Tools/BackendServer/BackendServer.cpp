@@ -236,7 +236,8 @@ bool BackendServer::Start(std::string* error)
     if (impl.running)
         return failed("already running");
     std::string reason;
-    if (!impl.store.Open(impl.options.databaseFile, &reason, impl.options.workers))
+    if (!impl.store.Open(impl.options.databaseFile, &reason, impl.options.workers,
+                         int(std::min<std::int64_t>(impl.options.storeBusyTimeout.count(), INT32_MAX))))
         return failed("database: " + reason);
     if (!impl.store.SetInboxListener(impl, &reason))
         return failed("database: cannot listen for messages: " + reason);
@@ -246,6 +247,8 @@ bool BackendServer::Start(std::string* error)
     OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
     impl.workers.emplace(std::size_t(std::max(1, impl.options.workers)));
     impl.hashers.emplace(2);
+    // The port the failure is about, so that the log names the one that is taken.
+    std::uint16_t listening = impl.options.port;
     try
     {
         if (impl.options.tls)
@@ -261,13 +264,14 @@ bool BackendServer::Start(std::string* error)
         impl.port = impl.acceptor->local_endpoint().port();
         if (impl.options.fileServer)
         {
+            listening = impl.options.filePort;
             impl.fileAcceptor.emplace(impl.ioc, tcp::endpoint(address, impl.options.filePort));
             impl.filePort = impl.fileAcceptor->local_endpoint().port();
         }
     }
     catch (const std::exception& e)
     {
-        return failed(std::string("cannot listen: ") + e.what());
+        return failed("cannot listen on port " + std::to_string(listening) + ": " + e.what());
     }
     impl.ioc.restart();
     impl.acceptRest.emplace(impl.ioc);

@@ -51,6 +51,8 @@ public:
         std::string databaseFile = ":memory:"; // a SQLite file, or a postgresql:// URI
         // Store connections, and the threads that use them (password hashing has two more of its own).
         int workers = 4;
+        // SQLite: how long a write waits for another process's write lock before its event fails.
+        std::chrono::milliseconds storeBusyTimeout = std::chrono::seconds(10);
         std::string secret;                   // key of the handshake HMAC; never logged
         std::optional<TlsFiles> tls;          // set: wss:// only
         bool fileServer = true;               // the HTTP file endpoint

@@ -41,15 +41,25 @@ std::int64_t WholeNumber(const Value* value)
                                        std::numeric_limits<std::int32_t>::max());
 }
 
+Value AnswerIfStored(bool stored)
+{
+    return stored ? Answer() : ServerEvents::NotStored();
+}
+
 std::int64_t NumberAttribute(const EventCall& call, GE::Key key) { return WholeNumber(call.request.Find(key)); }
 std::string TextAttribute(const EventCall& call, GE::Key key) { return call.request.GetString(key); }
 
 bool StoreMoney(const EventCall& call, Record& record, std::int64_t requested, const Log& log)
 {
+    // A total is weighed against what is stored only: a record or purse that could not be read
+    // would pass its defaults (900 coins, a purse of 999) for the player's.
+    std::optional<ServerStore::Purse> stored = call.store.PurseOf(call.player);
+    if (!record.Read() || !stored)
+        return false;
+    ServerStore::Purse& known = *stored;
     const std::int64_t purse = std::max<std::int64_t>(0, record.Number("purseSize", DefaultPurseSize));
     const std::int64_t before = record.Number("money", DefaultMoney);
     const std::int64_t after = std::clamp<std::int64_t>(requested, 0, purse);
-    ServerStore::Purse known = call.store.PurseOf(call.player);
     if (call.now - known.windowStart >= UnverifiedWindowSeconds || call.now < known.windowStart)
     {
         known.windowStart = call.now;
@@ -71,20 +81,22 @@ bool StoreMoney(const EventCall& call, Record& record, std::int64_t requested, c
     }
     else
         known.spent = std::min<std::int64_t>(known.spent - rise, purse);
-    call.store.SetPurse(call.player, known);
     record.SetNumber("money", after);
-    record.Save();
-    call.store.LogMoney(call.player, {std::string(call.eventKey), requested, before, after});
+    if (!call.store.SetPurse(call.player, known) || !record.Save() ||
+        !call.store.LogMoney(call.player, {std::string(call.eventKey), requested, before, after}))
+        return false;
     log("money of " + std::string(call.userId) + ": " + std::to_string(before) + " -> " + std::to_string(after) +
         (after != requested ? " (asked " + std::to_string(requested) + ")" : std::string()));
     return true;
 }
 
-void GrantCredit(const EventCall& call, std::int64_t coins)
+bool GrantCredit(const EventCall& call, std::int64_t coins)
 {
-    ServerStore::Purse known = call.store.PurseOf(call.player);
-    known.credit = std::min<std::int64_t>(known.credit + std::max<std::int64_t>(0, coins), CreditLimit);
-    call.store.SetPurse(call.player, known);
+    std::optional<ServerStore::Purse> known = call.store.PurseOf(call.player);
+    if (!known)
+        return false;
+    known->credit = std::min<std::int64_t>(known->credit + std::max<std::int64_t>(0, coins), CreditLimit);
+    return call.store.SetPurse(call.player, *known);
 }
 
 std::string DisplayNameOf(ServerStore& store, std::int64_t player)
@@ -98,21 +110,34 @@ double AverageRating(const ServerStore::Maze& maze)
     return maze.ratingCount > 0 ? maze.ratingSum / double(maze.ratingCount) : 0.0;
 }
 
+void InMazeFormOrder(std::vector<BackendJson::TextMember>& members)
+{
+    static constexpr std::string_view Form[] = {"version", "title",  "cost",  "mazeId", "userId",
+                                                "userName", "appVersion", "theme", "prize", "width",
+                                                "height",  "plays",  "rating", "tiles"};
+    auto rank = [](std::string_view key) {
+        return std::size_t(std::find(std::begin(Form), std::end(Form), key) - std::begin(Form));
+    };
+    std::stable_sort(members.begin(), members.end(),
+                     [&](const BackendJson::TextMember& a, const BackendJson::TextMember& b) { return rank(a.first) < rank(b.first); });
+}
+
 Value MazeObject(const ServerStore::Maze& maze)
 {
     // The stored dictionary goes out member by member as its text stands (checked, not rebuilt):
     // only the title is read, to be shown within its length.
     Value out = Object();
-    if (std::optional<std::vector<BackendJson::TextMember>> members = BackendJson::ObjectMembers(maze.json))
-        for (BackendJson::TextMember& member : *members)
-        {
-            std::optional<Value> title = member.first == "title" ? BackendJson::Parse(member.second) : std::nullopt;
-            if (title && title->IsString())
-                out.AppendMember(std::move(member.first),
-                                 Value(ServerTexts::Shown(title->AsString(), Corlith::MazeLimits::kMaxTitleLength)));
-            else
-                out.AppendMember(std::move(member.first), Value::MakeWritten(std::string(member.second)));
-        }
+    std::vector<BackendJson::TextMember> members = BackendJson::ObjectMembers(maze.json).value_or(std::vector<BackendJson::TextMember>{});
+    InMazeFormOrder(members);
+    for (BackendJson::TextMember& member : members)
+    {
+        std::optional<Value> title = member.first == "title" ? BackendJson::Parse(member.second) : std::nullopt;
+        if (title && title->IsString())
+            out.AppendMember(std::move(member.first),
+                             Value(ServerTexts::Shown(title->AsString(), Corlith::MazeLimits::kMaxTitleLength)));
+        else
+            out.AppendMember(std::move(member.first), Value::MakeWritten(std::string(member.second)));
+    }
     out.Set("plays", Value(maze.plays));
     out.Set("rating", Value(AverageRating(maze)));
     out.Set("ratingCount", Value(maze.ratingCount));
@@ -462,6 +487,14 @@ std::optional<ServerStore::Replay> VisibleReplay(const EventCall& call, std::str
 bool HasControlCharacter(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+std::optional<Value> IdRefusal(const EventCall& call)
+{
+    for (GE::Key key : {K::kMazeId, K::kReplayId, K::kUserId, K::kSolverId, K::kUniqueId, K::kFromUserId, K::kRegardingId})
+        if (const Value* id = call.request.Find(key); id && id->IsString() && HasControlCharacter(id->AsString()))
+            return Refuse(key, "control character");
+    return std::nullopt;
 }
 
 std::optional<ServerStore::Maze> OwnMaze(const EventCall& call, Value& refusal, ServerStore::Dictionary dictionary)

@@ -37,6 +37,9 @@ std::int64_t WholeNumber(const Value* value);
 std::int64_t NumberAttribute(const EventCall& call, GE::Key key);
 std::string TextAttribute(const EventCall& call, GE::Key key);
 
+// The answer of an event whose writes were stored, or the store's error.
+Value AnswerIfStored(bool stored);
+
 // The player record: the account's script data object.
 class Record
 {
@@ -45,12 +48,15 @@ public:
     {
         if (std::optional<ServerStore::Player> row = store.PlayerById(player))
         {
+            m_read = true;
             m_displayName = row->displayName;
             m_userId = row->userId;
             if (std::optional<Value> data = BackendJson::Parse(row->scriptData); data && data->IsObject())
                 m_data = std::move(*data);
         }
     }
+    // False when the player's row could not be read: its defaults decide nothing.
+    bool Read() const { return m_read; }
     Value& Data() { return m_data; }
     const std::string& DisplayName() const { return m_displayName; }
     const std::string& UserId() const { return m_userId; }
@@ -91,11 +97,12 @@ public:
         const Value* list = m_data.Find(key);
         return list && list->IsArray() ? list->Elements().size() : 0;
     }
-    void Save() { m_store.SetScriptData(m_player, BackendJson::Write(m_data)); }
+    bool Save() { return m_store.SetScriptData(m_player, BackendJson::Write(m_data)); }
 
 private:
     ServerStore& m_store;
     std::int64_t m_player;
+    bool m_read = false;
     std::string m_displayName;
     std::string m_userId;
     Value m_data = Value::MakeObject();
@@ -105,17 +112,24 @@ private:
 // what happened since (docs/ECONOMY.md). A rise is paid from the credit events left and then from the
 // hourly allowance of gains the server cannot see; a fall is noted as spent, for a later event to
 // claim. A total that does not follow is refused and logged; an accepted one is kept within 0 and
-// the purse and logged.
+// the purse and logged. False when refused, or when the store failed (then the event's transaction
+// has failed and is answered as such).
 bool StoreMoney(const EventCall& call, Record& record, std::int64_t requested, const Log& log);
 
-// Coins an event entitles the player to report later.
-void GrantCredit(const EventCall& call, std::int64_t coins);
+// Coins an event entitles the player to report later; false when the store failed.
+bool GrantCredit(const EventCall& call, std::int64_t coins);
 
 std::string DisplayNameOf(ServerStore& store, std::int64_t player);
 
 double AverageRating(const ServerStore::Maze& maze);
 
-// The maze dictionary with the row's counters in it.
+// A maze dictionary's members put in the order of the one form a maze is stored and sent in (the
+// game's writer's: version, title, cost, mazeId, userId, userName, appVersion, theme, prize, width,
+// height, plays, rating, tiles); members the form does not name follow in the order they came.
+void InMazeFormOrder(std::vector<BackendJson::TextMember>& members);
+
+// The maze dictionary with the row's counters in it, in the form's order (mazes stored before with
+// their author's fields last are sent the same way).
 Value MazeObject(const ServerStore::Maze& maze);
 
 Value MazeSummary(const ServerStore::Maze& maze, bool own);
@@ -149,6 +163,10 @@ std::optional<ServerStore::Replay> VisibleReplay(const EventCall& call, std::str
 
 // Search texts are matched literally; a control character (a NUL ends SQLite's match) is refused.
 bool HasControlCharacter(std::string_view text);
+
+// The refusal of a request whose id attributes hold a control character: an id is looked up as it
+// stands, and PostgreSQL would read one only up to a NUL (another player's maze, another's replay id).
+std::optional<Value> IdRefusal(const EventCall& call);
 
 // The own maze of that id; null with the refusal in refusal otherwise.
 std::optional<ServerStore::Maze> OwnMaze(const EventCall& call, Value& refusal,

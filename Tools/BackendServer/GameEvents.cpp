@@ -58,8 +58,7 @@ void RecordHandlers(Table& h, const Log& log)
             missions.Append(Value(std::int64_t(done ? 1 : 0)));
         }
         record.Data().Set("missionsCompleted", std::move(missions));
-        record.Save();
-        return Answer();
+        return AnswerIfStored(record.Save());
     });
     add(GE::kLevelUp, [](const EventCall& call) {
         const std::int64_t level = NumberAttribute(call, K::kLevel);
@@ -68,15 +67,13 @@ void RecordHandlers(Table& h, const Log& log)
         Record record(call.store, call.player);
         record.SetNumber("lvl", std::max(record.Number("lvl", 1), level + 1));
         record.Data().Set("missionsCompleted", List({Value(0), Value(0), Value(0)}));
-        record.Save();
-        return Answer();
+        return AnswerIfStored(record.Save());
     });
     auto textSetter = [](GE::Key attribute, std::string recordKey) {
         return [attribute, recordKey](const EventCall& call) {
             Record record(call.store, call.player);
             record.SetText(recordKey, TextAttribute(call, attribute));
-            record.Save();
-            return Answer();
+            return AnswerIfStored(record.Save());
         };
     };
     add(GE::kSaveTitle, textSetter(K::kTitle, "title"));
@@ -88,8 +85,7 @@ void RecordHandlers(Table& h, const Log& log)
             Record record(call.store, call.player);
             record.AddToList(recordKey, value, recordKey == "unlockedThemes" ? std::vector<std::string>{"starterTheme"}
                                                                               : std::vector<std::string>{});
-            record.Save();
-            return Answer();
+            return AnswerIfStored(record.Save());
         };
     };
     add(GE::kAddPrize, listAdder(K::kPrize, "unlockedPrizes"));
@@ -101,8 +97,7 @@ void RecordHandlers(Table& h, const Log& log)
         record.SetText("head", TextAttribute(call, K::kHead));
         record.SetText("body", TextAttribute(call, K::kBody));
         record.SetNumber("skin", NumberAttribute(call, K::kSkin));
-        record.Save();
-        return Answer();
+        return AnswerIfStored(record.Save());
     });
     add(GE::kCheckDisplayName, [](const EventCall& call) {
         Value data = Object();
@@ -111,9 +106,7 @@ void RecordHandlers(Table& h, const Log& log)
         return Answer(std::move(data));
     });
     add(GE::kResetPlayer, [](const EventCall& call) {
-        call.store.SetScriptData(call.player, "");
-        call.store.SetDisplayName(call.player, "");
-        return Answer();
+        return AnswerIfStored(call.store.SetScriptData(call.player, "") && call.store.SetDisplayName(call.player, ""));
     });
 }
 
@@ -134,29 +127,49 @@ void MazeStoreHandlers(Table& h)
         const std::string& mazeId = maze->mazeId;
         if (mazeId.empty())
             return Refuse(K::kMazeId, "required");
+        if (HasControlCharacter(mazeId))
+            return Refuse(K::kMazeId, "control character");
         if (!maze->problem.empty())
             return Refuse(K::kMaze, maze->problem);
         // The author is the session's player, whatever the dictionary names. The dictionary is stored
-        // as it came, with the author's fields last.
+        // as its members came, in the maze form's order, with the author's fields set here.
         const ServerStore::MazeSaver saver = call.store.MazeSaverOf(call.player, mazeId);
         const std::string& userName = saver.displayName;
-        std::string text = "{";
+        const std::string userIdText = BackendJson::Write(Value(call.userId));
+        const std::string userNameText = BackendJson::Write(Value(userName));
+        std::vector<BackendJson::TextMember> members;
+        members.reserve(maze->members.size() + 2);
         for (const auto& [key, value] : maze->members)
             if (key != "userId" && key != "userName")
-            {
-                text += BackendJson::Write(Value(key));
-                text += ':';
-                text += value;
+                members.emplace_back(key, value);
+        members.emplace_back("userId", userIdText);
+        members.emplace_back("userName", userNameText);
+        InMazeFormOrder(members);
+        std::string text = "{";
+        for (const auto& [key, value] : members)
+        {
+            if (text.size() > 1)
                 text += ',';
-            }
-        text += "\"userId\":" + BackendJson::Write(Value(call.userId)) + ",\"userName\":" + BackendJson::Write(Value(userName)) + "}";
+            text += BackendJson::Write(Value(key));
+            text += ':';
+            text += value;
+        }
+        text += '}';
         if (text.size() > MaxMazeBytes)
             return Refuse(K::kMaze, "larger than " + std::to_string(MaxMazeBytes) + " bytes");
         const std::optional<std::int64_t>& author = saver.author;
         if (author && *author != call.player)
             return Refuse(K::kMazeId, "not yours");
-        if (!author && call.store.CountDrafts(call.player) >= MaxDraftsPerPlayer)
-            return Refuse(K::kMazeId, "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
+        // A new maze counts against what one player may store, published ones too: publishing costs
+        // only the maze's items, so an empty maze is stored for nothing.
+        if (!author)
+        {
+            const ServerStore::OwnMazes own = call.store.OwnMazeCounts(call.player);
+            if (own.drafts >= MaxDraftsPerPlayer)
+                return Refuse(K::kMazeId, "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
+            if (own.all >= MaxMazesPerPlayer)
+                return Refuse(K::kMazeId, "more than " + std::to_string(MaxMazesPerPlayer) + " mazes");
+        }
         if (!call.store.SaveMaze(mazeId, call.player, text, maze->title, call.now,
                                  ServerStore::MazeSummary{maze->prize, maze->thumb}))
             return Refuse(K::kMaze, "not stored");
@@ -352,7 +365,10 @@ void MazePlayHandlers(Table& h, const Log& log)
         // The tipper pays: first from coins already reported spent (the jar takes them one by one),
         // the rest from the total the server holds.
         Record record(call.store, call.player);
-        ServerStore::Purse known = call.store.PurseOf(call.player);
+        std::optional<ServerStore::Purse> stored = call.store.PurseOf(call.player);
+        if (!record.Read() || !stored)
+            return ServerEvents::NotStored();
+        ServerStore::Purse& known = *stored;
         const std::int64_t fromSpent = std::min(known.spent, tip);
         const std::int64_t money = record.Number("money", DefaultMoney);
         if (money < tip - fromSpent)
@@ -392,6 +408,9 @@ void ReplayHandlers(Table& h)
         ServerStore::Replay row;
         row.replayId = replay.GetString("replayId");
         row.mazeId = replay.GetString("mazeId");
+        for (const auto& [key, id] : {std::pair{K::kReplayId, &row.replayId}, std::pair{K::kMazeId, &row.mazeId}})
+            if (HasControlCharacter(*id))
+                return Refuse(key, "control character");
         if (row.replayId.empty() || call.store.ReplayById(row.replayId, ServerStore::Dictionary::Left))
             return Refuse(K::kReplayId, row.replayId.empty() ? "required" : "taken");
         std::optional<ServerStore::Maze> maze = VisibleMaze(call, row.mazeId, ServerStore::Dictionary::Left);
@@ -550,6 +569,12 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
     MazePlayHandlers(h, log);
     ReplayHandlers(h);
     PlayerHandlers(h, log);
+    for (auto& [key, handler] : h)
+        handler = [checked = std::move(handler)](const EventCall& call) {
+            if (std::optional<Value> refusal = IdRefusal(call))
+                return *refusal;
+            return checked(call);
+        };
     return h;
 }
 

@@ -36,9 +36,11 @@ inline constexpr std::int64_t CreditLimit = 99999;
 inline constexpr std::int64_t UnverifiedGainLimit = 200;
 inline constexpr std::int64_t UnverifiedWindowSeconds = 3600;
 // What one player may store: a maze dictionary's size (well above the largest maze the game's item
-// limits allow; the tutorial is 6 KB) and the drafts kept at once.
+// limits allow; the tutorial is 6 KB), the drafts kept at once and the mazes, drafts and published
+// together.
 inline constexpr std::size_t MaxMazeBytes = 256 << 10;
 inline constexpr std::int64_t MaxDraftsPerPlayer = 50;
+inline constexpr std::int64_t MaxMazesPerPlayer = 100;
 // Replays one player keeps of one maze.
 inline constexpr std::int64_t MaxReplaysPerMaze = 20;
 // Messages (SendMessage and MessageFollowers, each one) one player sends an hour, the messages an inbox

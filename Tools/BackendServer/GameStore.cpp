@@ -266,22 +266,31 @@ std::int64_t ServerStore::NextCount(const char* name)
 }
 
 // Each list filters and orders by the columns of one index: an author's mazes by (author, order),
-// everyone's by (published, order). Only the caller's own list shows drafts.
+// everyone's by (published, order). Only the caller's own list shows drafts; a list of every author is
+// the published one, whatever it asks (no index serves drafts of everyone).
+//
+// A statement binds only what varies. PostgreSQL plans a prepared statement once when its general plan
+// costs about what a plan for the bound values does; a bound limit or offset makes the general plan
+// look like a tenth of the table and so had every list planned anew at each call. So a list names its
+// page size and, on its first page, its offset in the text. A title search stays bound: its best plan
+// depends on how many titles match, which only the bound text tells.
 std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded, MazeListPlan plan)
 {
     std::string sql = std::string("SELECT ") + MazeListColumns +
                       (plan == MazeListPlan::FromMatches ? MazeListFromMatches : MazeListFrom) + " WHERE ";
     if (query.author != 0)
-        sql += query.author == query.viewer && !query.publishedOnly ? "author = ? AND ? = ?" : "author = ? AND published = 1 AND ? = ?";
+        sql += query.author == query.viewer && !query.publishedOnly ? "author = ?" : "author = ? AND published = 1";
     else
-        sql += query.publishedOnly ? "published = 1 AND author != 0 AND ? IS NOT NULL AND ? = ?" : "(published = 1 OR author = ?) AND author != 0 AND ? = ?";
+        sql += "published = 1 AND author != 0";
     // A title search narrows to the rows its index names (SQLite: the FTS5 table of three-letter
-    // pieces; PostgreSQL: the trigram index serves the LIKE itself), then matches literally.
-    if (!query.search.empty())
+    // pieces, when its matches are few; PostgreSQL: the trigram index serves the LIKE itself), then
+    // matches literally. With many matches SQLite walks the order index and tests each title, so the
+    // rows it reads are those up to the page, never a list of every match.
+    const bool search = !query.search.empty();
+    if (search)
     {
-        if (!IsPostgres())
-            sql += plan == MazeListPlan::FromMatches ? " AND maze_titles MATCH ?"
-                                                     : " AND mazes.rowid IN (SELECT rowid FROM maze_titles WHERE maze_titles MATCH ?)";
+        if (plan == MazeListPlan::FromMatches)
+            sql += " AND maze_titles MATCH ?";
         sql += " AND LOWER(mazes.title) LIKE LOWER(?) ESCAPE '\\'";
     }
     if (excluded > 0)
@@ -291,25 +300,34 @@ std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded, 
             sql += ", ?";
         sql += ")";
     }
-    const char* order = query.byPopularity ? " plays DESC, seq DESC" : " date DESC, seq DESC";
-    sql += " ORDER BY";
-    sql += order;
-    sql += " LIMIT ? OFFSET ?";
+    sql += query.byPopularity ? " ORDER BY plays DESC, seq DESC" : " ORDER BY date DESC, seq DESC";
+    if (search)
+        sql += " LIMIT ? OFFSET ?";
+    else
+    {
+        sql += " LIMIT " + std::to_string(std::max<std::int64_t>(0, query.count));
+        sql += query.offset == 0 ? std::string() : std::string(" OFFSET ?");
+    }
     return sql;
 }
 
-void ServerStore::BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded)
+void ServerStore::BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded, MazeListPlan plan)
 {
-    q.Bind(query.author != 0 ? query.author : query.viewer).Bind(std::int64_t(0)).Bind(std::int64_t(0));
-    if (!query.search.empty())
+    if (query.author != 0)
+        q.Bind(query.author);
+    const bool search = !query.search.empty();
+    if (search)
     {
-        if (!IsPostgres())
+        if (plan == MazeListPlan::FromMatches)
             q.Bind(FtsPhrase(query.search));
         q.Bind(LiteralPattern(query.search));
     }
     for (const std::string& id : excluded)
         q.Bind(id);
-    q.Bind(query.count).Bind(query.offset);
+    if (search)
+        q.Bind(query.count).Bind(query.offset);
+    else if (query.offset != 0)
+        q.Bind(query.offset);
 }
 
 // SQLite only: PostgreSQL's trigram index serves the search's own statement.
@@ -340,7 +358,7 @@ std::vector<ServerStore::Maze> ServerStore::Mazes(const MazeQuery& query)
     }
     const std::vector<std::string> excluded = ExcludedIds(query.excludedJson);
     Statement q(*this, MazesSql(query, excluded.size(), plan));
-    BindMazes(q, query, excluded);
+    BindMazes(q, query, excluded, plan);
     std::vector<Maze> out;
     while (q.Step())
         out.push_back(ReadMaze(q));
@@ -367,16 +385,20 @@ std::vector<std::string> ServerStore::MazesPlan(const MazeQuery& query)
     }
     const std::vector<std::string> excluded = ExcludedIds(query.excludedJson);
     Statement q(*this, explain + MazesSql(query, excluded.size(), plan));
-    BindMazes(q, query, excluded);
+    BindMazes(q, query, excluded, plan);
     while (q.Step())
         steps.push_back(q.Text(pg ? 0 : 3));
     return steps;
 }
 
-std::int64_t ServerStore::CountDrafts(std::int64_t author)
+// The author's index alone: with a condition on published as well, PostgreSQL's plan made once may take
+// the (published, order) index and read every player's drafts.
+ServerStore::OwnMazes ServerStore::OwnMazeCounts(std::int64_t author)
 {
-    Statement q(*this, "SELECT COUNT(*) FROM mazes WHERE author = ? AND published = 0");
-    return q.Bind(author).Step() ? q.Int(0) : 0;
+    Statement q(*this, "SELECT COUNT(*), COUNT(*) FILTER (WHERE published = 0) FROM mazes WHERE author = ?");
+    if (!q.Bind(author).Step())
+        return {};
+    return OwnMazes{q.Int(0), q.Int(1)};
 }
 
 std::int64_t ServerStore::CountReplays(std::string_view mazeId, std::int64_t player)
@@ -387,8 +409,9 @@ std::int64_t ServerStore::CountReplays(std::string_view mazeId, std::int64_t pla
 
 std::int64_t ServerStore::CountMazes(std::int64_t author, bool publishedOnly)
 {
-    Statement q(*this, "SELECT COUNT(*) FROM mazes WHERE author = ? AND (? = 0 OR published = 1)");
-    return q.Bind(author).Bind(std::int64_t(publishedOnly ? 1 : 0)).Step() ? q.Int(0) : 0;
+    Statement q(*this, publishedOnly ? "SELECT COUNT(*) FROM mazes WHERE author = ? AND published = 1"
+                                     : "SELECT COUNT(*) FROM mazes WHERE author = ?");
+    return q.Bind(author).Step() ? q.Int(0) : 0;
 }
 
 bool ServerStore::AddReport(std::string_view mazeId, std::int64_t player)
@@ -523,20 +546,22 @@ bool ServerStore::DisplayNameTaken(std::string_view displayName, std::int64_t ex
     return q.Bind(exceptPlayer).Bind(displayName).Step();
 }
 
-ServerStore::Purse ServerStore::PurseOf(std::int64_t player)
+std::optional<ServerStore::Purse> ServerStore::PurseOf(std::int64_t player)
 {
     Statement q(*this, "SELECT credit, spent, unverified, window_start FROM purses WHERE player = ?");
-    if (!q.Bind(player).Step())
-        return {};
-    return Purse{q.Int(0), q.Int(1), q.Int(2), q.Int(3)};
+    if (q.Bind(player).Step())
+        return Purse{q.Int(0), q.Int(1), q.Int(2), q.Int(3)};
+    if (!q.Completed())
+        return std::nullopt;
+    return Purse{};
 }
 
-void ServerStore::SetPurse(std::int64_t player, const Purse& purse)
+bool ServerStore::SetPurse(std::int64_t player, const Purse& purse)
 {
     Statement q(*this, "INSERT INTO purses (player, credit, spent, unverified, window_start) VALUES (?, ?, ?, ?, ?) "
                        "ON CONFLICT (player) DO UPDATE SET credit = excluded.credit, spent = excluded.spent, "
                        "unverified = excluded.unverified, window_start = excluded.window_start");
-    q.Bind(player).Bind(purse.credit).Bind(purse.spent).Bind(purse.unverified).Bind(purse.windowStart).Run();
+    return q.Bind(player).Bind(purse.credit).Bind(purse.spent).Bind(purse.unverified).Bind(purse.windowStart).Run();
 }
 
 bool ServerStore::AddTip(std::string_view mazeId, std::int64_t player)
@@ -554,41 +579,72 @@ std::vector<ServerStore::Transaction*>& ServerStore::Transaction::Open()
 ServerStore::Transaction* ServerStore::Transaction::OpenHere(const ServerStore& store)
 {
     for (Transaction* transaction : Open())
-        if (&transaction->m_store == &store && transaction->m_open)
+        if (&transaction->m_store == &store && (transaction->m_open || transaction->Failed()))
             return transaction;
     return nullptr;
 }
 
 ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player)
-    : m_store(store), m_lease(std::make_unique<Lease>(store))
+    : m_store(store), m_outer(OpenHere(store))
 {
-    m_open = (*m_lease)->Begin(player);
+    if (m_outer)
+    {
+        m_begun = true;
+        return;
+    }
+    m_lease = std::make_unique<Lease>(store);
+    m_begun = m_open = (*m_lease)->Begin(player);
+    // Not begun, its statements would each commit on their own: they fail instead.
+    if (!m_begun)
+        NoteFailure("cannot begin: " + (*m_lease)->LastError());
     Open().push_back(this);
 }
 
 ServerStore::Transaction::~Transaction()
 {
+    if (m_outer)
+        return;
     if (m_open)
         (*m_lease)->Exec("ROLLBACK", nullptr);
     std::erase(Open(), this);
 }
 
+void ServerStore::Transaction::NoteFailure(const std::string& why)
+{
+    if (m_outer)
+        return m_outer->NoteFailure(why);
+    if (!m_failure.empty())
+        return;
+    // One line in the log: the databases end their messages with a line feed.
+    m_failure = why.substr(0, why.find_last_not_of(" \n") + 1);
+    std::replace(m_failure.begin(), m_failure.end(), '\n', ' ');
+    if (m_failure.empty())
+        m_failure = "failed";
+}
+
 bool ServerStore::Transaction::Commit()
 {
-    if (!m_open)
+    // A part commits with the whole.
+    if (m_outer)
+        return !m_outer->Failed();
+    if (!m_open || Failed())
         return false;
     m_open = false;
-    if (!(*m_lease)->Exec("COMMIT", nullptr))
+    std::string why;
+    if (!(*m_lease)->Exec("COMMIT", &why))
+    {
+        NoteFailure("cannot commit: " + why);
         return false;
+    }
     for (const std::int64_t player : m_inboxes)
         m_store.m_inboxListener.load()->InboxChanged(player);
     return true;
 }
 
-void ServerStore::LogMoney(std::int64_t player, const MoneyChange& change)
+bool ServerStore::LogMoney(std::int64_t player, const MoneyChange& change)
 {
     Statement q(*this, "INSERT INTO money_log (player, event, requested, before, after) VALUES (?, ?, ?, ?, ?)");
-    q.Bind(player).Bind(change.event).Bind(change.requested).Bind(change.before).Bind(change.after).Run();
+    return q.Bind(player).Bind(change.event).Bind(change.requested).Bind(change.before).Bind(change.after).Run();
 }
 
 std::vector<ServerStore::MoneyChange> ServerStore::MoneyLog(std::int64_t player)

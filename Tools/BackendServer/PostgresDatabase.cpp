@@ -84,7 +84,14 @@ public:
 
     const std::string& Sql() const { return m_sql; }
 
-    void BindText(int index, std::string_view text) override { Set(index, std::string(text), TextOid, 0); }
+    void BindText(int index, std::string_view text) override
+    {
+        // A text parameter goes as a C string: one holding a NUL would be cut there and match (or
+        // store) another text. PostgreSQL's texts cannot hold one, so the statement fails instead.
+        if (text.find('\0') != std::string_view::npos)
+            m_refused = true;
+        Set(index, std::string(text), TextOid, 0);
+    }
     void BindBlob(int index, std::string_view bytes) override { Set(index, std::string(bytes), ByteaOid, 1); }
     void BindNull(int index) override
     {
@@ -106,6 +113,13 @@ public:
         return m_ok && ++m_row < PQntuples(m_result);
     }
     bool Completed() const override { return m_ok; }
+    std::string Error() const override
+    {
+        if (m_refused)
+            return "a text parameter holds a NUL character";
+        const char* message = m_result ? PQresultErrorMessage(m_result) : "";
+        return *message ? message : PQerrorMessage(m_conn);
+    }
     std::string Text(int column) const override
     {
         return std::string(PQgetvalue(m_result, m_row, column), std::size_t(PQgetlength(m_result, m_row, column)));
@@ -128,7 +142,7 @@ public:
         PQclear(m_result);
         m_result = nullptr;
         m_null.assign(std::size_t(m_count), true);
-        m_ran = m_ok = false;
+        m_ran = m_ok = m_refused = false;
         m_row = -1;
         m_changes = 0;
     }
@@ -148,6 +162,8 @@ private:
     void Execute()
     {
         m_ran = true;
+        if (m_refused)
+            return;
         std::vector<const char*> values(static_cast<std::size_t>(m_count));
         std::vector<int> lengths(static_cast<std::size_t>(m_count));
         for (std::size_t i = 0; i < values.size(); ++i)
@@ -248,6 +264,7 @@ private:
     bool m_prepared = false;
     bool m_ran = false;
     bool m_ok = false;
+    bool m_refused = false; // a parameter PostgreSQL cannot take
     PGresult* m_result = nullptr;
     int m_row = -1;
     std::int64_t m_changes = 0;

@@ -1,6 +1,7 @@
 #include "Tools/BackendServer/ServerEvents.h"
 
 #include <ctime>
+#include <optional>
 
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/ServerStore.h"
@@ -53,10 +54,32 @@ Value ServerEvents::Dispatch(std::string_view requestType, const Value& request,
     }
     const std::int64_t now = m_clock ? m_clock() : std::int64_t(std::time(nullptr));
     // One event, one transaction: a record and its money log row are written together or not at all,
-    // and one player's events run one at a time.
+    // and one player's events run one at a time. Nothing is answered as done before it is stored:
+    // a failed statement or commit answers an error, and the game keeps what it has.
     ServerStore::Transaction transaction(store, player);
-    Value answer = handler(EventCall{requestType, eventKey, userId, player, request, store, now, session});
-    transaction.Commit();
+    // What the session remembers goes back with the transaction: a maze served by a failed event
+    // was not served, one taken by a failed completion is still there to complete.
+    const std::optional<SessionMemory> remembered = session ? std::optional(*session) : std::nullopt;
+    Value answer;
+    if (transaction.Begun())
+        answer = handler(EventCall{requestType, eventKey, userId, player, request, store, now, session});
+    if (!transaction.Commit())
+    {
+        if (remembered)
+            *session = *remembered;
+        if (m_log)
+            m_log(eventKey + " of " + std::string(userId) + " not stored: " + transaction.Failure());
+        return NotStored();
+    }
     return answer.IsObject() ? std::move(answer) : Value::MakeObject();
+}
+
+Value ServerEvents::NotStored()
+{
+    Value error = Value::MakeObject();
+    error.Set(P::Store, Value(P::StoreUnavailable));
+    Value answer = Value::MakeObject();
+    answer.Set(P::Error, std::move(error));
+    return answer;
 }
 } // namespace Zanth

@@ -43,6 +43,7 @@ struct EventCall
 
 // Returns the answer's members (`scriptData`, or `error`); the server adds `type` and `requestId`.
 // Runs on one of the server's worker threads, several events at once (one at a time a player).
+// Whatever it answers, an event whose transaction failed is answered NotStored().
 using EventHandler = std::function<BackendJson::Value(const EventCall&)>;
 
 class ServerEvents
@@ -52,7 +53,12 @@ public:
     void Set(std::string eventKey, EventHandler handler);
     // The clock events are stamped with (seconds since 1970); empty: the system clock. Before serving.
     void SetClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
-    // The handler's answer; an unknown or missing key answers an error under `eventKey`.
+    // Where an event the store failed is told, one line each; empty: nowhere. Before serving.
+    void SetLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
+    // The answer of an event the store could not keep or read: an error under `store`.
+    static BackendJson::Value NotStored();
+    // The handler's answer, once its transaction is stored; an unknown or missing key answers an
+    // error under `eventKey`.
     BackendJson::Value Dispatch(std::string_view requestType, const BackendJson::Value& request, std::string_view userId,
                                 std::int64_t player, ServerStore& store, SessionMemory* session = nullptr) const;
 
@@ -60,5 +66,6 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, EventHandler, std::less<>> m_handlers;
     std::function<std::int64_t()> m_clock;
+    std::function<void(const std::string&)> m_log;
 };
 } // namespace Zanth

@@ -83,6 +83,7 @@ public:
     explicit Impl(Options o) : options(std::move(o))
     {
         customEvents.SetClock(options.clock);
+        customEvents.SetLog([this](const std::string& line) { Log(line); });
         analyticsConfig = options.analyticsConfig;
         analyticsEtag = options.analyticsEtag;
     }
@@ -107,8 +108,9 @@ public:
     // own few threads so that a flood of guesses does not hold up everything else.
     std::optional<net::thread_pool> workers;
     std::optional<net::thread_pool> hashers;
-    // The sessions' store work, in fair turns between clients (remote addresses).
-    FairWork fairWork;
+    // The sessions' store work, in fair turns between clients (remote addresses), no client holding
+    // every worker.
+    FairWork fairWork{FairWork::ShareOf(options.workers)};
 
     // Network thread only.
     std::map<std::uint64_t, std::shared_ptr<SessionBase>> sessions;

@@ -111,7 +111,8 @@ Value AnswerPlayerRequest(std::string_view name, const Value& request, PlayerReq
         const std::string pushId = request.GetString("pushId");
         if (!IsLowerHex(pushId))
             return Fail(std::move(answer), "pushId", "invalid");
-        context.store.SetPushToken(context.player.id, request.GetString(P::DeviceOS), pushId);
+        if (!context.store.SetPushToken(context.player.id, request.GetString(P::DeviceOS), pushId))
+            return Fail(std::move(answer), P::Store, P::StoreUnavailable);
         return answer;
     }
     if (name == "ListGameFriendsRequest")

@@ -172,6 +172,15 @@ bool ServerStore::IsPostgres() const
     return m_pool && m_pool->dialect == Dialect::Postgres;
 }
 
+bool ServerStore::Backup(const std::string& database, const std::string& copy, std::string* error)
+{
+    if (StoreDatabase::IsPostgresUri(database))
+        return error && (*error = "a PostgreSQL database is backed up with pg_dump", false);
+    if (database == ":memory:" || database.starts_with("file:"))
+        return error && (*error = "only a database file can be backed up", false);
+    return StoreDatabase::BackupSqlite(database, copy, error);
+}
+
 int ServerStore::SchemaVersion()
 {
     return CurrentSchema;
@@ -183,7 +192,7 @@ bool ServerStore::Exec(const char* sql, std::string* error)
     return lease->Exec(sql, error);
 }
 
-bool ServerStore::Open(const std::string& database, std::string* error, int connections)
+bool ServerStore::Open(const std::string& database, std::string* error, int connections, int busyTimeoutMs)
 {
     m_notifications.reset();
     const bool pg = StoreDatabase::IsPostgresUri(database);
@@ -195,7 +204,7 @@ bool ServerStore::Open(const std::string& database, std::string* error, int conn
     for (int i = 0; i < count; ++i)
     {
         std::unique_ptr<StoreDatabase::Connection> connection =
-            pg ? StoreDatabase::OpenPostgres(database, error) : StoreDatabase::OpenSqlite(database, error, writers);
+            pg ? StoreDatabase::OpenPostgres(database, error) : StoreDatabase::OpenSqlite(database, error, writers, busyTimeoutMs);
         if (!connection)
             return false;
         pool->idle.push_back(connection.get());

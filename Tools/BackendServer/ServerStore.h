@@ -74,11 +74,15 @@ public:
 
     // Opens the database: a postgresql:// URI, or a SQLite file (created readable by its owner only;
     // ":memory:" keeps it in memory, on one connection). Brings its schema up to this version; a
-    // newer schema is refused. False with a reason on failure.
-    bool Open(const std::string& database, std::string* error, int connections = 4);
+    // newer schema is refused. False with a reason on failure. On SQLite a write waits up to
+    // busyTimeoutMs for another process's write lock, then fails.
+    bool Open(const std::string& database, std::string* error, int connections = 4, int busyTimeoutMs = 10000);
     bool IsPostgres() const;
     // The schema version this server writes, and the one the database holds.
     static int SchemaVersion();
+    // Copies a SQLite database file, as one snapshot, into a new file while servers write it; false
+    // with the reason (and no copy) when it cannot, and for PostgreSQL, whose own tools back it up.
+    static bool Backup(const std::string& database, const std::string& copy, std::string* error);
     int StoredSchemaVersion();
 
     std::optional<Player> PlayerByUserName(std::string_view userName);
@@ -250,7 +254,13 @@ public:
     // walks the list's order index, where matches are at least this dense.
     static constexpr std::int64_t SearchSortedUpTo = 2000;
     std::int64_t CountMazes(std::int64_t author, bool publishedOnly);
-    std::int64_t CountDrafts(std::int64_t author);
+    // An author's mazes, all of them and the unpublished ones.
+    struct OwnMazes
+    {
+        std::int64_t all = 0;
+        std::int64_t drafts = 0;
+    };
+    OwnMazes OwnMazeCounts(std::int64_t author);
     std::int64_t CountReplays(std::string_view mazeId, std::int64_t player);
     bool AddReport(std::string_view mazeId, std::int64_t player);
     std::int64_t ReportCount(std::string_view mazeId);
@@ -282,8 +292,9 @@ public:
         std::int64_t unverified = 0;    // gained without an event in the current window
         std::int64_t windowStart = 0;   // seconds since 1970
     };
-    Purse PurseOf(std::int64_t player);
-    void SetPurse(std::int64_t player, const Purse& purse);
+    // A player without a row has the empty purse; absent when it could not be read.
+    std::optional<Purse> PurseOf(std::int64_t player);
+    bool SetPurse(std::int64_t player, const Purse& purse);
     // True when this is the player's first tip of the maze (then it is noted).
     bool AddTip(std::string_view mazeId, std::int64_t player);
 
@@ -293,7 +304,9 @@ private:
 public:
     // One transaction until Commit or destruction (rolled back). The transactions of one player (0:
     // of the whole database) run one at a time, also over several server processes on one database.
-    // The calling thread's store calls belong to it.
+    // The calling thread's store calls belong to it, and a transaction made inside it is part of it.
+    // Once one of its statements has failed (or it did not begin), its later statements fail without
+    // running and it cannot commit: a transaction is stored whole or not at all.
     class Transaction
     {
     public:
@@ -301,21 +314,32 @@ public:
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
+        // False when it did not begin (another writer held the database past the busy timeout, the
+        // database is unreachable); then it has failed.
+        bool Begun() const { return m_begun; }
+        // True only when every statement of it ran and the commit stored them.
         bool Commit();
+        bool Failed() const { return m_outer ? m_outer->Failed() : !m_failure.empty(); }
+        // Why it failed first: the database's reason (empty while it has not).
+        const std::string& Failure() const { return m_outer ? m_outer->Failure() : m_failure; }
+        void NoteFailure(const std::string& why);
 
     private:
-        // The calling thread's open transaction of store, if any.
+        // The calling thread's live transaction of store (begun or failed, not yet ended), if any.
         static Transaction* OpenHere(const ServerStore& store);
         static std::vector<Transaction*>& Open();
 
         ServerStore& m_store;
+        Transaction* m_outer = nullptr; // the one this is part of
         std::unique_ptr<Lease> m_lease;
-        bool m_open = false;
+        bool m_begun = false;
+        bool m_open = false; // begun and not yet committed or rolled back
+        std::string m_failure;
         std::vector<std::int64_t> m_inboxes; // told once committed
         friend class ServerStore;
     };
 
-    void LogMoney(std::int64_t player, const MoneyChange& change);
+    bool LogMoney(std::int64_t player, const MoneyChange& change);
     std::vector<MoneyChange> MoneyLog(std::int64_t player);
 
     // After a bulk write: SQLite moves its log into the file; PostgreSQL marks the new rows visible, renews
@@ -336,7 +360,7 @@ private:
     std::int64_t TitleHits(std::string_view search, std::int64_t limit);
     std::string FindPlayersSql() const;
     void BindFindPlayers(Statement& q, std::string_view search, std::int64_t exceptPlayer, std::int64_t count);
-    void BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded);
+    void BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded, MazeListPlan plan);
     bool Migrate(std::string* error);
     bool Upgrade(int from, std::string* error);
     bool FillMazeSummaries(std::string* error);

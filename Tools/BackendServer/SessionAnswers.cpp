@@ -167,14 +167,20 @@ Value SessionBase::AnswerPlayer(const std::string& name, const Value& request, c
             if (const std::string problem = ServerTexts::Problem(displayName->AsString(), Corlith::MazeLimits::kMaxDisplayNameLength);
                 !problem.empty())
                 return fail(P::DisplayName, problem);
+        // Answered once kept. (No transaction around both: the password's hash would hold it.)
+        auto notStored = [&](const char* what) {
+            m_impl.Log(name + " of " + player.userId + ": " + what + " not stored");
+            return fail(P::Store, P::StoreUnavailable);
+        };
         if (const Value* newPassword = request.Find(P::NewPassword); newPassword && newPassword->IsString())
         {
             if (!store.CheckPassword(player.id, request.GetString(P::OldPassword)) && !player.userName.empty())
                 return fail(P::OldPassword, "incorrect");
-            store.SetPassword(player.id, newPassword->AsString(), who.token);
+            if (!store.SetPassword(player.id, newPassword->AsString(), who.token))
+                return notStored("the password");
         }
-        if (displayName)
-            store.SetDisplayName(player.id, displayName->AsString());
+        if (displayName && !store.SetDisplayName(player.id, displayName->AsString()))
+            return notStored("the display name");
         return answer;
     }
     if (name == "GetUploadUrlRequest")

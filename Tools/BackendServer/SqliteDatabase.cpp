@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -17,10 +19,18 @@ namespace Zanth::StoreDatabase
 {
 // The writers' turn, and a thread of their own that moves the log into the file: a checkpoint waits
 // for the disk twice, and made in a commit it held up that request and, with the turn, every writer.
+//
+// A passive checkpoint never waits, so under steady writes, or beside a long reader (a backup), it may
+// never catch up with the log, and the log is only started over once it has. Past LogCapPages the
+// thread makes a checkpoint that waits a little for the readers and the writers and then empties the
+// file; one that could not (a reader kept an old snapshot all along) is tried again a cap later.
 struct SqliteWriters
 {
     // The log's pages past which a checkpoint is asked for (SQLite's own default).
     static constexpr int CheckpointPages = 1000;
+    // The log's pages (4 KiB each) past which it is emptied, and the longest that waits for readers.
+    static constexpr int LogCapPages = 16384;
+    static constexpr int EmptyingWaitMs = 250;
 
     std::mutex mutex;
 
@@ -48,6 +58,14 @@ struct SqliteWriters
             if (file.empty() || stopping)
                 return true;
             due = true;
+            // A log started over since an emptying failed is capped afresh.
+            if (pages < failedAt)
+                failedAt = 0;
+            if (pages >= LogCapPages && (failedAt == 0 || pages >= failedAt + LogCapPages))
+            {
+                emptying = true;
+                emptyingFrom = pages;
+            }
             if (!checkpointer.joinable())
                 checkpointer = std::thread([this] { Checkpoints(); });
         }
@@ -73,6 +91,7 @@ private:
         // A connection learns that the file is in WAL mode at its first read; before, a checkpoint does
         // nothing.
         sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db, EmptyingWaitMs);
         std::unique_lock lock(checkpointMutex);
         for (;;)
         {
@@ -80,10 +99,17 @@ private:
             if (stopping)
                 break;
             due = false;
+            const bool empty = emptying;
+            const int from = emptyingFrom;
+            emptying = false;
             lock.unlock();
-            // Passive: copies what no reader still needs, and never waits for the writers.
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            // Passive: copies what no reader still needs, and never waits for the writers. Truncate:
+            // waits (up to the busy timeout) for the writer and for every reader to leave the log.
+            const int done = sqlite3_wal_checkpoint_v2(db, nullptr, empty ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
+                                                       nullptr, nullptr);
             lock.lock();
+            if (empty)
+                failedAt = done == SQLITE_OK ? 0 : from;
         }
         lock.unlock();
         sqlite3_close(db);
@@ -92,6 +118,10 @@ private:
     std::mutex checkpointMutex;
     std::condition_variable checkpointWanted;
     bool due = false;
+    // An emptying asked for, the log's pages then, and those of the last that could not empty it.
+    bool emptying = false;
+    int emptyingFrom = 0;
+    int failedAt = 0;
     bool stopping = false;
     std::atomic<bool> checkpointHere{false};
     std::thread checkpointer;
@@ -196,12 +226,15 @@ public:
         m_last = sqlite3_step(m_stmt);
         if (m_last == SQLITE_DONE)
             m_changes = sqlite3_changes(m_db);
+        else if (m_last != SQLITE_ROW)
+            m_error = sqlite3_errmsg(m_db);
         // A row of a writing statement keeps the turn until the statement ends or is reset.
         if (m_last != SQLITE_ROW)
             m_turn.GiveIfDone();
         return m_last == SQLITE_ROW;
     }
     bool Completed() const override { return m_last == SQLITE_DONE; }
+    std::string Error() const override { return m_error; }
     std::string Text(int column) const override
     {
         const unsigned char* text = sqlite3_column_text(m_stmt, column);
@@ -224,6 +257,7 @@ public:
         m_turn.GiveIfDone();
         m_last = SQLITE_OK;
         m_changes = 0;
+        m_error.clear();
     }
 
 private:
@@ -233,6 +267,7 @@ private:
     std::string m_sql;
     int m_last = SQLITE_OK;
     std::int64_t m_changes = 0;
+    std::string m_error;
 };
 
 class SqliteConnection final : public Connection
@@ -283,20 +318,21 @@ public:
         const bool transaction = sql == "BEGIN IMMEDIATE" || sql == "COMMIT" || sql == "ROLLBACK";
         Query* kept = transaction ? Acquire(sql) : nullptr;
         bool done = false;
+        std::string why;
         if (kept)
         {
             kept->Step();
             done = kept->Completed();
-            if (!done && error)
-                *error = sqlite3_errmsg(m_db);
+            if (!done)
+                why = kept->Error();
             Release(kept);
         }
         else
         {
             char* message = nullptr;
             done = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
-            if (!done && error)
-                *error = message ? message : "sqlite error";
+            if (!done)
+                why = message ? message : "sqlite error";
             sqlite3_free(message);
         }
         if (!done)
@@ -307,6 +343,9 @@ public:
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
         m_turn.GiveIfDone();
+        m_failure = std::move(why);
+        if (!done && error)
+            *error = m_failure;
         return done;
     }
 
@@ -316,16 +355,19 @@ public:
         return Exec("BEGIN IMMEDIATE", nullptr);
     }
 
-    std::string LastError() const override { return sqlite3_errmsg(m_db); }
+    // The last Exec's failure (a rollback after it would have replaced SQLite's own message).
+    std::string LastError() const override { return m_failure.empty() ? sqlite3_errmsg(m_db) : m_failure; }
 
 private:
     sqlite3* m_db;
     WritersTurn m_turn;
     std::map<std::string, std::unique_ptr<SqliteQuery>, std::less<>> m_idle;
+    std::string m_failure;
 };
 } // namespace
 
-std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error, std::shared_ptr<SqliteWriters> writers)
+std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error, std::shared_ptr<SqliteWriters> writers,
+                                       int busyTimeoutMs)
 {
     // SQLite would create the file with the process's default mode; its journals follow the file's.
     // Only a file that does not exist yet is made here: closing any descriptor of a file drops every
@@ -344,13 +386,58 @@ std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* err
         return nullptr;
     }
     // Several connections of one server, and several servers, wait for each other's writes.
-    sqlite3_busy_timeout(db, 10000);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     if (writers && writers->file.empty() && file != ":memory:")
         writers->file = file;
     auto connection = std::make_unique<SqliteConnection>(db, std::move(writers));
-    // Readers do not wait for the writer, and a commit appends to the log instead of rewriting pages.
-    if (file != ":memory:" && !connection->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", error))
+    // Readers do not wait for the writer, and a commit appends to the log instead of rewriting pages;
+    // a log started over is cut back to its cap.
+    if (file != ":memory:" &&
+        !connection->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " +
+                              std::to_string(std::int64_t(SqliteWriters::LogCapPages) * 4096),
+                          error))
         return nullptr;
     return connection;
+}
+
+bool BackupSqlite(const std::string& file, const std::string& copy, std::string* error)
+{
+    auto fail = [&](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return false;
+    };
+    // The copy holds what the database does (password hashes, tokens): its owner's alone, and never
+    // written over.
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail("cannot make " + copy + ": " + std::strerror(errno));
+    ::close(fd);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    {
+        std::string why = db ? sqlite3_errmsg(db) : "cannot open the database";
+        sqlite3_close(db);
+        ::unlink(copy.c_str());
+        return fail("cannot open " + file + ": " + why);
+    }
+    sqlite3_busy_timeout(db, 10000);
+    // One read transaction copies one snapshot, however the file is written meanwhile.
+    sqlite3_stmt* stmt = nullptr;
+    int result = sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &stmt, nullptr);
+    if (result == SQLITE_OK)
+    {
+        sqlite3_bind_text(stmt, 1, copy.c_str(), -1, SQLITE_TRANSIENT);
+        result = sqlite3_step(stmt);
+    }
+    const std::string why = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (result != SQLITE_DONE)
+    {
+        ::unlink(copy.c_str());
+        return fail("cannot copy " + file + ": " + why);
+    }
+    return true;
 }
 } // namespace Zanth::StoreDatabase

@@ -30,6 +30,8 @@ public:
     virtual bool Step() = 0;
     // The statement ran to its end without failing.
     virtual bool Completed() const = 0;
+    // Why its last run failed, for the log.
+    virtual std::string Error() const = 0;
     virtual std::string Text(int column) const = 0;
     virtual std::string Blob(int column) const = 0;
     virtual double Real(int column) const = 0;
@@ -75,9 +77,13 @@ std::unique_ptr<Notifications> ListenPostgres(const std::string& uri, const std:
 struct SqliteWriters;
 std::shared_ptr<SqliteWriters> MakeSqliteWriters();
 // A file path (created readable by its owner only) or ":memory:"; writers shared by the connections
-// of one store (null: a connection of its own).
+// of one store (null: a connection of its own). A write waits up to busyTimeoutMs for another
+// process's write lock.
 std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error,
-                                       std::shared_ptr<SqliteWriters> writers = nullptr);
+                                       std::shared_ptr<SqliteWriters> writers = nullptr, int busyTimeoutMs = 10000);
+// Copies a SQLite database, as one snapshot, into a new file copy (readable by its owner only) while
+// others write it; false with the reason, and no copy, when it cannot.
+bool BackupSqlite(const std::string& file, const std::string& copy, std::string* error);
 // A postgresql:// (or postgres://) URI.
 std::unique_ptr<Connection> OpenPostgres(const std::string& uri, std::string* error);
 bool IsPostgresUri(std::string_view database);

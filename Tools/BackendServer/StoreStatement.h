@@ -84,11 +84,17 @@ private:
     bool m_owner = false;
 };
 
-// One statement with positional parameters bound from 1, on a leased connection.
+// One statement with positional parameters bound from 1, on a leased connection. Inside a
+// transaction its failure is the transaction's: noted there, and no later statement of it runs.
 class ServerStore::Statement
 {
 public:
-    Statement(const ServerStore& store, const std::string& sql) : m_lease(store), m_query(m_lease->Acquire(sql)) {}
+    Statement(const ServerStore& store, const std::string& sql)
+        : m_lease(store), m_query(m_lease->Acquire(sql)), m_transaction(Transaction::OpenHere(store))
+    {
+        if (!m_query)
+            Fail("cannot prepare: " + m_lease->LastError());
+    }
     ~Statement() { m_lease->Release(m_query); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -126,7 +132,16 @@ public:
         return *this;
     }
     // True while a row is there.
-    bool Step() { return m_query && m_query->Step(); }
+    bool Step()
+    {
+        if (!m_query || (m_transaction && m_transaction->Failed()))
+            return false;
+        if (m_query->Step())
+            return true;
+        if (!m_query->Completed())
+            Fail(m_query->Error());
+        return false;
+    }
     // Runs to the end; true when the statement completed.
     bool Run()
     {
@@ -135,6 +150,8 @@ public:
         }
         return m_query && m_query->Completed();
     }
+    // The statement ran to its end (a read without a row too).
+    bool Completed() const { return m_query && m_query->Completed(); }
     std::int64_t Changes() const { return m_query ? m_query->Changes() : 0; }
     std::string Text(int column) const { return m_query->Text(column); }
     std::string Blob(int column) const { return m_query->Blob(column); }
@@ -142,8 +159,15 @@ public:
     std::int64_t Int(int column) const { return m_query->Int(column); }
 
 private:
+    void Fail(const std::string& why)
+    {
+        if (m_transaction)
+            m_transaction->NoteFailure(why);
+    }
+
     Lease m_lease;
     StoreDatabase::Query* m_query;
+    Transaction* m_transaction;
     int m_index = 0;
 };
 } // namespace Zanth

@@ -33,6 +33,8 @@ void Usage()
                  "                      open connections one address may hold (default 256)\n"
                  "  --max-new-accounts-per-address N\n"
                  "                      accounts one address may make an hour (default 10)\n"
+                 "  --backup FILE       with a SQLite --database: copy it into the new file FILE as\n"
+                 "                      one snapshot, while servers write it, and exit\n"
                  "The game's events are answered by the game's server scripts.\n"
                  "Prints one line \"ready <url> <file url>\" when it listens; stops on SIGINT or SIGTERM.\n";
 }
@@ -75,7 +77,7 @@ bool ParsePort(const char* text, std::uint16_t& port)
 struct Arguments
 {
     Zanth::BackendServer::Options options;
-    std::string cert, key, secretFile, tutorialFile;
+    std::string cert, key, secretFile, tutorialFile, backupFile;
 };
 
 // Reads the options into args; the exit status when the program ends here.
@@ -104,6 +106,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args)
         if (arg == "--key") { args.key = value; continue; }
         if (arg == "--secret-file") { args.secretFile = value; continue; }
         if (arg == "--tutorial") { args.tutorialFile = value; continue; }
+        if (arg == "--backup") { args.backupFile = value; continue; }
         if (arg == "--workers")
         {
             char* end = nullptr;
@@ -206,6 +209,17 @@ int main(int argc, char** argv)
     Arguments args;
     if (const std::optional<int> status = ParseArguments(argc, argv, args))
         return *status;
+    if (!args.backupFile.empty())
+    {
+        std::string error;
+        if (!Zanth::ServerStore::Backup(args.options.databaseFile, args.backupFile, &error))
+        {
+            std::cerr << "backup failed: " << error << "\n";
+            return 1;
+        }
+        std::cout << "backed up to " << args.backupFile << std::endl;
+        return 0;
+    }
     if (const std::optional<int> status = TakeKeys(args))
         return *status;
     return Serve(std::move(args));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -146,6 +148,42 @@ TEST_F(GSLoopbackTest, AnAbruptDropReconnectsAndMalformedFramesAreDropped)
             lastReply = f.text;
     EXPECT_NE(lastReply.find("\"sessionId\":\"session-1\""), std::string::npos);
     EXPECT_EQ(*Roundtrip("EchoRequest").Type(), "EchoResponse");
+}
+
+// The failed connection's requests complete on its socket thread; while they do, the timer trims the
+// connection (stopped, nothing pending). The first failure still has its new connection at once.
+TEST_F(GSLoopbackTest, TheFirstFailureReconnectsAtOnceWhateverTheTimerTrimsMeanwhile)
+{
+    GS::ForgetFirstFailure();
+    platform->set_RequestTimeoutSeconds(3600);
+    Start();
+    ASSERT_TRUE(WaitAvailable());
+    const std::weak_ptr<GSConnection> failed = GS::Instance()->Connections().front();
+    bool trimmed = false, replaced = false;
+    std::shared_ptr<GSRequest> request = GSRequest::Create("EchoRequest");
+    request->SetCompleter([&](const GSObject&) {
+        // Waits for the timer's runs, not for a time: the bound only keeps a broken session from hanging.
+        for (int i = 0; i < 20000 && !trimmed; ++i)
+        {
+            auto list = GS::Instance()->Connections();
+            trimmed = std::none_of(list.begin(), list.end(), [&](auto& c) { return c == failed.lock(); });
+            if (!trimmed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else
+                replaced = !list.empty();
+        }
+    });
+    server->HoldAnswers(true);
+    std::string type;
+    request->Send([&](const GSObject& r) { type = *r.GetString("type"); });
+    ASSERT_TRUE(server->WaitFor([&] { return server->Received().size() == 2; }));
+    server->DropConnections();
+    ASSERT_TRUE(platform->PumpUntil([&] { return !type.empty(); }));
+    EXPECT_EQ(type, GSProtocol::kClientTimeoutResponse);
+    EXPECT_TRUE(trimmed);
+    EXPECT_TRUE(replaced) << "a new connection was in place before the failed one's requests had completed";
+    server->HoldAnswers(false);
+    ASSERT_TRUE(platform->PumpUntil([&] { return server->EstablishedSessions() == 2 && GS::Available(); }));
 }
 
 TEST_F(GSLoopbackTest, ATokenIsStoredAndNeverLoggedInTheClear)

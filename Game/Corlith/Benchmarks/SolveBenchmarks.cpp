@@ -253,89 +253,6 @@ Corlith::DictPtr MassiveLevelMaze()
       "width": 16, "height": 16, "tiles": [)" + tiles + "]}");
 }
 
-// The sprite names of a catalogue, as its data is built: the values under the keys that name sprites
-// (however deeply listed), outside the keys whose values never do. Names with placeholders ("[1]" a
-// body prefix, "[2]" a head prefix, "[3]" a skin) are the hero's frames, single sprites.
-struct CatalogueSprites
-{
-    std::map<std::string, std::set<std::string>> atlases; // the themes' own, and "uiAtlas" for the rest
-    std::set<std::string> singles;                         // by name under "Sprites/"
-};
-
-void CollectSpriteNames(const GSValue& value, bool naming, std::set<std::string>& names,
-                        std::set<std::string>& templates)
-{
-    static const std::set<std::string, std::less<>> kNaming = {
-        "animations", "frames", "thumb", "shadow", "shadowSprite", "sprites", "fragments", "defaultFragments", "edge",
-        "floor", "bottomEdge", "topCorner", "bottomCorner", "wallEdge", "wallCorner", "leftFootsteps", "rightFootsteps",
-        "flyFrames", "deathFrames", "animateOnce"};
-    static const std::set<std::string, std::less<>> kNamingNothing = {"actions", "carrierActions", "nextActions", "sound",
-                                                                      "missions", "stats", "shares"};
-    if (value.IsString() && naming && !value.AsString().empty())
-        (value.AsString().find('[') != std::string::npos ? templates : names).insert(value.AsString());
-    else if (value.IsList())
-        for (const GSValue& item : *value.AsList().list)
-            CollectSpriteNames(item, naming, names, templates);
-    else if (value.IsDict())
-        for (const auto& [key, item] : *value.AsDict().dict)
-            if (kNamingNothing.count(key) == 0)
-                CollectSpriteNames(item, naming || kNaming.count(key) != 0, names, templates);
-}
-
-CatalogueSprites CollectCatalogueSprites(const GSDict& catalogue)
-{
-    CatalogueSprites sprites;
-    std::set<std::string> templates;
-    for (const auto& [key, value] : catalogue)
-        if (key == "themes" && value.IsDict())
-            for (const auto& [theme, data] : *value.AsDict().dict)
-                CollectSpriteNames(data, false, sprites.atlases[theme], templates);
-        else
-            CollectSpriteNames(value, false, sprites.atlases["uiAtlas"], templates);
-    for (const std::string& name : CodeSpriteNames())
-        sprites.atlases["uiAtlas"].insert(name);
-    std::vector<std::string> prefixes;
-    if (const GSValue* series = catalogue.Find("characters"); series != nullptr && series->IsDict())
-        for (const auto& [seriesName, members] : *series->AsDict().dict)
-        {
-            if (!members.IsDict())
-                continue;
-            for (const auto& [name, character] : *members.AsDict().dict)
-                if (const GSValue* prefix = character.IsDict() ? character.AsDict().dict->Find("prefix") : nullptr;
-                    prefix != nullptr && prefix->IsString() && !prefix->AsString().empty())
-                    prefixes.push_back(prefix->AsString());
-        }
-    // Every way of filling the placeholders, one after the other.
-    for (const std::string& frame : templates)
-    {
-        std::vector<std::string> names{frame};
-        for (int n = 1; n <= 3; ++n)
-        {
-            std::vector<std::string> options;
-            if (n == 3)
-                for (int skin = 1; skin <= 3; ++skin)
-                    options.push_back("skin" + std::to_string(skin));
-            else
-                for (const std::string& prefix : prefixes)
-                    options.push_back(prefix + (n == 1 ? "BodyPart" : "HeadPart"));
-            const std::string placeholder = "[" + std::to_string(n) + "]";
-            std::vector<std::string> filled;
-            for (const std::string& name : names)
-            {
-                const std::size_t at = name.find(placeholder);
-                if (at == std::string::npos)
-                    filled.push_back(name);
-                else
-                    for (const std::string& option : options)
-                        filled.push_back(std::string(name).replace(at, placeholder.size(), option));
-            }
-            names = std::move(filled);
-        }
-        sprites.singles.insert(names.begin(), names.end());
-    }
-    return sprites;
-}
-
 // A full collection with what that level keeps live after three seconds of play. usedMB is what is
 // live (about 2.5 MB); heapMB is the collector's whole heap, which also holds what benchmarks run
 // before it left behind (about 4 MB when run alone, 13 to 16 MB after the others).
@@ -346,13 +263,7 @@ void BM_CollectWithTheMassiveLevelLive(benchmark::State& state)
     std::stringstream catalogue;
     catalogue << file.rdbuf();
     host.LoadCatalogue(catalogue.str());
-    // Every sprite the game's data holds for that catalogue: the themes' atlases, the interface's and
-    // the hero's frames.
-    const CatalogueSprites sprites = CollectCatalogueSprites(*Corlith::Data::get_data());
-    for (const auto& [atlas, names] : sprites.atlases)
-        AddAtlas(host, atlas.c_str(), {names.begin(), names.end()});
-    for (const std::string& name : sprites.singles)
-        host.AddResource("Sprites/" + name, SceneHost::OneColourSprite(name.c_str(), 32, 32, ZE::Color(1, 0, 0, 1), 32));
+    host.AddCatalogueSprites();
     Corlith::PlayerRecord::userId = "player";
     // A player's look: the skins are numbered from 1.
     Corlith::PlayerRecord::skin = 1;

@@ -413,7 +413,7 @@ void Item::AppearAfterDelay()
 
 void Item::EnableWalkingAfterDelay()
 {
-    maze->After(enableWalkingDelay, *this, [this] { walkingEnabled = true; });
+    maze->After(enableWalkingDelay, *this, [this] { SetWalkingEnabled(true); });
 }
 
 void Item::FadeOut()

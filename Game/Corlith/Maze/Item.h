@@ -129,6 +129,8 @@ public:
     bool CanWalkUp();
     bool CanWalkDown();
     bool CanWalkToTile(Tile* desiredDestinationTile, bool allowChangingMindHalfwayThroughTiles, bool overrideHalfBlocking);
+    // Walking on or off by the item's own actions (which also ends a slide's lock, below).
+    void SetWalkingEnabled(bool enabled);
     bool LooksBlockingTo(Item& otherItem);
     bool LooksHalfBlockingTo(Item& otherItem);
     bool WalkLeft(float newSpeed, bool allowChangingMindHalfwayThroughTiles);
@@ -140,6 +142,9 @@ public:
     void WalkToTile(Tile& desiredDestinationTile);
     void Slide();
     void JumpToTile(Tile& desiredDestinationTile);
+    // On the tile at once, standing at its centre: a move under way ends there, and nothing on the
+    // tile is asked or told (a teleport).
+    void PlaceOnTile(Tile& destination);
     void ForceWalk(int32_t xCoordDelta, int32_t yCoordDelta, float newSpeed);
     void ForceWalkLeft(float newSpeed) { ForceWalk(-1, 0, newSpeed); }
     void ForceWalkRight(float newSpeed) { ForceWalk(1, 0, newSpeed); }
@@ -195,11 +200,16 @@ private:
     Item* InfluencingCarried() const;
     bool HasActionsOfType(std::string_view actionType) const;
     void SetFacing(bool right);
+    // CanWalkToTile without the walking permission.
+    bool MayEnterTile(Tile* destination, bool allowChangingMind, bool overrideHalfBlocking);
     void BeginMove(Tile& destination);
     void Footstep(const char* key);
     void SpawnSparkle();
 
     MazeObjectPtr m_root;
     bool m_isWall = false;
+    // Walking is off only for a slide under way: the slide on from the next tile of a run of ice
+    // may still start.
+    bool m_slideLock = false;
 };
 } // namespace Corlith

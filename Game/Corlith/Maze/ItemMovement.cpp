@@ -92,7 +92,18 @@ bool Item::LooksHalfBlockingTo(Item& walker)
 
 bool Item::CanWalkToTile(Tile* dest, bool allowChangingMind, bool overrideHalfBlocking)
 {
-    if (!walkingEnabled || tile == nullptr || (ratioToNewTile >= 0 && !allowChangingMind) || dest == nullptr)
+    return walkingEnabled && MayEnterTile(dest, allowChangingMind, overrideHalfBlocking);
+}
+
+void Item::SetWalkingEnabled(bool enabled)
+{
+    walkingEnabled = enabled;
+    m_slideLock = false;
+}
+
+bool Item::MayEnterTile(Tile* dest, bool allowChangingMind, bool overrideHalfBlocking)
+{
+    if (tile == nullptr || (ratioToNewTile >= 0 && !allowChangingMind) || dest == nullptr)
         return false;
     const std::vector<Item*> standing = dest->items;
     for (Item* other : standing)
@@ -196,9 +207,12 @@ void Item::Slide()
     const Vector2f d = Centre(*tile) - position.Position();
     Tile* target = std::fabs(d.x) > std::fabs(d.y) ? maze->TileAt(tile->coord.x + (d.x > 0 ? 1 : -1), tile->coord.y)
                                                    : maze->TileAt(tile->coord.x, tile->coord.y + (d.y > 0 ? 1 : -1));
-    if (target == nullptr || !CanWalkToTile(target, true, false))
+    // A slide's own lock keeps walks off while it runs, not the slide on from the next tile of a run
+    // of ice, which comes before the lock ends.
+    if (target == nullptr || !(walkingEnabled || m_slideLock) || !MayEnterTile(target, true, false))
         return;
     walkingEnabled = false;
+    m_slideLock = true;
     enableWalkingDelay = 0.2f;
     EnableWalkingAfterDelay();
     SetAnimation("slide", false, false);
@@ -211,6 +225,7 @@ void Item::Slide()
 void Item::JumpToTile(Tile& dest)
 {
     walkingEnabled = false;
+    m_slideLock = false;
     enableWalkingDelay = 0.2f;
     EnableWalkingAfterDelay();
     SetAnimation("slide", false, false);
@@ -229,6 +244,21 @@ void Item::JumpToTile(Tile& dest)
     }
     maze->ItemStartedToLeaveTile(*this);
     maze->NeedsUpdate(*this);
+}
+
+void Item::PlaceOnTile(Tile& dest)
+{
+    if (tile != nullptr)
+        std::erase(tile->items, this);
+    dest.items.push_back(this);
+    tile = &dest;
+    position.SetPosition(Centre(dest));
+    ratioToNewTile = -1;
+    if (currentAnimation == "walk")
+        IdleAnimation();
+    halfLastMoveDistance = 0;
+    halfwayLastTwoMoves = position.Position();
+    maze->ItemMoved();
 }
 
 void Item::ForceWalk(int32_t dx, int32_t dy, float newSpeed)

@@ -51,13 +51,14 @@ double RecordedTime(float clock)
 
 void ReplayRecorder::Action(const GSDict& action, Item* item, Item* otherItem)
 {
-    // An item destroyed in this frame still acts (and is recorded) until the frame ends.
+    // An item destroyed in this frame still counts until the frame ends, the acting one and the other
+    // alike: a pit that swallows a crate names the crate it destroyed.
     if (item == nullptr || item->Gone() || ended)
         return;
     auto entry = std::make_shared<GSDict>();
     entry->Set("time", GSValue(RecordedTime(item->maze ? item->maze->mazeLifeTime : 0.0f)));
     entry->Set("id", GSValue(item->itemId));
-    if (Alive(otherItem))
+    if (otherItem != nullptr && !otherItem->Gone())
         entry->Set("otherId", GSValue(otherItem->itemId));
     auto reduced = std::make_shared<GSDict>();
     if (!action.empty())

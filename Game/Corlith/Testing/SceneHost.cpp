@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +36,7 @@
 #include "Tools/BackendServer/GameEvents.h"
 #include "Game/Corlith/Services/SceneLoading.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/TextureApi.h"
 #include "Platform/AudioKit/AudioKit.h"
@@ -309,6 +312,89 @@ bool IsKept(InstanceID id)
         if (kept == id)
             return true;
     return false;
+}
+
+// The sprite names of a catalogue, as its data is built: the values under the keys that name sprites
+// (however deeply listed), outside the keys whose values never do. Names with placeholders ("[1]" a
+// body prefix, "[2]" a head prefix, "[3]" a skin) are the hero's frames, single sprites.
+struct CatalogueSprites
+{
+    std::map<std::string, std::set<std::string>> atlases; // the themes' own, and "uiAtlas" for the rest
+    std::set<std::string> singles;                         // by name under "Sprites/"
+};
+
+void CollectSpriteNames(const GSValue& value, bool naming, std::set<std::string>& names,
+                        std::set<std::string>& templates)
+{
+    static const std::set<std::string, std::less<>> kNaming = {
+        "animations", "frames", "thumb", "shadow", "shadowSprite", "sprites", "fragments", "defaultFragments", "edge",
+        "floor", "bottomEdge", "topCorner", "bottomCorner", "wallEdge", "wallCorner", "leftFootsteps", "rightFootsteps",
+        "flyFrames", "deathFrames", "animateOnce"};
+    static const std::set<std::string, std::less<>> kNamingNothing = {"actions", "carrierActions", "nextActions", "sound",
+                                                                      "missions", "stats", "shares"};
+    if (value.IsString() && naming && !value.AsString().empty())
+        (value.AsString().find('[') != std::string::npos ? templates : names).insert(value.AsString());
+    else if (value.IsList())
+        for (const GSValue& item : *value.AsList().list)
+            CollectSpriteNames(item, naming, names, templates);
+    else if (value.IsDict())
+        for (const auto& [key, item] : *value.AsDict().dict)
+            if (kNamingNothing.count(key) == 0)
+                CollectSpriteNames(item, naming || kNaming.count(key) != 0, names, templates);
+}
+
+CatalogueSprites CollectCatalogueSprites(const GSDict& catalogue)
+{
+    CatalogueSprites sprites;
+    std::set<std::string> templates;
+    for (const auto& [key, value] : catalogue)
+        if (key == "themes" && value.IsDict())
+            for (const auto& [theme, data] : *value.AsDict().dict)
+                CollectSpriteNames(data, false, sprites.atlases[theme], templates);
+        else
+            CollectSpriteNames(value, false, sprites.atlases["uiAtlas"], templates);
+    for (const char* name : kCodeSpriteNames)
+        sprites.atlases["uiAtlas"].insert(name);
+    std::vector<std::string> prefixes;
+    if (const GSValue* series = catalogue.Find("characters"); series != nullptr && series->IsDict())
+        for (const auto& [seriesName, members] : *series->AsDict().dict)
+        {
+            if (!members.IsDict())
+                continue;
+            for (const auto& [name, character] : *members.AsDict().dict)
+                if (const GSValue* prefix = character.IsDict() ? character.AsDict().dict->Find("prefix") : nullptr;
+                    prefix != nullptr && prefix->IsString() && !prefix->AsString().empty())
+                    prefixes.push_back(prefix->AsString());
+        }
+    // Every way of filling the placeholders, one after the other.
+    for (const std::string& frame : templates)
+    {
+        std::vector<std::string> names{frame};
+        for (int n = 1; n <= 3; ++n)
+        {
+            std::vector<std::string> options;
+            if (n == 3)
+                for (int skin = 1; skin <= 3; ++skin)
+                    options.push_back("skin" + std::to_string(skin));
+            else
+                for (const std::string& prefix : prefixes)
+                    options.push_back(prefix + (n == 1 ? "BodyPart" : "HeadPart"));
+            const std::string placeholder = "[" + std::to_string(n) + "]";
+            std::vector<std::string> filled;
+            for (const std::string& name : names)
+            {
+                const std::size_t at = name.find(placeholder);
+                if (at == std::string::npos)
+                    filled.push_back(name);
+                else
+                    for (const std::string& option : options)
+                        filled.push_back(std::string(name).replace(at, placeholder.size(), option));
+            }
+            names = std::move(filled);
+        }
+        sprites.singles.insert(names.begin(), names.end());
+    }
+    return sprites;
 }
 } // namespace
 
@@ -630,9 +716,11 @@ ZanthEngine::Sprite* SceneHost::OneColourSprite(const char* name, int width, int
                                                 float pixelsPerUnit)
 {
     ZanthEngine::Texture2D* texture = ZanthEngine::Texture2D::New(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            texture->SetPixel(x, y, colour);
+    // One call for the whole texture: a catalogue's worth of sprites is made for every host.
+    System::Array* pixels = Script::NewArray<ZanthEngine::Color>(width * height);
+    for (int32_t i = 0; i < width * height; ++i)
+        pixels->At<ZanthEngine::Color>(i) = colour;
+    texture->SetPixels(pixels);
     texture->Apply();
     ZanthEngine::Sprite* sprite = ZanthEngine::Sprite::Create(texture, ZanthEngine::Rect(0, 0, float(width), float(height)),
                                                               ZanthEngine::Vector2(0.5f, 0.5f), pixelsPerUnit);
@@ -676,6 +764,24 @@ void SceneHost::LoadCatalogue(const std::string& json)
 {
     AddTextAsset("data", json);
     Data::set_data(Data::Parse(json));
+}
+
+void SceneHost::AddCatalogueSprites()
+{
+    const CatalogueSprites sprites = CollectCatalogueSprites(*Data::get_data());
+    for (const auto& [atlas, names] : sprites.atlases)
+    {
+        ZanthEngine::GameObject* root = Content::NewPrefabRoot(atlas.c_str());
+        auto* store = root->AddComponent<AtlasStore>();
+        store->sprites = Script::NewArray<ZanthEngine::Sprite*>(int32_t(names.size()));
+        int32_t i = 0;
+        for (const std::string& name : names)
+            store->sprites->At<ZanthEngine::Sprite*>(i++) =
+                OneColourSprite(name.c_str(), 32, 32, ZanthEngine::Color(0.2f, 0.6f, 0.3f, 1), 32);
+        AddPrefab("Atlases/" + atlas, root);
+    }
+    for (const std::string& name : sprites.singles)
+        AddResource("Sprites/" + name, OneColourSprite(name.c_str(), 32, 32, ZanthEngine::Color(1, 0, 0, 1), 32));
 }
 
 // ---- scenes ----

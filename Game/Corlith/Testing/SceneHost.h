@@ -139,6 +139,9 @@ public:
     void AddTextAsset(const std::string& path, const std::string& text);
     // The catalogue: the text asset "data" and the parsed catalogue.
     void LoadCatalogue(const std::string& json);
+    // One-colour sprites for every name the loaded catalogue's data holds: each theme's atlas, the
+    // interface's ("uiAtlas", with the names the code uses), the hero's frames in every look under "Sprites/".
+    void AddCatalogueSprites();
 
     // ---- scenes ----
     // The scene now loaded (by the host's loader), "" before any.

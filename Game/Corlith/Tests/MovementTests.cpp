@@ -98,6 +98,27 @@ TEST(ItemMovement, SlidesJumpsAndSpeedEasingTakeTheirTimes)
     EXPECT_FLOAT_EQ(seen[5], 0.5f);
 }
 
+TEST(ItemMovement, ASlidesLockKeepsWalksOffButNotTheSlideOnWhichWalkingTurnedOffStops)
+{
+    MazeWorldScope world;
+    auto maze = ReadMaze(5, 1, {{0, 0, "crate", 0}});
+    Item& crate = *maze->ItemWithId(0);
+    RunFrames(*maze, 1);
+    // entering from the left: the slide goes on to the right
+    crate.position.SetPosition(Vector2f(-0.4f, 0));
+    crate.Slide();
+    ASSERT_EQ(crate.tile, maze->TileAt(1, 0));
+    RunFrames(*maze, 10);
+    ASSERT_FALSE(crate.walkingEnabled) << "0.167 s into the slide's 0.2 s lock";
+    EXPECT_FALSE(crate.TryWalkingTo(maze->TileAt(2, 0), 0, true, false));
+    crate.Slide();
+    EXPECT_EQ(crate.tile, maze->TileAt(2, 0)) << "the next tile's slide";
+    RunFrames(*maze, 6);
+    crate.SetWalkingEnabled(false);
+    crate.Slide();
+    EXPECT_EQ(crate.tile, maze->TileAt(2, 0)) << "walking turned off by an action ends the run";
+}
+
 TEST(ItemMovement, AForcedWalkOffTheGridDriftsFadesAndGoes)
 {
     MazeWorldScope world;

@@ -18,6 +18,8 @@ struct PeerPair
     NetPeer* server = NetPeer::Create();
     NetPeer* client = NetPeer::Create();
     std::vector<std::vector<uint8_t>> serverGot, clientGot;
+    // Beside serverGot: which carried a kit event's id from the peer.
+    std::vector<bool> serverGotMarked;
 
     PeerPair()
     {
@@ -35,6 +37,8 @@ struct PeerPair
         while (NetPacket* p = peer->Receive())
         {
             got.push_back(p->bytes);
+            if (peer == server)
+                serverGotMarked.push_back(p->carriesKitEventID);
             peer->DeallocatePacket(p);
         }
     }
@@ -247,39 +251,39 @@ TEST(NetPeer, MessagesRpcsAndPingsTravelAndACloseWithNoticeGives19)
 }
 
 // A peer's data never passes for an event of the connection: a client that sends the ids of a failed
-// connect or of its own departure stays connected, the server hears none of them, and says so once.
-TEST(NetPeer, DataFromAPeerCarryingTheKitsEventIdsIsDroppedAndToldOncePerPeer)
+// connect or of its own departure stays connected, and the server gets each marked as carrying a kit
+// event's id (for its receiver to report), in order among the peer's other data.
+TEST(NetPeer, DataFromAPeerCarryingTheKitsEventIdsIsMarkedAndNeverAnEvent)
 {
     PeerPair pair;
     ASSERT_TRUE(pair.Connect(""));
     ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.serverGot, kNetNewIncomingConnection); }));
-    pair.serverGot.clear();
     const SystemAddress serverAddress = pair.server->GetInternalID();
+    pair.serverGot.clear();
+    pair.serverGotMarked.clear();
 
     LogCapture log;
-    std::vector<std::vector<uint8_t>> forged;
-    for (uint8_t id : {1, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 28, 69, 70, 71, 72, 73, 74, 108, 126})
-        forged.push_back({id});
-    forged.push_back({kNetDisconnectionNotification, 1, 2, 3});
+    std::vector<std::vector<uint8_t>> sent;
+    std::vector<bool> marked;
+    for (uint8_t id : {0, 1, 2, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 28, 69, 70, 71, 72, 73, 74, 108, 126})
+        sent.push_back({id}), marked.push_back(true);
+    sent.push_back({kNetDisconnectionNotification, 1, 2, 3}), marked.push_back(true);
     // behind a time stamp: byte 27, a 64-bit time, then the id
-    forged.push_back({kNetTimestamp, 0, 0, 0, 0, 0, 0, 4, 210, kNetConnectionLost});
-    for (int round = 0; round < 3; ++round)
-        for (const auto& bytes : forged)
-            ASSERT_TRUE(pair.client->Send(bytes.data(), bytes.size(), kNetHighPriority, kNetReliableOrdered, 0,
-                                          serverAddress, false));
+    sent.push_back({kNetTimestamp, 0, 0, 0, 0, 0, 0, 4, 210, kNetConnectionLost}), marked.push_back(true);
     // What a peer does send below 127: remote calls, the table database's requests, stamped engine data.
-    const std::vector<std::vector<uint8_t>> kept = {
-        {kNetRPC, 0}, {kNetDatabaseQuery}, {kNetTimestamp, 0, 0, 0, 0, 0, 0, 4, 210, 127}, {130, 0, 0, 0, 42}};
-    for (const auto& bytes : kept)
+    for (const std::vector<uint8_t>& bytes : std::vector<std::vector<uint8_t>>{
+             {kNetRPC, 0}, {kNetDatabaseQuery}, {kNetTimestamp, 0, 0, 0, 0, 0, 0, 4, 210, 127}, {130, 0, 0, 0, 42}})
+        sent.push_back(bytes), marked.push_back(false);
+    for (const auto& bytes : sent)
         ASSERT_TRUE(pair.client->Send(bytes.data(), bytes.size(), kNetHighPriority, kNetReliableOrdered, 0,
                                       serverAddress, false));
-    ASSERT_TRUE(pair.PumpUntil([&] { return pair.serverGot.size() >= kept.size(); }));
-    EXPECT_EQ(pair.serverGot, kept) << "in order, nothing forged among them";
+    ASSERT_TRUE(pair.PumpUntil([&] { return pair.serverGot.size() >= sent.size(); }));
+    EXPECT_EQ(pair.serverGot, sent) << "in order, each once";
+    EXPECT_EQ(pair.serverGotMarked, marked);
 
     EXPECT_EQ(pair.server->NumberOfConnections(), 1u);
     EXPECT_TRUE(pair.server->IsConnected(pair.client->GetInternalID()));
-    EXPECT_EQ(log.CountContaining("the kit's own event id"), 1u);
-    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Count(), 0u) << "the receiver reports them";
 }
 
 TEST(NetPeer, TheDatabaseStandInKeepsRowsPerOwnerAndAnswersQueries)

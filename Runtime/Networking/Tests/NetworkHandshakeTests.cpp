@@ -107,6 +107,31 @@ TEST(NetworkManagerHandshake, AServerRegistersAClientWithTwoBatchesOnce)
     EXPECT_EQ(world.manager.GetPlayerCount(), 0);
 }
 
+// A client's messages the manager does not handle are reported by id and sender, the kit's own ids
+// among them (which never pass for an event: the client that sends "connection lost" stays).
+TEST(NetworkManagerHandshake, AClientsUnhandledMessagesAreReportedWhateverTheirId)
+{
+    NetworkTestWorld world;
+    ASSERT_TRUE(world.manager.InitializeServer(4, 0, "127.0.0.1"));
+    RawPeer client;
+    ASSERT_TRUE(world.JoinAsClient(client));
+    const std::string from = client.Address().ToString();
+    const std::vector<std::vector<uint8_t>> sent = {
+        {0}, {2}, {70}, {72}, {kNetConnectionLost}, {kNetDisconnectionNotification, 1}, {kNetConnectionRequestAccepted},
+        {132}, {200},
+        // behind a time stamp the report names the first byte
+        {kNetTimestamp, 0, 0, 0, 0, 0, 0, 4, 210, kNetConnectionLost}};
+    LogCapture log;
+    for (const auto& bytes : sent)
+        ASSERT_TRUE(client.peer->Send(bytes.data(), bytes.size(), kNetHighPriority, kNetReliableOrdered, 0, client.target, false));
+    ASSERT_TRUE(world.RunUntil([&] { return log.CountContaining("Unhandled message") == sent.size(); }, {&client}));
+    for (int id : {0, 2, 70, 72, 20, 19, 14, 132, 200})
+        EXPECT_EQ(log.CountContaining("Unhandled message " + std::to_string(id) + " from " + from), 1u) << id;
+    EXPECT_EQ(log.CountContaining("Unhandled message 27 from " + from), 1u);
+    EXPECT_EQ(world.manager.GetPlayerCount(), 1);
+    EXPECT_FALSE(Logged("OnPlayerDisconnected:1"));
+}
+
 TEST(NetworkManagerHandshake, MinimumViewIDsSetTheBatchCount)
 {
     for (auto [minimum, expected] : {std::pair{101, 3u}, std::pair{1, 1u}})

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -121,6 +122,43 @@ TEST_F(Controllers, StepsUpToTheStepOffsetAreClimbedAndHigherOnesAreWalls)
         }
         z += 2.5f;
     }
+}
+
+// The step offset is the highest step climbed, within 0.002, whatever the offset and however long the
+// moves that roll the capsule's rounded bottom onto the step's (margin-rounded) edge, head-on or aslant.
+TEST_F(Controllers, TheStepOffsetIsTheHighestStepClimbedForEveryMoveLength)
+{
+    GameObject& ground = MakeObject("ground", Vector3f(0, -0.5f, 0));
+    AddBox(ground, Vector3f(400, 1, 400));
+    struct Case
+    {
+        float above; // the step's height above the offset
+        bool climbs;
+    };
+    const Case cases[] = {{-0.05f, true},  {-0.01f, true},  {0, true},       {0.003f, false},
+                          {0.006f, false}, {0.01f, false},  {0.018f, false}, {0.03f, false}};
+    int lane = 0;
+    for (float offset : {0.1f, 0.3f, 0.5f})
+        for (float length : {0.005f, 0.02f, 0.05f, 0.1f, 0.2f, 0.4f})
+            for (const Vector3f& heading : {Vector3f(1, 0, 0), Vector3f(0.8f, 0, 0.6f)})
+                for (const Case& c : cases)
+                {
+                    const float height = offset + c.above;
+                    const float x = -190 + 10.0f * float(lane % 38), z = -190 + 5.0f * float(lane / 38);
+                    ++lane;
+                    Block("step", Vector3f(x + 3, 0.5f * height, z), Vector3f(4, height, 4));
+                    CharacterController& walker = Walker(Vector3f(x, 1.1f, z));
+                    walker.m_StepOffset = offset;
+                    walker.CreateShape(nullptr);
+                    Walk(walker, heading * length, int(2.5f / length));
+                    const Vector3f p = Where(walker);
+                    const std::string what = "offset " + std::to_string(offset) + ", step " + std::to_string(height) +
+                                             ", moves of " + std::to_string(length) + (heading.z != 0 ? " aslant" : "");
+                    if (c.climbs)
+                        EXPECT_NEAR(p.y, 1.08f + height, 0.01f) << what << ": on top of the step";
+                    else
+                        EXPECT_NEAR(p.y, 1.08f, 0.01f) << what << ": on the floor, at the step";
+                }
 }
 
 TEST_F(Controllers, ScaleClampsTheKitCapsuleAndAScriptMoveReplacesTheController)

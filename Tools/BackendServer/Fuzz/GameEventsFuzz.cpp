@@ -47,6 +47,8 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
     seeds.Add("replay", R"({"eventKey":"SaveReplay","replay":{"replayId":"r","mazeId":"m","result":"1"},"firstFailure":1})");
     seeds.Add("message", R"({"eventKey":"SendMessage","userId":"","fromUserId":[],"title":{}})");
     seeds.Add("mission", R"({"eventKey":"CompleteMission","missionNumber":2147483648})");
+    seeds.Add("nul id", R"({"eventKey":"GetReplayMaze","replayId":"r\u0000x","mazeId":"m\u001f"})");
+    seeds.Add("maze order", R"({"eventKey":"SaveMaze","maze":{"tiles":[{}],"userName":7,"mazeId":"o","userId":null,"x":1,"title":"T"}})");
 }
 
 int ZanthFuzzOneInput(const uint8_t* data, size_t size)

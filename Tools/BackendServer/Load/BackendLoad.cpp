@@ -46,6 +46,7 @@ struct Settings
     double seconds = 10;
     int preload = 0; // mazes stored before the run
     bool postgres = false; // a PostgreSQL server of its own instead of a SQLite file
+    std::string databaseUri; // an existing PostgreSQL database instead, used as it is
     int servers = 1;
     std::string cpus; // the processors the servers are pinned to (taskset), empty: any
     std::string databaseCpus; // the processors of the PostgreSQL cluster, empty: the load program's own
@@ -323,6 +324,9 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
             settings.postgres = true;
         else if (arg == "--database" && std::string_view(argv[i + 1]) == "sqlite")
             settings.postgres = false;
+        else if (arg == "--database" && (std::string_view(argv[i + 1]).starts_with("postgresql://") ||
+                                         std::string_view(argv[i + 1]).starts_with("postgres://")))
+            settings.postgres = true, settings.databaseUri = argv[i + 1];
         else if (arg == "--servers")
             settings.servers = std::clamp(std::atoi(argv[i + 1]), 1, 16);
         else if (arg == "--cpus")
@@ -340,7 +344,7 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
         else
         {
             std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n"
-                                 "       [--database sqlite|postgresql] [--servers N] [--cpus LIST] [--workers N] [--flood N]\n"
+                                 "       [--database sqlite|postgresql|URI] [--servers N] [--cpus LIST] [--workers N] [--flood N]\n"
                                  "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE]\n");
             return 2;
         }
@@ -383,9 +387,17 @@ bool StartServers(const Settings& settings, const std::string& folder, const std
 }
 
 // Runs the sessions against the servers and prints what they saw; false when one failed or never connected.
+// cluster: the PostgreSQL server of the run's own, whose processor time is counted too.
 bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Zanth::Testing::ServerProgram>>& servers,
-                  const std::vector<std::uint16_t>& ports)
+                  const std::vector<std::uint16_t>& ports, const Zanth::Testing::PostgresServer* cluster)
 {
+    auto serversMillis = [&] {
+        double sum = 0;
+        for (const auto& server : servers)
+            sum += std::max(0.0, server->ProcessorMillis());
+        return sum;
+    };
+    auto clusterMillis = [&] { return cluster ? cluster->ProcessorMillis() : -1.0; };
     auto memory = [&] {
         long sum = 0;
         for (const auto& server : servers)
@@ -399,6 +411,7 @@ bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Za
         return sum;
     };
     const long memoryBefore = memory(), descriptorsBefore = descriptors();
+    const double serversBefore = serversMillis(), clusterBefore = clusterMillis();
     Results results;
     const int everyone = settings.sessions + settings.flood;
     std::vector<double> connectMillis(std::size_t(everyone), -1);
@@ -411,6 +424,7 @@ bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Za
     for (std::thread& thread : threads)
         thread.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double serversUsed = serversMillis() - serversBefore, clusterUsed = clusterMillis() - clusterBefore;
     // Closed sessions are let go by the server once it reads their close.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long memoryAfter = memory(), descriptorsAfter = descriptors();
@@ -440,6 +454,12 @@ bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Za
     }
     std::printf("events per second: %.0f (%ld events, %ld failed)\n", double(events) / elapsed, events,
                 results.failures.load());
+    // The processor time of the whole run (the flood's too) over the counted events.
+    const double perEvent = events > 0 ? 1.0 / double(events) : 0;
+    std::printf("processor an event: servers %.3f ms", serversUsed * perEvent);
+    if (cluster && clusterBefore >= 0)
+        std::printf(", database %.3f ms, both %.3f ms", clusterUsed * perEvent, (serversUsed + clusterUsed) * perEvent);
+    std::printf("\n");
     std::printf("server memory: %.1f MB before, %.1f MB after; descriptors: %ld before, %ld after\n",
                 double(memoryBefore) / 1e6, double(memoryAfter) / 1e6, descriptorsBefore, descriptorsAfter);
     return results.failures == 0 && results.connected == everyone;
@@ -463,7 +483,9 @@ int main(int argc, char** argv)
     {
         std::optional<Zanth::Testing::PostgresServer> postgres;
         std::string database = settings.sqliteFile.empty() ? folder + "/load.sqlite" : settings.sqliteFile;
-        if (settings.postgres)
+        if (!settings.databaseUri.empty())
+            database = settings.databaseUri;
+        else if (settings.postgres)
         {
             postgres.emplace(settings.databaseCpus);
             if (!postgres->Running())
@@ -486,7 +508,7 @@ int main(int argc, char** argv)
             std::filesystem::remove_all(folder);
             return 1;
         }
-        if (!RunAndReport(settings, servers, ports))
+        if (!RunAndReport(settings, servers, ports, postgres ? &*postgres : nullptr))
             status = 1;
         for (const auto& server : servers)
             if (server->Stop() != 0)

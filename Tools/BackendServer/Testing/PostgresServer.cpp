@@ -1,4 +1,5 @@
 #include "Tools/BackendServer/Testing/PostgresServer.h"
+#include "Tools/BackendServer/Testing/ServerProgram.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -129,7 +130,8 @@ PostgresServer::PostgresServer(const std::string& cpus)
                                    " -c max_connections=200 -c wal_compression=lz4 -c checkpoint_timeout=15min"
                                    " -c max_wal_size=8GB -c min_wal_size=1GB",
                                "start"});
-    if (!RunProgram(start, log))
+    m_start = start;
+    if (!Start())
     {
         m_error = "pg_ctl start failed: " + ReadAll(log) + ReadAll(m_folder + "/server.log");
         return;
@@ -147,15 +149,23 @@ PostgresServer::~PostgresServer()
     if (m_folder.empty())
         return;
     if (std::filesystem::exists(m_folder + "/data/postmaster.pid"))
-    {
-        std::vector<std::string> stop;
-        if (m_asPostgres)
-            stop = {"/usr/sbin/runuser", "-u", "postgres", "--"};
-        stop.insert(stop.end(), {m_bin + "/pg_ctl", "-D", m_folder + "/data", "-m", "fast", "-w", "stop"});
-        RunProgram(stop, "/dev/null");
-    }
+        Stop();
     std::error_code ec;
     std::filesystem::remove_all(m_folder, ec);
+}
+
+bool PostgresServer::Start()
+{
+    return !m_start.empty() && RunProgram(m_start, m_folder + "/setup.log");
+}
+
+bool PostgresServer::Stop()
+{
+    std::vector<std::string> stop;
+    if (m_asPostgres)
+        stop = {"/usr/sbin/runuser", "-u", "postgres", "--"};
+    stop.insert(stop.end(), {m_bin + "/pg_ctl", "-D", m_folder + "/data", "-m", "fast", "-w", "stop"});
+    return !m_folder.empty() && RunProgram(stop, m_folder + "/setup.log");
 }
 
 std::string PostgresServer::NewDatabase(const std::string& name)
@@ -165,6 +175,38 @@ std::string PostgresServer::NewDatabase(const std::string& name)
     if (!RunProgram({m_bin + "/createdb", "-h", m_folder, "-p", Port, "-U", User, name}, m_folder + "/setup.log"))
         return {};
     return "postgresql:///" + name + "?host=" + m_folder + "&port=" + Port + "&user=" + User;
+}
+
+double PostgresServer::ProcessorMillis() const
+{
+    if (!Running())
+        return -1;
+    std::ifstream pidFile(m_folder + "/data/postmaster.pid");
+    pid_t postmaster = 0;
+    if (!(pidFile >> postmaster) || postmaster <= 0)
+        return -1;
+    // The postmaster with the children it reaped, and its children that still run.
+    double millis = ProcessMillis(postmaster, true);
+    if (millis < 0)
+        return -1;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text))
+            continue;
+        const std::size_t nameEnd = text.rfind(')');
+        std::istringstream fields(nameEnd == std::string::npos ? std::string() : text.substr(nameEnd + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == postmaster)
+            millis += std::max(0.0, ProcessMillis(pid_t(std::stol(name))));
+    }
+    return millis;
 }
 
 PostgresServer& PostgresServer::Shared()

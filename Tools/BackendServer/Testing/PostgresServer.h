@@ -4,6 +4,7 @@
 // reached only through a Unix socket in that folder (no TCP port), stopped and removed with the
 // object. Run as root, the cluster belongs to the unprivileged "postgres" user.
 #include <string>
+#include <vector>
 
 namespace Zanth::Testing
 {
@@ -23,6 +24,13 @@ public:
     const std::string& Uri() const { return m_uri; }
     // A further empty database; its URI, empty when it could not be made.
     std::string NewDatabase(const std::string& name);
+    // Stops the cluster (its clients' connections end) and starts it again on the same folder;
+    // false when that failed.
+    bool Stop();
+    bool Start();
+    // The processor time its processes have used so far (those that ended included), in milliseconds;
+    // -1 when unknown.
+    double ProcessorMillis() const;
 
     // One server for the whole test program, started on first use.
     static PostgresServer& Shared();
@@ -32,6 +40,7 @@ private:
     std::string m_bin;
     std::string m_uri;
     std::string m_error;
+    std::vector<std::string> m_start; // the command that starts the cluster
     bool m_asPostgres = false;
 };
 } // namespace Zanth::Testing

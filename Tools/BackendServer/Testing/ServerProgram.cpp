@@ -14,6 +14,26 @@
 
 namespace Zanth::Testing
 {
+double ProcessMillis(pid_t pid, bool children)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (pid <= 0 || !std::getline(file, text))
+        return -1;
+    // The name in parentheses may hold spaces: the fields are counted from its end.
+    const std::size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(nameEnd + 1));
+    std::string field;
+    // After the name: state is field 3; utime, stime, cutime, cstime are 14-17.
+    double ticks = 0;
+    for (int index = 3; index <= 17 && fields >> field; ++index)
+        if (index == 14 || index == 15 || (children && (index == 16 || index == 17)))
+            ticks += std::stod(field);
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 ServerProgram::ServerProgram(const std::string& executable, std::vector<std::string> arguments, long descriptorLimit)
 {
     int toParent[2];
@@ -127,6 +147,11 @@ long ServerProgram::ResidentBytes() const
         if (line.starts_with("VmRSS:"))
             return std::stol(line.substr(6)) * 1024;
     return -1;
+}
+
+double ServerProgram::ProcessorMillis() const
+{
+    return ProcessMillis(m_child);
 }
 
 long ServerProgram::OpenDescriptors() const

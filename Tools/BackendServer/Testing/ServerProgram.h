@@ -11,6 +11,10 @@
 
 namespace Zanth::Testing
 {
+// The user and system processor time of a process from /proc, in milliseconds: its own, plus, with
+// children, that of the children it has waited for; -1 when there is no such process.
+double ProcessMillis(pid_t pid, bool children = false);
+
 class ServerProgram
 {
 public:
@@ -37,6 +41,8 @@ public:
     // Of the running child, from /proc: resident memory in bytes and open descriptors; -1 when unknown.
     long ResidentBytes() const;
     long OpenDescriptors() const;
+    // The processor time it has used so far, user and system, in milliseconds; -1 when unknown.
+    double ProcessorMillis() const;
 
 private:
     void ReadRest();

@@ -685,12 +685,17 @@ TEST(BackendServerStart, TwoServersGetTheirOwnFreePortsAndStopCleanly)
     EXPECT_FALSE(client.Read());
     a.Stop(); // twice is harmless
 
-    BackendServer::Options taken = options;
-    taken.port = b.Port();
-    BackendServer c(taken);
-    std::string error;
-    EXPECT_FALSE(c.Start(&error));
-    EXPECT_FALSE(error.empty());
+    // The error names the port that is taken, the WebSocket one or the files' one.
+    for (const bool files : {false, true})
+    {
+        BackendServer::Options taken = options;
+        taken.fileServer = files;
+        (files ? taken.filePort : taken.port) = b.Port();
+        BackendServer c(taken);
+        std::string error;
+        EXPECT_FALSE(c.Start(&error));
+        EXPECT_NE(error.find("cannot listen on port " + std::to_string(b.Port()) + ": "), std::string::npos) << error;
+    }
 }
 
 // The server program of this build.

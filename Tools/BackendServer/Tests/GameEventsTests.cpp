@@ -485,10 +485,10 @@ TEST_P(GameEventsServerTest, TheEconomyIsTheServers)
          [](S& s, const P&, const Value&) { EXPECT_EQ(s.MazeById("e1")->ratingCount, 1); }},
         {'B', "GetMaze", R"({"mazeId":"e1"})", {"maze"}, {}, nullptr, nullptr},
         {'B', "CompleteMaze", R"({"mazeId":"e1"})", {}, {}, nullptr,
-         [](S& s, const P& p, const Value&) { EXPECT_EQ(s.PurseOf(p.bRow).credit, GameServer::SolveCreditLimit) << "a served maze, solved"; }},
+         [](S& s, const P& p, const Value&) { EXPECT_EQ(s.PurseOf(p.bRow)->credit, GameServer::SolveCreditLimit) << "a served maze, solved"; }},
         {'B', "GetMaze", R"({"mazeId":"e1"})", {"maze"}, {}, nullptr, nullptr},
         {'B', "CompleteMaze", R"({"mazeId":"e1"})", {}, {}, nullptr,
-         [](S& s, const P& p, const Value&) { EXPECT_EQ(s.PurseOf(p.bRow).credit, GameServer::SolveCreditLimit) << "paid once"; }},
+         [](S& s, const P& p, const Value&) { EXPECT_EQ(s.PurseOf(p.bRow)->credit, GameServer::SolveCreditLimit) << "paid once"; }},
         {'B', "CompleteMaze", R"({"mazeId":"e1"})", {}, {}, nullptr,
          [](S& s, const P&, const Value&) { EXPECT_EQ(s.MazeById("e1")->plays, 1) << "one play per player"; }},
         // The solve's pay-out follows; a total far above what the server holds does not.
@@ -531,7 +531,7 @@ TEST_P(GameEventsServerTest, NoCoinsFromNothing)
         return [money, credit](S& s, const P& p, const Value&) {
             const Value record = RecordOf(s, p.aRow);
             EXPECT_EQ(record.Find("money") ? NumberAt(record, "money") : double(GameServer::DefaultMoney), money);
-            EXPECT_EQ(s.PurseOf(p.aRow).credit, credit);
+            EXPECT_EQ(s.PurseOf(p.aRow)->credit, credit);
         };
     };
     // 28 walls, an egg and a coin: 35 coins, whatever the dictionary claims.
@@ -638,6 +638,17 @@ TEST_P(GameEventsServerTest, EveryPlayerIsBounded)
     cases.push_back({'B', "GetMazes", R"({"publishedOnly":"1","search":"int"})", {"mazes"}, {}, nullptr, listed(1)});
     cases.push_back({'B', "GetMazes", R"({"publishedOnly":"1","search":"NT S"})", {"mazes"}, {}, nullptr, listed(1)});
     cases.push_back({'B', "GetMazes", R"({"publishedOnly":"1","search":"in"})", {"mazes"}, {}, nullptr, listed(0)});
+    // Published mazes count too: with every draft published (they have no items, so publishing is
+    // free), new ones fill the rest of the mazes a player may keep, then one past is refused.
+    for (int i = 0; i < GameServer::MaxDraftsPerPlayer; ++i)
+        cases.push_back({'A', "PublishMaze", text(R"({"mazeId":"d)" + std::to_string(i) + R"("})"), {}, {}, nullptr, nullptr});
+    const int room = int(GameServer::MaxMazesPerPlayer - GameServer::MaxDraftsPerPlayer - 1);
+    for (int i = 0; i <= room; ++i)
+        cases.push_back({'A', "SaveMaze", text(R"({"maze":{"mazeId":"n)" + std::to_string(i) + R"(","title":"New"}})"), {"maze"}, {},
+                         i < room ? nullptr : "mazeId", nullptr});
+    cases.push_back({'A', "SaveMaze", R"({"maze":{"mazeId":"d1","title":"Saved over"}})", {"maze"}, {}, nullptr,
+                     count([](S& s, const P& p) { return std::size_t(s.CountMazes(p.aRow, false)); },
+                           std::size_t(GameServer::MaxMazesPerPlayer))});
     Run(cases);
 
     // A display name within the nickname dialog's length, and UTF-8.
@@ -650,6 +661,23 @@ TEST_P(GameEventsServerTest, EveryPlayerIsBounded)
     EXPECT_TRUE(rename(std::string(L::kMaxDisplayNameLength, 'n')));
     EXPECT_FALSE(rename(std::string(L::kMaxDisplayNameLength + 1, 'n')));
     EXPECT_FALSE(rename(std::string(900000, 'n')));
+
+    // The refusal says which limit was met; a deleted maze makes room again.
+    auto save = [&](const char* mazeId) {
+        Value event = Value::MakeObject();
+        event.Set("eventKey", Value("SaveMaze"));
+        std::optional<Value> maze = BackendJson::Parse(std::string(R"({"mazeId":")") + mazeId + R"(","title":"Late"})");
+        event.Set("maze", std::move(*maze));
+        std::optional<Value> answer = m_a->Call("LogEventRequest", std::string("late-") + mazeId, event);
+        const Value* error = answer ? answer->Find("error") : nullptr;
+        return error ? error->GetString("mazeId") : std::string();
+    };
+    EXPECT_EQ(save("late"), "more than " + std::to_string(GameServer::MaxMazesPerPlayer) + " mazes");
+    Value remove = Value::MakeObject();
+    remove.Set("eventKey", Value("DeleteMaze"));
+    remove.Set("mazeId", Value("n0"));
+    ASSERT_TRUE(m_a->Call("LogEventRequest", "delete-n0", remove));
+    EXPECT_EQ(save("late"), "");
 }
 
 // What the store holds is shown within the same limits: a title or a name written into it by
@@ -833,13 +861,145 @@ TEST(GameEventsMazeText, AMazeIsCheckedAndStoredAsItsText)
     EXPECT_EQ(run("[1]", true), R"({"error":{"maze":"required"}})");
     EXPECT_EQ(run(R"("text")", true), R"({"error":{"maze":"required"}})");
 
-    // Stored as it came: its spacing and escapes kept, the author's fields last whatever it named.
+    // Stored as its members came, their spacing and escapes kept, in the maze form's order, the
+    // author's fields the server's whatever it named.
     const std::string given = R"({"mazeId":"kept", "title":"\u0054", "userName":"Mallory", "tiles":[ {"items" : [ ] } ] ,"userId":"x"})";
     EXPECT_EQ(run(given, true), R"({"scriptData":{"maze":{"mazeId":"kept","title":"T","userId":")" + ann.userId +
                                     R"(","userName":"Ann"}}})");
     EXPECT_EQ(store.MazeById("kept")->json,
-              R"({"mazeId":"kept","title":"\u0054","tiles":[ {"items" : [ ] } ],"userId":")" + ann.userId + R"(","userName":"Ann"})");
+              R"({"title":"\u0054","mazeId":"kept","userId":")" + ann.userId + R"(","userName":"Ann","tiles":[ {"items" : [ ] } ]})");
     EXPECT_EQ(store.MazeById("kept")->title, "T");
+}
+
+std::vector<std::string> KeysOf(const Value& object)
+{
+    std::vector<std::string> keys;
+    for (const Value::Member& member : object.Members())
+        keys.push_back(member.first);
+    return keys;
+}
+
+// A maze is stored and sent in the one form the game writes, the author's fields fifth and sixth
+// (the server's, whatever the dictionary named), the form's other keys and any others in their places;
+// one stored before with the author's fields last goes out in the same form.
+TEST_P(GameEventsServerTest, AMazeIsStoredAndSentInTheGamesForm)
+{
+    const std::vector<std::string> form{"version", "title", "cost",  "mazeId", "userId", "userName", "appVersion",
+                                        "theme",   "prize", "width", "height", "plays",  "rating",   "tiles"};
+    std::vector<std::string> sent = form;
+    sent.push_back("ratingCount");
+    auto call = [&](const std::string& key, const std::string& attributes) {
+        std::optional<Value> request = BackendJson::Parse(attributes);
+        request->Set("eventKey", Value(key));
+        std::optional<Value> answer = m_a->Call("LogEventRequest", "form-" + key, *request);
+        EXPECT_TRUE(answer && !answer->Find("error")) << (answer ? BackendJson::Write(*answer) : "no answer");
+        const Value* maze = answer ? answer->Find("scriptData") : nullptr;
+        maze = maze ? maze->Find("maze") : nullptr;
+        return maze ? *maze : Value::MakeObject();
+    };
+    struct Case
+    {
+        const char* name;
+        std::string maze;
+        std::vector<std::string> stored;   // the stored dictionary's keys
+        std::vector<std::string> answered; // and the answer's, with the row's counters
+    };
+    const std::vector<Case> cases{
+        {"the game's writer",
+         R"({"version":3,"title":"Order","cost":0,"mazeId":"written","userId":"{A}","userName":"Ann","appVersion":3,)"
+         R"("theme":"starterTheme","prize":null,"width":1,"height":1,"plays":0,"rating":0,"tiles":[{}]})",
+         form, sent},
+        {"a new maze's dictionary, the author's fields elsewhere",
+         R"({"userName":"Mallory","title":"New","theme":"ice","mazeId":"fresh","userId":"{B}","width":1,"height":1,)"
+         R"("prize":null,"extra":1,"tiles":[{}]})",
+         {"title", "mazeId", "userId", "userName", "theme", "prize", "width", "height", "tiles", "extra"},
+         {"title", "mazeId", "userId", "userName", "theme", "prize", "width", "height", "tiles", "extra", "plays",
+          "rating", "ratingCount"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Value answered = call("SaveMaze", R"({"testOrPublish":"true","maze":)" + WithIds(c.maze) + "}");
+        EXPECT_EQ(KeysOf(answered), c.answered);
+        EXPECT_EQ(answered.GetString("userId"), m_players.a);
+        EXPECT_EQ(answered.GetString("userName"), "Ann");
+        m_server->WithStore([&](ServerStore& store) {
+            std::optional<Value> stored = BackendJson::Parse(store.MazeById(answered.GetString("mazeId"))->json);
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(KeysOf(*stored), c.stored);
+            EXPECT_EQ(stored->GetString("userId"), m_players.a);
+        });
+    }
+    // Stored with the author's fields last, as an older server stored it.
+    m_server->WithStore([&](ServerStore& store) {
+        ASSERT_TRUE(store.SaveMaze("old", m_players.aRow,
+                                   R"({"version":3,"title":"Old","cost":0,"mazeId":"old","appVersion":3,"theme":"ice",)"
+                                   R"("prize":null,"width":1,"height":1,"plays":0,"rating":0,"tiles":[{}],"userId":")" +
+                                       m_players.a + R"(","userName":"Ann"})",
+                                   "Old", kServerNow));
+    });
+    const Value old = call("GetMaze", R"({"mazeId":"old"})");
+    EXPECT_EQ(KeysOf(old), sent);
+    EXPECT_EQ(old.GetString("userId"), m_players.a);
+}
+
+// Ids are looked up as they stand: one holding a control character is refused where the request is
+// read, on both stores (PostgreSQL would read it only up to a NUL: another player's maze or replay).
+TEST_P(GameEventsServerTest, AnIdWithAControlCharacterIsRefused)
+{
+    auto send = [&](RawClient& client, const std::string& attributes) {
+        std::optional<Value> request = BackendJson::Parse(WithIds(attributes));
+        EXPECT_TRUE(request) << attributes;
+        static int n = 0;
+        std::optional<Value> answer = client.Call("LogEventRequest", "nul" + std::to_string(++n), request ? *request : Value::MakeObject());
+        EXPECT_TRUE(answer);
+        return answer ? *answer : Value::MakeObject();
+    };
+    // Bea's draft and replay, and Ann's published maze.
+    ASSERT_FALSE(send(*m_b, R"({"eventKey":"SaveMaze","maze":{"mazeId":"hidden","title":"Mine","width":1,"height":1}})").Find("error"));
+    ASSERT_FALSE(send(*m_a, R"({"eventKey":"SaveMaze","maze":{"mazeId":"open","title":"Open","width":1,"height":1}})").Find("error"));
+    ASSERT_FALSE(send(*m_a, R"({"eventKey":"PublishMaze","mazeId":"open"})").Find("error"));
+    ASSERT_FALSE(send(*m_b, R"({"eventKey":"SaveReplay","replay":{"replayId":"rb","mazeId":"open","result":1}})").Find("error"));
+    struct Case
+    {
+        const char* attributes;
+        const char* errorKey;
+    };
+    const Case cases[] = {
+        {R"({"eventKey":"GetMaze","mazeId":"hidden\u0000x"})", "mazeId"},
+        {R"({"eventKey":"GetMaze","mazeId":"open\u0001"})", "mazeId"},
+        {R"({"eventKey":"DeleteMaze","mazeId":"hidden\u0000"})", "mazeId"},
+        {R"({"eventKey":"TipMaze","mazeId":"open\u0000x","rating":1})", "mazeId"},
+        {R"({"eventKey":"GetReplays","mazeId":"open\u007f"})", "mazeId"},
+        {R"({"eventKey":"GetReplay","replayId":"rb\u0000x"})", "replayId"},
+        {R"({"eventKey":"GetReplayMaze","replayId":"rb\n"})", "replayId"},
+        {R"({"eventKey":"GetMazes","userId":"{B}\u0000x","publishedOnly":"0"})", "userId"},
+        {R"({"eventKey":"GetMazes","hideSolved":"1","solverId":"{B}\u0000"})", "solverId"},
+        {R"({"eventKey":"FollowPlayer","userId":"{B}\u0000"})", "userId"},
+        {R"({"eventKey":"UnpublishMaze","mazeId":"open","uniqueId":"u\u0000"})", "uniqueId"},
+        {R"({"eventKey":"SendMessage","userId":"{B}","messageText":"hi","regardingId":"open\u0000x"})", "regardingId"},
+        {R"({"eventKey":"SaveMaze","maze":{"mazeId":"hidden\u0000x","title":"Taken","width":1,"height":1}})", "mazeId"},
+        {R"({"eventKey":"SaveReplay","replay":{"replayId":"rb\u0000x","mazeId":"open","result":1}})", "replayId"},
+        {R"({"eventKey":"SaveReplay","replay":{"replayId":"ra","mazeId":"open\u0000x","result":1}})", "mazeId"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        const Value answer = send(*m_a, c.attributes);
+        const Value* error = answer.Find("error");
+        ASSERT_TRUE(error) << BackendJson::Write(answer);
+        EXPECT_EQ(error->GetString(c.errorKey), "control character") << BackendJson::Write(answer);
+    }
+    m_server->WithStore([&](ServerStore& store) {
+        EXPECT_EQ(store.MazeById("hidden")->author, m_players.bRow);
+        EXPECT_EQ(store.ReplayById("rb")->player, m_players.bRow);
+        EXPECT_FALSE(store.ReplayById("ra"));
+        // Under the events, the store itself reads and writes an id whole or not at all.
+        EXPECT_FALSE(store.MazeById(std::string_view("hidden\0x", 8)));
+        EXPECT_FALSE(store.ReplayById(std::string_view("rb\0", 3)));
+        EXPECT_FALSE(store.SaveMaze(std::string_view("open\0x", 6), m_players.aRow, "{}", "T", kServerNow) &&
+                     store.MazeById("open")->json == "{}");
+    });
 }
 
 TEST_P(GameEventsServerTest, TheSeedKeepsAStoredTutorial)
@@ -868,6 +1028,6 @@ TEST_P(GameEventsServerTest, AMessageIsPushedToTheReceiversSessions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, GameEventsServerTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+                         [](const ::testing::TestParamInfo<bool>& testCase) { return testCase.param ? "PostgreSQL" : "SQLite"; });
 } // namespace
 } // namespace Zanth

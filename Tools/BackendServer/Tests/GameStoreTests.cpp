@@ -254,10 +254,34 @@ protected:
         }
         std::string error;
         ASSERT_TRUE(m_store.Open(database, &error)) << error;
+        m_database = database;
+    }
+
+    // Runs sql on a connection of the test's own, beside the store's.
+    void Execute(const std::string& sql)
+    {
+        if (GetParam())
+        {
+            PGconn* conn = PQconnectdb(m_database.c_str());
+            ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+            PGresult* result = PQexec(conn, sql.c_str());
+            EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQresultErrorMessage(result);
+            PQclear(result);
+            PQfinish(conn);
+            return;
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(m_database.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(db);
     }
 
     TempFolder m_folder;
     ServerStore m_store;
+    std::string m_database;
 };
 
 TEST_P(GameStoreOnBoth, ListsCountersAndConflicts)
@@ -376,6 +400,85 @@ TEST_P(GameStoreOnBoth, ListsCountersAndConflicts)
     EXPECT_EQ(store.MoneyLog(ann->id).size(), 1u);
 }
 
+// Every shape of maze list at 100 000 mazes of 1 000 authors reads an index in the list's order: no
+// scan of the table, no sort of it, and a title search that matches nearly every maze walks the order
+// index rather than gathering its matches first. A list of every author is the published one, what
+// ever it asks.
+TEST_P(GameStoreOnBoth, EveryListShapeAtAHundredThousandMazesReadsAnIndex)
+{
+    const bool pg = GetParam();
+    const std::string rows = "'m' || i, 1 + i % 1000, '{}', CASE WHEN i % 5000 = 7 THEN 'Rare gem ' || i ELSE 'Pre maze ' || i END, "
+                             "CASE WHEN i % 10 = 3 THEN 0 ELSE 1 END, (i * 7919) % 97, 1000 + i, i";
+    const std::string columns = "INSERT INTO mazes (maze_id, author, json, title, published, plays, date, seq) ";
+    Execute(pg ? columns + "SELECT " + rows + " FROM generate_series(0, 99999) i"
+               : "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) " + columns + "SELECT " +
+                     rows + " FROM n");
+    std::string error;
+    ASSERT_TRUE(m_store.Settle(&error)) << error;
+
+    struct Shape
+    {
+        std::int64_t author;
+        const char* who;
+    };
+    // Author 7 asks: everyone's mazes, its own, another's.
+    const Shape shapes[] = {{0, "everyone"}, {7, "own"}, {8, "another's"}};
+    const char* searches[] = {"", "rare gem", "pre"};
+    for (const Shape& shape : shapes)
+        for (int variant = 0; variant < 48; ++variant)
+        {
+            ServerStore::MazeQuery query;
+            query.author = shape.author;
+            query.viewer = 7;
+            query.publishedOnly = (variant & 1) != 0;
+            query.byPopularity = (variant & 2) != 0;
+            query.excludedJson = (variant & 4) != 0 ? R"(["m7","m8","m9"])" : "";
+            query.offset = (variant & 8) != 0 ? 500 : 0;
+            query.search = searches[variant / 16];
+            std::string plan;
+            for (const std::string& step : m_store.MazesPlan(query))
+                plan += step + "\n";
+            const std::string name = std::string(shape.who) + ", variant " + std::to_string(variant) + ":\n" + plan;
+            if (pg)
+            {
+                EXPECT_NE(plan.find("Index"), std::string::npos) << name;
+                EXPECT_EQ(plan.find("Seq Scan on mazes"), std::string::npos) << name;
+                // Only a search of few matches reads them and sorts them; an author's list may sort
+                // the author's few mazes.
+                if (query.search != "rare gem" && shape.author == 0)
+                {
+                    EXPECT_EQ(plan.find("Sort"), std::string::npos) << name;
+                }
+            }
+            else
+            {
+                // A search of few matches reads them from the title index, then their rows by id.
+                const bool rare = query.search == "rare gem";
+                EXPECT_NE(plan.find(rare ? "SEARCH mazes USING INTEGER PRIMARY KEY" : "USING INDEX"), std::string::npos) << name;
+                EXPECT_EQ(plan.find("SCAN mazes\n"), std::string::npos) << name;
+                EXPECT_EQ(plan.find("LIST SUBQUERY"), std::string::npos) << name;
+                if (query.search != "rare gem")
+                {
+                    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << name;
+                }
+            }
+        }
+
+    // Everyone's list leaves out the asking author's drafts; their own list has them. Author 4's
+    // mazes (i = 3, 1003, ...) are all drafts.
+    ServerStore::MazeQuery everyone;
+    everyone.viewer = 4;
+    everyone.count = 100000;
+    for (const ServerStore::Maze& maze : m_store.Mazes(everyone))
+        ASSERT_TRUE(maze.published) << maze.mazeId;
+    ServerStore::MazeQuery own = everyone;
+    own.author = 4;
+    std::size_t drafts = 0;
+    for (const ServerStore::Maze& maze : m_store.Mazes(own))
+        drafts += maze.published ? 0 : 1;
+    EXPECT_EQ(drafts, 100u);
+}
+
 // Messages go in a few rows a statement, and an inbox keeps only its newest.
 TEST_P(GameStoreOnBoth, InboxesKeepTheirNewestMessages)
 {
@@ -400,7 +503,7 @@ TEST_P(GameStoreOnBoth, InboxesKeepTheirNewestMessages)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, GameStoreOnBoth, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+                         [](const ::testing::TestParamInfo<bool>& testCase) { return testCase.param ? "PostgreSQL" : "SQLite"; });
 
 // On PostgreSQL a maze's dictionary is compressed with lz4 (the default compression took a tenth of
 // the database's time under load), and read back whole.
@@ -465,7 +568,9 @@ TEST(GameStorePostgres, ATransactionHoldsItsPlayersLockFromItsFirstStatement)
             EXPECT_FALSE(lockFree()) << mazeId;
             EXPECT_TRUE(store.MazeById(mazeId)) << "the transaction reads its own write";
             if (commit)
+            {
                 EXPECT_TRUE(transaction.Commit());
+            }
         }
         EXPECT_TRUE(lockFree()) << mazeId;
         EXPECT_EQ(store.MazeById(mazeId).has_value(), commit) << mazeId;

@@ -648,10 +648,11 @@ TEST(BackendHostileWorkers, TheNetworkThreadNeverWaitsForTheDatabase)
     EXPECT_FALSE(answer->Find(P::Error)) << BackendJson::Write(*answer);
     server.Stop();
 }
-// One client's expensive requests wait behind its own: with both workers held by requests of one
-// address and three more of its requests queued, the first worker set free answers another address's
-// request before any of the queued ones. (PostgreSQL: two events of different players run at once.)
-TEST(BackendHostileWorkers, AFloodFromOneAddressQueuesBehindItselfNotBeforeOthers)
+// One address never holds every worker: with four workers and five slow requests of one address, three
+// run and the rest wait, while another address's session is established, logs in and is answered;
+// once they are let go every slow one is answered. (PostgreSQL: events of different players run at
+// once.)
+TEST(BackendHostileWorkers, OneAddressHoldsAtMostAllButOneWorker)
 {
     Testing::PostgresServer& postgres = Testing::PostgresServer::Shared();
     ASSERT_TRUE(postgres.Running()) << postgres.Error();
@@ -659,11 +660,11 @@ TEST(BackendHostileWorkers, AFloodFromOneAddressQueuesBehindItselfNotBeforeOther
     options.secret = kSecret;
     options.databaseFile = postgres.NewDatabase("fair_" + std::to_string(getpid()));
     ASSERT_FALSE(options.databaseFile.empty());
-    options.workers = 2;
+    options.workers = 4;
     options.record = true;
     options.log = [](const std::string&) {};
     BackendServer server(options);
-    // A flood's request stands for an expensive search: it holds its worker until it is let go.
+    // A slow request stands for an expensive list: it holds its worker until it is let go.
     std::mutex mutex;
     std::condition_variable changed;
     int entered = 0, permits = 0;
@@ -692,11 +693,11 @@ TEST(BackendHostileWorkers, AFloodFromOneAddressQueuesBehindItselfNotBeforeOther
     };
     ASSERT_TRUE(server.Start());
     auto login = [&](RawClient& client, const std::string& device) {
-        Value login = Value::MakeObject();
-        login.Set("deviceId", Value(device));
+        Value request = Value::MakeObject();
+        request.Set("deviceId", Value(device));
         std::optional<Value> answer;
         if (Established(client, server.Port()))
-            answer = client.Call("DeviceAuthenticationRequest", "login", login);
+            answer = client.Call("DeviceAuthenticationRequest", "login", request);
         return answer && !answer->Find(P::Error);
     };
     auto received = [&](const std::string& requestId, std::size_t count) {
@@ -710,8 +711,6 @@ TEST(BackendHostileWorkers, AFloodFromOneAddressQueuesBehindItselfNotBeforeOther
     Value hold = Value::MakeObject();
     hold.Set(P::EventKey, Value("Hold"));
 
-    RawClient honest;
-    ASSERT_TRUE(login(honest, "honest"));
     std::vector<std::unique_ptr<RawClient>> flood;
     for (int i = 0; i < 5; ++i)
     {
@@ -719,23 +718,20 @@ TEST(BackendHostileWorkers, AFloodFromOneAddressQueuesBehindItselfNotBeforeOther
         flood.back()->ConnectFrom("127.0.0.2");
         ASSERT_TRUE(login(*flood.back(), "flood-" + std::to_string(i))) << flood.back()->ErrorMessage();
     }
-    for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(flood[std::size_t(i)]->SendRequest("LogEventRequest", "hold", hold));
-    ASSERT_TRUE(enteredReaches(2)) << "both workers hold a flood request";
-    for (int i = 2; i < 5; ++i)
-        ASSERT_TRUE(flood[std::size_t(i)]->SendRequest("LogEventRequest", "hold", hold));
-    ASSERT_TRUE(received("hold", 5)) << "three more of the flood are queued";
-    ASSERT_TRUE(honest.SendRequest("AccountDetailsRequest", "honest-details"));
-    ASSERT_TRUE(received("honest-details", 1));
+    for (const auto& client : flood)
+        ASSERT_TRUE(client->SendRequest("LogEventRequest", "hold", hold));
+    ASSERT_TRUE(enteredReaches(options.workers - 1)) << "the flood holds all workers but one";
+    ASSERT_TRUE(received("hold", 5)) << "the rest of the flood is queued";
 
-    release(1);
-    std::optional<Value> answer = honest.ReadJson();
+    // Held all the while: the handshake, the login and the request of another address take the last.
+    RawClient honest;
+    ASSERT_TRUE(login(honest, "honest")) << honest.ErrorMessage();
+    std::optional<Value> answer = honest.Call("AccountDetailsRequest", "honest-details");
     ASSERT_TRUE(answer) << honest.ErrorMessage();
-    EXPECT_EQ(answer->GetString(P::RequestId), "honest-details");
     EXPECT_FALSE(answer->Find(P::Error)) << BackendJson::Write(*answer);
     {
         std::lock_guard lock(mutex);
-        EXPECT_LE(entered, 3) << "at most one queued flood request started before the honest one was answered";
+        EXPECT_EQ(entered, options.workers - 1) << "no queued flood request started";
     }
 
     release(100);

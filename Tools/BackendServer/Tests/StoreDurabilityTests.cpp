@@ -9,12 +9,15 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Zanth::StoreDurabilityTests
@@ -74,6 +77,170 @@ bool BackUp(const std::string& from, const std::string& to)
     sqlite3_close(copy);
     sqlite3_close(source);
     return done;
+}
+
+// Runs the server program with arguments to its end; its exit status (-1 when it did not exit).
+int RunServerProgram(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv{const_cast<char*>(ZANTH_BACKEND_SERVER_EXE)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// What a SQLite file's own check says ("ok" when sound).
+std::string IntegrityOf(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+            result = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+// The server program's backup copies one snapshot while players write: it ends, the copy holds every
+// maze stored before it began and is sound, its title index finds what its rows hold (after deleted
+// rows, so rowids have gaps), it is its owner's alone, and an existing file is never written over.
+TEST(BackendStoreDurability, ABackupFinishesWhilePlayersWrite)
+{
+    Folder folder;
+    std::ofstream(folder.File("secret")) << kSecret << "\n";
+    const std::string database = folder.File("backend.sqlite");
+    ServerProgram program(ZANTH_BACKEND_SERVER_EXE, {"--secret-file", folder.File("secret"), "--database", database, "--workers", "4"});
+    ASSERT_NE(program.Port(), 0) << program.Printed();
+    auto event = [](const char* key, const std::string& mazeId, int pad) {
+        Value call = Value::MakeObject();
+        call.Set("eventKey", Value(key));
+        if (std::string(key) == "SaveMaze")
+        {
+            std::optional<Value> maze = BackendJson::Parse(R"({"width":5,"height":5})");
+            maze->Set("mazeId", Value(mazeId));
+            maze->Set("title", Value("Kept " + mazeId));
+            maze->Set("pad", Value(std::string(std::size_t(pad), 'p')));
+            call.Set("maze", std::move(*maze));
+        }
+        else
+            call.Set("mazeId", Value(mazeId));
+        return call;
+    };
+    auto login = [&](RawClient& client, const std::string& device) {
+        Value id = Value::MakeObject();
+        id.Set("deviceId", Value(device));
+        return client.Connect(program.Port()) && client.Handshake(kSecret) &&
+               client.Call("DeviceAuthenticationRequest", "login", id).has_value();
+    };
+    RawClient first;
+    ASSERT_TRUE(login(first, "first"));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(first.Call("LogEventRequest", "s" + std::to_string(i), event("SaveMaze", "f" + std::to_string(i), 100)));
+    for (int i = 0; i < 20; i += 3)
+        ASSERT_TRUE(first.Call("LogEventRequest", "d" + std::to_string(i), event("DeleteMaze", "f" + std::to_string(i), 0)));
+    const int before = MazesIn(database);
+
+    // Writers that go on until the backup has ended, saving over their mazes again and again.
+    std::atomic<bool> writing{true};
+    std::atomic<int> failures{0}, saves{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&, w] {
+            RawClient client;
+            if (!login(client, "writer-" + std::to_string(w)))
+                return void(++failures);
+            for (int i = 0; writing || i < 10; ++i)
+            {
+                std::optional<Value> answer = client.Call(
+                    "LogEventRequest", "w" + std::to_string(i), event("SaveMaze", "w" + std::to_string(w) + "-" + std::to_string(i % 40), 60000));
+                if (!answer || answer->Find(P::Error))
+                    return void(++failures);
+                ++saves;
+            }
+        });
+    const std::string copy = folder.File("copy.sqlite");
+    EXPECT_EQ(RunServerProgram({"--database", database, "--backup", copy}), 0);
+    writing = false;
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_GE(saves.load(), 20);
+
+    EXPECT_EQ(IntegrityOf(copy), "ok");
+    EXPECT_GE(MazesIn(copy), before);
+    struct stat info{};
+    ASSERT_EQ(stat(copy.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    {
+        ServerStore restored;
+        std::string error;
+        ASSERT_TRUE(restored.Open(copy, &error)) << error;
+        for (int i = 1; i < 20; ++i)
+        {
+            ServerStore::MazeQuery query;
+            query.author = query.viewer = restored.MazeAuthor("f1").value_or(-1);
+            query.search = "Kept f" + std::to_string(i);
+            bool listed = false;
+            for (const ServerStore::Maze& maze : restored.Mazes(query))
+                listed = listed || maze.mazeId == "f" + std::to_string(i);
+            EXPECT_EQ(listed, i % 3 != 0) << query.search;
+        }
+    }
+    EXPECT_NE(RunServerProgram({"--database", database, "--backup", copy}), 0) << "an existing file is kept";
+    EXPECT_EQ(IntegrityOf(copy), "ok");
+    EXPECT_NE(RunServerProgram({"--database", "postgresql:///none", "--backup", folder.File("pg.sqlite")}), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("pg.sqlite")));
+}
+
+// The log is cut back while the store runs: a reader that keeps an old snapshot lets it grow past its
+// cap, and once that reader is gone the next writes bring the file back within it.
+TEST(BackendStoreDurability, TheLogIsCutBackOnceNoReaderHoldsItsOldPages)
+{
+    Folder folder;
+    const std::string database = folder.File("backend.sqlite");
+    const std::string log = database + "-wal";
+    constexpr std::uintmax_t Cap = std::uintmax_t(16384) * 4096;
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(database, &error, 2)) << error;
+    std::optional<ServerStore::Player> author = store.CreatePlayer({}, {}, "Writer", "log-device");
+    ASSERT_TRUE(author);
+    const std::string text = R"({"title":"Large","pad":")" + std::string(240000, 'x') + R"("})";
+    auto save = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            ASSERT_TRUE(store.SaveMaze("m" + std::to_string(i), author->id, text, "Large", 1797465600 + i));
+    };
+    save(0, 5);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM mazes", nullptr, nullptr, nullptr), SQLITE_OK);
+    save(5, 330);
+    EXPECT_GT(std::filesystem::file_size(log), Cap) << "the reader's snapshot keeps the log";
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+    // The emptying runs on a thread of its own: wait for it, without a clock in the check.
+    bool cut = false;
+    for (int i = 0; i < 400 && !cut; ++i)
+    {
+        save(330 + i, 331 + i);
+        cut = std::filesystem::file_size(log) <= Cap;
+        if (!cut)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(cut) << std::filesystem::file_size(log) << " bytes of log";
 }
 
 TEST(BackendStoreDurability, WritesAfterAnotherProcessClosesTheFileSurviveAKill)

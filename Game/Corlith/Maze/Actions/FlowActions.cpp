@@ -229,7 +229,7 @@ A SetWalking(R& r, const GSValue&)
     r.Log(kEnable ? "walking on" : "walking off");
     Item* target = kOther ? r.otherItem : r.item;
     if (Alive(target))
-        target->walkingEnabled = kEnable;
+        target->SetWalkingEnabled(kEnable);
     return A::Done;
 }
 

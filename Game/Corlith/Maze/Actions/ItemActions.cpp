@@ -135,13 +135,8 @@ A Teleport(R& r, const GSValue& value)
     Item& self = *r.item;
     if (self.tile == nullptr || target->tile == nullptr)
         throw ActionDataError{"teleport needs the item and its target on tiles"};
-    std::erase(self.tile->items, &self);
-    self.tile = target->tile;
-    self.tile->items.push_back(&self);
-    const Vector3f at = self.tile->WorldPosition();
-    self.position.SetPosition(Vector2f(at.x, at.y));
-    self.halfwayLastTwoMoves = self.position.Position();
-    self.maze->ItemMoved();
+    // Moved at once: a walk under way ends on the target's tile rather than gliding on to it.
+    self.PlaceOnTile(*target->tile);
     // Arriving counts as a collision already under way: no new collide on arrival.
     self.AddColliding(*target);
     target->AddColliding(self);

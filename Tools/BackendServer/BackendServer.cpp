@@ -246,7 +246,7 @@ bool BackendServer::Start(std::string* error)
     // runs after a server ended at exit has joined them (no options would start nothing).
     OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
     impl.workers.emplace(std::size_t(std::max(1, impl.options.workers)));
-    impl.hashers.emplace(2);
+    impl.hashers.emplace(std::size_t(Impl::HashingThreads));
     // The port the failure is about, so that the log names the one that is taken.
     std::uint16_t listening = impl.options.port;
     try

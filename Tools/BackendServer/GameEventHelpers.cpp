@@ -85,8 +85,11 @@ bool StoreMoney(const EventCall& call, Record& record, std::int64_t requested, c
     if (!call.store.SetPurse(call.player, known) || !record.Save() ||
         !call.store.LogMoney(call.player, {std::string(call.eventKey), requested, before, after}))
         return false;
-    log("money of " + std::string(call.userId) + ": " + std::to_string(before) + " -> " + std::to_string(after) +
-        (after != requested ? " (asked " + std::to_string(requested) + ")" : std::string()));
+    call.store.OnceStored([log, line = "money of " + std::string(call.userId) + ": " + std::to_string(before) + " -> " +
+                                       std::to_string(after) +
+                                       (after != requested ? " (asked " + std::to_string(requested) + ")" : std::string())] {
+        log(line);
+    });
     return true;
 }
 

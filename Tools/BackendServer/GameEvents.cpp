@@ -265,6 +265,8 @@ void MazePublishHandlers(Table& h, const Log& log)
             std::optional<Value> dict = BackendJson::Parse(maze->json);
             const std::int64_t cost = dict ? ItemCosts::Game().MazeCost(*dict) : 0;
             Record record(call.store, call.player);
+            if (!record.Read())
+                return ServerEvents::NotStored();
             const std::int64_t money = record.Number("money", DefaultMoney);
             if (money < cost)
                 return Refuse(K::kMoney, "not enough coins");
@@ -273,8 +275,10 @@ void MazePublishHandlers(Table& h, const Log& log)
                 record.SetNumber("money", money - cost);
                 record.Save();
                 call.store.LogMoney(call.player, {std::string(call.eventKey), -cost, money, money - cost});
-                log("money of " + std::string(call.userId) + ": " + std::to_string(money) + " -> " +
-                    std::to_string(money - cost) + " (publishing " + maze->mazeId + ")");
+                call.store.OnceStored([log, line = "money of " + std::string(call.userId) + ": " + std::to_string(money) +
+                                                   " -> " + std::to_string(money - cost) + " (publishing " + maze->mazeId + ")"] {
+                    log(line);
+                });
             }
             call.store.SetMazeCharged(maze->mazeId, cost);
         }

@@ -63,8 +63,8 @@ private:
             // An upload needs a slot its player asked for; without one the body is not read.
             const std::string slot = PercentDecode(target.substr(0, target.find('?')).substr(8));
             ServerStore& store = m_impl.store;
-            m_impl.OffThread(
-                *m_impl.workers, [&store, slot] { return store.UploadSlotKnown(slot); },
+            m_impl.FairlyOffThread(
+                m_address, [&store, slot] { return store.UploadSlotKnown(slot); },
                 [self = shared_from_this()](bool known) {
                     if (self->m_dropped)
                         return;
@@ -146,8 +146,8 @@ private:
         if (mode == AnalyticsMode::Fail)
             return Answered(index, Reply(request, http::status::internal_server_error, "application/json",
                                          R"({"error":"internal server error"})"));
-        m_impl.OffThread(
-            *m_impl.workers,
+        m_impl.FairlyOffThread(
+            m_address,
             [self = shared_from_this(), request = std::move(request), seen = std::move(seen)] {
                 return self->ServeAnalytics(request, seen);
             },
@@ -265,8 +265,8 @@ private:
             return; // kept open until the server stops
         }
         auto respond = [self = shared_from_this(), request = std::move(request)] {
-            self->m_impl.OffThread(
-                *self->m_impl.workers, [self, request] { return self->Serve(request); },
+            self->m_impl.FairlyOffThread(
+                self->m_address, [self, request] { return self->Serve(request); },
                 [self](Response response) {
                     if (!self->m_dropped)
                         self->Write(std::move(response));

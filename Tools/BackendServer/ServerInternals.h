@@ -108,9 +108,11 @@ public:
     // own few threads so that a flood of guesses does not hold up everything else.
     std::optional<net::thread_pool> workers;
     std::optional<net::thread_pool> hashers;
-    // The sessions' store work, in fair turns between clients (remote addresses), no client holding
-    // every worker.
+    // The store work of the sessions and the file port, and the password work, in fair turns between
+    // clients (remote addresses), no client holding every thread.
     FairWork fairWork{FairWork::ShareOf(options.workers)};
+    static constexpr int HashingThreads = 2;
+    FairWork fairHashing{FairWork::ShareOf(HashingThreads)};
 
     // Network thread only.
     std::map<std::uint64_t, std::shared_ptr<SessionBase>> sessions;
@@ -190,25 +192,22 @@ public:
         finished.wait();
     }
 
-    // Runs work on a worker, then done(result) back on the network thread.
+    // Runs work on a thread of pool in its client's fair turn of turns, then done(result) back on the
+    // network thread.
     template <class Work, class Done>
-    void OffThread(net::thread_pool& pool, Work work, Done done)
+    void FairlyOn(net::thread_pool& pool, FairWork& turns, const std::string& client, Work work, Done done)
     {
-        net::post(pool, [this, work = std::move(work), done = std::move(done)]() mutable {
+        turns.Add(client, [this, work = std::move(work), done = std::move(done)]() mutable {
             auto result = work();
             net::post(ioc, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
         });
+        net::post(pool, [&turns] { turns.Run(); });
     }
-
-    // Runs work on a worker in its client's fair turn, then done(result) back on the network thread.
+    // The same on a worker, the store's threads.
     template <class Work, class Done>
     void FairlyOffThread(const std::string& client, Work work, Done done)
     {
-        fairWork.Add(client, [this, work = std::move(work), done = std::move(done)]() mutable {
-            auto result = work();
-            net::post(ioc, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
-        });
-        net::post(*workers, [this] { fairWork.Run(); });
+        FairlyOn(*workers, fairWork, client, std::move(work), std::move(done));
     }
 
     bool Online(std::string_view userId) const

@@ -298,7 +298,7 @@ void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const V
             self->Next();
         };
         if (HashesPassword(name))
-            self->m_impl.OffThread(*self->m_impl.hashers, std::move(work), std::move(done));
+            self->m_impl.FairlyOn(*self->m_impl.hashers, self->m_impl.fairHashing, self->m_address, std::move(work), std::move(done));
         else
             self->m_impl.FairlyOffThread(self->m_address, std::move(work), std::move(done));
     };

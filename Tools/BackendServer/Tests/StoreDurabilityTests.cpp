@@ -61,8 +61,8 @@ int MazesIn(const std::string& file)
     return count;
 }
 
-// The live backup the operator's guide gives, from another process; closing it is what used to cost
-// the server every later write.
+// A copy through SQLite's backup interface from another process, of a file nobody writes meanwhile;
+// closing it is what used to cost the server every later write.
 bool BackUp(const std::string& from, const std::string& to)
 {
     sqlite3* source = nullptr;

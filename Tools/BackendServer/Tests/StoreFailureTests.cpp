@@ -68,12 +68,14 @@ public:
         };
     }
     // The lines that tell an event was not stored, from the index'th line on.
-    std::vector<std::string> NotStoredFrom(std::size_t index)
+    std::vector<std::string> NotStoredFrom(std::size_t index) { return From(index, " not stored: "); }
+    // The lines holding text, from the index'th line on.
+    std::vector<std::string> From(std::size_t index, const std::string& text)
     {
         std::lock_guard lock(m_mutex);
         std::vector<std::string> found;
         for (std::size_t i = index; i < m_lines.size(); ++i)
-            if (m_lines[i].find(" not stored: ") != std::string::npos)
+            if (m_lines[i].find(text) != std::string::npos)
                 found.push_back(m_lines[i]);
         return found;
     }
@@ -282,6 +284,7 @@ TEST(BackendStoreFailures, EveryEventWhoseCommitFailsIsAnsweredAnErrorAndLeavesN
         const Value answer = send(row->second.sender, event->key, row->second.attributes);
         EXPECT_TRUE(NotStored(answer)) << BackendJson::Write(answer);
     }
+    EXPECT_EQ(log.From(logged, "money of "), std::vector<std::string>{}) << "no money line of a change not kept";
     // The session's own writes too.
     Value details = Value::MakeObject();
     details.Set(P::DisplayName, Value("Renamed"));
@@ -302,7 +305,9 @@ TEST(BackendStoreFailures, EveryEventWhoseCommitFailsIsAnsweredAnErrorAndLeavesN
         EXPECT_NE(line.find("cannot commit: "), std::string::npos) << line;
 
     // Sent again, they are stored; Bea's session still holds the maze it was served.
+    const std::size_t kept = log.Size();
     EXPECT_TRUE(Done(send('A', "SaveMoney", R"({"money":850})")));
+    EXPECT_EQ(log.From(kept, "money of ").size(), 1u);
     EXPECT_TRUE(Done(send('B', "CompleteMaze", R"({"mazeId":"pub"})")));
     server.WithStore([&](ServerStore& store) {
         const std::optional<ServerStore::Player> bRow = store.PlayerByUserId(bea.userId);

@@ -298,7 +298,8 @@ void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const V
             self->Next();
         };
         if (HashesPassword(name))
-            self->m_impl.FairlyOn(*self->m_impl.hashers, self->m_impl.fairHashing, self->m_address, std::move(work), std::move(done));
+            self->m_impl.FairlyOn(*self->m_impl.hashers, self->m_impl.fairHashing, self->m_address, std::move(work),
+                                  std::move(done));
         else
             self->m_impl.FairlyOffThread(self->m_address, std::move(work), std::move(done));
     };

@@ -52,6 +52,7 @@ struct Settings
     std::string databaseCpus; // the processors of the PostgreSQL cluster, empty: the load program's own
     int workers = 0;  // each server's --workers, 0: its default
     int flood = 0;    // further sessions from another address that only search, as expensively as allowed
+    std::string floodSearch = "qzxj"; // what they search: by default a text no title holds
     double rate = 0;  // events a second offered across the sessions, 0: each session sends as soon as answered
     std::string sqliteFile; // an existing SQLite file to run on (a copy of a preloaded one), empty: a fresh one
 };
@@ -125,14 +126,14 @@ Value Event(const char* key)
     return event;
 }
 
-// The costliest list a client may ask for: a title search that matches nothing, the popular order, the
-// furthest page.
-Value FloodSearch()
+// The costliest list a client may ask for: a title search (by default one that matches nothing), the
+// popular order, the furthest page.
+Value FloodSearch(const std::string& search)
 {
     Value list = Event("GetMazes");
     list.Set("publishedOnly", Value("1"));
     list.Set("byPopularity", Value("1"));
-    list.Set("search", Value("qzxj"));
+    list.Set("search", Value(search));
     list.Set("skip", Value(Zanth::GameServer::MaxMazeSkip));
     return list;
 }
@@ -173,7 +174,8 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
         for (long sequence = 0; Clock::now() < end; ++sequence)
         {
             const auto before = Clock::now();
-            std::optional<Value> answer = client.Call("LogEventRequest", "f" + std::to_string(sequence), FloodSearch());
+            std::optional<Value> answer =
+                client.Call("LogEventRequest", "f" + std::to_string(sequence), FloodSearch(settings.floodSearch));
             if (!answer || answer->Find("error"))
                 ++results.failures;
             searches.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
@@ -337,6 +339,8 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
             settings.workers = std::clamp(std::atoi(argv[i + 1]), 1, 256);
         else if (arg == "--flood")
             settings.flood = std::clamp(std::atoi(argv[i + 1]), 0, 256);
+        else if (arg == "--flood-search")
+            settings.floodSearch = argv[i + 1];
         else if (arg == "--sqlite")
             settings.sqliteFile = argv[i + 1];
         else if (arg == "--rate")
@@ -345,7 +349,7 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
         {
             std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n"
                                  "       [--database sqlite|postgresql|URI] [--servers N] [--cpus LIST] [--workers N] [--flood N]\n"
-                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE]\n");
+                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE] [--flood-search TEXT]\n");
             return 2;
         }
     }

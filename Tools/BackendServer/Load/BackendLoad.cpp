@@ -4,6 +4,7 @@
 // and every eighth a large maze at the item limits. Prints events per second, p50/p90/p99 per event, and the
 // servers' memory and descriptors before and after. Flooding sessions from another address may search
 // beside them, as expensively as a client may.
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Wire/MazeLimits.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
@@ -36,6 +37,8 @@ namespace
 using Zanth::BackendJson::Value;
 using Zanth::Testing::RawClient;
 using Clock = std::chrono::steady_clock;
+namespace P = Corlith::BackendProtocol;
+using RequestType = P::RequestType;
 
 constexpr const char* kSecret = "load-secret";
 
@@ -159,8 +162,8 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
         return;
     }
     Value login = Value::MakeObject();
-    login.Set("deviceId", Value("load-device-" + std::to_string(index)));
-    std::optional<Value> player = client.Call("DeviceAuthenticationRequest", "login", login);
+    login.Set(P::kDeviceId, Value("load-device-" + std::to_string(index)));
+    std::optional<Value> player = client.Call(std::string(P::NameOf(RequestType::DeviceAuthenticationRequest)), "login", login);
     if (!player || player->Find("error"))
     {
         ++results.failures;
@@ -174,8 +177,8 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
         for (long sequence = 0; Clock::now() < end; ++sequence)
         {
             const auto before = Clock::now();
-            std::optional<Value> answer =
-                client.Call("LogEventRequest", "f" + std::to_string(sequence), FloodSearch(settings.floodSearch));
+            std::optional<Value> answer = client.Call(std::string(P::NameOf(RequestType::LogEventRequest)),
+                                                      "f" + std::to_string(sequence), FloodSearch(settings.floodSearch));
             if (!answer || answer->Find("error"))
                 ++results.failures;
             searches.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
@@ -197,7 +200,7 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
         std::chrono::duration<double>(paced ? double(settings.sessions) / settings.rate : 0));
     Clock::time_point due = Clock::now() + interval * index / std::max(1, settings.sessions);
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    auto send = [&](const char* type, const std::string& id, Value attributes, const char* name) {
+    auto send = [&](RequestType type, const std::string& id, Value attributes, const char* name) {
         Clock::time_point before = Clock::now();
         if (paced)
         {
@@ -212,7 +215,7 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
             due += interval;
         }
         const Clock::time_point sent = Clock::now();
-        std::optional<Value> answer = client.Call(type, id, std::move(attributes));
+        std::optional<Value> answer = client.Call(std::string(P::NameOf(type)), id, std::move(attributes));
         if (!answer || answer->Find("error"))
         {
             if (++results.failures <= 3)
@@ -225,7 +228,7 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
             mine[std::string(kSentPrefix) + name].push_back(ms(answered - sent));
     };
     auto call = [&](const char* name, Value attributes) {
-        send("LogEventRequest", "e" + std::to_string(sequence++), std::move(attributes), name);
+        send(RequestType::LogEventRequest, "e" + std::to_string(sequence++), std::move(attributes), name);
     };
     // Paced sessions would stay in step and all send the large maze at once; each starts at its own
     // place in the eight rounds instead.
@@ -254,8 +257,8 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
             call("SaveReplay", std::move(replay));
         }
         Value inbox = Value::MakeObject();
-        inbox.Set("entryCount", Value(20));
-        send("ListMessageRequest", "l" + std::to_string(sequence++), std::move(inbox), "ListMessage");
+        inbox.Set(P::kEntryCount, Value(20));
+        send(RequestType::ListMessageRequest, "l" + std::to_string(sequence++), std::move(inbox), "ListMessage");
         ++round;
     }
     client.Close();

@@ -521,6 +521,12 @@ private:
     // The requests of a logged-in player.
     Value AnswerPlayer(const std::string& name, const Value& request, const ServerStore::Player& player, Identity& who);
     Value Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer, Identity& who);
+    // The requests anyone may make: signing up, signing in by name or by device, signing out, a file's address.
+    Value Register(const Value& request, Identity& who);
+    Value SignIn(const Value& request, Identity& who);
+    Value SignInDevice(const Value& request, Identity& who);
+    Value EndSession(Identity& who);
+    Value DownloadableFile(const Value& request);
 
     std::uint64_t m_id;
     std::deque<std::pair<std::string, bool>> m_queue;

@@ -29,103 +29,124 @@ Value SessionBase::Authenticated(const ServerStore::Player& player, std::string_
     return answer;
 }
 
-Value SessionBase::Answer(const std::string& name, const Value& request, Identity& who)
+namespace
+{
+Value Failure(std::string_view key, std::string_view text)
+{
+    Value answer = Value::MakeObject();
+    answer.Set(P::Error, ErrorObject(key, text));
+    return answer;
+}
+} // namespace
+
+Value SessionBase::Register(const Value& request, Identity& who)
+{
+    const std::string userName = request.GetString(P::UserName);
+    const std::string password = request.GetString(P::Password);
+    if (userName.empty())
+        return Failure(P::UserName, "required");
+    if (password.empty())
+        return Failure(P::Password, "required");
+    if (const std::string problem =
+            ServerTexts::Problem(request.GetString(P::DisplayName), Corlith::MazeLimits::kMaxDisplayNameLength);
+        !problem.empty())
+        return Failure(P::DisplayName, problem);
+    if (!m_impl.AdmitNewAccount(m_address))
+        return Failure(P::UserName, "too many new accounts from this address");
+    std::optional<ServerStore::Player> player =
+        m_impl.store.CreatePlayer(userName, password, request.GetString(P::DisplayName), {});
+    if (!player)
+        return Failure(P::UserName, "taken");
+    return Authenticated(*player, "RegistrationResponse", true, who);
+}
+
+Value SessionBase::SignIn(const Value& request, Identity& who)
 {
     ServerStore& store = m_impl.store;
+    const std::string userName = request.GetString(P::UserName);
+    std::optional<ServerStore::Player> player = store.PlayerByUserName(userName);
+    // An unknown name is checked against no account, which costs the same hash as a wrong password.
+    if (!store.CheckPassword(player ? player->id : 0, request.GetString(P::Password)))
+    {
+        m_impl.loginThrottle.Failed(m_address, userName, m_impl.Now());
+        ++who.failedLogins;
+        return Failure("details", "unrecognised");
+    }
+    m_impl.loginThrottle.Succeeded(m_address, userName);
+    return Authenticated(*player, "AuthenticationResponse", false, who);
+}
+
+Value SessionBase::SignInDevice(const Value& request, Identity& who)
+{
+    ServerStore& store = m_impl.store;
+    const std::string deviceId = request.GetString(P::DeviceId);
+    if (deviceId.empty())
+        return Failure(P::DeviceId, "required");
+    bool created = false;
+    std::optional<ServerStore::Player> player = store.PlayerByDevice(deviceId);
+    if (!player)
+    {
+        if (!m_impl.AdmitNewAccount(m_address))
+        {
+            m_impl.Log("new accounts of " + m_address + " refused past maxNewAccountsPerAddress");
+            return Failure(P::DeviceId, "too many new accounts from this address");
+        }
+        player = store.CreatePlayer({}, {}, {}, deviceId);
+        created = true;
+    }
+    if (!player)
+        return Failure(P::DeviceId, "unusable");
+    return Authenticated(*player, "AuthenticationResponse", created, who);
+}
+
+Value SessionBase::EndSession(Identity& who)
+{
+    if (!who.token.empty())
+        m_impl.store.RevokeToken(who.token);
+    who = Identity{0, {}, {}, who.failedLogins, {}};
+    return Value::MakeObject();
+}
+
+Value SessionBase::DownloadableFile(const Value& request)
+{
+    const std::string shortCode = request.GetString(P::ShortCode);
+    std::optional<ServerStore::File> file = m_impl.store.Downloadable(shortCode);
+    if (!file || !m_impl.options.fileServer)
+        return Failure(P::ShortCode, "invalid");
     Value answer = Value::MakeObject();
-    auto fail = [&](std::string_view key, std::string_view text) {
-        answer.Set(P::Error, ErrorObject(key, text));
-        return answer;
-    };
+    answer.Set(P::LastModified, Value(file->modified));
+    answer.Set(P::ShortCode, Value(shortCode));
+    answer.Set(P::Size, Value(std::int64_t(file->bytes.size())));
+    answer.Set(P::Url, Value(m_impl.FileBase() + "/files/" + PercentEncode(shortCode)));
+    return answer;
+}
+
+Value SessionBase::Answer(const std::string& name, const Value& request, Identity& who)
+{
     if (!ResponseTypeOf(name))
-        return fail(P::Type, "unknown request");
+        return Failure(P::Type, "unknown request");
     // This server cannot check a social network's access token, so it never logs in with one.
     if (name == "FacebookConnectRequest" || name == "TwitterConnectRequest")
-        return fail("accessToken", "cannot be verified by this server");
-
+        return Failure("accessToken", "cannot be verified by this server");
     if (name == "RegistrationRequest")
-    {
-        const std::string userName = request.GetString(P::UserName);
-        const std::string password = request.GetString(P::Password);
-        if (userName.empty())
-            return fail(P::UserName, "required");
-        if (password.empty())
-            return fail(P::Password, "required");
-        if (const std::string problem =
-                ServerTexts::Problem(request.GetString(P::DisplayName), Corlith::MazeLimits::kMaxDisplayNameLength);
-            !problem.empty())
-            return fail(P::DisplayName, problem);
-        if (!m_impl.AdmitNewAccount(m_address))
-            return fail(P::UserName, "too many new accounts from this address");
-        std::optional<ServerStore::Player> player =
-            store.CreatePlayer(userName, password, request.GetString(P::DisplayName), {});
-        if (!player)
-            return fail(P::UserName, "taken");
-        return Authenticated(*player, "RegistrationResponse", true, who);
-    }
+        return Register(request, who);
     if (name == "AuthenticationRequest")
-    {
-        const std::string userName = request.GetString(P::UserName);
-        std::optional<ServerStore::Player> player = store.PlayerByUserName(userName);
-        // An unknown name is checked against no account, which costs the same hash as a wrong password.
-        if (!store.CheckPassword(player ? player->id : 0, request.GetString(P::Password)))
-        {
-            m_impl.loginThrottle.Failed(m_address, userName, m_impl.Now());
-            ++who.failedLogins;
-            return fail("details", "unrecognised");
-        }
-        m_impl.loginThrottle.Succeeded(m_address, userName);
-        return Authenticated(*player, "AuthenticationResponse", false, who);
-    }
+        return SignIn(request, who);
     if (name == "DeviceAuthenticationRequest")
-    {
-        const std::string deviceId = request.GetString(P::DeviceId);
-        if (deviceId.empty())
-            return fail(P::DeviceId, "required");
-        bool created = false;
-        std::optional<ServerStore::Player> player = store.PlayerByDevice(deviceId);
-        if (!player)
-        {
-            if (!m_impl.AdmitNewAccount(m_address))
-            {
-                m_impl.Log("new accounts of " + m_address + " refused past maxNewAccountsPerAddress");
-                return fail(P::DeviceId, "too many new accounts from this address");
-            }
-            player = store.CreatePlayer({}, {}, {}, deviceId);
-            created = true;
-        }
-        if (!player)
-            return fail(P::DeviceId, "unusable");
-        return Authenticated(*player, "AuthenticationResponse", created, who);
-    }
+        return SignInDevice(request, who);
     if (name == "EndSessionRequest")
-    {
-        if (!who.token.empty())
-            store.RevokeToken(who.token);
-        who = Identity{0, {}, {}, who.failedLogins, {}};
-        return answer;
-    }
+        return EndSession(who);
     if (name == "GetDownloadableRequest")
-    {
-        const std::string shortCode = request.GetString(P::ShortCode);
-        std::optional<ServerStore::File> file = store.Downloadable(shortCode);
-        if (!file || !m_impl.options.fileServer)
-            return fail(P::ShortCode, "invalid");
-        answer.Set(P::LastModified, Value(file->modified));
-        answer.Set(P::ShortCode, Value(shortCode));
-        answer.Set(P::Size, Value(std::int64_t(file->bytes.size())));
-        answer.Set(P::Url, Value(m_impl.FileBase() + "/files/" + PercentEncode(shortCode)));
-        return answer;
-    }
+        return DownloadableFile(request);
 
     // Everything below belongs to an authenticated player. A player's row is never removed and its id
     // and user id never change, so the session's login vouches for them; the row itself is read only
     // where its changeable fields are answered or checked.
     if (!who.player || who.userId.empty())
-        return fail("authentication", "required");
+        return Failure("authentication", "required");
     std::optional<ServerStore::Player> player;
     if (name == "AccountDetailsRequest" || name == "ChangeUserDetailsRequest")
-        player = store.PlayerById(who.player);
+        player = m_impl.store.PlayerById(who.player);
     else
     {
         player.emplace();
@@ -133,7 +154,7 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
         player->userId = who.userId;
     }
     if (!player)
-        return fail("authentication", "required");
+        return Failure("authentication", "required");
     return AnswerPlayer(name, request, *player, who);
 }
 

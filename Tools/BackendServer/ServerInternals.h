@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Tools/BackendServer/BackendServer.h"
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/FairWork.h"
 #include "Tools/BackendServer/Inbound.h"
 #include "Tools/BackendServer/Json.h"
@@ -45,7 +45,7 @@ namespace net = boost::asio;
 namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 using BackendJson::Value;
-namespace P = BackendProtocol;
+namespace P = Corlith::BackendProtocol;
 using AnswerMode = BackendServer::AnswerMode;
 
 namespace ServerParts
@@ -431,7 +431,7 @@ protected:
         Value challenge = Challenge();
         if (refuse)
         {
-            challenge.Set(P::Error, Value("refused"));
+            challenge.Set(P::kError, Value("refused"));
             {
                 std::lock_guard lock(m_impl.mutex);
                 if (m_impl.Recording())
@@ -442,7 +442,7 @@ protected:
             return;
         }
         m_nonce = BackendCrypto::RandomBase64(24);
-        challenge.Set(P::Nonce, Value(m_nonce));
+        challenge.Set(P::kNonce, Value(m_nonce));
         Send(BackendJson::Write(challenge));
     }
 
@@ -518,15 +518,13 @@ private:
     void Deliver(AnswerMode mode, std::string frame);
     // Worker threads: from a copy of the identity.
     Value Answer(const std::string& name, const Value& request, Identity& who);
-    // The requests of a logged-in player.
-    Value AnswerPlayer(const std::string& name, const Value& request, const ServerStore::Player& player, Identity& who);
-    Value Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer, Identity& who);
-    // The requests anyone may make: signing up, signing in by name or by device, signing out, a file's address.
+    // The ways in, and the requests of a logged-in player.
     Value Register(const Value& request, Identity& who);
-    Value SignIn(const Value& request, Identity& who);
-    Value SignInDevice(const Value& request, Identity& who);
-    Value EndSession(Identity& who);
-    Value DownloadableFile(const Value& request);
+    Value LogIn(const Value& request, Identity& who);
+    Value LogInDevice(const Value& request, Identity& who);
+    Value AnswerPlayer(P::RequestType type, const Value& request, const ServerStore::Player& player, Identity& who);
+    Value ChangeUserDetails(const Value& request, const ServerStore::Player& player, Identity& who);
+    Value Authenticated(const ServerStore::Player& player, P::RequestType type, bool newPlayer, Identity& who);
 
     std::uint64_t m_id;
     std::deque<std::pair<std::string, bool>> m_queue;

@@ -180,6 +180,7 @@ void SelectMazeLogic::Start()
     friendCellPrefab = load(SelectMazeParts::kFriendCellPrefab);
     mazes.clear();
     searchText.clear();
+    answeredToken.clear();
     SpriteStore::LoadAtlas("uiAtlas");
     SceneManager::Undim();
     StartCoroutine(ShowUICoroutine());
@@ -249,6 +250,18 @@ ZE::GameObject* SelectMazeLogic::NewCell(ZE::GameObject* prefab)
     return cell;
 }
 
+ZE::GameObject* SelectMazeLogic::NewTextCell(ZE::GameObject* prefab, const char* text)
+{
+    if (prefab == nullptr)
+        return nullptr;
+    ZE::GameObject* cell = ZE::Object::Instantiate<ZE::GameObject>(prefab);
+    if (text != nullptr)
+        SetChildLabel(cell, SceneParts::kCellLabel, text);
+    GrowCellToFitLabel(cell, ChildNamed(cell, SceneParts::kCellLabel), 4, table->contentPanel);
+    table->AddCell(cell);
+    return cell;
+}
+
 void SelectMazeLogic::CancelAnyLoadingInProgress() { currentRequestId = S(""); }
 
 void SelectMazeLogic::StartLoadingMazes()
@@ -297,6 +310,7 @@ void SelectMazeLogic::SendGetMazes(const std::string& userId, const std::string&
             }
             waiting->table->RemoveLastCell();
             const std::vector<DictPtr> entries = AnswerEntries(response.ScriptData(), GameEvents::Keys::kMazes);
+            answeredToken = token;
             if (tab == 0)
                 waiting->AddBuildCells(entries);
             else
@@ -337,6 +351,7 @@ void SelectMazeLogic::LoadFriends()
             return;
         }
         waiting->table->RemoveLastCell();
+        answeredToken = token;
         waiting->AddFriendCells(AnswerEntries(response.ScriptData(), GameEvents::Keys::kFriends));
     });
 }
@@ -350,7 +365,7 @@ void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
     mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
     bool collectShown = false;
     if (mazes.empty())
-        NewCell(noMazesCellPrefab);
+        NewTextCell(noMazesCellPrefab, nullptr);
     for (std::size_t i = first; i < mazes.size(); ++i)
     {
         const DictPtr& entry = mazes[i];
@@ -468,6 +483,8 @@ void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
     }
     const std::size_t first = mazes.size();
     mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
+    if (mazes.empty())
+        NewTextCell(noMazesCellPrefab, !searchText.empty() ? kNoSearchMatch : HidingSolved() ? kAllSolved : kNoPublishedMazes);
     for (std::size_t i = first; i < mazes.size(); ++i)
     {
         const DictPtr& entry = mazes[i];
@@ -551,6 +568,22 @@ void SelectMazeLogic::OnShowSolvedClick()
     const int32_t hide = HidingSolved() ? 0 : 1;
     ZE::PlayerPrefs::SetInt(S("hideSolvedMazes"), hide);
     ShowNamed(SelectMazeParts::kShowSolvedTick, hide == 0);
+    StartLoadingMazes();
+}
+
+void SelectMazeLogic::OnApplicationPause(bool paused)
+{
+    if (!paused)
+        RefreshAnsweredList();
+}
+
+void SelectMazeLogic::RefreshAnsweredList()
+{
+    // Only a list whose answer stands (no load, collect or other request of the screen on its way) is
+    // asked again; the own list is the one other players change, by playing and tipping its mazes.
+    if (answeredToken.empty() || MazeListText(currentRequestId) != answeredToken || Tab() != 0)
+        return;
+    Log("the screen is back: the player's mazes are asked again");
     StartLoadingMazes();
 }
 
@@ -926,6 +959,7 @@ ZANTH_REGISTER(SelectMazeLogic)
     ZANTH_METHOD(OnShowSolvedClick);
     ZANTH_METHOD(ReloadFriends);
     ZANTH_METHOD(CheckForLvlUp);
+    ZANTH_METHOD(OnApplicationPause);
     ZANTH_METHOD(IndexedButton);
     ZANTH_METHOD(DeleteMaze);
     ZANTH_METHOD(UnpublishMaze);

@@ -4,6 +4,7 @@
 // and every eighth a large maze at the item limits. Prints events per second, p50/p90/p99 per event, and the
 // servers' memory and descriptors before and after. Flooding sessions from another address may search
 // beside them, as expensively as a client may.
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Wire/MazeLimits.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
@@ -36,6 +37,8 @@ namespace
 using Zanth::BackendJson::Value;
 using Zanth::Testing::RawClient;
 using Clock = std::chrono::steady_clock;
+namespace P = Corlith::BackendProtocol;
+using RequestType = P::RequestType;
 
 constexpr const char* kSecret = "load-secret";
 
@@ -52,6 +55,7 @@ struct Settings
     std::string databaseCpus; // the processors of the PostgreSQL cluster, empty: the load program's own
     int workers = 0;  // each server's --workers, 0: its default
     int flood = 0;    // further sessions from another address that only search, as expensively as allowed
+    std::string floodSearch = "qzxj"; // what they search: by default a text no title holds
     double rate = 0;  // events a second offered across the sessions, 0: each session sends as soon as answered
     std::string sqliteFile; // an existing SQLite file to run on (a copy of a preloaded one), empty: a fresh one
 };
@@ -125,14 +129,14 @@ Value Event(const char* key)
     return event;
 }
 
-// The costliest list a client may ask for: a title search that matches nothing, the popular order, the
-// furthest page.
-Value FloodSearch()
+// The costliest list a client may ask for: a title search (by default one that matches nothing), the
+// popular order, the furthest page.
+Value FloodSearch(const std::string& search)
 {
     Value list = Event("GetMazes");
     list.Set("publishedOnly", Value("1"));
     list.Set("byPopularity", Value("1"));
-    list.Set("search", Value("qzxj"));
+    list.Set("search", Value(search));
     list.Set("skip", Value(Zanth::GameServer::MaxMazeSkip));
     return list;
 }
@@ -156,8 +160,8 @@ bool StartSession(RawClient& client, int index, bool flooding, const std::vector
         return false;
     }
     Value login = Value::MakeObject();
-    login.Set("deviceId", Value("load-device-" + std::to_string(index)));
-    std::optional<Value> player = client.Call("DeviceAuthenticationRequest", "login", login);
+    login.Set(P::kDeviceId, Value("load-device-" + std::to_string(index)));
+    std::optional<Value> player = client.Call(std::string(P::NameOf(RequestType::DeviceAuthenticationRequest)), "login", login);
     if (!player || player->Find("error"))
     {
         ++results.failures;
@@ -167,13 +171,14 @@ bool StartSession(RawClient& client, int index, bool flooding, const std::vector
 }
 
 // A flooding session: the costliest search, again and again until the end.
-void Flood(RawClient& client, Clock::time_point end, Results& results)
+void Flood(RawClient& client, const Settings& settings, Clock::time_point end, Results& results)
 {
     std::vector<double> searches;
     for (long sequence = 0; Clock::now() < end; ++sequence)
     {
         const auto before = Clock::now();
-        std::optional<Value> answer = client.Call("LogEventRequest", "f" + std::to_string(sequence), FloodSearch());
+        std::optional<Value> answer = client.Call(std::string(P::NameOf(RequestType::LogEventRequest)),
+                                                  "f" + std::to_string(sequence), FloodSearch(settings.floodSearch));
         if (!answer || answer->Find("error"))
             ++results.failures;
         searches.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
@@ -201,7 +206,7 @@ public:
     // Whether the session goes on: before the end, and with an event still due before it when paced.
     bool GoesOn() const { return Clock::now() < m_End && (!m_Paced || m_Due < m_End); }
 
-    void Send(const char* type, const std::string& id, Value attributes, const char* name)
+    void Send(RequestType type, const std::string& id, Value attributes, const char* name)
     {
         Clock::time_point before = Clock::now();
         if (m_Paced)
@@ -217,7 +222,7 @@ public:
             m_Due += m_Interval;
         }
         const Clock::time_point sent = Clock::now();
-        std::optional<Value> answer = m_Client.Call(type, id, std::move(attributes));
+        std::optional<Value> answer = m_Client.Call(std::string(P::NameOf(type)), id, std::move(attributes));
         if (!answer || answer->Find("error"))
         {
             if (++m_Results.failures <= 3)
@@ -232,9 +237,9 @@ public:
     // A game event, numbered in the session's order.
     void Event(const char* name, Value attributes)
     {
-        Send("LogEventRequest", "e" + std::to_string(m_Sequence++), std::move(attributes), name);
+        Send(RequestType::LogEventRequest, "e" + std::to_string(m_Sequence++), std::move(attributes), name);
     }
-    void Request(const char* type, Value attributes, const char* name)
+    void Request(RequestType type, Value attributes, const char* name)
     {
         Send(type, "l" + std::to_string(m_Sequence++), std::move(attributes), name);
     }
@@ -291,8 +296,8 @@ void PlayRounds(SessionEvents& events, int index)
             events.Event("SaveReplay", std::move(replay));
         }
         Value inbox = Value::MakeObject();
-        inbox.Set("entryCount", Value(20));
-        events.Request("ListMessageRequest", std::move(inbox), "ListMessage");
+        inbox.Set(P::kEntryCount, Value(20));
+        events.Request(RequestType::ListMessageRequest, std::move(inbox), "ListMessage");
         ++round;
     }
 }
@@ -309,7 +314,7 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
     ++results.connected;
     if (flooding)
     {
-        Flood(client, end, results);
+        Flood(client, settings, end, results);
         return;
     }
     SessionEvents events(client, index, settings, end, results);
@@ -392,6 +397,8 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
             settings.workers = std::clamp(std::atoi(argv[i + 1]), 1, 256);
         else if (arg == "--flood")
             settings.flood = std::clamp(std::atoi(argv[i + 1]), 0, 256);
+        else if (arg == "--flood-search")
+            settings.floodSearch = argv[i + 1];
         else if (arg == "--sqlite")
             settings.sqliteFile = argv[i + 1];
         else if (arg == "--rate")
@@ -400,7 +407,7 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
         {
             std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n"
                                  "       [--database sqlite|postgresql|URI] [--servers N] [--cpus LIST] [--workers N] [--flood N]\n"
-                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE]\n");
+                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE] [--flood-search TEXT]\n");
             return 2;
         }
     }

@@ -1,5 +1,5 @@
 // What the server acknowledged outlives other processes on its SQLite file and a kill.
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
@@ -22,7 +22,7 @@
 
 namespace Zanth::StoreDurabilityTests
 {
-namespace P = BackendProtocol;
+namespace P = Corlith::BackendProtocol;
 using BackendJson::Value;
 using Testing::RawClient;
 using Testing::ServerProgram;
@@ -61,8 +61,8 @@ int MazesIn(const std::string& file)
     return count;
 }
 
-// The live backup the operator's guide gives, from another process; closing it is what used to cost
-// the server every later write.
+// A copy through SQLite's backup interface from another process, of a file nobody writes meanwhile;
+// closing it is what used to cost the server every later write.
 bool BackUp(const std::string& from, const std::string& to)
 {
     sqlite3* source = nullptr;
@@ -166,7 +166,7 @@ TEST(BackendStoreDurability, ABackupFinishesWhilePlayersWrite)
             {
                 std::optional<Value> answer = client.Call(
                     "LogEventRequest", "w" + std::to_string(i), event("SaveMaze", "w" + std::to_string(w) + "-" + std::to_string(i % 40), 60000));
-                if (!answer || answer->Find(P::Error))
+                if (!answer || answer->Find(P::kError))
                     return void(++failures);
                 ++saves;
             }
@@ -267,7 +267,7 @@ TEST(BackendStoreDurability, WritesAfterAnotherProcessClosesTheFileSurviveAKill)
             event.Set("eventKey", Value("SaveMaze"));
             event.Set("maze", std::move(*maze));
             std::optional<Value> answer = client.Call("LogEventRequest", id, event);
-            ASSERT_TRUE(answer && !answer->Find(P::Error)) << (answer ? BackendJson::Write(*answer) : client.ErrorMessage());
+            ASSERT_TRUE(answer && !answer->Find(P::kError)) << (answer ? BackendJson::Write(*answer) : client.ErrorMessage());
         }
     };
     save(0, 10);

@@ -29,6 +29,7 @@
 #include <deque>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -389,7 +390,10 @@ protected:
     {
         m_writing = false;
         if (m_closed)
-            return; // dropped while the write was under way; the queue is gone
+        {
+            m_queue.clear(); // ended while the write was under way: the rest is not sent
+            return;
+        }
         if (ec)
         {
             Finish("write failed: " + ec.message());
@@ -451,7 +455,8 @@ protected:
         if (m_closed)
             return;
         m_closed = true;
-        m_queue.clear();
+        // A write under way still reads its frame: that one goes when the write ends.
+        m_queue.erase(m_writing && !m_queue.empty() ? std::next(m_queue.begin()) : m_queue.begin(), m_queue.end());
         m_deadline.cancel();
         m_impl.Release(m_address);
         {

@@ -264,7 +264,7 @@ TEST(BackendStoreDurability, AServerThatLogsMuchIsNeverHeldByItsOutput)
         program.Kill();
     ASSERT_EQ(answered, 2000) << client.ErrorMessage();
     ASSERT_TRUE(answer) << client.ErrorMessage();
-    EXPECT_FALSE(answer->Find(P::Error)) << BackendJson::Write(*answer);
+    EXPECT_FALSE(answer->Find(P::kError)) << BackendJson::Write(*answer);
     EXPECT_EQ(program.Stop(), 0);
     EXPECT_GT(program.Printed().size(), std::size_t(64) << 10);
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 namespace PlaySessionScript
 {
@@ -559,9 +562,11 @@ bool ReachScreen(std::string_view screen, Session& session, std::string& blocked
         return s.Frames(10) && road.Scene("character", "CharacterSelect") && s.Frames(4 * kFramesPerSecond);
     if (screen == "tutorial")
     {
-        // a new device's way to its first maze, its frames kept nowhere
+        // a new device's way to its first maze, its frames kept nowhere; a name of its own each run, as
+        // the server keeps every name taken
         road.SetUnrecorded(true);
-        return s.Frames(10) && road.Scene("tutorial", "CharacterSelect") && ToWelcome(road, "Tia") &&
+        const std::string nickname = "Tia" + std::to_string(getpid());
+        return s.Frames(10) && road.Scene("tutorial", "CharacterSelect") && ToWelcome(road, nickname) &&
                road.Press("tutorial", "Canvas/OkButton") && road.Scene("tutorial", "Solve") && s.Frames(4 * kFramesPerSecond);
     }
     if (screen == "menu")

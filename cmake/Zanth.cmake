@@ -1,6 +1,12 @@
 # Shared settings and helpers for every module.
 
-set(ZANTH_WARNINGS -Wall -Wextra)
+set(ZANTH_WARNINGS -Wall -Wextra -Wshadow)
+# The ci preset makes GCC's warnings errors. Clang (the fuzz build's compiler) warns about other
+# things in places, so its warnings stay warnings.
+option(ZANTH_WARNINGS_AS_ERRORS "Treat GCC's warnings as errors" OFF)
+if(ZANTH_WARNINGS_AS_ERRORS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ZANTH_WARNINGS -Werror)
+endif()
 # The global operator new answers null when memory runs out (it never throws): keep the null checks.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fcheck-new)
@@ -76,20 +82,21 @@ function(zanth_module name)
 endfunction()
 
 # zanth_testing(<module name> SOURCES ... [LINKS ...])
-# A module's support for the tests, benchmarks and fuzz targets of other modules (a test context, a test
-# environment), from its Testing/ folder: the static library zanth_<name>_testing over zanth_<name>, built
-# only when a target links it. Another module's Tests/ sources are never compiled into a target.
+# A module's support for tests, benchmarks, fuzz targets and test programs, its own and other modules'
+# (a test context, a test environment, loopback peers), from its Testing/ folder: the static library
+# zanth_<name>_testing over zanth_<name>, built only when a target links it. It is the one target that
+# compiles a Testing/ source, and no target compiles another module's Tests/ sources.
 function(zanth_testing name)
-  if(NOT TARGET GTest::gtest)
-    return()
-  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   set(target zanth_${name}_testing)
   add_library(${target} STATIC EXCLUDE_FROM_ALL ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${ZANTH_WARNINGS})
   target_compile_definitions(${target} PRIVATE ZANTH_MODULE_NAME="${name}")
-  target_link_libraries(${target} PUBLIC zanth_${name} ${ARG_LINKS} GTest::gtest)
+  target_link_libraries(${target} PUBLIC zanth_${name} ${ARG_LINKS})
+  if(TARGET GTest::gtest)
+    target_link_libraries(${target} PUBLIC GTest::gtest)
+  endif()
 endfunction()
 
 # Test sources are compiled ZANTH_TEST_BATCH_SIZE to a translation unit (CMake's unity build), so

@@ -592,9 +592,9 @@ TEST_F(GlyphTextCanvasSprites, TwoTagsHandEightVerticesToTheChildAndShowTheSheet
     ASSERT_NE(LoadSprites(), nullptr);
     EXPECT_EQ(LoadSprites()->spriteInfoList->get_Count(), 2);
     GlyphTextUI* text = SpriteText("H<sprite=0>H<sprite=1>");
-    InlineGraphicManager* manager = text->m_inlineGraphics;
-    ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->m_spriteAsset, LoadSprites());
+    InlineGraphicManager* graphics = text->m_inlineGraphics;
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->m_spriteAsset, LoadSprites());
     EXPECT_EQ(VertexCount(text), 8) << "the glyphs only";
     EXPECT_EQ(ChildVertices(text), 8);
     EXPECT_EQ(text->Core()->m_visibleSpriteCount, 2);
@@ -617,8 +617,8 @@ TEST_F(GlyphTextCanvasSprites, TwoTagsHandEightVerticesToTheChildAndShowTheSheet
 TEST_F(GlyphTextCanvasSprites, AnIndexPastTheListWarnsAndThreePicturesNeedSixteenVertices)
 {
     GlyphTextUI* text = SpriteText("<sprite=0>");
-    InlineGraphicManager* manager = text->m_inlineGraphics;
-    ASSERT_NE(manager, nullptr);
+    InlineGraphicManager* graphics = text->m_inlineGraphics;
+    ASSERT_NE(graphics, nullptr);
     {
         LogCapture log;
         text->set_text(Script::NewString("a<sprite=2>b"));
@@ -630,12 +630,12 @@ TEST_F(GlyphTextCanvasSprites, AnIndexPastTheListWarnsAndThreePicturesNeedSixtee
     }
     text->set_text(Script::NewString("<sprite=0><sprite=1><sprite=0>"));
     ZE::Canvas::SendWillRenderCanvases();
-    EXPECT_EQ(manager->get_uiVertex()->get_Length(), 16);
+    EXPECT_EQ(graphics->get_uiVertex()->get_Length(), 16);
     EXPECT_EQ(ChildVertices(text), 12);
-    System::Array* buffer = manager->get_uiVertex();
+    System::Array* buffer = graphics->get_uiVertex();
     text->set_text(Script::NewString("<sprite=0><sprite=1><sprite=0><sprite=1>"));
     ZE::Canvas::SendWillRenderCanvases();
-    EXPECT_EQ(manager->get_uiVertex(), buffer) << "a fourth picture fits";
+    EXPECT_EQ(graphics->get_uiVertex(), buffer) << "a fourth picture fits";
     // The pictures' quads take their rectangles on the sheet: the square is its left half.
     const ZE::UIVertex* v = buffer->Elements<ZE::UIVertex>();
     EXPECT_EQ(v[0].uv0, ZE::Vector2(0, 0));

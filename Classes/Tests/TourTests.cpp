@@ -299,5 +299,5 @@ TEST_F(TourBaseline, EachReplayOfARecordedTerrainFrameDrawsThatFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tour, TourRun, ::testing::ValuesIn(kTourFrames),
-                         [](const ::testing::TestParamInfo<TourLevelFrames>& info) { return std::string(info.param.scene); });
+                         [](const ::testing::TestParamInfo<TourLevelFrames>& testCase) { return std::string(testCase.param.scene); });
 } // namespace

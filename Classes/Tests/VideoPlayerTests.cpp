@@ -251,29 +251,29 @@ TEST_F(VideoPlayers, ADamagedOrForeignMovieReportsItsErrorAndNeverPlays)
 TEST_F(VideoPlayers, TheFullScreenMoviePausesTheEngineDrawsOverTheViewAndResumesAtItsEnd)
 {
     const float green[4] = {0, 1, 0, 1};
-    MoviePlayerContext* movie = MoviePlayerContext::InitAndPlay(this->movie, green, 0, 3, false, &clock);
+    MoviePlayerContext* context = MoviePlayerContext::InitAndPlay(this->movie, green, 0, 3, false, &clock);
     EXPECT_TRUE(MoviePlayerContext::IsPlaying());
-    EXPECT_EQ(MoviePlayerContext::CurrentPlayingContext(), movie);
+    EXPECT_EQ(MoviePlayerContext::CurrentPlayingContext(), context);
     EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
-    EXPECT_FALSE(movie->HasHolderView()) << "the movie starts on the next pass";
-    TickUntilStarted(*movie);
+    EXPECT_FALSE(context->HasHolderView()) << "the movie starts on the next pass";
+    TickUntilStarted(*context);
     ASSERT_TRUE(MoviePlayerContext::IsPlaying());
-    EXPECT_TRUE(movie->HasHolderView());
+    EXPECT_TRUE(context->HasHolderView());
 
     const double start = clock.now;
     clock.now = start + 0.31;
-    movie->Tick();
-    ASSERT_TRUE(movie->Draw(GetMainFramebufferName(), kTestWidth, kTestHeight));
+    context->Tick();
+    ASSERT_TRUE(context->Draw(GetMainFramebufferName(), kTestWidth, kTestHeight));
     const Pixel p = ReadTestPixel(32, 32);
     EXPECT_TRUE(NearRGB(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b), kColors[3])) << p.r << "," << p.g << "," << p.b;
-    movie->TouchesEnded();
+    context->TouchesEnded();
     EXPECT_TRUE(MoviePlayerContext::IsPlaying()) << "a touch ends it only when asked";
-    EXPECT_TRUE(movie->IsSoundPlaying()) << "its tone, through the audio kit";
+    EXPECT_TRUE(context->IsSoundPlaying()) << "its tone, through the audio kit";
 
     clock.now = start + 2.0;
-    movie->Tick();
+    context->Tick();
     EXPECT_FALSE(MoviePlayerContext::IsPlaying());
-    EXPECT_FALSE(movie->IsSoundPlaying());
+    EXPECT_FALSE(context->IsSoundPlaying());
     EXPECT_EQ(MoviePlayerContext::CurrentPlayingContext(), nullptr);
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
 }
@@ -281,9 +281,9 @@ TEST_F(VideoPlayers, TheFullScreenMoviePausesTheEngineDrawsOverTheViewAndResumes
 TEST_F(VideoPlayers, AFullScreenMovieEndsOnATouchWhenAskedAndAnUnplayableOneResumesAtOnce)
 {
     const float black[4] = {0, 0, 0, 1};
-    MoviePlayerContext* movie = MoviePlayerContext::InitAndPlay(this->movie, black, 0, 1, true, &clock);
-    TickUntilStarted(*movie);
-    movie->TouchesEnded();
+    MoviePlayerContext* context = MoviePlayerContext::InitAndPlay(this->movie, black, 0, 1, true, &clock);
+    TickUntilStarted(*context);
+    context->TouchesEnded();
     EXPECT_FALSE(MoviePlayerContext::IsPlaying());
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
 

@@ -175,9 +175,13 @@ TEST(ConstantString, AssignOfCountedCharactersMatchesAssignOfText)
         EXPECT_EQ(text.IsShared(), c.form == kShared);
         EXPECT_EQ(counted.IsInline(), c.form == kInline);
         if (c.form == kShared)
+        {
             EXPECT_EQ(counted.GetWord(), text.GetWord());
+        }
         if (c.form == kHeap)
+        {
             EXPECT_EQ(HeaderWord(counted), 1u | uint32_t(kMemBaseObject) << 16);
+        }
     }
 }
 

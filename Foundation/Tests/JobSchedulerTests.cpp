@@ -490,13 +490,19 @@ TEST(JobSchedulerTest, RangesCoverEveryItemOnceInConsecutiveRuns)
                 starts += record.range[size_t(i)] == i;
                 // A range is consecutive: an item shares its neighbour's range or starts its own.
                 if (i > 0 && record.range[size_t(i)] != i)
+                {
                     EXPECT_EQ(record.range[size_t(i - 1)], record.range[size_t(i)]);
+                }
                 // Only the last range may be shorter than the least asked for.
                 if (i > 0 && record.range[size_t(i)] == i)
+                {
                     EXPECT_GE(i - record.range[size_t(i - 1)], 3) << workers << " workers, " << count << " items, item " << i;
+                }
             }
             if (count > 0 && workers == 0)
+            {
                 EXPECT_EQ(1, starts);
+            }
             EXPECT_LE(starts, std::max(1, (count + 2) / 3));
         }
     }
@@ -511,7 +517,9 @@ TEST(JobSchedulerTest, RangesCoverEveryItemOnceInConsecutiveRuns)
             EXPECT_LE(ranges, std::max(1, count / 3));
             EXPECT_LE(ranges, 64);
             if (workers == 0)
+            {
                 EXPECT_EQ(1, ranges);
+            }
         }
     }
 }
@@ -566,7 +574,7 @@ TEST(JobSchedulerTest, AGroupSubmittedInTheBackgroundRunsWholeBeforeItIsWaitedFo
     JobScheduler scheduler(2, 2);
     // Sizes around the steps in which a stream of jobs reaches the workers, the group full or begun for
     // more than it gets.
-    for (const auto [jobs, begun] : {std::pair{1, 1}, {16, 16}, {17, 17}, {31, 31}, {40, 40}, {100, 100}, {20, 64}, {40, 64}})
+    for (const auto& [jobs, begun] : {std::pair{1, 1}, {16, 16}, {17, 17}, {31, 31}, {40, 40}, {100, 100}, {20, 64}, {40, 64}})
     {
         Countdown countdown;
         countdown.left = jobs;

@@ -57,7 +57,12 @@ public:
         const unsigned offset = unsigned(m_BitsUsed % 8);
         const uint8_t b[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
         if (offset == 0)
-            m_Data.insert(m_Data.end(), b, b + 4);
+        {
+            // Grown, then copied: GCC 12 takes an insert of the four bytes into a new stream for an overflow.
+            const size_t at = m_Data.size();
+            m_Data.resize(at + 4);
+            std::memcpy(m_Data.data() + at, b, 4);
+        }
         else
             for (uint8_t byte : b)
             {

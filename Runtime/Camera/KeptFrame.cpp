@@ -1,4 +1,5 @@
 #include "Runtime/Camera/KeptFrame.h"
+#include "Runtime/Camera/KeptFrameRects.h"
 #include "Runtime/Camera/RenderManager.h"
 
 #include <algorithm>
@@ -22,20 +23,7 @@
 
 namespace
 {
-// Pixels [x0, x1) x [y0, y1) of the target, bottom-left origin.
-struct PixelRect
-{
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-
-    bool Empty() const { return x1 <= x0 || y1 <= y0; }
-    int64_t Area() const { return Empty() ? 0 : int64_t(x1 - x0) * int64_t(y1 - y0); }
-    bool Overlaps(const PixelRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-    bool Touches(const PixelRect& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
-    PixelRect Union(const PixelRect& o) const
-    {
-        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
-    }
-};
+using namespace keptframe;
 
 struct KeptItem
 {
@@ -77,10 +65,6 @@ constexpr int kCell = 8;
 // and for how many frames it does at most (a frame that changes little from the one before ends it).
 constexpr int kBusyFramesBeforeRest = 3;
 constexpr int kRestFrames = 60;
-// More rectangles than this are merged: each costs a pass over the objects it touches, but a union of
-// far-apart sparkles redraws every layer stacked between them, which costs far more.
-constexpr size_t kMaxRects = 16;
-
 struct Hash
 {
     uint64_t h = 1469598103934665603ull;
@@ -95,37 +79,6 @@ struct Hash
         }
     }
 };
-
-// The pixels a box can touch, a pixel wider on each side for the rasteriser's rounding; the whole
-// target when part of it is behind the camera.
-PixelRect ScreenRect(const AABB& box, const Matrix4x4f& worldToClip, int width, int height)
-{
-    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (int corner = 0; corner < 8; ++corner)
-    {
-        const float x = box.m_Center.x + ((corner & 1) ? box.m_Extent.x : -box.m_Extent.x);
-        const float y = box.m_Center.y + ((corner & 2) ? box.m_Extent.y : -box.m_Extent.y);
-        const float z = box.m_Center.z + ((corner & 4) ? box.m_Extent.z : -box.m_Extent.z);
-        const float* m = worldToClip.GetPtr();
-        const float cx = m[0] * x + m[4] * y + m[8] * z + m[12];
-        const float cy = m[1] * x + m[5] * y + m[9] * z + m[13];
-        const float cw = m[3] * x + m[7] * y + m[11] * z + m[15];
-        if (!(cw > 1e-6f))
-            return {0, 0, width, height};
-        const float px = (cx / cw * 0.5f + 0.5f) * float(width);
-        const float py = (cy / cw * 0.5f + 0.5f) * float(height);
-        minX = std::min(minX, px), maxX = std::max(maxX, px);
-        minY = std::min(minY, py), maxY = std::max(maxY, py);
-    }
-    if (!(minX <= maxX) || !(minY <= maxY) || maxX < -1e6f || minX > 1e6f || maxY < -1e6f || minY > 1e6f)
-        return {0, 0, width, height};
-    PixelRect r;
-    r.x0 = std::max(0, int(std::floor(std::max(minX, -2.0f))) - 1);
-    r.y0 = std::max(0, int(std::floor(std::max(minY, -2.0f))) - 1);
-    r.x1 = std::min(width, int(std::ceil(std::min(maxX, float(width) + 2.0f))) + 1);
-    r.y1 = std::min(height, int(std::ceil(std::min(maxY, float(height) + 2.0f))) + 1);
-    return r;
-}
 
 // Each kept item's id and its first place among them, open addressed in flat arrays: built again
 // whenever the list's ids change (sparkles come and go on a held screen nearly every frame), without
@@ -384,28 +337,25 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
     return true;
 }
 
-// The rectangles that changed since the kept frame: where an object came, went or changed, and where an
-// unchanged one now draws in another order among the others (the list's order decides between equal
-// sort keys). The objects outside the longest run that kept its order are taken as the ones that moved:
-// any two that swapped overlap only inside one of those.
-void FindChangedRects(KeptFrame& frame, int width, int height)
+void AddRect(KeptFrame& frame, const PixelRect& r)
 {
-    frame.rects.clear();
-    frame.seen.assign(frame.items.size(), 0);
-    frame.unchanged.clear();
-    frame.fixed.clear();
-    frame.fixedRect = PixelRect();
+    if (!r.Empty())
+        frame.rects.push_back(r);
+}
+
+// Where an old object's pixels are now: moved with the kept picture.
+PixelRect MovedWithPicture(const Scroll& scroll, PixelRect r, int width, int height)
+{
+    r.x0 = std::max(0, r.x0 + scroll.dx), r.x1 = std::min(width, r.x1 + scroll.dx);
+    r.y0 = std::max(0, r.y0 + scroll.dy), r.y1 = std::min(height, r.y1 + scroll.dy);
+    return r;
+}
+
+// Each listed object against its kept self: a new or changed one adds its rectangles, an unchanged one
+// joins the unchanged, and one that moved with the camera joins the fixed ones too.
+void MatchItems(KeptFrame& frame, int width, int height)
+{
     const Scroll& scroll = frame.scroll;
-    auto add = [&frame](const PixelRect& r) {
-        if (!r.Empty())
-            frame.rects.push_back(r);
-    };
-    // Where an old object's pixels are now: moved with the kept picture.
-    auto moved = [&](PixelRect r) {
-        r.x0 = std::max(0, r.x0 + scroll.dx), r.x1 = std::min(width, r.x1 + scroll.dx);
-        r.y0 = std::max(0, r.y0 + scroll.dy), r.y1 = std::min(height, r.y1 + scroll.dy);
-        return r;
-    };
     // A held scene lists its objects in the same order, with the few that came or went between them:
     // most are found just after the last one found, without the table.
     uint32_t next = 0;
@@ -420,7 +370,7 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
         if (place == UINT32_MAX || frame.seen[place])
         {
             if (!item.invisible)
-                add(item.rect);
+                AddRect(frame, item.rect);
             continue;
         }
         const KeptItem& old = frame.items[place];
@@ -441,33 +391,42 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
             if (withCamera && !withWorld)
             {
                 frame.fixed.push_back(i);
-                for (const PixelRect& r : {item.rect, moved(old.rect)})
+                for (const PixelRect& r : {item.rect, MovedWithPicture(scroll, old.rect, width, height)})
                     if (!r.Empty())
                         frame.fixedRect = frame.fixedRect.Empty() ? r : frame.fixedRect.Union(r);
             }
         }
         if (!same)
         {
-            add(item.rect);
-            add(moved(old.rect));
+            AddRect(frame, item.rect);
+            AddRect(frame, MovedWithPicture(scroll, old.rect, width, height));
             continue;
         }
         frame.unchanged.push_back({place, i});
     }
+}
+
+// Where the kept objects that are gone were, and what the move brought into view.
+void AddGoneAndUncovered(KeptFrame& frame, int width, int height)
+{
+    const Scroll& scroll = frame.scroll;
     for (size_t i = 0; i < frame.items.size(); ++i)
         if (!frame.seen[i] && !frame.items[i].invisible)
-            add(moved(frame.items[i].rect));
-    // What the move brought into view.
+            AddRect(frame, MovedWithPicture(scroll, frame.items[i].rect, width, height));
     if (scroll.dx > 0)
-        add({0, 0, scroll.dx, height});
+        AddRect(frame, {0, 0, scroll.dx, height});
     else if (scroll.dx < 0)
-        add({width + scroll.dx, 0, width, height});
+        AddRect(frame, {width + scroll.dx, 0, width, height});
     if (scroll.dy > 0)
-        add({0, 0, width, scroll.dy});
+        AddRect(frame, {0, 0, width, scroll.dy});
     else if (scroll.dy < 0)
-        add({0, height + scroll.dy, width, height});
+        AddRect(frame, {0, height + scroll.dy, width, height});
+}
 
-    // The longest run of unchanged objects in their old order (patience sorting on the old places).
+// The unchanged objects outside the longest run of them in their old order (patience sorting on the old
+// places) add their rectangles.
+void AddReordered(KeptFrame& frame)
+{
     const size_t n = frame.unchanged.size();
     frame.tails.clear();
     frame.before.assign(n, -1);
@@ -488,101 +447,23 @@ void FindChangedRects(KeptFrame& frame, int width, int height)
         frame.inOrder[size_t(k)] = 1;
     for (size_t k = 0; k < n; ++k)
         if (!frame.inOrder[k])
-            add(frame.current[frame.unchanged[k].second].rect);
+            AddRect(frame, frame.current[frame.unchanged[k].second].rect);
 }
 
-// Merges touching rectangles whose union adds little to them (an overlap drawn twice costs less than the
-// corner of an L drawn once more), then the closest pairs down to kMaxRects.
-void MergeRects(std::vector<PixelRect>& rects)
+// The rectangles that changed since the kept frame: where an object came, went or changed, and where an
+// unchanged one now draws in another order among the others (the list's order decides between equal
+// sort keys). The objects outside the longest run that kept its order are taken as the ones that moved:
+// any two that swapped overlap only inside one of those.
+void FindChangedRects(KeptFrame& frame, int width, int height)
 {
-    if (rects.size() > 256)
-    {
-        PixelRect all = rects[0];
-        for (const PixelRect& r : rects)
-            all = all.Union(r);
-        rects.assign(1, all);
-        return;
-    }
-    for (bool merged = true; merged;)
-    {
-        merged = false;
-        for (size_t i = 0; i < rects.size(); ++i)
-            for (size_t j = i + 1; j < rects.size(); ++j)
-                if (rects[i].Touches(rects[j]) &&
-                    4 * (rects[i].Union(rects[j]).Area() - rects[i].Area() - rects[j].Area()) <= rects[i].Union(rects[j]).Area())
-                {
-                    rects[i] = rects[i].Union(rects[j]);
-                    rects.erase(rects.begin() + std::ptrdiff_t(j));
-                    merged = true;
-                    --j;
-                }
-    }
-    while (rects.size() > kMaxRects)
-    {
-        size_t bestI = 0, bestJ = 1;
-        int64_t bestGrowth = INT64_MAX;
-        for (size_t i = 0; i < rects.size(); ++i)
-            for (size_t j = i + 1; j < rects.size(); ++j)
-            {
-                const int64_t growth = rects[i].Union(rects[j]).Area() - rects[i].Area() - rects[j].Area();
-                if (growth < bestGrowth)
-                    bestGrowth = growth, bestI = i, bestJ = j;
-            }
-        rects[bestI] = rects[bestI].Union(rects[bestJ]);
-        rects.erase(rects.begin() + std::ptrdiff_t(bestJ));
-    }
-}
-
-// A box on the screen, in pixels: its least and greatest x and y.
-struct PixelBox
-{
-    float x0, y0, x1, y1;
-};
-
-// The pixels whose centres lie inside a box.
-PixelRect CentresInside(const PixelBox& b, int width, int height)
-{
-    PixelRect r;
-    r.x0 = std::max(0, int(std::ceil(std::max(b.x0 - 0.5f, -1.0f))));
-    r.y0 = std::max(0, int(std::ceil(std::max(b.y0 - 0.5f, -1.0f))));
-    r.x1 = std::min(width, int(std::floor(std::min(b.x1 - 0.5f, float(width)))) + 1);
-    r.y1 = std::min(height, int(std::floor(std::min(b.y1 - 0.5f, float(height)))) + 1);
-    return r;
-}
-
-// Where an object surely hides what lies behind it: the pixels whose centres its opaque inside covers, a
-// sprite's under a tint of alpha 1 that is one rectangle along the screen's axes (a fiftieth of a pixel
-// in from its edges, for the rounding of its corners here and in the rasteriser); false where it has none.
-bool OpaqueInside(const RenderObjectData& ro, const Matrix4x4f& worldToClip, int width, int height, PixelRect& inside)
-{
-    static const int colorID = FastPropertyName().Init("_Color");
-    BaseRenderer::OpaqueCover cover;
-    if (ro.material == nullptr || ro.material->GetColor(colorID).a != 1.0f || !ro.node->renderer->GetOpaqueCover(cover) ||
-        cover.vertexCount != 4 || cover.indexCount != 6)
-        return false;
-    const float* w = ro.node->worldMatrix.GetPtr();
-    const float* m = worldToClip.GetPtr();
-    float xs[4], ys[4];
-    PixelBox c{1e30f, 1e30f, -1e30f, -1e30f};
-    for (uint32_t v = 0; v < 4; ++v)
-    {
-        float p[3], q[3];
-        std::memcpy(p, cover.positions + size_t(v) * cover.stride, sizeof p);
-        for (int k = 0; k < 3; ++k)
-            q[k] = w[k] * p[0] + w[4 + k] * p[1] + w[8 + k] * p[2] + w[12 + k];
-        xs[v] = (m[0] * q[0] + m[4] * q[1] + m[8] * q[2] + m[12] + 1.0f) * 0.5f * float(width);
-        ys[v] = (m[1] * q[0] + m[5] * q[1] + m[9] * q[2] + m[13] + 1.0f) * 0.5f * float(height);
-        c.x0 = std::min(c.x0, xs[v]), c.x1 = std::max(c.x1, xs[v]);
-        c.y0 = std::min(c.y0, ys[v]), c.y1 = std::max(c.y1, ys[v]);
-    }
-    // Each corner on a corner of the box round them: a rectangle along the screen's axes.
-    for (uint32_t v = 0; v < 4; ++v)
-        if ((std::fabs(xs[v] - c.x0) > 0.01f && std::fabs(xs[v] - c.x1) > 0.01f) ||
-            (std::fabs(ys[v] - c.y0) > 0.01f && std::fabs(ys[v] - c.y1) > 0.01f))
-            return false;
-    constexpr float kIn = 0.02f;
-    inside = CentresInside({c.x0 + kIn, c.y0 + kIn, c.x1 - kIn, c.y1 - kIn}, width, height);
-    return !inside.Empty();
+    frame.rects.clear();
+    frame.seen.assign(frame.items.size(), 0);
+    frame.unchanged.clear();
+    frame.fixed.clear();
+    frame.fixedRect = PixelRect();
+    MatchItems(frame, width, height);
+    AddGoneAndUncovered(frame, width, height);
+    AddReordered(frame);
 }
 
 // Whether the transparent list surely draws `a` after `b`: a later layer, order or queue, or in the same
@@ -834,19 +715,6 @@ void FollowWhileResting(RenderLoop& loop, KeptFrame& frame, int width, int heigh
     }
 }
 
-// The projection that puts the screen's pixel (x, y) at the target's (x + sx, y + sy).
-void ShiftProjection(const float* projection, int sx, int sy, int width, int height, float* shifted)
-{
-    const float tx = 2.0f * float(sx) / float(width), ty = 2.0f * float(sy) / float(height);
-    for (int c = 0; c < 4; ++c)
-    {
-        shifted[4 * c] = projection[4 * c] + tx * projection[4 * c + 3];
-        shifted[4 * c + 1] = projection[4 * c + 1] + ty * projection[4 * c + 3];
-        shifted[4 * c + 2] = projection[4 * c + 2];
-        shifted[4 * c + 3] = projection[4 * c + 3];
-    }
-}
-
 // Redraws the changed rectangles into the kept frame: each cleared and drawn with the objects over it,
 // in as many pieces as the ring's wrap cuts it into, each through a projection shifted by its piece's
 // move, so that the viewport stays the target's (the opaque cover asks for that). A held frame's
@@ -916,11 +784,10 @@ bool CopyRingToScreen(const KeptFrame& frame, GfxDevice& device)
     }
     return true;
 }
-} // namespace
-
-bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool linear)
+// The loop's kept frame, made on first use, when the camera qualifies and the frame was not refused; null
+// otherwise (a frame that no longer qualifies lets its texture go).
+KeptFrame* FrameToDrawThrough(RenderLoop& loop, bool linear, int& width, int& height)
 {
-    int width = 0, height = 0;
     if (!Qualifies(loop, linear, width, height))
     {
         if (loop.keptFrame != nullptr)
@@ -928,28 +795,21 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
             loop.keptFrame->ReleaseTexture();
             loop.keptFrame->stats = KeptFrameStats();
         }
-        return false;
+        return nullptr;
     }
     if (loop.keptFrame == nullptr)
         loop.keptFrame = new KeptFrame();
     KeptFrame& frame = *loop.keptFrame;
     frame.stats = KeptFrameStats();
-    if (frame.refused)
-        return false;
-    const int64_t wholeArea = int64_t(width) * height;
-    if (frame.restFrames > 0)
-    {
-        FollowWhileResting(loop, frame, width, height, lights, linear);
-        return false;
-    }
-    if (!ListItems(loop, frame, width, height))
-    {
-        frame.valid = false;
-        return false;
-    }
+    return frame.refused ? nullptr : &frame;
+}
 
-    const uint64_t cameraKey = CameraKey(*loop.camera, width, height);
-    const Matrix4x4f& worldToClip = loop.camera->GetWorldToClipMatrix();
+// The rectangles to redraw: those that changed, or the whole frame when the view changed otherwise than by
+// a scroll, when too much changed or when nothing is kept; false when the scene has been busy for long
+// enough that the camera draws straight to the screen for a rest.
+bool ChooseRects(RenderLoop& loop, KeptFrame& frame, int width, int height, const ActiveLights* lights, bool linear,
+                 uint64_t cameraKey, const Matrix4x4f& worldToClip)
+{
     const PixelRect whole{0, 0, width, height};
     const bool fresh = !frame.valid || frame.width != width || frame.height != height;
     frame.scroll = Scroll();
@@ -974,7 +834,13 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
     }
     else
         frame.busyFrames = 0;
+    return true;
+}
 
+// The frame's texture at the screen's size (a new one is redrawn whole), bound after the screen's depth
+// and stencil are cleared; false, the frame refused for good, when there is none to draw into.
+bool BindKeptTexture(KeptFrame& frame, GfxDevice& device, int width, int height)
+{
     if (frame.texture != nullptr && (frame.width != width || frame.height != height))
         frame.ReleaseTexture();
     if (frame.texture == nullptr)
@@ -982,12 +848,11 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         frame.texture = GetRenderBufferManager().GetTempBuffer(width, height, 2, kRTFormatARGB32,
                                                                     RenderBufferManager::kFlagScreenLayout, 1, 1);
         frame.width = width, frame.height = height;
-        frame.rects.assign(1, whole);
+        frame.rects.assign(1, PixelRect{0, 0, width, height});
     }
     // The camera's own clear would have left the screen's depth and stencil cleared. Done while the
     // screen is still bound, before any draw of the frame's into it: a driver that still holds the
     // frame's first clear of the screen pending takes this one with it instead of filling them again.
-    GfxDevice& device = GetGfxDevice();
     const float black[4] = {0, 0, 0, 0};
     device.Clear(kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
     if (frame.texture == nullptr || !RenderTexture::SetActive(frame.texture))
@@ -996,8 +861,14 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         frame.refused = true;
         return false;
     }
+    return true;
+}
 
-    const bool drawnWhole = frame.rects.size() == 1 && frame.rects[0].Area() == wholeArea;
+// Where the ring's origin lies now: at the corner when the frame is drawn whole, else moved against the
+// scroll. True when the frame is drawn whole.
+bool PlaceRingOrigin(KeptFrame& frame, int width, int height)
+{
+    const bool drawnWhole = frame.rects.size() == 1 && frame.rects[0].Area() == int64_t(width) * height;
     if (drawnWhole)
         frame.originX = 0, frame.originY = 0;
     else if (frame.scroll.Any())
@@ -1008,6 +879,35 @@ bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool lin
         frame.originY = ((frame.originY - frame.scroll.dy) % height + height) % height;
         frame.stats.scrolled = true;
     }
+    return drawnWhole;
+}
+} // namespace
+
+bool DrawThroughKeptFrame(RenderLoop& loop, const ActiveLights* lights, bool linear)
+{
+    int width = 0, height = 0;
+    KeptFrame* kept = FrameToDrawThrough(loop, linear, width, height);
+    if (kept == nullptr)
+        return false;
+    KeptFrame& frame = *kept;
+    if (frame.restFrames > 0)
+    {
+        FollowWhileResting(loop, frame, width, height, lights, linear);
+        return false;
+    }
+    if (!ListItems(loop, frame, width, height))
+    {
+        frame.valid = false;
+        return false;
+    }
+    const uint64_t cameraKey = CameraKey(*loop.camera, width, height);
+    const Matrix4x4f& worldToClip = loop.camera->GetWorldToClipMatrix();
+    if (!ChooseRects(loop, frame, width, height, lights, linear, cameraKey, worldToClip))
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    if (!BindKeptTexture(frame, device, width, height))
+        return false;
+    const bool drawnWhole = PlaceRingOrigin(frame, width, height);
     RedrawChangedRects(loop, frame, device, width, height, lights, linear, !drawnWhole && !frame.scroll.Any());
 
     RenderTexture::SetActive(nullptr);

@@ -252,3 +252,34 @@ struct GfxCommandTraits;
 #define GFX_VALUE_ROW_Value(...) GFX_VALUE_ROW(__VA_ARGS__)
 // A parenthesised list without its parentheses: GFX_EXPAND_ARGS (a, b) is a, b.
 #define GFX_EXPAND_ARGS(...) __VA_ARGS__
+// A parenthesised list as more arguments after others: f(a GFX_COMMA_ARGS (b, c)) is f(a, b, c), f(a) for ().
+#define GFX_COMMA_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
+
+// A Value row's operation as a type. A device that answers every Value row through one set of overloads
+// declares the rows' operations from the list and defines each as a call of its hook with the row's type
+// first: #define GFX_VALUE_ROW(...) GFX_VALUE_ROW_THROUGH(Device, Hook, __VA_ARGS__), expand
+// GFX_DEVICE_VALUE_COMMANDS. A row added to the list reaches the hook's catch-all; the overloads say what a
+// call does beyond it.
+template<GfxCommand command>
+struct GfxValueCall
+{
+};
+#define GFX_VALUE_ROW_THROUGH(device, hook, name, ret, flow, client, params, args, ...) \
+    ret device::name params \
+    { \
+        return hook(GfxValueCall<kGfxCmd_##name>() GFX_COMMA_ARGS args); \
+    }
+// The Value operations whose base body keeps state every device shares (the target's flags, the
+// projection's flip, the inverse scale, the frame statistics), as overloads of such a hook that keep it.
+#define GFX_VALUE_CALLS_KEPT_BY_THE_BASE(hook) \
+    void hook(GfxValueCall<kGfxCmd_SetCurrentTargetFlags>, int value) { GfxDevice::SetCurrentTargetFlags(value); } \
+    void hook(GfxValueCall<kGfxCmd_SetInvertProjectionMatrix>, bool invert) \
+    { \
+        GfxDevice::SetInvertProjectionMatrix(invert); \
+    } \
+    void hook(GfxValueCall<kGfxCmd_SetInverseScale>, float invScale) { GfxDevice::SetInverseScale(invScale); } \
+    void hook(GfxValueCall<kGfxCmd_ResetFrameStats>) { GfxDevice::ResetFrameStats(); } \
+    void hook(GfxValueCall<kGfxCmd_BeginFrameStats>) { GfxDevice::BeginFrameStats(); } \
+    void hook(GfxValueCall<kGfxCmd_EndFrameStats>) { GfxDevice::EndFrameStats(); } \
+    void hook(GfxValueCall<kGfxCmd_SaveStats>) { GfxDevice::SaveStats(); } \
+    void hook(GfxValueCall<kGfxCmd_RestoreStats>) { GfxDevice::RestoreStats(); }

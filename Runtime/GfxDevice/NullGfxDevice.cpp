@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/GfxStateTable.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -65,15 +66,18 @@ const DeviceRasterState* NullGfxDevice::CreateRasterState(const GfxRasterState& 
     return m_States->raster.Intern(state);
 }
 
-void NullGfxDevice::SetWorldMatrix(const float matrix[16]) { std::memcpy(m_World, matrix, sizeof(m_World)); }
+void NullGfxDevice::Keep(GfxValueCall<kGfxCmd_SetWorldMatrix>, const float matrix[16])
+{
+    std::memcpy(m_World, matrix, sizeof(m_World));
+}
 
-void NullGfxDevice::SetViewMatrix(const float matrix[16])
+void NullGfxDevice::Keep(GfxValueCall<kGfxCmd_SetViewMatrix>, const float matrix[16])
 {
     std::memcpy(m_View, matrix, sizeof(m_View));
     std::memcpy(m_World, kIdentity, sizeof(m_World));
 }
 
-void NullGfxDevice::SetProjectionMatrix(const float matrix[16])
+void NullGfxDevice::Keep(GfxValueCall<kGfxCmd_SetProjectionMatrix>, const float matrix[16])
 {
     std::memcpy(m_Projection, matrix, sizeof(m_Projection));
     std::memcpy(m_DeviceProjection, matrix, sizeof(m_DeviceProjection));
@@ -89,20 +93,31 @@ void NullGfxDevice::GetMatrix(float outMatrix[16]) const
     std::memcpy(outMatrix, worldView.m_Data, sizeof(worldView.m_Data));
 }
 
-void NullGfxDevice::SetViewport(int x, int y, int width, int height)
+void NullGfxDevice::Keep(GfxValueCall<kGfxCmd_SetViewport>, int x, int y, int width, int height)
 {
     m_Viewport[0] = x, m_Viewport[1] = y, m_Viewport[2] = width, m_Viewport[3] = height;
 }
 
 void NullGfxDevice::GetViewport(int outValues[4]) const { std::memcpy(outValues, m_Viewport, sizeof(m_Viewport)); }
 
-void NullGfxDevice::SetScissorRect(int x, int y, int width, int height)
+void NullGfxDevice::Keep(GfxValueCall<kGfxCmd_SetScissorRect>, int x, int y, int width, int height)
 {
     m_Scissor[0] = x, m_Scissor[1] = y, m_Scissor[2] = width, m_Scissor[3] = height;
     m_ScissorEnabled = true;
 }
 
 void NullGfxDevice::GetScissorRect(int outValues[4]) const { std::memcpy(outValues, m_Scissor, sizeof(m_Scissor)); }
+
+// Every other Value call does nothing (native render callbacks too: no native rendering happens).
+template<GfxCommand command, class... A>
+typename GfxCommandTraits<command>::Result NullGfxDevice::Keep(GfxValueCall<command>, const A&...)
+{
+    return typename GfxCommandTraits<command>::Result();
+}
+
+#define GFX_VALUE_ROW(...) GFX_VALUE_ROW_THROUGH(NullGfxDevice, Keep, __VA_ARGS__)
+GFX_DEVICE_VALUE_COMMANDS
+#undef GFX_VALUE_ROW
 
 VBO* NullGfxDevice::CreateVBO()
 {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCommandList.h"
 
 // The device that draws nothing. It is the current device whenever no back end runs (before the shell
 // creates one, in batch mode, after the device is destroyed), so GetGfxDevice() is never null. It keeps
@@ -15,8 +16,11 @@ public:
     NullGfxDevice();
     ~NullGfxDevice() override;
 
-    void InvalidateState() override {}
-    void Clear(uint32_t, const float[4], float, int) override {}
+    // The command list's Value calls: each does nothing but what its overload of Keep keeps (below).
+#define GFX_VALUE_ROW(name, ret, flow, client, params, ...) ret name params override;
+    GFX_DEVICE_VALUE_COMMANDS
+#undef GFX_VALUE_ROW
+
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
@@ -25,28 +29,15 @@ public:
     void SetRasterState(const DeviceRasterState*) override {}
     void SetDepthState(const DeviceDepthState*) override {}
     void SetStencilState(const DeviceStencilState*, int) override {}
-    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetUserBackfaceMode(bool) override {}
-    void SetWireframe(bool wire) override { m_Wireframe = wire; }
     bool GetWireframe() const override { return m_Wireframe; }
 
-    void SetWorldMatrix(const float matrix[16]) override;
-    void SetViewMatrix(const float matrix[16]) override;
-    void SetProjectionMatrix(const float matrix[16]) override;
     void GetMatrix(float outMatrix[16]) const override;
     const float* GetWorldMatrix() const override { return m_World; }
     const float* GetViewMatrix() const override { return m_View; }
     const float* GetProjectionMatrix() const override { return m_Projection; }
     const float* GetDeviceProjectionMatrix() const override { return m_DeviceProjection; }
-    void SetNormalizationBackface(int, bool) override {}
-    void SetFFLighting(bool, bool, int) override {}
-    void SetMaterial(const float[4], const float[4], const float[4], const float[4], float) override {}
-    void SetColor(const float[4]) override {}
-    void SetViewport(int x, int y, int width, int height) override;
     void GetViewport(int outValues[4]) const override;
-    void SetScissorRect(int x, int y, int width, int height) override;
-    void DisableScissor() override { m_ScissorEnabled = false; }
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     void GetScissorRect(int outValues[4]) const override;
     TextureCombinersHandle CreateTextureCombiners(int, const TextureStageBinding*, const Prismol::PropertySheet*, bool,
@@ -56,9 +47,6 @@ public:
     }
     void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override { textureCombiners = nullptr; }
     void SetTextureCombiners(TextureCombinersHandle, const Prismol::PropertySheet*) override {}
-    void SetTexture(ShaderType, int, int, TextureID, TextureDimension, float) override {}
-    void SetTextureParams(TextureID, TextureDimension, TextureFilterMode, TextureWrapMode, int, bool, int) override {}
-    void SetTextureTransform(int, TextureDimension, int, bool, const float[16]) override {}
     void SetTextureName(TextureID, const char*) override {}
 
     // No program is made: the caller keeps what the output says and draws nothing with it.
@@ -66,11 +54,7 @@ public:
     void SetShadersMainThread(GpuProgramFogVariants*[kShaderTypeCount], const Prismol::PropertySheet*) override {}
     bool IsShaderActive(ShaderType) const override { return false; }
     void DestroySubProgram(GpuProgramFogVariants*) override {}
-    void DisableLights(int) override {}
     void SetLight(int, const GfxVertexLight&) override {}
-    void SetAmbient(const float[4]) override {}
-    void EnableFog(const GfxFogParams&) override {}
-    void DisableFog() override {}
 
     VBO* CreateVBO() override;
     void DeleteVBO(VBO* vbo) override;
@@ -107,23 +91,12 @@ public:
     void UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, TextureFormat, int) override {}
     void UploadTextureCube(TextureID, const uint8_t*, int, int, int, TextureFormat, int, uint32_t, int) override {}
     void UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, TextureFormat, int, uint32_t) override {}
-    void DeleteTexture(TextureID) override {}
     // No native texture is entered into the id map.
     void RegisterNativeTexture(TextureID, intptr_t) override {}
     bool HandlesFrameStatsReset() const override { return false; }
 
-    void BeginFrame() override { m_InsideFrame = true; }
-    void EndFrame() override { m_InsideFrame = false; }
     void PresentFrame() override {}
     bool IsValidState() override { return true; }
-    void FinishRendering() override {}
-    void ImmediateVertex(float, float, float) override {}
-    void ImmediateNormal(float, float, float) override {}
-    void ImmediateColor(float, float, float, float) override {}
-    void ImmediateTexCoordAll(float, float, float) override {}
-    void ImmediateTexCoord(int, float, float, float) override {}
-    void ImmediateBegin(GfxPrimitiveType) override {}
-    void ImmediateEnd() override {}
     bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return false; }
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) override {}
@@ -133,10 +106,23 @@ public:
     bool IsPositionRequiredForTexGenAny() const override { return false; }
     bool IsNormalRequiredForTexGenAny() const override { return false; }
     void ReloadResources() override {}
-    // Nothing to call back into: no native rendering happens.
-    void RunNativeRenderCallbacks(int) override {}
 
 private:
+    // A Value call keeps nothing (NullGfxDevice.cpp) but for the state below and what every device keeps.
+    template<GfxCommand command, class... A>
+    typename GfxCommandTraits<command>::Result Keep(GfxValueCall<command>, const A&...);
+    GFX_VALUE_CALLS_KEPT_BY_THE_BASE(Keep)
+    void Keep(GfxValueCall<kGfxCmd_SetSRGBWrite>, bool enable) { m_SRGBWrite = enable; }
+    void Keep(GfxValueCall<kGfxCmd_SetWireframe>, bool wire) { m_Wireframe = wire; }
+    void Keep(GfxValueCall<kGfxCmd_SetWorldMatrix>, const float matrix[16]);
+    void Keep(GfxValueCall<kGfxCmd_SetViewMatrix>, const float matrix[16]);
+    void Keep(GfxValueCall<kGfxCmd_SetProjectionMatrix>, const float matrix[16]);
+    void Keep(GfxValueCall<kGfxCmd_SetViewport>, int x, int y, int width, int height);
+    void Keep(GfxValueCall<kGfxCmd_SetScissorRect>, int x, int y, int width, int height);
+    void Keep(GfxValueCall<kGfxCmd_DisableScissor>) { m_ScissorEnabled = false; }
+    void Keep(GfxValueCall<kGfxCmd_BeginFrame>) { m_InsideFrame = true; }
+    void Keep(GfxValueCall<kGfxCmd_EndFrame>) { m_InsideFrame = false; }
+
     struct States;
     std::unique_ptr<States> m_States;
     std::unique_ptr<DynamicVBO> m_DynamicVBO;

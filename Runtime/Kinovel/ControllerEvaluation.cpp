@@ -539,10 +539,10 @@ bool SameValues(const ValueArray& a, const ValueArray& b)
     auto same = [](const auto& x, const auto& y) {
         if (x.count != y.count)
             return false;
-        const auto* a = reinterpret_cast<const unsigned char*>(x.begin());
-        const auto* b = reinterpret_cast<const unsigned char*>(y.begin());
+        const auto* xBytes = reinterpret_cast<const unsigned char*>(x.begin());
+        const auto* yBytes = reinterpret_cast<const unsigned char*>(y.begin());
         for (size_t i = 0; i < x.count * sizeof(*x.begin()); ++i)
-            if (a[i] != b[i])
+            if (xBytes[i] != yBytes[i])
                 return false;
         return true;
     };

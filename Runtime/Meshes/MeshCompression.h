@@ -6,6 +6,9 @@
 
 class Mesh;
 
+// A mesh addresses at most this many vertices with 16-bit indices.
+inline constexpr uint32_t kMaxMeshVertices = 65535;
+
 // Values of a fixed number of bits each, packed without gaps from bit 0 of byte 0; floats are
 // quantised over the range of the values packed.
 struct PackedBitVector

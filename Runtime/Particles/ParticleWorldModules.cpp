@@ -351,7 +351,7 @@ void CollisionModule::Update(ParticleSystem& system, const ParticleSystemSetting
         // Detection and response in one pass: a plane test reads only the particle itself, so testing the
         // particle a kill moves into slot i when its turn comes finds what a test up front would have.
         const float r = particleRadius;
-        const Plane* const planes = state.collisionPlanes.data();
+        const Plane* const statePlanes = state.collisionPlanes.data();
         const size_t planeCount = state.collisionPlanes.size();
         for (size_t i = from; i < count;)
         {
@@ -362,9 +362,9 @@ void CollisionModule::Update(ParticleSystem& system, const ParticleSystemSetting
             for (; i < count; ++i)
             {
                 for (size_t k = 0; k < planeCount; ++k)
-                    if (!(r < Dot(planes[k].normal, position[i]) + planes[k].distance))
+                    if (!(r < Dot(statePlanes[k].normal, position[i]) + statePlanes[k].distance))
                     {
-                        hit = &planes[k];
+                        hit = &statePlanes[k];
                         break;
                     }
                 if (hit != nullptr)

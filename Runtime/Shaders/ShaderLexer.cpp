@@ -1,3 +1,5 @@
+// Over 40 KB as one: the scanner is one state machine over its contexts, and its keyword tables and their
+// one index are what it consults from each state; apart they would be two halves of one table.
 #include "Runtime/Shaders/ShaderLexer.h"
 
 #include <algorithm>

@@ -28,7 +28,7 @@ struct TreeBinaryTree
     // A billboard mesh holds the quads of at most this many trees: its 16-bit indices reach 4q + 3.
     static constexpr int kMaxTreesPerBillboardMesh = 16384;
 
-    explicit TreeBinaryTree(TreeDatabase* trees) : database(trees) {}
+    explicit TreeBinaryTree(TreeDatabase* treeDatabase) : database(treeDatabase) {}
     ~TreeBinaryTree();
     TreeBinaryTree(const TreeBinaryTree&) = delete;
     TreeBinaryTree& operator=(const TreeBinaryTree&) = delete;

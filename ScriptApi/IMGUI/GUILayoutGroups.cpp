@@ -355,201 +355,169 @@ AxisMargins MarginsAlong(const ::RectOffset& m, bool horizontal)
 {
     return horizontal ? AxisMargins{m.left, m.right} : AxisMargins{m.top, m.bottom};
 }
+
+// The fields of one axis: the entries' and the group's sizes and stretch along it, and the style's.
+// The global style, named apart: "uint8_t ::GUIStyle::*" reads to clang as a member of uint8_t.
+using NativeGUIStyle = ::GUIStyle;
+
+struct GroupAxis
+{
+    bool horizontal;
+    void (GUILayoutEntry::*calc)();
+    float GUILayoutEntry::*min;
+    float GUILayoutEntry::*max;
+    int32_t GUILayoutEntry::*stretch;
+    float GUILayoutGroup::*childMin;
+    float GUILayoutGroup::*childMax;
+    int32_t GUILayoutGroup::*stretchableCount;
+    bool GUILayoutGroup::*userSpecified;
+    uint8_t NativeGUIStyle::*styleStretch;
+    float NativeGUIStyle::*styleFixed;
+    // Across the stack the children's widths count their margins (their heights do not).
+    bool marginsCountAcross;
+};
+const GroupAxis kWidthAxis = {true,
+                              &GUILayoutEntry::CalcWidth,
+                              &GUILayoutEntry::minWidth,
+                              &GUILayoutEntry::maxWidth,
+                              &GUILayoutEntry::stretchWidth,
+                              &GUILayoutGroup::childMinWidth,
+                              &GUILayoutGroup::childMaxWidth,
+                              &GUILayoutGroup::stretchableCountX,
+                              &GUILayoutGroup::userSpecifiedWidth,
+                              &::GUIStyle::stretchWidth,
+                              &::GUIStyle::fixedWidth,
+                              true};
+const GroupAxis kHeightAxis = {false,
+                               &GUILayoutEntry::CalcHeight,
+                               &GUILayoutEntry::minHeight,
+                               &GUILayoutEntry::maxHeight,
+                               &GUILayoutEntry::stretchHeight,
+                               &GUILayoutGroup::childMinHeight,
+                               &GUILayoutGroup::childMaxHeight,
+                               &GUILayoutGroup::stretchableCountY,
+                               &GUILayoutGroup::userSpecifiedHeight,
+                               &::GUIStyle::stretchHeight,
+                               &::GUIStyle::fixedHeight,
+                               false};
+
+// A group's size along the axis from its children's: across the stack the largest child with the
+// margins all children share kept outside; along it their sum with spacing and the larger of two
+// neighbouring margins between them. The outer margins become padding, or the group's own margins when
+// it has no style of its own.
+void GroupCalcAlong(GUILayoutGroup& g, const GroupAxis& axis)
+{
+    const int32_t n = g.entries->get_Count();
+    const AxisMargins padding = MarginsAlong(Rec(g.m_Style).padding, axis.horizontal);
+    float& min = g.*axis.min;
+    float& max = g.*axis.max;
+    if (n == 0)
+    {
+        max = min = float((padding.lead + padding.trail));
+        return;
+    }
+    float& childMin = g.*axis.childMin;
+    float& childMax = g.*axis.childMax;
+    int32_t& stretchable = g.*axis.stretchableCount;
+    childMin = childMax = 0;
+    stretchable = 0;
+    int32_t leadMargin = 0, trailMargin = 0;
+    bool first = true;
+    if (axis.horizontal == g.isVertical)
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            GUILayoutEntry* e = g.entries->get_Item(i);
+            (e->*axis.calc)();
+            const ::RectOffset& m = MarginRecord(e);
+            if (!IsSpace(e))
+            {
+                const AxisMargins am = MarginsAlong(m, axis.horizontal);
+                if (first)
+                {
+                    leadMargin = am.lead;
+                    trailMargin = am.trail;
+                    first = false;
+                }
+                else
+                {
+                    leadMargin = std::min(am.lead, leadMargin);
+                    trailMargin = std::min(am.trail, trailMargin);
+                }
+                const float margins = float(am.lead + am.trail);
+                childMin = std::max(axis.marginsCountAcross ? e->*axis.min + margins : e->*axis.min, childMin);
+                childMax = std::max(axis.marginsCountAcross ? e->*axis.max + margins : e->*axis.max, childMax);
+            }
+            stretchable += e->*axis.stretch;
+        }
+        if (axis.marginsCountAcross)
+        {
+            childMin -= float(leadMargin + trailMargin);
+            childMax -= float(leadMargin + trailMargin);
+        }
+    }
+    else
+    {
+        int32_t lastMargin = 0;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            GUILayoutEntry* e = g.entries->get_Item(i);
+            (e->*axis.calc)();
+            const ::RectOffset& m = MarginRecord(e);
+            if (!IsSpace(e))
+            {
+                const AxisMargins am = MarginsAlong(m, axis.horizontal);
+                const int32_t gap = first ? 0 : std::max(lastMargin, am.lead);
+                first = false;
+                childMin += e->*axis.min + g.spacing + float(gap);
+                childMax += e->*axis.max + g.spacing + float(gap);
+                lastMargin = am.trail;
+            }
+            else
+            {
+                childMin += e->*axis.min;
+                childMax += e->*axis.max;
+            }
+            stretchable += e->*axis.stretch;
+        }
+        childMin -= g.spacing;
+        childMax -= g.spacing;
+        leadMargin = MarginsAlong(MarginRecord(g.entries->get_Item(0)), axis.horizontal).lead;
+        trailMargin = lastMargin;
+    }
+    float leadPadding = 0, trailPadding = 0;
+    if (g.m_Style != GUIStyle::get_none() || g.*axis.userSpecified)
+    {
+        leadPadding = float(std::max(padding.lead, leadMargin));
+        trailPadding = float(std::max(padding.trail, trailMargin));
+    }
+    else
+    {
+        ::RectOffset& own = GroupMarginRecord(&g);
+        (axis.horizontal ? own.left : own.top) = leadMargin;
+        (axis.horizontal ? own.right : own.bottom) = trailMargin;
+    }
+    int32_t& stretch = g.*axis.stretch;
+    min = std::max(min, childMin + leadPadding + trailPadding);
+    if (max == 0)
+    {
+        stretch += stretchable + ((Rec(g.m_Style).*axis.styleStretch != 0) ? 1 : 0);
+        max = childMax + leadPadding + trailPadding;
+    }
+    else
+        stretch = 0;
+    max = std::max(max, min);
+    if (Rec(g.m_Style).*axis.styleFixed != 0)
+    {
+        max = min = Rec(g.m_Style).*axis.styleFixed;
+        stretch = 0;
+    }
+}
 } // namespace
 
-void GUILayoutGroup::GroupCalcWidth()
-{
-    const int32_t n = entries->get_Count();
-    const ::RectOffset& padding = Rec(m_Style).padding;
-    if (n == 0)
-    {
-        maxWidth = minWidth = float((padding.left + padding.right));
-        return;
-    }
-    childMinWidth = childMaxWidth = 0;
-    stretchableCountX = 0;
-    int32_t leftMargin = 0, rightMargin = 0;
-    bool first = true;
-    if (isVertical)
-    {
-        for (int32_t i = 0; i < n; ++i)
-        {
-            GUILayoutEntry* e = entries->get_Item(i);
-            e->CalcWidth();
-            const ::RectOffset& m = MarginRecord(e);
-            if (!IsSpace(e))
-            {
-                const AxisMargins am = MarginsAlong(m, true);
-                if (first)
-                {
-                    leftMargin = am.lead;
-                    rightMargin = am.trail;
-                    first = false;
-                }
-                else
-                {
-                    leftMargin = std::min(am.lead, leftMargin);
-                    rightMargin = std::min(am.trail, rightMargin);
-                }
-                childMinWidth = std::max(e->minWidth + float(am.lead + am.trail), childMinWidth);
-                childMaxWidth = std::max(e->maxWidth + float(am.lead + am.trail), childMaxWidth);
-            }
-            stretchableCountX += e->stretchWidth;
-        }
-        childMinWidth -= float(leftMargin + rightMargin);
-        childMaxWidth -= float(leftMargin + rightMargin);
-    }
-    else
-    {
-        int32_t lastMargin = 0;
-        for (int32_t i = 0; i < n; ++i)
-        {
-            GUILayoutEntry* e = entries->get_Item(i);
-            e->CalcWidth();
-            const ::RectOffset& m = MarginRecord(e);
-            if (!IsSpace(e))
-            {
-                const AxisMargins am = MarginsAlong(m, true);
-                const int32_t gap = first ? 0 : std::max(lastMargin, am.lead);
-                first = false;
-                childMinWidth += e->minWidth + spacing + float(gap);
-                childMaxWidth += e->maxWidth + spacing + float(gap);
-                lastMargin = am.trail;
-            }
-            else
-            {
-                childMinWidth += e->minWidth;
-                childMaxWidth += e->maxWidth;
-            }
-            stretchableCountX += e->stretchWidth;
-        }
-        childMinWidth -= spacing;
-        childMaxWidth -= spacing;
-        leftMargin = MarginRecord(entries->get_Item(0)).left;
-        rightMargin = lastMargin;
-    }
-    float leftPadding = 0, rightPadding = 0;
-    if (m_Style != GUIStyle::get_none() || userSpecifiedWidth)
-    {
-        leftPadding = float(std::max(padding.left, leftMargin));
-        rightPadding = float(std::max(padding.right, rightMargin));
-    }
-    else
-    {
-        GroupMarginRecord(this).left = (leftMargin);
-        GroupMarginRecord(this).right = (rightMargin);
-    }
-    minWidth = std::max(minWidth, childMinWidth + leftPadding + rightPadding);
-    if (maxWidth == 0)
-    {
-        stretchWidth += stretchableCountX + ((Rec(m_Style).stretchWidth != 0) ? 1 : 0);
-        maxWidth = childMaxWidth + leftPadding + rightPadding;
-    }
-    else
-        stretchWidth = 0;
-    maxWidth = std::max(maxWidth, minWidth);
-    if (Rec(m_Style).fixedWidth != 0)
-    {
-        maxWidth = minWidth = Rec(m_Style).fixedWidth;
-        stretchWidth = 0;
-    }
-}
+void GUILayoutGroup::GroupCalcWidth() { GroupCalcAlong(*this, kWidthAxis); }
 
-void GUILayoutGroup::GroupCalcHeight()
-{
-    const int32_t n = entries->get_Count();
-    const ::RectOffset& padding = Rec(m_Style).padding;
-    if (n == 0)
-    {
-        maxHeight = minHeight = float((padding.top + padding.bottom));
-        return;
-    }
-    childMinHeight = childMaxHeight = 0;
-    stretchableCountY = 0;
-    int32_t topMargin = 0, bottomMargin = 0;
-    bool first = true;
-    if (!isVertical)
-    {
-        for (int32_t i = 0; i < n; ++i)
-        {
-            GUILayoutEntry* e = entries->get_Item(i);
-            e->CalcHeight();
-            const ::RectOffset& m = MarginRecord(e);
-            if (!IsSpace(e))
-            {
-                const AxisMargins am = MarginsAlong(m, false);
-                if (first)
-                {
-                    topMargin = am.lead;
-                    bottomMargin = am.trail;
-                    first = false;
-                }
-                else
-                {
-                    topMargin = std::min(am.lead, topMargin);
-                    bottomMargin = std::min(am.trail, bottomMargin);
-                }
-                childMinHeight = std::max(e->minHeight, childMinHeight);
-                childMaxHeight = std::max(e->maxHeight, childMaxHeight);
-            }
-            stretchableCountY += e->stretchHeight;
-        }
-    }
-    else
-    {
-        int32_t lastMargin = 0;
-        for (int32_t i = 0; i < n; ++i)
-        {
-            GUILayoutEntry* e = entries->get_Item(i);
-            e->CalcHeight();
-            const ::RectOffset& m = MarginRecord(e);
-            if (!IsSpace(e))
-            {
-                const AxisMargins am = MarginsAlong(m, false);
-                const int32_t gap = first ? 0 : std::max(lastMargin, am.lead);
-                first = false;
-                childMinHeight += e->minHeight + spacing + float(gap);
-                childMaxHeight += e->maxHeight + spacing + float(gap);
-                lastMargin = am.trail;
-            }
-            else
-            {
-                childMinHeight += e->minHeight;
-                childMaxHeight += e->maxHeight;
-            }
-            stretchableCountY += e->stretchHeight;
-        }
-        childMinHeight -= spacing;
-        childMaxHeight -= spacing;
-        topMargin = MarginRecord(entries->get_Item(0)).top;
-        bottomMargin = lastMargin;
-    }
-    float topPadding = 0, bottomPadding = 0;
-    if (m_Style != GUIStyle::get_none() || userSpecifiedHeight)
-    {
-        topPadding = float(std::max(padding.top, topMargin));
-        bottomPadding = float(std::max(padding.bottom, bottomMargin));
-    }
-    else
-    {
-        GroupMarginRecord(this).top = (topMargin);
-        GroupMarginRecord(this).bottom = (bottomMargin);
-    }
-    minHeight = std::max(minHeight, childMinHeight + topPadding + bottomPadding);
-    if (maxHeight == 0)
-    {
-        stretchHeight += stretchableCountY + ((Rec(m_Style).stretchHeight != 0) ? 1 : 0);
-        maxHeight = childMaxHeight + topPadding + bottomPadding;
-    }
-    else
-        stretchHeight = 0;
-    maxHeight = std::max(maxHeight, minHeight);
-    if (Rec(m_Style).fixedHeight != 0)
-    {
-        maxHeight = minHeight = Rec(m_Style).fixedHeight;
-        stretchHeight = 0;
-    }
-}
+void GUILayoutGroup::GroupCalcHeight() { GroupCalcAlong(*this, kHeightAxis); }
 
 void GUILayoutGroup::GroupSetHorizontal(float x, float width)
 {

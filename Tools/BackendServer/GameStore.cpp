@@ -638,7 +638,20 @@ bool ServerStore::Transaction::Commit()
     }
     for (const std::int64_t player : m_inboxes)
         m_store.m_inboxListener.load()->InboxChanged(player);
+    for (const std::function<void()>& action : m_onceStored)
+        action();
     return true;
+}
+
+void ServerStore::OnceStored(std::function<void()> action)
+{
+    Transaction* open = Transaction::OpenHere(*this);
+    while (open && open->m_outer)
+        open = open->m_outer;
+    if (open)
+        open->m_onceStored.push_back(std::move(action));
+    else
+        action();
 }
 
 bool ServerStore::LogMoney(std::int64_t player, const MoneyChange& change)

@@ -63,8 +63,8 @@ private:
             // An upload needs a slot its player asked for; without one the body is not read.
             const std::string slot = PercentDecode(target.substr(0, target.find('?')).substr(8));
             ServerStore& store = m_impl.store;
-            m_impl.OffThread(
-                *m_impl.workers, [&store, slot] { return store.UploadSlotKnown(slot); },
+            m_impl.FairlyOffThread(
+                m_address, [&store, slot] { return store.UploadSlotKnown(slot); },
                 [self = shared_from_this()](bool known) {
                     if (self->m_dropped)
                         return;
@@ -146,8 +146,8 @@ private:
         if (mode == AnalyticsMode::Fail)
             return Answered(index, Reply(request, http::status::internal_server_error, "application/json",
                                          R"({"error":"internal server error"})"));
-        m_impl.OffThread(
-            *m_impl.workers,
+        m_impl.FairlyOffThread(
+            m_address,
             [self = shared_from_this(), request = std::move(request), seen = std::move(seen)] {
                 return self->ServeAnalytics(request, seen);
             },
@@ -212,7 +212,7 @@ private:
         auto bad = [&](const char* why) {
             m_impl.Log(std::string("analytics upload refused: ") + why);
             Value error = Value::MakeObject();
-            error.Set(P::Error, Value(why));
+            error.Set(P::kError, Value(why));
             return Reply(request, http::status::bad_request, "application/json", BackendJson::Write(error));
         };
         const std::string digest = header(T::kHeaderDigest);
@@ -265,8 +265,8 @@ private:
             return; // kept open until the server stops
         }
         auto respond = [self = shared_from_this(), request = std::move(request)] {
-            self->m_impl.OffThread(
-                *self->m_impl.workers, [self, request] { return self->Serve(request); },
+            self->m_impl.FairlyOffThread(
+                self->m_address, [self, request] { return self->Serve(request); },
                 [self](Response response) {
                     if (!self->m_dropped)
                         self->Write(std::move(response));
@@ -324,7 +324,7 @@ private:
         auto bad = [&](const char* why) {
             m_impl.Log(std::string("upload refused: ") + why);
             Value error = Value::MakeObject();
-            error.Set(P::Error, Value(why));
+            error.Set(P::kError, Value(why));
             return Reply(request, http::status::bad_request, "application/json", BackendJson::Write(error));
         };
         const std::string contentType(request[http::field::content_type]);
@@ -336,7 +336,7 @@ private:
             return bad("malformed multipart body");
         const Multipart::Part* filePart = nullptr;
         for (const Multipart::Part& part : *parts)
-            if (part.name == P::FileFieldName)
+            if (part.name == P::kFileFieldName)
                 filePart = &part;
         if (!filePart)
             return bad("no file part");
@@ -363,9 +363,9 @@ private:
         }
         m_impl.Notify();
         Value reply = Value::MakeObject();
-        reply.Set(P::UploadId, Value(uploadId));
-        reply.Set(P::FileName, Value(file.name));
-        reply.Set(P::Size, Value(std::int64_t(file.bytes.size())));
+        reply.Set(P::kUploadId, Value(uploadId));
+        reply.Set(P::kFileName, Value(file.name));
+        reply.Set(P::kSize, Value(std::int64_t(file.bytes.size())));
         return Reply(request, http::status::ok, "application/json", BackendJson::Write(reply));
     }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Tools/BackendServer/BackendServer.h"
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/FairWork.h"
 #include "Tools/BackendServer/Inbound.h"
 #include "Tools/BackendServer/Json.h"
@@ -29,6 +29,7 @@
 #include <deque>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,7 +46,7 @@ namespace net = boost::asio;
 namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 using BackendJson::Value;
-namespace P = BackendProtocol;
+namespace P = Corlith::BackendProtocol;
 using AnswerMode = BackendServer::AnswerMode;
 
 namespace ServerParts
@@ -108,9 +109,11 @@ public:
     // own few threads so that a flood of guesses does not hold up everything else.
     std::optional<net::thread_pool> workers;
     std::optional<net::thread_pool> hashers;
-    // The sessions' store work, in fair turns between clients (remote addresses), no client holding
-    // every worker.
+    // The store work of the sessions and the file port, and the password work, in fair turns between
+    // clients (remote addresses), no client holding every thread.
     FairWork fairWork{FairWork::ShareOf(options.workers)};
+    static constexpr int HashingThreads = 2;
+    FairWork fairHashing{FairWork::ShareOf(HashingThreads)};
 
     // Network thread only.
     std::map<std::uint64_t, std::shared_ptr<SessionBase>> sessions;
@@ -190,25 +193,22 @@ public:
         finished.wait();
     }
 
-    // Runs work on a worker, then done(result) back on the network thread.
+    // Runs work on a thread of pool in its client's fair turn of turns, then done(result) back on the
+    // network thread.
     template <class Work, class Done>
-    void OffThread(net::thread_pool& pool, Work work, Done done)
+    void FairlyOn(net::thread_pool& pool, FairWork& turns, const std::string& client, Work work, Done done)
     {
-        net::post(pool, [this, work = std::move(work), done = std::move(done)]() mutable {
+        turns.Add(client, [this, work = std::move(work), done = std::move(done)]() mutable {
             auto result = work();
             net::post(ioc, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
         });
+        net::post(pool, [&turns] { turns.Run(); });
     }
-
-    // Runs work on a worker in its client's fair turn, then done(result) back on the network thread.
+    // The same on a worker, the store's threads.
     template <class Work, class Done>
     void FairlyOffThread(const std::string& client, Work work, Done done)
     {
-        fairWork.Add(client, [this, work = std::move(work), done = std::move(done)]() mutable {
-            auto result = work();
-            net::post(ioc, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
-        });
-        net::post(*workers, [this] { fairWork.Run(); });
+        FairlyOn(*workers, fairWork, client, std::move(work), std::move(done));
     }
 
     bool Online(std::string_view userId) const
@@ -390,7 +390,10 @@ protected:
     {
         m_writing = false;
         if (m_closed)
-            return; // dropped while the write was under way; the queue is gone
+        {
+            m_queue.clear(); // ended while the write was under way: the rest is not sent
+            return;
+        }
         if (ec)
         {
             Finish("write failed: " + ec.message());
@@ -432,7 +435,7 @@ protected:
         Value challenge = Challenge();
         if (refuse)
         {
-            challenge.Set(P::Error, Value("refused"));
+            challenge.Set(P::kError, Value("refused"));
             {
                 std::lock_guard lock(m_impl.mutex);
                 if (m_impl.Recording())
@@ -443,7 +446,7 @@ protected:
             return;
         }
         m_nonce = BackendCrypto::RandomBase64(24);
-        challenge.Set(P::Nonce, Value(m_nonce));
+        challenge.Set(P::kNonce, Value(m_nonce));
         Send(BackendJson::Write(challenge));
     }
 
@@ -452,7 +455,8 @@ protected:
         if (m_closed)
             return;
         m_closed = true;
-        m_queue.clear();
+        // A write under way still reads its frame: that one goes when the write ends.
+        m_queue.erase(m_writing && !m_queue.empty() ? std::next(m_queue.begin()) : m_queue.begin(), m_queue.end());
         m_deadline.cancel();
         m_impl.Release(m_address);
         {
@@ -519,9 +523,13 @@ private:
     void Deliver(AnswerMode mode, std::string frame);
     // Worker threads: from a copy of the identity.
     Value Answer(const std::string& name, const Value& request, Identity& who);
-    // The requests of a logged-in player.
-    Value AnswerPlayer(const std::string& name, const Value& request, const ServerStore::Player& player, Identity& who);
-    Value Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer, Identity& who);
+    // The ways in, and the requests of a logged-in player.
+    Value Register(const Value& request, Identity& who);
+    Value LogIn(const Value& request, Identity& who);
+    Value LogInDevice(const Value& request, Identity& who);
+    Value AnswerPlayer(P::RequestType type, const Value& request, const ServerStore::Player& player, Identity& who);
+    Value ChangeUserDetails(const Value& request, const ServerStore::Player& player, Identity& who);
+    Value Authenticated(const ServerStore::Player& player, P::RequestType type, bool newPlayer, Identity& who);
 
     std::uint64_t m_id;
     std::deque<std::pair<std::string, bool>> m_queue;

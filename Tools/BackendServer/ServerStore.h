@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -336,8 +337,13 @@ public:
         bool m_open = false; // begun and not yet committed or rolled back
         std::string m_failure;
         std::vector<std::int64_t> m_inboxes; // told once committed
+        std::vector<std::function<void()>> m_onceStored;
         friend class ServerStore;
     };
+
+    // Runs action once what the calling thread's transaction wrote is stored (never, when it fails);
+    // at once outside a transaction. A log line of a change says what was kept.
+    void OnceStored(std::function<void()> action);
 
     bool LogMoney(std::int64_t player, const MoneyChange& change);
     std::vector<MoneyChange> MoneyLog(std::int64_t player);

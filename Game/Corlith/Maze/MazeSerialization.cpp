@@ -371,8 +371,8 @@ namespace
 class NewMazeCells
 {
 public:
-    NewMazeCells(int32_t width, int32_t height)
-        : width(width), height(height), m_cells(std::size_t(width), std::vector<GSList>(std::size_t(height)))
+    NewMazeCells(int32_t columns, int32_t rows)
+        : width(columns), height(rows), m_cells(std::size_t(columns), std::vector<GSList>(std::size_t(rows)))
     {
     }
     void Place(int32_t x, int32_t y, const std::string& type, int32_t id)

@@ -47,7 +47,8 @@ void BuildLogic::Tutorial2()
 {
     if (UIAlive(ui))
         ui->ShowEditingUIBits();
-    ShowBuildBubble(kBubble2, kGotIt, nullptr);
+    // It talks of the add-item button: that button lights through the shade and a tap on it goes on.
+    ShowBuildBubble(kBubble2, kGotIt, nullptr, UIAlive(ui) ? ui->addItemButton : nullptr);
 }
 
 void BuildLogic::Tutorial3()
@@ -66,7 +67,8 @@ Script::Generator BuildLogic::Tutorial4Coroutine()
     BuildPrefs::Set(BuildPrefs::kPauseTutorialDone);
     if (UIAlive(ui))
         ui->ShowEditingUIBits();
-    co_yield ZE::WaitForSeconds::New(1.5f);
-    ShowBuildBubble(kBubble4, kOkCaption, nullptr);
+    // The bubble comes with the button it talks of, which lights through it and opens the menu at the
+    // first tap: a bubble coming later would catch the tap meant for the menu.
+    ShowBuildBubble(kBubble4, kOkCaption, nullptr, UIAlive(ui) ? ui->pauseButton : nullptr);
 }
 } // namespace Corlith

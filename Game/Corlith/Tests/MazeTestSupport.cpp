@@ -88,9 +88,9 @@ bool TestMazeHost::HasFailedMaze(const std::string& id) const
     return std::find(failed.begin(), failed.end(), id) != failed.end();
 }
 
-void TestMazeHost::SendSaveReplay(const GSDict& replay, int32_t firstFailure, std::function<void(bool)> completion)
+void TestMazeHost::SendSaveReplay(const GSDict& saved, int32_t firstFailure, std::function<void(bool)> completion)
 {
-    savedReplays.emplace_back(std::make_shared<GSDict>(replay), firstFailure);
+    savedReplays.emplace_back(std::make_shared<GSDict>(saved), firstFailure);
     completion(saveFails);
 }
 

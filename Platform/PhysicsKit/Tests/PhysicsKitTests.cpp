@@ -45,9 +45,9 @@ struct TriggerLog final : KitTriggerReport
 
 struct ContactLog final : KitContactReport
 {
-    void OnContactNotify(const KitContactPair& pair, uint32_t events) override
+    void OnContactNotify(const KitContactPair& pair, uint32_t pairEvents) override
     {
-        this->events.push_back(events);
+        events.push_back(pairEvents);
         lastShapes[0] = pair.shapes[0];
         lastShapes[1] = pair.shapes[1];
         lastNormalForce = pair.sumNormalForce;

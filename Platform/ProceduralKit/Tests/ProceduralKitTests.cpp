@@ -91,7 +91,7 @@ protected:
         ASSERT_EQ(substanceLinkerHandleLink(linker, &binary, &size), 0);
         ASSERT_EQ(substanceHandleInit(&handle, context, binary, size, nullptr), 0);
     }
-    std::vector<uint8_t> Generate(unsigned uid, SubstanceOutput* record = nullptr)
+    std::vector<uint8_t> Generate(unsigned uid, SubstanceOutput* outputRecord = nullptr)
     {
         EXPECT_EQ(substanceHandlePushOutputs(handle, 2, &uid, 1, nullptr), 0);
         EXPECT_EQ(substanceHandleStart(handle, 0), 0);
@@ -103,8 +103,8 @@ protected:
             bytes += size_t(w) * size_t(h) * 4;
         std::vector<uint8_t> pixels(static_cast<uint8_t*>(output.buffer), static_cast<uint8_t*>(output.buffer) + bytes);
         std::free(output.buffer);
-        if (record)
-            *record = output;
+        if (outputRecord)
+            *outputRecord = output;
         return pixels;
     }
     unsigned InputIndex(uint32_t uid)

@@ -155,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SerializedFileLayoutTest,
                          ::testing::Values(LayoutCase{9, false}, LayoutCase{9, true}, LayoutCase{8, false},
                                            LayoutCase{7, true}, LayoutCase{6, false}, LayoutCase{5, false},
                                            LayoutCase{4, false}, LayoutCase{3, false}, LayoutCase{2, false}),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
-                             return "Version" + std::to_string(info.param.version) + (info.param.bigIDs ? "BigIDs" : "");
+                         [](const ::testing::TestParamInfo<LayoutCase>& testCase) {
+                             return "Version" + std::to_string(testCase.param.version) + (testCase.param.bigIDs ? "BigIDs" : "");
                          });
 
 TEST_F(SerializedFileTest, BigEndianMetadataGivesTheSameTablesAndUnreadObjects)

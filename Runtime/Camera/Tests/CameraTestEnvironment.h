@@ -23,7 +23,10 @@ class MessageRecorder : public Behaviour
 {
     ZANTH_DECLARE_OBJECT_CLASS(MessageRecorder, Behaviour)
 public:
-    explicit MessageRecorder(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault) : Behaviour(label, mode) {}
+    explicit MessageRecorder(MemoryLabel memoryLabel, ObjectCreationMode mode = kCreateObjectDefault)
+        : Behaviour(memoryLabel, mode)
+    {
+    }
     void AddToManager() override {}
     void RemoveFromManager() override {}
     uint32_t CalculateSupportedMessages() override { return wantsWillRender ? 0x10u : 0u; }

@@ -34,6 +34,10 @@ void Format(std::string& out, unsigned v)
     std::snprintf(b, sizeof(b), "%u", v);
     Append(out, b);
 }
+void Format(std::string& out, size_t v)
+{
+    Append(out, std::to_string(v).c_str());
+}
 void Format(std::string& out, bool v)
 {
     Append(out, v ? "true" : "false");
@@ -45,6 +49,10 @@ void Format(std::string& out, float v)
     Append(out, b);
 }
 void Format(std::string& out, TextureID v)
+{
+    Format(out, v.m_ID);
+}
+void Format(std::string& out, ComputeBufferID v)
 {
     Format(out, v.m_ID);
 }
@@ -251,6 +259,25 @@ RecordingGfxDevice::~RecordingGfxDevice()
     delete m_DynamicVBO;
 }
 
+template<GfxCommand command, class... A>
+typename GfxCommandTraits<command>::Result RecordingGfxDevice::RecordAndKeep(GfxValueCall<command> call,
+                                                                            const A&... args)
+{
+    RecordCommand<command>(*this, args...);
+    return Keep(call, args...);
+}
+
+// Every other Value call is only recorded.
+template<GfxCommand command, class... A>
+typename GfxCommandTraits<command>::Result RecordingGfxDevice::Keep(GfxValueCall<command>, const A&...)
+{
+    return typename GfxCommandTraits<command>::Result();
+}
+
+#define GFX_VALUE_ROW(...) GFX_VALUE_ROW_THROUGH(RecordingGfxDevice, RecordAndKeep, __VA_ARGS__)
+GFX_DEVICE_VALUE_COMMANDS
+#undef GFX_VALUE_ROW
+
 std::vector<uint8_t> RecordingGfxDevice::GetLastChunkVertices() const
 {
     if (m_DynamicVBO == nullptr)
@@ -306,9 +333,8 @@ const RecordingGfxDevice::UploadedTexture* RecordingGfxDevice::FindTexture(Textu
     return nullptr;
 }
 
-void RecordingGfxDevice::InvalidateState()
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_InvalidateState>)
 {
-    RecordCommand<kGfxCmd_InvalidateState>(*this);
     m_BlendState = nullptr;
     m_AlphaRef = -1.0f;
     GfxDepthState reset;
@@ -319,17 +345,6 @@ void RecordingGfxDevice::InvalidateState()
     m_StencilRef = -1;
     m_RasterState = nullptr;
     m_FogParams.Invalidate();
-}
-
-void RecordingGfxDevice::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
-{
-    RecordCommand<kGfxCmd_Clear>(*this, clearFlags, color, depth, stencil);
-}
-
-void RecordingGfxDevice::SetInvertProjectionMatrix(bool invert)
-{
-    RecordCommand<kGfxCmd_SetInvertProjectionMatrix>(*this, invert);
-    GfxDevice::SetInvertProjectionMatrix(invert);
 }
 
 const DeviceBlendState* RecordingGfxDevice::CreateBlendState(const GfxBlendState& state)
@@ -384,33 +399,13 @@ void RecordingGfxDevice::SetStencilState(const DeviceStencilState* state, int st
     m_StencilRef = stencilRef;
 }
 
-void RecordingGfxDevice::SetSRGBWrite(bool enable)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_SetWorldMatrix>, const float matrix[16])
 {
-    RecordCommand<kGfxCmd_SetSRGBWrite>(*this, enable);
-    m_SRGBWrite = enable;
-}
-
-void RecordingGfxDevice::SetUserBackfaceMode(bool enable)
-{
-    RecordCommand<kGfxCmd_SetUserBackfaceMode>(*this, enable);
-    m_UserBackface = enable;
-}
-
-void RecordingGfxDevice::SetWireframe(bool wire)
-{
-    RecordCommand<kGfxCmd_SetWireframe>(*this, wire);
-    m_Wireframe = wire;
-}
-
-void RecordingGfxDevice::SetWorldMatrix(const float matrix[16])
-{
-    RecordCommand<kGfxCmd_SetWorldMatrix>(*this, matrix);
     std::memcpy(m_World.m_Data, matrix, sizeof(m_World.m_Data));
 }
 
-void RecordingGfxDevice::SetViewMatrix(const float matrix[16])
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_SetViewMatrix>, const float matrix[16])
 {
-    RecordCommand<kGfxCmd_SetViewMatrix>(*this, matrix);
     m_BuiltinParamValues.SetMatrix(kShaderMatView, matrix);
     m_World.SetIdentity();
     Matrix4x4f viewProj = m_BuiltinParamValues.GetMatrix(kShaderMatProj);
@@ -418,9 +413,8 @@ void RecordingGfxDevice::SetViewMatrix(const float matrix[16])
     m_BuiltinParamValues.SetMatrix(kShaderMatViewProj, viewProj.m_Data);
 }
 
-void RecordingGfxDevice::SetProjectionMatrix(const float matrix[16])
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_SetProjectionMatrix>, const float matrix[16])
 {
-    RecordCommand<kGfxCmd_SetProjectionMatrix>(*this, matrix);
     std::memcpy(m_Projection.m_Data, matrix, sizeof(m_Projection.m_Data));
     std::memcpy(m_DeviceProjection.m_Data, matrix, sizeof(m_DeviceProjection.m_Data));
     CalculateDeviceProjectionMatrix(m_DeviceProjection.m_Data, UsesOpenGLTextureCoords(), m_InvertProjectionMatrix);
@@ -447,28 +441,15 @@ const float* RecordingGfxDevice::GetDeviceProjectionMatrix() const
     return m_DeviceProjection.m_Data;
 }
 
-void RecordingGfxDevice::SetInverseScale(float invScale)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_SetNormalizationBackface>, int mode, bool backface)
 {
-    RecordCommand<kGfxCmd_SetInverseScale>(*this, invScale);
-    GfxDevice::SetInverseScale(invScale);
-}
-
-void RecordingGfxDevice::SetNormalizationBackface(int mode, bool backface)
-{
-    RecordCommand<kGfxCmd_SetNormalizationBackface>(*this, mode, backface);
     m_NormalizationMode = mode;
     m_Backface = backface;
 }
 
-void RecordingGfxDevice::SetFFLighting(bool on, bool separateSpecular, int colorMaterial)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_SetMaterial>, const float ambient[4], const float diffuse[4],
+                              const float specular[4], const float emissive[4], float shininess)
 {
-    RecordCommand<kGfxCmd_SetFFLighting>(*this, on, separateSpecular, colorMaterial);
-}
-
-void RecordingGfxDevice::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
-                                     const float emissive[4], float shininess)
-{
-    RecordCommand<kGfxCmd_SetMaterial>(*this, ambient, diffuse, specular, emissive, shininess);
     float s = std::clamp(shininess, 0.0f, 1.0f) * 128.0f;
     m_BuiltinParamValues.SetVector(kShaderVecFFMatAmbient, ambient[0], ambient[1], ambient[2], 1.0f);
     m_BuiltinParamValues.SetVector(kShaderVecFFMatDiffuse, diffuse[0], diffuse[1], diffuse[2], diffuse[3]);
@@ -477,16 +458,14 @@ void RecordingGfxDevice::SetMaterial(const float ambient[4], const float diffuse
     m_BuiltinParamValues.SetVector(kShaderVecFFMatShininess, s, s, s, s);
 }
 
-void RecordingGfxDevice::SetColor(const float color[4])
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_SetColor>, const float color[4])
 {
-    RecordCommand<kGfxCmd_SetColor>(*this, color);
     std::memcpy(m_Color, color, sizeof(m_Color));
     m_BuiltinParamValues.SetVector(kShaderVecFFColor, color[0], color[1], color[2], color[3]);
 }
 
-void RecordingGfxDevice::SetViewport(int x, int y, int width, int height)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_SetViewport>, int x, int y, int width, int height)
 {
-    RecordCommand<kGfxCmd_SetViewport>(*this, x, y, width, height);
     m_Viewport[0] = x;
     m_Viewport[1] = y;
     m_Viewport[2] = width;
@@ -498,20 +477,13 @@ void RecordingGfxDevice::GetViewport(int outValues[4]) const
     std::memcpy(outValues, m_Viewport, sizeof(m_Viewport));
 }
 
-void RecordingGfxDevice::SetScissorRect(int x, int y, int width, int height)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_SetScissorRect>, int x, int y, int width, int height)
 {
-    RecordCommand<kGfxCmd_SetScissorRect>(*this, x, y, width, height);
     m_Scissor[0] = x;
     m_Scissor[1] = y;
     m_Scissor[2] = width;
     m_Scissor[3] = height;
     m_ScissorEnabled = true;
-}
-
-void RecordingGfxDevice::DisableScissor()
-{
-    RecordCommand<kGfxCmd_DisableScissor>(*this);
-    m_ScissorEnabled = false;
 }
 
 void RecordingGfxDevice::GetScissorRect(int outValues[4]) const
@@ -541,24 +513,11 @@ void RecordingGfxDevice::SetTextureCombiners(TextureCombinersHandle textureCombi
     Record("SetTextureCombiners", Args(static_cast<const void*>(textureCombiners)));
 }
 
-void RecordingGfxDevice::SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture,
-                                    TextureDimension dim, float bias)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_SetTexture>, ShaderType, int unit, int, TextureID texture,
+                              TextureDimension dim, float bias)
 {
-    RecordCommand<kGfxCmd_SetTexture>(*this, shaderType, unit, samplerUnit, texture, dim, bias);
     if (unit >= 0 && unit < 8)
         m_TextureUnits[unit] = TextureUnit{texture, dim, bias};
-}
-
-void RecordingGfxDevice::SetTextureParams(TextureID texture, TextureDimension texDim, TextureFilterMode filter,
-                                          TextureWrapMode wrap, int anisoLevel, bool hasMipMap, int colorSpace)
-{
-    RecordCommand<kGfxCmd_SetTextureParams>(*this, texture, texDim, filter, wrap, anisoLevel, hasMipMap, colorSpace);
-}
-
-void RecordingGfxDevice::SetTextureTransform(int unit, TextureDimension dim, int texGen, bool identity,
-                                             const float matrix[16])
-{
-    RecordCommand<kGfxCmd_SetTextureTransform>(*this, unit, dim, texGen, identity, matrix);
 }
 
 void RecordingGfxDevice::SetTextureName(TextureID texture, const char* name)
@@ -650,9 +609,8 @@ void RecordingGfxDevice::DestroySubProgram(GpuProgramFogVariants* subprogram)
     Record("DestroySubProgram", Args(static_cast<const void*>(subprogram)));
 }
 
-void RecordingGfxDevice::DisableLights(int startLight)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_DisableLights>, int startLight)
 {
-    RecordCommand<kGfxCmd_DisableLights>(*this, startLight);
     for (int i = startLight; i < 8; ++i)
     {
         m_BuiltinParamValues.SetVector(kShaderVecLightColor0 + i, 0, 0, 0, 0);
@@ -668,22 +626,9 @@ void RecordingGfxDevice::SetLight(int light, const GfxVertexLight& data)
     SetupVertexLightParams(light, data);
 }
 
-void RecordingGfxDevice::SetAmbient(const float ambient[4])
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_SetAmbient>, const float ambient[4])
 {
-    RecordCommand<kGfxCmd_SetAmbient>(*this, ambient);
     m_BuiltinParamValues.SetVector(kShaderVecLightModelAmbient, ambient[0], ambient[1], ambient[2], ambient[3]);
-}
-
-void RecordingGfxDevice::EnableFog(const GfxFogParams& fog)
-{
-    RecordCommand<kGfxCmd_EnableFog>(*this, fog);
-    m_FogParams = fog;
-}
-
-void RecordingGfxDevice::DisableFog()
-{
-    RecordCommand<kGfxCmd_DisableFog>(*this);
-    m_FogParams.mode = kFogDisabled;
 }
 
 VBO* RecordingGfxDevice::CreateVBO()
@@ -826,9 +771,8 @@ void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t*, int 
     m_Textures.emplace_back(texture, uploaded);
 }
 
-void RecordingGfxDevice::DeleteTexture(TextureID texture)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_DeleteTexture>, TextureID texture)
 {
-    RecordCommand<kGfxCmd_DeleteTexture>(*this, texture);
     m_Textures.erase(std::remove_if(m_Textures.begin(), m_Textures.end(),
                                     [&](const auto& entry) { return entry.first == texture; }),
                      m_Textures.end());
@@ -838,29 +782,12 @@ void RecordingGfxDevice::DeleteTexture(TextureID texture)
     TextureIdMap::RemoveTexture(texture);
 }
 
-void RecordingGfxDevice::BeginFrame()
-{
-    RecordCommand<kGfxCmd_BeginFrame>(*this);
-    m_InsideFrame = true;
-}
-
-void RecordingGfxDevice::EndFrame()
-{
-    RecordCommand<kGfxCmd_EndFrame>(*this);
-    m_InsideFrame = false;
-}
-
 void RecordingGfxDevice::PresentFrame()
 {
     Record("PresentFrame", "");
 }
 
-void RecordingGfxDevice::FinishRendering()
-{
-    RecordCommand<kGfxCmd_FinishRendering>(*this);
-}
-
-void RecordingGfxDevice::ImmediateVertex(float x, float y, float z)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_ImmediateVertex>, float x, float y, float z)
 {
     m_Current.vertex[0] = x;
     m_Current.vertex[1] = y;
@@ -868,20 +795,20 @@ void RecordingGfxDevice::ImmediateVertex(float x, float y, float z)
     m_Immediate.push_back(m_Current);
 }
 
-void RecordingGfxDevice::ImmediateNormal(float x, float y, float z)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_ImmediateNormal>, float x, float y, float z)
 {
     m_Current.normal[0] = x;
     m_Current.normal[1] = y;
     m_Current.normal[2] = z;
 }
 
-void RecordingGfxDevice::ImmediateColor(float r, float g, float b, float a)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_ImmediateColor>, float r, float g, float b, float a)
 {
     auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     m_Current.color = byte(r) | (byte(g) << 8) | (byte(b) << 16) | (byte(a) << 24);
 }
 
-void RecordingGfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_ImmediateTexCoordAll>, float x, float y, float z)
 {
     for (auto& uv : m_Current.texCoords)
     {
@@ -891,7 +818,7 @@ void RecordingGfxDevice::ImmediateTexCoordAll(float x, float y, float z)
     }
 }
 
-void RecordingGfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_ImmediateTexCoord>, int unit, float x, float y, float z)
 {
     if (unit < 0 || unit >= 8)
     {
@@ -903,17 +830,15 @@ void RecordingGfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
     m_Current.texCoords[unit][2] = z;
 }
 
-void RecordingGfxDevice::ImmediateBegin(GfxPrimitiveType type)
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_ImmediateBegin>, GfxPrimitiveType type)
 {
-    RecordCommand<kGfxCmd_ImmediateBegin>(*this, type);
     m_ImmediateMode = type;
     m_Immediate.clear();
 }
 
-void RecordingGfxDevice::ImmediateEnd()
+void RecordingGfxDevice::Keep(GfxValueCall<kGfxCmd_ImmediateEnd>)
 {
     BeforeDrawCall(true);
-    Record("ImmediateEnd", Args(int(m_Immediate.size())));
     m_LastImmediate = m_Immediate;
     m_Immediate.clear();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCommandList.h"
 #include "Runtime/GfxDevice/GfxStateTable.h"
 
 // A device for tests of everything above the device layer: it implements the whole interface, keeps
@@ -72,9 +73,11 @@ public:
     std::vector<uint8_t> GetLastChunkVertices() const;
 
     // --- the interface ---
-    void InvalidateState() override;
-    void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
-    void SetInvertProjectionMatrix(bool invert) override;
+    // The command list's Value calls, each recorded as its command carries it and then kept by its
+    // overload of Keep (below).
+#define GFX_VALUE_ROW(name, ret, flow, client, params, ...) ret name params override;
+    GFX_DEVICE_VALUE_COMMANDS
+#undef GFX_VALUE_ROW
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
@@ -83,29 +86,14 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetUserBackfaceMode(bool enable) override;
-    void SetWireframe(bool wire) override;
     bool GetWireframe() const override { return m_Wireframe; }
-    void SetWorldMatrix(const float matrix[16]) override;
-    void SetViewMatrix(const float matrix[16]) override;
-    void SetProjectionMatrix(const float matrix[16]) override;
     void GetMatrix(float outMatrix[16]) const override;
     const float* GetWorldMatrix() const override { return m_World.m_Data; }
     const float* GetViewMatrix() const override;
     const float* GetProjectionMatrix() const override { return m_Projection.m_Data; }
     const float* GetDeviceProjectionMatrix() const override;
-    void SetInverseScale(float invScale) override;
-    void SetNormalizationBackface(int mode, bool backface) override;
-    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
-    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
-                     float shininess) override;
-    void SetColor(const float color[4]) override;
-    void SetViewport(int x, int y, int width, int height) override;
     void GetViewport(int outValues[4]) const override;
-    void SetScissorRect(int x, int y, int width, int height) override;
-    void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     void GetScissorRect(int outValues[4]) const override;
     TextureCombinersHandle CreateTextureCombiners(int count, const TextureStageBinding* texEnvs,
@@ -113,11 +101,6 @@ public:
                                                   bool usesAddSpecular) override;
     void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override;
     void SetTextureCombiners(TextureCombinersHandle textureCombiners, const Prismol::PropertySheet* props) override;
-    void SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture, TextureDimension dim,
-                    float bias) override;
-    void SetTextureParams(TextureID texture, TextureDimension texDim, TextureFilterMode filter, TextureWrapMode wrap,
-                          int anisoLevel, bool hasMipMap, int colorSpace) override;
-    void SetTextureTransform(int unit, TextureDimension dim, int texGen, bool identity, const float matrix[16]) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetMaterialProperties(const MaterialPropertyBlock& block) override;
     bool IsShaderActive(ShaderType type) const override;
@@ -127,11 +110,7 @@ public:
     // mat4 matrices, sampler2D and samplerCube textures), and a text holding "#error" fails to compile
     // with that line as its error. Other texts go to the program factory as on a real device.
     GpuProgram* CreateGpuProgram(const EngineString& source, CreateGpuProgramOutput& output) override;
-    void DisableLights(int startLight) override;
     void SetLight(int light, const GfxVertexLight& data) override;
-    void SetAmbient(const float ambient[4]) override;
-    void EnableFog(const GfxFogParams& fog) override;
-    void DisableFog() override;
     VBO* CreateVBO() override;
     void DeleteVBO(VBO* vbo) override;
     DynamicVBO& GetDynamicVBO() override;
@@ -162,20 +141,9 @@ public:
                            TextureFormat format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* srcData, int srcSize, int width, int height, int depth,
                          TextureFormat format, int mipCount, uint32_t uploadFlags) override;
-    void DeleteTexture(TextureID texture) override;
     bool HandlesFrameStatsReset() const override { return false; }
-    void BeginFrame() override;
-    void EndFrame() override;
     void PresentFrame() override;
     bool IsValidState() override { return m_ValidState; }
-    void FinishRendering() override;
-    void ImmediateVertex(float x, float y, float z) override;
-    void ImmediateNormal(float x, float y, float z) override;
-    void ImmediateColor(float r, float g, float b, float a) override;
-    void ImmediateTexCoordAll(float x, float y, float z) override;
-    void ImmediateTexCoord(int unit, float x, float y, float z) override;
-    void ImmediateBegin(GfxPrimitiveType type) override;
-    void ImmediateEnd() override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                        int destY) override;
@@ -202,6 +170,49 @@ public:
     void Record(const char* name, const std::string& args);
 
 private:
+    // Records a Value call, then keeps what it sets.
+    template<GfxCommand command, class... A>
+    typename GfxCommandTraits<command>::Result RecordAndKeep(GfxValueCall<command> call, const A&... args);
+    // What a Value call keeps: nothing (RecordingGfxDevice.cpp) but for the overloads here and what every
+    // device keeps.
+    template<GfxCommand command, class... A>
+    typename GfxCommandTraits<command>::Result Keep(GfxValueCall<command>, const A&...);
+    GFX_VALUE_CALLS_KEPT_BY_THE_BASE(Keep)
+    void Keep(GfxValueCall<kGfxCmd_RunNativeRenderCallbacks>, int eventID)
+    {
+        GfxDevice::RunNativeRenderCallbacks(eventID);
+    }
+    void Keep(GfxValueCall<kGfxCmd_InvalidateState>);
+    void Keep(GfxValueCall<kGfxCmd_SetSRGBWrite>, bool enable) { m_SRGBWrite = enable; }
+    void Keep(GfxValueCall<kGfxCmd_SetUserBackfaceMode>, bool enable) { m_UserBackface = enable; }
+    void Keep(GfxValueCall<kGfxCmd_SetWireframe>, bool wire) { m_Wireframe = wire; }
+    void Keep(GfxValueCall<kGfxCmd_SetWorldMatrix>, const float matrix[16]);
+    void Keep(GfxValueCall<kGfxCmd_SetViewMatrix>, const float matrix[16]);
+    void Keep(GfxValueCall<kGfxCmd_SetProjectionMatrix>, const float matrix[16]);
+    void Keep(GfxValueCall<kGfxCmd_SetNormalizationBackface>, int mode, bool backface);
+    void Keep(GfxValueCall<kGfxCmd_SetMaterial>, const float ambient[4], const float diffuse[4],
+              const float specular[4], const float emissive[4], float shininess);
+    void Keep(GfxValueCall<kGfxCmd_SetColor>, const float color[4]);
+    void Keep(GfxValueCall<kGfxCmd_SetViewport>, int x, int y, int width, int height);
+    void Keep(GfxValueCall<kGfxCmd_SetScissorRect>, int x, int y, int width, int height);
+    void Keep(GfxValueCall<kGfxCmd_DisableScissor>) { m_ScissorEnabled = false; }
+    void Keep(GfxValueCall<kGfxCmd_SetTexture>, ShaderType shaderType, int unit, int samplerUnit, TextureID texture,
+              TextureDimension dim, float bias);
+    void Keep(GfxValueCall<kGfxCmd_DisableLights>, int startLight);
+    void Keep(GfxValueCall<kGfxCmd_SetAmbient>, const float ambient[4]);
+    void Keep(GfxValueCall<kGfxCmd_EnableFog>, const GfxFogParams& fog) { m_FogParams = fog; }
+    void Keep(GfxValueCall<kGfxCmd_DisableFog>) { m_FogParams.mode = kFogDisabled; }
+    void Keep(GfxValueCall<kGfxCmd_DeleteTexture>, TextureID texture);
+    void Keep(GfxValueCall<kGfxCmd_BeginFrame>) { m_InsideFrame = true; }
+    void Keep(GfxValueCall<kGfxCmd_EndFrame>) { m_InsideFrame = false; }
+    void Keep(GfxValueCall<kGfxCmd_ImmediateVertex>, float x, float y, float z);
+    void Keep(GfxValueCall<kGfxCmd_ImmediateNormal>, float x, float y, float z);
+    void Keep(GfxValueCall<kGfxCmd_ImmediateColor>, float r, float g, float b, float a);
+    void Keep(GfxValueCall<kGfxCmd_ImmediateTexCoordAll>, float x, float y, float z);
+    void Keep(GfxValueCall<kGfxCmd_ImmediateTexCoord>, int unit, float x, float y, float z);
+    void Keep(GfxValueCall<kGfxCmd_ImmediateBegin>, GfxPrimitiveType type);
+    void Keep(GfxValueCall<kGfxCmd_ImmediateEnd>);
+
     std::vector<Call> m_Calls;
     GfxStateTable<GfxBlendState, DeviceBlendState> m_BlendStates;
     GfxStateTable<GfxDepthState, DeviceDepthState> m_DepthStates;

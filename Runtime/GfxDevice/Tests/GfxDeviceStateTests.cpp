@@ -396,3 +396,54 @@ TEST(NullGfxDevice, AnswersWhatWasSetAndCreatesNothing)
     EXPECT_EQ(int(device.GetDefaultRTFormat()), 7);
     EXPECT_EQ(int(device.GetDefaultHDRRTFormat()), 9);
 }
+
+// The null and the recording device answer the Value calls of the command list through one catch-all and
+// their own overloads: what the base device keeps for every device (target flags, the projection's flip,
+// the inverse scale, the frame statistics) must survive that.
+TEST(GfxDevice, TheNullAndTheRecordingDeviceKeepWhatTheBaseDeviceKeeps)
+{
+    RecordingGfxDevice recording;
+    NullGfxDevice null;
+    for (GfxDevice* device : {static_cast<GfxDevice*>(&recording), static_cast<GfxDevice*>(&null)})
+    {
+        SCOPED_TRACE(device == &null ? "null" : "recording");
+        device->SetCurrentTargetFlags(5);
+        EXPECT_EQ(device->GetCurrentTargetFlags(), 5);
+        device->SetInvertProjectionMatrix(true);
+        EXPECT_TRUE(device->GetInvertProjectionMatrix());
+        EXPECT_EQ(device->GetBuiltinParamValues().GetVector(kShaderVecProjectionParams).x, -1.0f);
+        device->SetInverseScale(0.25f);
+        EXPECT_EQ(device->GetBuiltinParamValues().GetScale().w, 0.25f);
+
+        device->GetFrameStats().AddToDraw(12, 4, 36);
+        device->SaveStats();
+        device->ResetFrameStats();
+        EXPECT_EQ(device->GetFrameStats().GetDraw().triangles, 0);
+        device->RestoreStats();
+        EXPECT_EQ(device->GetFrameStats().GetDraw().triangles, 12);
+
+        // A call neither keeps anything for answers the neutral value.
+        EXPECT_FALSE(device->SetOptionB(1));
+        device->BeginFrame();
+        EXPECT_TRUE(device->IsInsideFrame());
+        device->EndFrame();
+        EXPECT_FALSE(device->IsInsideFrame());
+    }
+}
+
+// Every Value call reaches the record as its command carries it, those nothing else keeps included.
+TEST(GfxDevice, TheRecordingDeviceRecordsEveryValueCallOfTheList)
+{
+    RecordingGfxDevice device;
+    device.ClearCalls();
+    device.SetConstantBufferInfo(3, 64);
+    device.SetCurrentTargetFlags(2);
+    device.ImmediateBegin(kPrimitiveTriangles);
+    device.ImmediateVertex(1, 2, 3);
+    device.CreateComputeBuffer(ComputeBufferID(7), 10, 16, 1);
+    EXPECT_EQ(device.Dump(), "SetConstantBufferInfo(3, 64)\n"
+                             "SetCurrentTargetFlags(2)\n"
+                             "ImmediateBegin(" + std::to_string(int(kPrimitiveTriangles)) + ")\n"
+                             "ImmediateVertex(1, 2, 3)\n"
+                             "CreateComputeBuffer(7, 10, 16, 1)\n");
+}

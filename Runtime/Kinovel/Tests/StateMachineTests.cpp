@@ -91,13 +91,13 @@ TEST(KinovelStateMachines, StepsThroughTransitionsTriggersAndSelfTransitions)
     };
     const Row rows[] = {
         {0.1f, [](Runner&) {}, {0, false, 0, 0, 0}, false},
-        {0.1f, [](Runner& r) { Float(r, fixtures::kSpeedID) = 1; }, {0, true, 1, 0, 0}, false}, // starts, no progress yet
+        {0.1f, [](Runner& m) { Float(m, fixtures::kSpeedID) = 1; }, {0, true, 1, 0, 0}, false}, // starts, no progress yet
         {0.1f, [](Runner&) {}, {0, true, 1, 0.4f, 0}, false},
-        {0.1f, [](Runner& r) { Bool(r, fixtures::kGoID) = true; }, {0, true, 1, 0.8f, 0}, false}, // atomic: no interruption
+        {0.1f, [](Runner& m) { Bool(m, fixtures::kGoID) = true; }, {0, true, 1, 0.8f, 0}, false}, // atomic: no interruption
         {0.1f, [](Runner&) {}, {1, false, 0, 1, 0}, false},                                    // ends
         {0.1f, [](Runner&) {}, {1, true, 2, 0, 20000}, false},                                 // any state: Go
         {0.1f, [](Runner&) {}, {2, false, 0, 1, 0}, true},                                     // ends, Go marked
-        {0.1f, [](Runner& r) { Bool(r, fixtures::kGoID) = true; }, {2, false, 0, 0, 0}, false}, // no self transition
+        {0.1f, [](Runner& m) { Bool(m, fixtures::kGoID) = true; }, {2, false, 0, 0, 0}, false}, // no self transition
     };
     int step = 0;
     for (const Row& row : rows)

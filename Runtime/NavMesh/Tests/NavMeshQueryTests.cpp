@@ -48,8 +48,8 @@ TEST_F(NavQueryTest, NearestPolygonAndClosestPoints)
     const dtPolyRef ref = NearestTestPoly(*query, Vector3f(2.5f, 0.3f, 2.5f), &point);
     ASSERT_NE(ref, 0u);
     ExpectNearPoint(point, Vector3f(2.5f, 0, 2.5f));
-    const dtMeshTile* tile;
-    const NavPoly* poly;
+    const dtMeshTile* tile = nullptr;
+    const NavPoly* poly = nullptr;
     ASSERT_EQ(TileAndPolygonOfRef(mesh.get(), ref, &tile, &poly), kNavSuccess);
     EXPECT_EQ(poly - tile->polys, 10); // cell (2, 2) of tile (0, 0)
 
@@ -104,8 +104,8 @@ TEST_F(NavQueryTest, UnreachableEndGivesPartialPathToTheNearestPolygon)
     const dtStatus status = FindTestPath(*query, Vector3f(0.5f, 0, 0.5f), Vector3f(6.5f, 0, 6.5f), path);
     EXPECT_EQ(status, kNavSuccess | kNavPartialResult);
     ASSERT_FALSE(path.empty());
-    const dtMeshTile* tile;
-    const NavPoly* poly;
+    const dtMeshTile* tile = nullptr;
+    const NavPoly* poly = nullptr;
     ASSERT_EQ(TileAndPolygonOfRef(mesh.get(), path.back(), &tile, &poly), kNavSuccess);
     // The nearest reachable cell to the island's (6, 6) is (5, 4) or (6, 4).
     EXPECT_NE(NearestTestPoly(*query, Vector3f(6.5f, 0, 6.5f)), path.back());

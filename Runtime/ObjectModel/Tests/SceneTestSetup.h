@@ -36,8 +36,9 @@ public:
     static const char* GetClassStringStatic() { return "SceneRecorder"; }
     static void RegisterClass();
 
-    explicit SceneRecorder(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault, int classID = kClassID)
-        : Behaviour(label, mode), m_ID(classID), m_Node(this)
+    explicit SceneRecorder(MemoryLabel memoryLabel, ObjectCreationMode mode = kCreateObjectDefault,
+                           int classID = kClassID)
+        : Behaviour(memoryLabel, mode), m_ID(classID), m_Node(this)
     {
     }
     ~SceneRecorder() override;

@@ -32,7 +32,10 @@ class PhysicsRecorder : public Behaviour
 {
     ZANTH_DECLARE_OBJECT_CLASS(PhysicsRecorder, Behaviour)
 public:
-    explicit PhysicsRecorder(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault) : Behaviour(label, mode) {}
+    explicit PhysicsRecorder(MemoryLabel memoryLabel, ObjectCreationMode mode = kCreateObjectDefault)
+        : Behaviour(memoryLabel, mode)
+    {
+    }
     void AddToManager() override {}
     void RemoveFromManager() override {}
     void Receive(const char* message, Object* argument);

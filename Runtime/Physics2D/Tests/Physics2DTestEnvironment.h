@@ -27,7 +27,10 @@ class ContactRecorder2D : public Behaviour
 {
     ZANTH_DECLARE_OBJECT_CLASS(ContactRecorder2D, Behaviour)
 public:
-    explicit ContactRecorder2D(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault) : Behaviour(label, mode) {}
+    explicit ContactRecorder2D(MemoryLabel memoryLabel, ObjectCreationMode mode = kCreateObjectDefault)
+        : Behaviour(memoryLabel, mode)
+    {
+    }
     void AddToManager() override {}
     void RemoveFromManager() override {}
     void Receive(const char* message);

@@ -585,7 +585,7 @@ TEST_P(Etc2Oracle, SoftwareDecodingMatchesTheDriver)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextureDecompression, Etc2Oracle, testing::Values(ETC2_RGB, ETC2_RGBA1, ETC2_RGBA8),
-                         [](const testing::TestParamInfo<TextureFormat>& info) { return FormatName(info.param); });
+                         [](const testing::TestParamInfo<TextureFormat>& testCase) { return FormatName(testCase.param); });
 
 // ---------------------------------------------------------------------------------------------------------
 // PVRTC on hand-built blocks

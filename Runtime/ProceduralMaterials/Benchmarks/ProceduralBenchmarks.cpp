@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "Platform/ProceduralKit/ProceduralKit.h"
 #include "Platform/ProceduralKit/Testing/SamplePackages.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 #include "Runtime/ProceduralMaterials/SubstanceSystem.h"
@@ -88,27 +90,40 @@ void BM_GenerateWithTheKitDirectly(benchmark::State& state)
     size_t size = 0;
     substanceLinkerHandleLink(linker, &binary, &size);
     substanceHandleInit(&handle, context, binary, size, nullptr);
+    // The resources the system gives a material's handle: one core at work and the first level's memory
+    // budget, within which the kit keeps what an input's change leaves alone.
+    uint8_t resources[kSubstanceResourcesSize] = {};
+    for (size_t j = 0; j < 32; ++j)
+        resources[kSubstanceResourcesCoresOffset + j] = j == 0 ? 9 : 1;
+    const uint32_t budget = GetMemoryBudgetForLevel(0);
+    std::memcpy(resources + kSubstanceResourcesBudgetOffset, &budget, 4);
+    substanceHandleSetResources(handle, 0, resources, 0, 0);
+    substanceHandleApplyResources(handle, 0);
     const TextureID texture = GfxDevice::CreateTextureID();
     float tint[4] = {0.5f, 0.4f, 0.3f, 1.0f};
     bool created = false;
-    for (auto _ : state)
-    {
+    const auto generate = [&] {
         tint[0] = tint[0] > 0.9f ? 0.1f : tint[0] + 0.01f;
         substanceHandlePushSetInput(handle, 0, 3, kInputFloat4, tint, nullptr);
         substanceHandlePushOutputs(handle, 2, &uid, 1, nullptr);
         substanceHandleStart(handle, 0);
         SubstanceOutput output{};
         if (substanceHandleGetOutputs(handle, 2, uid, 1, &output) != 0)
-        {
-            state.SkipWithError("no output");
-            break;
-        }
+            return false;
         GetGfxDevice().UploadTexture2D(texture, kTexDim2D, static_cast<const uint8_t*>(output.buffer), output.width * output.height * 4,
                                        output.width, output.height, TextureFormat(4), 1, created ? 0 : 1, 0, 0, 0);
         created = true;
         SubstanceSystem::OnFree(output.buffer);
         substanceHandleFlush(handle);
-    }
+        return true;
+    };
+    // A first output outside the timing, as the system's path has made one before its loop.
+    bool made = generate();
+    for (auto _ : state)
+        if (made && !(made = generate()))
+            break;
+    if (!made)
+        state.SkipWithError("no output");
     GetGfxDevice().DeleteTexture(texture);
     substanceHandleRelease(handle);
     substanceLinkerHandleRelease(linker);

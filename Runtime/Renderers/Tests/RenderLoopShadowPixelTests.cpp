@@ -66,11 +66,11 @@ TEST_F(ShadowPixels, NoMapIsMadeWithoutReceiversAndAMapWithoutCastersGoesBackToT
     ShadowCascadeInfo cascades;
     Matrix4x4f matrices[kMaxShadowCascades];
 
-    const int made = pool.GetCreatedCount();
+    const int createdBefore = pool.GetCreatedCount();
     const size_t free = pool.GetFreeCount();
     const MinMaxAABB noReceivers;
     EXPECT_EQ(RenderShadowMap(*record.shadowCullData, cascades, active, noReceivers, matrices), nullptr);
-    EXPECT_EQ(pool.GetCreatedCount(), made) << "the pool is not touched";
+    EXPECT_EQ(pool.GetCreatedCount(), createdBefore) << "the pool is not touched";
     EXPECT_EQ(pool.GetFreeCount(), free);
 
     // Nothing casts: the map taken for it is given back at once.

@@ -329,10 +329,10 @@ TEST_F(SpritePixels, SpritesMadeAndDestroyedAmongStillOnesRedrawOnlyWhereTheyCam
     Material* material = SpriteMaterial();
     Sprite* sprite = GreySprite();
     std::deque<GameObject*> sparkles;
-    int made = 0;
+    int placed = 0;
     auto sparkle = [&] {
-        const float x = -1.7f + 0.43f * float(made % 8), y = -1.6f + 0.67f * float(made % 5);
-        ++made;
+        const float x = -1.7f + 0.43f * float(placed % 8), y = -1.6f + 0.67f * float(placed % 5);
+        ++placed;
         SpriteRenderer& renderer = MakeSprite(sprite, material, Vector3f(x, y, 0), ColorRGBAf(1, 1, 0.4f, 0.7f), 5);
         renderer.GetGameObject().GetTransform().SetLocalScale(Vector3f(0.25f, 0.25f, 1));
         sparkles.push_back(&renderer.GetGameObject());
@@ -639,10 +639,10 @@ TEST_F(SpritePixels, ASpriteStoredAsFilesLayItOutLoadsAndDrawsWithAndWithoutAnIn
     given->SetIsReadable(false);
     given->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     ASSERT_EQ(given->GetRawImageData(), nullptr) << "an unreadable texture gives its pixels up once uploaded";
-    Sprite* made = Make<Sprite>();
-    made->Initialize(kept, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 16, 0, kSpriteMeshTypeTight, Vector4f(0, 0, 0, 0));
-    made->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
-    const SpriteRenderData& rd = made->GetRenderData();
+    Sprite* laidOut = Make<Sprite>();
+    laidOut->Initialize(kept, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 16, 0, kSpriteMeshTypeTight, Vector4f(0, 0, 0, 0));
+    laidOut->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    const SpriteRenderData& rd = laidOut->GetRenderData();
     ASSERT_FALSE(rd.opaqueIndices.empty());
 
     // The record: the name, the rectangle, offset, border, pixels per unit and extrusion, then the render
@@ -705,7 +705,7 @@ TEST_F(SpritePixels, ASpriteStoredAsFilesLayItOutLoadsAndDrawsWithAndWithoutAnIn
 
     Material* material = SpriteMaterial();
     MakeSprite(GreySprite(), material, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 0).GetGameObject().GetTransform().SetLocalScale(Vector3f(4, 4, 1));
-    SpriteRenderer& disc = MakeSprite(made, material, Vector3f(0.2f, -0.1f, 0), ColorRGBAf(1, 1, 1, 1), 1);
+    SpriteRenderer& disc = MakeSprite(laidOut, material, Vector3f(0.2f, -0.1f, 0), ColorRGBAf(1, 1, 1, 1), 1);
     MakeCamera();
     auto draw = [&](Sprite* sprite) {
         disc.SetSprite(sprite);
@@ -713,7 +713,7 @@ TEST_F(SpritePixels, ASpriteStoredAsFilesLayItOutLoadsAndDrawsWithAndWithoutAnIn
         GetRenderManager().RenderCameras();
         return ReadTestSurface();
     };
-    const std::vector<Pixel> expected = draw(made);
+    const std::vector<Pixel> expected = draw(laidOut);
     BaseRenderer::OpaqueCover cover;
     EXPECT_EQ(CountDifferent(draw(loaded), expected), 0);
     EXPECT_TRUE(disc.GetOpaqueCover(cover)) << "drawn with its inside";

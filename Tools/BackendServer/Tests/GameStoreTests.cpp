@@ -503,7 +503,7 @@ TEST_P(GameStoreOnBoth, InboxesKeepTheirNewestMessages)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, GameStoreOnBoth, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+                         [](const ::testing::TestParamInfo<bool>& testCase) { return testCase.param ? "PostgreSQL" : "SQLite"; });
 
 // On PostgreSQL a maze's dictionary is compressed with lz4 (the default compression took a tenth of
 // the database's time under load), and read back whole.
@@ -568,7 +568,9 @@ TEST(GameStorePostgres, ATransactionHoldsItsPlayersLockFromItsFirstStatement)
             EXPECT_FALSE(lockFree()) << mazeId;
             EXPECT_TRUE(store.MazeById(mazeId)) << "the transaction reads its own write";
             if (commit)
+            {
                 EXPECT_TRUE(transaction.Commit());
+            }
         }
         EXPECT_TRUE(lockFree()) << mazeId;
         EXPECT_EQ(store.MazeById(mazeId).has_value(), commit) << mazeId;

@@ -88,8 +88,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, GLESDevicePixels, ::testing::Values(3, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == 2 ? "OpenGLES2" : "OpenGLES3");
+                         [](const ::testing::TestParamInfo<int>& testCase) {
+                             return std::string(testCase.param == 2 ? "OpenGLES2" : "OpenGLES3");
                          });
 
 TEST_P(GLESDevicePixels, ProgramBindsFixedLocationsReflectsAndDraws)

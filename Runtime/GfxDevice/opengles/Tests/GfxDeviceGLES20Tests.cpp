@@ -203,15 +203,15 @@ TEST_F(GLES20Device, InvalidatedStateIsAppliedWholeAgain)
     GfxDepthState lessEqual;
     lessEqual.depthFunc = kFuncLEqual;
     lessEqual.depthWrite = true;
-    const DeviceDepthState* depth = device->CreateDepthState(lessEqual);
+    const DeviceDepthState* lessEqualState = device->CreateDepthState(lessEqual);
     GfxStencilState stencilDescription;
     stencilDescription.stencilEnable = 1;
     const DeviceStencilState* stencil = device->CreateStencilState(stencilDescription);
-    device->SetDepthState(depth);
+    device->SetDepthState(lessEqualState);
     device->SetStencilState(stencil, 3);
     device->InvalidateState();
     GLCallTrace trace;
-    device->SetDepthState(depth);
+    device->SetDepthState(lessEqualState);
     EXPECT_EQ(trace.Count("glEnable"), 1);
     EXPECT_EQ(trace.Count("glDepthFunc"), 1);
     EXPECT_EQ(trace.Count("glDepthMask"), 1);
@@ -437,12 +437,12 @@ TEST_F(GLES20Device, TheShellsDisplayFramebufferBecomesTheBackBuffer)
     gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
     gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
 
-    RenderSurfaceGLES2* color = device->CreateDisplayColorSurfaceGLES2(nullptr, 0, buffers[0], 8, 8, true, 1, true);
-    RenderSurfaceGLES2* depth = device->CreateDisplayDepthSurfaceGLES2(nullptr, 0, buffers[1], 8, 8, true, 1, true);
-    EXPECT_EQ(color->format, 0);
-    EXPECT_EQ(depth->dimension, 1) << "packed depth-stencil";
-    device->RegisterDisplayFramebufferGLES2(color, depth, framebuffer);
-    device->SetDisplayBackBufferGLES2(color, depth, true);
+    auto* displayColor = device->CreateDisplayColorSurfaceGLES2(nullptr, 0, buffers[0], 8, 8, true, 1, true);
+    auto* displayDepth = device->CreateDisplayDepthSurfaceGLES2(nullptr, 0, buffers[1], 8, 8, true, 1, true);
+    EXPECT_EQ(displayColor->format, 0);
+    EXPECT_EQ(displayDepth->dimension, 1) << "packed depth-stencil";
+    device->RegisterDisplayFramebufferGLES2(displayColor, displayDepth, framebuffer);
+    device->SetDisplayBackBufferGLES2(displayColor, displayDepth, true);
     device->SetViewport(0, 0, 8, 8);
     GLCallTrace trace;
     Fill(0, 0, 1);
@@ -456,8 +456,8 @@ TEST_F(GLES20Device, TheShellsDisplayFramebufferBecomesTheBackBuffer)
     device->SetBackBufferFramebuffer(GetMainFramebufferName(), kTestWidth, kTestHeight);
     Fill(0, 1, 0);
     EXPECT_EQ(ReadTestPixel(2, 2).g, 255);
-    device->DestroyDisplaySurface(color);
-    device->DestroyDisplaySurface(depth);
+    device->DestroyDisplaySurface(displayColor);
+    device->DestroyDisplaySurface(displayDepth);
     gGL.glDeleteFramebuffers(1, &framebuffer);
     gGL.glDeleteRenderbuffers(2, buffers);
 }

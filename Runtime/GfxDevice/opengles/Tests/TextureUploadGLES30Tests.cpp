@@ -36,7 +36,8 @@ protected:
 // Forces the capability flag of a format for one scope.
 struct ForcedFormatSupport
 {
-    ForcedFormatSupport(TextureFormat format, bool supported) : format(format), saved(gGraphicsCaps.supportsTextureFormat[format])
+    ForcedFormatSupport(TextureFormat forced, bool supported)
+        : format(forced), saved(gGraphicsCaps.supportsTextureFormat[forced])
     {
         gGraphicsCaps.supportsTextureFormat[format] = supported;
     }

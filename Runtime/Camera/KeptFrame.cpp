@@ -285,9 +285,10 @@ bool FindScroll(const KeptFrame& frame, uint64_t cameraKey, const Matrix4x4f& wo
 // changes only with what the items' keys hold. Another shader may read the time or other globals.
 bool IsStillShader(KeptFrame& frame, const Shader* shader) { return IsBuiltinSpriteShader(shader, frame.stillShader); }
 
-// The loop's transparent objects as kept items. One that cannot tell what it draws (another shader, a
-// renderer without a content key) draws only inside its bounds: it is taken as changed every frame, drawn
-// again where it was and where it is, and the rest stays kept.
+// The loop's transparent objects as kept items. A sprite or a mesh that cannot tell what it draws
+// (another shader, a renderer without a content key) draws only inside its bounds: it is taken as changed
+// every frame, drawn again where it was and where it is, and the rest stays kept. The bounds of other
+// kinds may lag behind what they draw (skinning, cloth): one of those refuses the frame.
 bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
 {
     const Matrix4x4f& worldToClip = loop.camera->GetWorldToClipMatrix();
@@ -304,6 +305,8 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
         if (node.renderer == nullptr)
             return false;
         const bool settled = IsStillShader(frame, ro.shader) && node.renderer->GetDrawnContentKey(content);
+        if (!settled && node.rendererType != kRendererSprite && node.rendererType != kRendererMesh)
+            return false;
         Hash hash;
         hash.Mix(settled ? content : frame.listings);
         hash.Mix(settled ? 0 : 1);

@@ -32,9 +32,9 @@ const int kUnfinishedBias = 1 << 30;
 // Added by a waiter about to sleep: the job that brings the count down to it signals. Only ever added
 // once the waiter's own add left the count below it, so no count before that can equal it.
 const int kWaiterAsleep = 1 << 30;
-// Jobs a thread claims at once at most: a handful amortises the cursor's cache line without leaving
-// other threads idle.
-const int kMostJobsPerClaim = 64;
+// Jobs a thread claims at once at most: enough that a long stream of small jobs moves the cursor's line
+// between the threads rarely; a claim is also at most a share of what is there, so few jobs still spread.
+const int kMostJobsPerClaim = 256;
 // A group's first jobs are published one by one, later ones each time the count doubles: a worker
 // polling the published count holds its line, so each publish waits for that copy to be dropped, and a
 // long stream of small jobs must not pay it every few jobs.

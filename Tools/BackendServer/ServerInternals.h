@@ -153,12 +153,15 @@ public:
     std::vector<std::string> repeatedIds;
     std::size_t heldCount = 0;
 
+    mutable std::mutex logMutex;
     mutable std::mutex eventMutex;
     mutable std::condition_variable eventSignal;
     std::uint64_t events = 0;
 
+    // The network thread and the workers both log: the sink gets one line at a time.
     void Log(const std::string& line) const
     {
+        std::lock_guard lock(logMutex);
         if (options.log)
             options.log(line);
         else

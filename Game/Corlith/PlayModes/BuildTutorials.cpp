@@ -67,8 +67,8 @@ Script::Generator BuildLogic::Tutorial4Coroutine()
     BuildPrefs::Set(BuildPrefs::kPauseTutorialDone);
     if (UIAlive(ui))
         ui->ShowEditingUIBits();
-    // The bubble comes with the button it talks of, which lights through it and opens the menu at the
-    // first tap: a bubble coming later would catch the tap meant for the menu.
+    co_yield ZE::WaitForSeconds::New(1.5f);
+    // The button it talks of lights through the bubble, so a first tap on it still opens the menu.
     ShowBuildBubble(kBubble4, kOkCaption, nullptr, UIAlive(ui) ? ui->pauseButton : nullptr);
 }
 } // namespace Corlith

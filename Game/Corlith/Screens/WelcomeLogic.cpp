@@ -55,14 +55,14 @@ Script::Generator WelcomeLogic::ShowUI()
         BurstAt(character, character->get_transform(), 15);
     MainAudio::PlaySound("buy");
     Show(character, true);
-    // The screen's one button comes with the screen, not after its greeting.
-    Show(okButton, true);
     co_yield ZE::WaitForSeconds::New(0.4f);
     Show(welcome, true);
     co_yield ZE::WaitForSeconds::New(0.2f);
     Show(nickname, true);
     co_yield ZE::WaitForSeconds::New(0.6f);
     Show(title, true);
+    co_yield ZE::WaitForSeconds::New(0.8f);
+    Show(okButton, true);
 }
 
 void WelcomeLogic::OkButton()

@@ -722,8 +722,11 @@ TEST(BuildMode, TheFirstBubbleComesTwoSecondsAfterSetUpAndTheItemTutorialUnlocks
     scene.host.Seconds(0.2f);
     EXPECT_FALSE(PanelHidden(scene.ui->pauseButton)) << "9 seconds after the bubble closed";
     EXPECT_EQ(Pref(BuildPrefs::kPauseTutorialDone), 1);
-    // The last bubble comes with the menu button it talks of, and the first tap on that button opens the
-    // menu and sends the bubble away.
+    scene.host.Seconds(1.2f);
+    EXPECT_EQ(BuildBubbles::shown.size(), 2u) << "1.5 seconds after the pause button";
+    scene.host.Seconds(0.4f);
+    // The last bubble lights the menu button it talks of, and the first tap on that button opens the menu
+    // and sends the bubble away.
     ASSERT_EQ(BuildBubbles::shown.size(), 3u);
     const std::string pause = LabelOf(ChildNamed(scene.ui->pauseButton, "Label"));
     EXPECT_NE(BuildBubbles::shown[2].find("the " + pause + " button"), std::string::npos)

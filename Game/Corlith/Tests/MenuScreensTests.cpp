@@ -111,18 +111,17 @@ TEST(WelcomeScreen, ShowsTheHeroNameAndTitleInTurnAndEachOkFetchesTheTutorial)
     auto* welcome = SceneHost::Find("WelcomeController")->GetComponent<WelcomeLogic>();
     EXPECT_EQ(LabelOf(welcome->nicknameText), "Mazer");
     EXPECT_EQ(LabelOf(welcome->titleText), "Level 2 Quick Fox");
-    RectTransformDynamics* panels[] = {welcome->character, welcome->welcome, welcome->nickname, welcome->title};
-    // 1, 1.4, 1.6 and 2.2 s after the start; the button comes with the first.
-    const float times[] = {1.05f, 1.45f, 1.65f, 2.25f};
+    RectTransformDynamics* panels[] = {welcome->character, welcome->welcome, welcome->nickname, welcome->title,
+                                       welcome->okButton};
+    // 1, 1.4, 1.6, 2.2 and 3 s after the start.
+    const float times[] = {1.05f, 1.45f, 1.65f, 2.25f, 3.05f};
     float elapsed = 0;
-    EXPECT_TRUE(welcome->okButton->hidden);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
     {
         EXPECT_TRUE(panels[i]->hidden) << "panel " << i << " before its time";
         scene.host.Seconds(times[i] - elapsed);
         elapsed = times[i];
         EXPECT_FALSE(panels[i]->hidden) << "panel " << i;
-        EXPECT_FALSE(welcome->okButton->hidden) << "the button comes with the screen";
     }
     welcome->OkButton();
     welcome->OkButton();

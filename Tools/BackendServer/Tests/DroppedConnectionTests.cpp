@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -282,7 +283,10 @@ TEST(BackendDroppedConnections, ConnectionsEndingAtEveryPointAreLetGoAndTheServe
     BackendServer::Options options;
     options.secret = kSecret;
     options.record = true;
-    options.log = [](const std::string&) {};
+    // A sink as a caller writes one, with no lock of its own: the server hands it one line at a time
+    // (the network thread and the workers both log).
+    std::vector<std::string> log;
+    options.log = [&log](const std::string& line) { log.push_back(line); };
     BackendServer server(options);
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
@@ -291,7 +295,7 @@ TEST(BackendDroppedConnections, ConnectionsEndingAtEveryPointAreLetGoAndTheServe
     const std::vector<Way> ways =
         Ways(server.AnalyticsEventsEndPoint().substr(files.size()), server.AnalyticsConfigEndPoint().substr(files.size()));
 
-    constexpr int kClients = 4, kRounds = 6;
+    constexpr int kClients = 8, kRounds = 12;
     std::atomic<int> failed{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c)
@@ -329,5 +333,9 @@ TEST(BackendDroppedConnections, ConnectionsEndingAtEveryPointAreLetGoAndTheServe
     EXPECT_TRUE(client.Call("AccountDetailsRequest", "after"));
     EXPECT_EQ(Testing::HttpExchange(server.FilePort(), Testing::HttpMethod::Get, "/files/big").body.size(), std::size_t(4 << 20));
     server.Stop();
+    // Each refused analytics upload was told, on the workers, beside the connections' ends.
+    const auto told = std::count_if(log.begin(), log.end(),
+                                    [](const std::string& line) { return line.starts_with("analytics upload refused"); });
+    EXPECT_GE(told, kClients * kRounds) << "those that ended with a FIN at least";
 }
 } // namespace Zanth::DroppedConnectionTests

@@ -26,7 +26,7 @@ void LayoutActivityIndicator(ActivityIndicator& indicator, int parentWidth, int 
 }
 
 int ActivityIndicatorDots(const ActivityIndicator& indicator, int parentWidth, int parentHeight,
-                          ActivityIndicatorDot* dots, int capacity)
+                          ActivityIndicatorDot* dots, int capacity, double secondsShown)
 {
     if (!indicator.shown || capacity <= 0)
         return 0;
@@ -37,6 +37,7 @@ int ActivityIndicatorDots(const ActivityIndicator& indicator, int parentWidth, i
         return 0;
     const int count = std::min(capacity, 8);
     const float radius = float(side - dotSize) * 0.5f;
+    const int litDot = secondsShown > 0 ? int(std::fmod(secondsShown, 1.0) * 8.0) % 8 : 0;
     for (int i = 0; i < count; ++i)
     {
         // Clockwise from the top.
@@ -44,7 +45,13 @@ int ActivityIndicatorDots(const ActivityIndicator& indicator, int parentWidth, i
         dots[i].size = dotSize;
         dots[i].x = int(std::lround(indicator.centerX + radius * std::cos(angle) - float(dotSize) * 0.5f));
         dots[i].y = int(std::lround(indicator.centerY + radius * std::sin(angle) - float(dotSize) * 0.5f));
-        dots[i].lit = i == 0;
+        dots[i].lit = i == litDot;
     }
     return count;
+}
+
+float ActivityIndicatorShade(const ActivityIndicator& indicator, bool lit)
+{
+    const float shade = indicator.style == 2 ? 0.5f : 1.0f;
+    return lit ? shade : shade * 0.35f;
 }

@@ -19,7 +19,8 @@ void HideActivityIndicator(ActivityIndicator& indicator);
 // The parent's new size re-centres it.
 void LayoutActivityIndicator(ActivityIndicator& indicator, int parentWidth, int parentHeight);
 
-// The indicator's look: eight dots on a ring, the first lit; its side in pixels by style (0 large,
+// The indicator's look: eight dots on a ring, one lit, the light going round clockwise once a second
+// from the top (so a wait shows as a wait, not a still picture); its side in pixels by style (0 large,
 // otherwise small), never larger than a quarter of the parent's shorter side.
 struct ActivityIndicatorDot
 {
@@ -29,4 +30,6 @@ struct ActivityIndicatorDot
     bool lit = false;
 };
 int ActivityIndicatorDots(const ActivityIndicator& indicator, int parentWidth, int parentHeight,
-                          ActivityIndicatorDot* dots, int capacity);
+                          ActivityIndicatorDot* dots, int capacity, double secondsShown = 0);
+// The dots' grey level (0 to 1): style 2 is the grey indicator, the others white; the unlit dots dimmer.
+float ActivityIndicatorShade(const ActivityIndicator& indicator, bool lit);

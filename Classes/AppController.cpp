@@ -247,6 +247,7 @@ bool ZanthAppController::DidFinishLaunching()
     m_Info = LoadAppInfo(std::string(DeleteLastPathNameComponent(m_Settings.dataFolder).c_str()) + "/Info.json");
     // The indicator sits on the splash; headless it is only its record.
     ShowActivityIndicator(m_Indicator, m_SurfaceWidth, m_SurfaceHeight, m_Info.loadingIndicatorStyle);
+    m_IndicatorShownAt = GetAbsoluteTime();
     if (windowed)
         ShowSplashScreen();
     SetIPresentHook(this);
@@ -370,7 +371,10 @@ void ZanthAppController::StartZanth()
 
 void ZanthAppController::ShowGameUI()
 {
-    HideActivityIndicator(m_Indicator);
+    // Where the launch picture stands in for the game's first frames (the waits, the login), the
+    // indicator goes on turning over it and goes with it.
+    if (m_SplashFramebuffer == 0)
+        HideActivityIndicator(m_Indicator);
     // The content takes the root controller's orientation and the surfaces follow, then the game's view
     // replaces the splash.
     m_MainView.ShowGameUI();
@@ -818,7 +822,10 @@ bool ZanthAppController::OnPresent(int width, int height)
         m_Displays.Present();
     }
     if (m_Times.firstDrawnFrame >= 0)
+    {
         ReleaseSplash();
+        HideActivityIndicator(m_Indicator);
+    }
     return show;
 }
 
@@ -998,16 +1005,15 @@ void ZanthAppController::DrawActivityIndicator()
 {
     GfxDeviceOwnershipScope ownership;
     ActivityIndicatorDot dots[8];
-    const int count = ActivityIndicatorDots(m_Indicator, m_SurfaceWidth, m_SurfaceHeight, dots, 8);
+    const double shown = double(AbsoluteTimeToNanoseconds(GetAbsoluteTime() - m_IndicatorShownAt)) * 1e-9;
+    const int count = ActivityIndicatorDots(m_Indicator, m_SurfaceWidth, m_SurfaceHeight, dots, 8, shown);
     if (count == 0)
         return;
-    // Style 1 is the white indicator, the others grey; the lit dot is full, the rest dim.
-    const float shade = m_Indicator.style == 1 ? 1.0f : 0.5f;
     gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
     gGL.glEnable(GL_SCISSOR_TEST);
     for (int i = 0; i < count; ++i)
     {
-        const float level = dots[i].lit ? shade : shade * 0.35f;
+        const float level = ActivityIndicatorShade(m_Indicator, dots[i].lit);
         gGL.glScissor(dots[i].x, dots[i].y, dots[i].size, dots[i].size);
         gGL.glClearColor(level, level, level, 1);
         gGL.glClear(GL_COLOR_BUFFER_BIT);

@@ -160,7 +160,8 @@ public:
     const MainViewController& GetMainView() const { return m_MainView; }
     int GetStatusBarOrientation() const { return m_StatusBarOrientation; }
     const AppInfo& GetAppInfo() const { return m_Info; }
-    // The loading indicator: shown from launch (when the settings name a style) until the game shows.
+    // The loading indicator: shown from launch (when the settings name a style) until the game draws its
+    // first screen (with the launch picture that stands in until then).
     const ActivityIndicator& GetActivityIndicator() const { return m_Indicator; }
     // The kept frame: 4 bytes per pixel, rows bottom-up; empty when none was kept.
     const std::vector<uint8_t>& GetKeptFrame(int& width, int& height) const;
@@ -249,6 +250,7 @@ private:
     DeviceIdentity m_Device;
     AppInfo m_Info;
     ActivityIndicator m_Indicator;
+    uint64_t m_IndicatorShownAt = 0;
     // The launch picture, kept on the device while it stands in for the game's first frames.
     unsigned m_SplashTexture = 0;
     unsigned m_SplashFramebuffer = 0;

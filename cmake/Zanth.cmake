@@ -1,7 +1,7 @@
 # Shared settings and helpers for every module.
 
 set(ZANTH_WARNINGS -Wall -Wextra -Wshadow)
-# The ci preset makes GCC's warnings errors. Clang (the fuzz build's compiler) warns about other
+# The ci and dev presets make GCC's warnings errors. Clang (the fuzz build's compiler) warns about other
 # things in places, so its warnings stay warnings.
 option(ZANTH_WARNINGS_AS_ERRORS "Treat GCC's warnings as errors" OFF)
 if(ZANTH_WARNINGS_AS_ERRORS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -107,7 +107,7 @@ std::string SampleAppInfoJson()
            "  \"UISupportedInterfaceOrientations\": [\"UIInterfaceOrientationLandscapeRight\", "
            "\"UIInterfaceOrientationLandscapeLeft\", \"UIInterfaceOrientationPortrait\", "
            "\"UIInterfaceOrientationPortraitUpsideDown\"],\n"
-           "  \"Zanth_LoadingActivityIndicatorStyle\": -1,\n"
+           "  \"Zanth_LoadingActivityIndicatorStyle\": 0,\n"
            "  \"UILaunchStoryboardName\": \"\"\n"
            "}\n";
 }

@@ -61,4 +61,30 @@ TEST(ActivityIndicatorRecord, ItsDotsRingTheCentreInsideTheParent)
         EXPECT_EQ(dots[0].x, dots[4].x);
     }
 }
+
+// The light goes round clockwise once a second, so a long wait never shows a still picture.
+TEST(ActivityIndicatorRecord, ItsLightGoesRoundOnceASecond)
+{
+    ActivityIndicator indicator;
+    ASSERT_TRUE(ShowActivityIndicator(indicator, 640, 480, 0));
+    const struct
+    {
+        double seconds;
+        int lit;
+    } cases[] = {{0, 0}, {0.124, 0}, {0.126, 1}, {0.5, 4}, {0.99, 7}, {1.0, 0}, {23.3, 2}};
+    for (const auto& c : cases)
+    {
+        ActivityIndicatorDot dots[8];
+        ASSERT_EQ(ActivityIndicatorDots(indicator, 640, 480, dots, 8, c.seconds), 8);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(dots[i].lit, i == c.lit) << c.seconds << " s, dot " << i;
+    }
+    ActivityIndicatorDot dots[8];
+    ActivityIndicatorDots(indicator, 640, 480, dots, 8, 0.25);
+    EXPECT_GT(dots[2].x, dots[0].x) << "clockwise: a quarter turn from the top is on the right";
+    EXPECT_FLOAT_EQ(ActivityIndicatorShade(indicator, true), 1.0f) << "style 0 is the large white one";
+    indicator.style = 2;
+    EXPECT_FLOAT_EQ(ActivityIndicatorShade(indicator, true), 0.5f) << "style 2 is grey";
+    EXPECT_LT(ActivityIndicatorShade(indicator, false), ActivityIndicatorShade(indicator, true));
+}
 } // namespace

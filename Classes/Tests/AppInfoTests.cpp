@@ -42,6 +42,7 @@ TEST(AppInfo, TheSampleFileReadsBackAndABrokenOneIsSaidAndGivesTheDefaults)
     std::string error;
     ASSERT_TRUE(ParseAppInfo(SampleAppInfoJson(), sample, error)) << error;
     EXPECT_TRUE(sample.portrait && sample.portraitUpsideDown && sample.landscapeLeft && sample.landscapeRight);
+    EXPECT_EQ(sample.loadingIndicatorStyle, 0) << "the large white indicator turns over the launch picture";
 
     TemporaryFolder folder;
     EXPECT_EQ(LoadAppInfo(folder.Path("missing.json")).loadingIndicatorStyle, -1);

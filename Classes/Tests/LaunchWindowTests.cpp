@@ -1,6 +1,7 @@
-// The game's first seconds in a window, read back from the window under Xvfb: from the launch picture
-// to the game's first screen no frame the window shows is black, whether the server answers, is not
-// there at all, or takes the connection and never answers.
+// The game's first seconds in a window, read back from the window under Xvfb: the first picture the window
+// shows is the launch picture, and from it to the game's first screen no frame the window shows is black,
+// whether the server answers, is not there at all, or takes the connection and never answers; while the
+// login waits the loading indicator turns over the launch picture.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -38,7 +39,24 @@ enum class Look
     kPicture,
 };
 
-Look LookAtCorlithWindow(::Display* x)
+// Whether the loading indicator's dots (exact greys, which the launch picture has none of) show around
+// the middle of the window's picture.
+bool ShowsIndicator(XImage* image, int width, int height)
+{
+    for (int py = height / 2 - 20; py <= height / 2 + 20; ++py)
+        for (int px = width / 2 - 20; px <= width / 2 + 20; ++px)
+        {
+            if (px < 0 || py < 0 || px >= width || py >= height)
+                continue;
+            const unsigned long pixel = XGetPixel(image, px, py);
+            const unsigned long r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+            if (r == g && g == b && r >= 80)
+                return true;
+        }
+    return false;
+}
+
+Look LookAtCorlithWindow(::Display* x, bool* indicator = nullptr)
 {
     Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -63,6 +81,8 @@ Look LookAtCorlithWindow(::Display* x)
                             look = Look::kPicture;
                             break;
                         }
+                if (indicator != nullptr)
+                    *indicator = look == Look::kPicture && ShowsIndicator(image, attributes.width, attributes.height);
                 XDestroyImage(image);
             }
         if (name != nullptr)
@@ -113,6 +133,8 @@ struct Watched
     int exitCode = -1;
     bool sawLaunch = false;   // a picture before any frame of one colour
     int oneColourAfter = 0;   // samples of one colour after the launch picture
+    int oneColourBefore = 0;  // samples of one colour before it
+    bool lastHadIndicator = false; // the last picture seen showed the loading indicator
     int samples = 0;
 };
 
@@ -155,12 +177,16 @@ protected:
         {
             if (x != nullptr)
             {
-                const Look look = LookAtCorlithWindow(x);
+                bool indicator = false;
+                const Look look = LookAtCorlithWindow(x, &indicator);
                 watched.samples += look != Look::kNone;
                 if (look == Look::kPicture)
+                {
                     watched.sawLaunch = true;
-                else if (look == Look::kOneColour && watched.sawLaunch)
-                    ++watched.oneColourAfter;
+                    watched.lastHadIndicator = indicator;
+                }
+                else if (look == Look::kOneColour)
+                    ++(watched.sawLaunch ? watched.oneColourAfter : watched.oneColourBefore);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
@@ -198,6 +224,7 @@ TEST_F(LaunchWindow, NoFrameIsBlackFromTheLaunchPictureToTheFirstScreenWithAServ
         EXPECT_TRUE(Contains(run.output, "Level CharacterSelect was shown")) << run.output;
         EXPECT_TRUE(run.sawLaunch) << run.samples << " samples";
         EXPECT_EQ(run.oneColourAfter, 0) << "of " << run.samples << " samples\n" << run.output;
+        EXPECT_EQ(run.oneColourBefore, 0) << "the window showed one colour before the launch picture";
     }
     {
         // A refused connection is known at once: the login's answer comes long before its time-out.
@@ -218,6 +245,9 @@ TEST_F(LaunchWindow, NoFrameIsBlackFromTheLaunchPictureToTheFirstScreenWithAServ
         EXPECT_FALSE(Contains(run.output, "The login failed.")) << "its time-out has not passed: " << run.output;
         EXPECT_TRUE(run.sawLaunch) << run.samples << " samples";
         EXPECT_EQ(run.oneColourAfter, 0) << "of " << run.samples << " samples\n" << run.output;
+        EXPECT_EQ(run.oneColourBefore, 0) << "the window showed one colour before the launch picture";
+        // The wait is shown as one: the indicator turns over the launch picture while the login waits.
+        EXPECT_TRUE(run.lastHadIndicator) << run.output;
     }
 }
 } // namespace

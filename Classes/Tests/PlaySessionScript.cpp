@@ -89,8 +89,10 @@ bool PassGuide(Road& road, const std::string& step)
     {
         if (!s.FramesUntil([&] { return s.Shows(kGuideButton); }, kFramesPerSecond * 2))
             return true;
-        // a bubble that was on its way out has gone by now
-        if (!s.Frames(kFramesPerSecond / 2))
+        // a bubble that was on its way out has gone by now, and one that stays takes its button once read
+        if (!s.Frames(kFramesPerSecond / 2) ||
+            !s.FramesUntil([&] { return !s.Shows(kGuideButton) || s.WhyNotPressable(kGuideButton).empty(); },
+                           kFramesPerSecond * 2))
             return false;
         if (s.Shows(kGuideButton) && !road.Press(step, kGuideButton))
             return false;

@@ -59,7 +59,7 @@ public:
 // tile of the way (after that many letters) that gets the coin; the name it is published under. The
 // start and the finish are drawn when the maze is made, so a change to the steps before it moves
 // them and the way must follow.
-inline constexpr std::string_view kAuthorRoute = "DDDDRRRRR";
+inline constexpr std::string_view kAuthorRoute = "UUUURRDDD";
 inline constexpr int kAuthorCoinStep = 5;
 inline constexpr std::string_view kAuthorMazeTitle = "Ann's Maze";
 

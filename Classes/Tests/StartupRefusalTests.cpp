@@ -161,8 +161,8 @@ TEST_F(BuiltGame, AGoodCopyRunsAndADamagedMainDataSaysWhichManagerInASentence)
     EXPECT_TRUE(Contains(run.output, "The data file " + data + "/mainData is damaged")) << run.output;
 }
 
-// The data builder writes the launch pictures the splash asks for: the title on the menu's background,
-// so a window shows it from its first frame instead of black.
+// The data builder writes the launch pictures the splash asks for: the title on the menu's background
+// above the middle, so a window shows it from its first frame instead of black.
 TEST_F(BuiltGame, TheLaunchPicturesShowTheTitleAndTheSplashShowsThem)
 {
     for (const auto& [name, width, height] :
@@ -171,14 +171,19 @@ TEST_F(BuiltGame, TheLaunchPicturesShowTheTitleAndTheSplashShowsThem)
         const Picture picture = ReadPNG(s_Built->Path(name) + ".png");
         ASSERT_EQ(picture.width, width) << name;
         ASSERT_EQ(picture.height, height) << name;
-        // The background's night blue in the corner; the title's light letters in the middle row.
+        // The background's night blue in the corner; the title's light letters a third of the way down,
+        // and none in the middle, where the loading indicator turns.
         EXPECT_EQ(picture.pixels[0], 26);
         EXPECT_EQ(picture.pixels[2], 56);
-        int light = 0;
-        const size_t middle = size_t(height / 2) * size_t(width) * 3;
-        for (int x = 0; x < width; ++x)
-            light += picture.pixels[middle + size_t(x) * 3] > 200 ? 1 : 0;
-        EXPECT_GT(light, width / 20) << name;
+        const auto lightIn = [&](int row) {
+            int light = 0;
+            for (int x = 0; x < width; ++x)
+                light += picture.pixels[(size_t(row) * size_t(width) + size_t(x)) * 3] > 200 ? 1 : 0;
+            return light;
+        };
+        EXPECT_GT(lightIn(height * 33 / 100), width / 20) << name;
+        for (int row = height / 2 - 30; row <= height / 2 + 30; ++row)
+            EXPECT_EQ(lightIn(row), 0) << name << " row " << row;
     }
 
     XServer server;

@@ -1,6 +1,5 @@
 #include "Game/Backend/BackendMessages.h"
 
-#include "Game/Backend/GSProtocol.h"
 
 namespace GemStack::Api::Messages
 {

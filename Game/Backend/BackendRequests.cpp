@@ -1,10 +1,12 @@
 #include "Game/Backend/BackendRequests.h"
 
 #include "Game/Backend/GS.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/IGSPlatform.h"
 
 #include <ctime>
+
+namespace BP = Corlith::BackendProtocol;
 
 int GSTypedRequestTimeoutSeconds()
 {
@@ -34,26 +36,17 @@ GSDateTime GSDateArg::LocalToUniversal(std::chrono::local_time<std::chrono::mill
 
 namespace
 {
-// The key a setter writes: its property name with the first letter lower-cased.
-std::string SetterKey(const char* property)
-{
-    std::string key(property);
-    if (!key.empty() && key[0] >= 'A' && key[0] <= 'Z')
-        key[0] = char(key[0] - 'A' + 'a');
-    return key;
-}
-
-void AddValue(GSRequest& r, const std::string& key, std::string value) { r.AddString(key, std::move(value)); }
-void AddValue(GSRequest& r, const std::string& key, std::int64_t value) { r.AddNumber(key, value); }
-void AddValue(GSRequest& r, const std::string& key, bool value) { r.AddBoolean(key, value); }
-void AddValue(GSRequest& r, const std::string& key, GSDateArg value) { r.AddDate(key, value.universal); }
-void AddValue(GSRequest& r, const std::string& key, const GSData& value)
+void AddValue(GSRequest& r, std::string_view key, std::string value) { r.AddString(key, std::move(value)); }
+void AddValue(GSRequest& r, std::string_view key, std::int64_t value) { r.AddNumber(key, value); }
+void AddValue(GSRequest& r, std::string_view key, bool value) { r.AddBoolean(key, value); }
+void AddValue(GSRequest& r, std::string_view key, GSDateArg value) { r.AddDate(key, value.universal); }
+void AddValue(GSRequest& r, std::string_view key, const GSData& value)
 {
     // A null object adds nothing: callers always pass one.
     if (value)
         r.AddObject(key, value);
 }
-void AddValue(GSRequest& r, const std::string& key, const std::vector<std::string>& value) { r.AddStringList(key, value); }
+void AddValue(GSRequest& r, std::string_view key, const std::vector<std::string>& value) { r.AddStringList(key, value); }
 
 // What the constructors fill in from the platform, in this order.
 void Fill_Nothing(GSRequest&) {}
@@ -61,19 +54,17 @@ void Fill_Device(GSRequest& r)
 {
     if (std::shared_ptr<IGSPlatform> p = GS::GSPlatform())
     {
-        r.AddString("deviceId", p->get_DeviceId());
-        r.AddString("deviceOS", p->get_DeviceOS());
-        r.AddString("deviceType", p->get_DeviceType());
-        r.AddString("devicePlatform", p->get_Platform());
+        r.AddString(BP::kDeviceId, p->get_DeviceId());
+        r.AddString(BP::kDeviceOS, p->get_DeviceOS());
+        r.AddString(BP::kDeviceType, p->get_DeviceType());
+        r.AddString(BP::kDevicePlatform, p->get_Platform());
     }
 }
 void Fill_PushDevice(GSRequest& r)
 {
     if (std::shared_ptr<IGSPlatform> p = GS::GSPlatform())
-        r.AddString("deviceOS", p->get_DeviceOS());
+        r.AddString(BP::kDeviceOS, p->get_DeviceOS());
 }
-
-constexpr const char* kEventKey = "eventKey";
 
 void AddEventValue(GSRequest& r, std::string_view key, std::int64_t v) { r.AddNumber(key, v); }
 void AddEventValue(GSRequest& r, std::string_view key, std::int32_t v) { r.AddNumber(key, std::int64_t(v)); }
@@ -85,7 +76,7 @@ void AddEventValue(GSRequest& r, std::string_view key, const std::vector<std::in
 void AddEventValue(GSRequest& r, std::string_view key, const std::vector<std::int32_t>& v) { r.AddNumberList(key, v); }
 } // namespace
 
-#define GS_REQUEST(C, R, Fill)                                                                                         \
+#define BACKEND_REQUEST(C, R, Fill)                                                                                    \
     C::C() : GSTypedRequest(#C) { Fill_##Fill(*request); }
 #define GS_EVENT_REQUEST_ATTRIBUTE(C, T)                                                                               \
     C& C::SetEventAttribute(std::string key, T value)                                                                  \
@@ -93,11 +84,11 @@ void AddEventValue(GSRequest& r, std::string_view key, const std::vector<std::in
         AddEventValue(*request, key, std::move(value));                                                                \
         return *this;                                                                                                  \
     }
-#define GS_EVENT_REQUEST(C, R)                                                                                         \
+#define BACKEND_EVENT_REQUEST(C, R)                                                                                    \
     C::C() : GSTypedRequest(#C) {}                                                                                     \
     C& C::SetEventKey(std::string eventKey)                                                                            \
     {                                                                                                                  \
-        request->AddString(kEventKey, std::move(eventKey));                                                            \
+        request->AddString(BP::kEventKey, std::move(eventKey));                                                        \
         return *this;                                                                                                  \
     }                                                                                                                  \
     GS_EVENT_REQUEST_ATTRIBUTE(C, std::int64_t)                                                                        \
@@ -108,24 +99,19 @@ void AddEventValue(GSRequest& r, std::string_view key, const std::vector<std::in
     GS_EVENT_REQUEST_ATTRIBUTE(C, const std::vector<std::string>&)                                                     \
     GS_EVENT_REQUEST_ATTRIBUTE(C, const std::vector<std::int64_t>&)                                                    \
     GS_EVENT_REQUEST_ATTRIBUTE(C, const std::vector<std::int32_t>&)
-#define GS_SETTER(C, P, K)                                                                                             \
+#define BACKEND_ATTRIBUTE(C, P, K)                                                                                     \
     C& C::Set##P(GS_PARAM_##K value)                                                                                   \
     {                                                                                                                  \
-        static const std::string key = SetterKey(#P);                                                                  \
-        AddValue(*request, key, std::move(value));                                                                     \
+        AddValue(*request, BP::k##P, std::move(value));                                                                \
         return *this;                                                                                                  \
     }
-#define GS_REQUEST_END(C)
-#include "Game/Backend/Tables/RequestKinds.inc"
-#undef GS_REQUEST
-#undef GS_EVENT_REQUEST
-#undef GS_SETTER
-#undef GS_REQUEST_END
+#define BACKEND_REQUEST_END(C)
+#include "Game/Wire/BackendRequestKinds.inc"
 
 #define GS_EVENT(Key)                                                                                                  \
-    LogEventRequest_##Key::LogEventRequest_##Key() : GSTypedRequest("LogEventRequest")                                 \
+    LogEventRequest_##Key::LogEventRequest_##Key() : GSTypedRequest(BP::NameOf(BP::RequestType::LogEventRequest))      \
     {                                                                                                                  \
-        request->AddString(kEventKey, #Key);                                                                           \
+        request->AddString(BP::kEventKey, #Key);                                                                       \
     }
 #define GS_EVENT_SETTER(Key, A, K)                                                                                     \
     LogEventRequest_##Key& LogEventRequest_##Key::Set_##A(GS_PARAM_##K value)                                          \
@@ -139,13 +125,14 @@ void AddEventValue(GSRequest& r, std::string_view key, const std::vector<std::in
 #undef GS_EVENT_SETTER
 
 #define GS_EVENT(Key)                                                                                                  \
-    LogChallengeEventRequest_##Key::LogChallengeEventRequest_##Key() : GSTypedRequest("LogChallengeEventRequest")      \
+    LogChallengeEventRequest_##Key::LogChallengeEventRequest_##Key()                                                   \
+        : GSTypedRequest(BP::NameOf(BP::RequestType::LogChallengeEventRequest))                                        \
     {                                                                                                                  \
-        request->AddString(kEventKey, #Key);                                                                           \
+        request->AddString(BP::kEventKey, #Key);                                                                       \
     }                                                                                                                  \
     LogChallengeEventRequest_##Key& LogChallengeEventRequest_##Key::SetChallengeInstanceId(std::string value)          \
     {                                                                                                                  \
-        request->AddString("challengeInstanceId", std::move(value));                                                   \
+        request->AddString(BP::kChallengeInstanceId, std::move(value));                                                \
         return *this;                                                                                                  \
     }
 #define GS_EVENT_SETTER(Key, A, K)                                                                                     \

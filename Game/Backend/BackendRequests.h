@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// The typed requests, made from Tables/RequestKinds.inc: the constructor fixes the kind (the class's
+// The typed requests, made from Game/Wire/BackendRequestKinds.inc: the constructor fixes the kind (the class's
 // own name), `SetFooBar` writes `fooBar` at once (again: the later value replaces the earlier) and
 // returns the request; Send answers with the class's response. DeviceAuthenticationRequest and
 // PushRegistrationRequest fill device attributes from the session's platform when they are made.
@@ -34,20 +34,20 @@ struct GSDateArg
     GSDateTime universal;
 };
 
-#define GS_REQUEST(C, R, Fill)                                                                                         \
+#define BACKEND_REQUEST(C, R, Fill)                                                                                    \
     class C : public GSTypedRequest<C, R>                                                                              \
     {                                                                                                                  \
     public:                                                                                                            \
         C();
 // A custom event: the key names the server script, the attributes sit beside it in the request.
-#define GS_EVENT_REQUEST(C, R)                                                                                         \
+#define BACKEND_EVENT_REQUEST(C, R)                                                                                    \
     class C : public GSTypedRequest<C, R>                                                                              \
     {                                                                                                                  \
     public:                                                                                                            \
         C();                                                                                                           \
         C& SetEventKey(std::string eventKey);                                                                          \
         C& SetEventAttribute(std::string key, std::int64_t value);                                                     \
-        /* Widened to a 64-bit number; the game sends flags as 0 and 1 this way. */                                   \
+        /* Widened to a 64-bit number; the game sends flags as 0 and 1 this way. */                                    \
         C& SetEventAttribute(std::string key, std::int32_t value);                                                     \
         C& SetEventAttribute(std::string key, std::string value);                                                      \
         C& SetEventAttribute(std::string key, const GSRequestData& value);                                             \
@@ -55,15 +55,11 @@ struct GSDateArg
         C& SetEventAttribute(std::string key, const std::vector<std::string>& value);                                  \
         C& SetEventAttribute(std::string key, const std::vector<std::int64_t>& value);                                 \
         C& SetEventAttribute(std::string key, const std::vector<std::int32_t>& value);
-#define GS_SETTER(C, P, K) C& Set##P(GS_PARAM_##K value);
-#define GS_REQUEST_END(C)                                                                                              \
+#define BACKEND_ATTRIBUTE(C, P, K) C& Set##P(GS_PARAM_##K value);
+#define BACKEND_REQUEST_END(C)                                                                                         \
     }                                                                                                                  \
     ;
-#include "Game/Backend/Tables/RequestKinds.inc"
-#undef GS_REQUEST
-#undef GS_EVENT_REQUEST
-#undef GS_SETTER
-#undef GS_REQUEST_END
+#include "Game/Wire/BackendRequestKinds.inc"
 
 // LogEventRequest_<key> and LogChallengeEventRequest_<key>: the event key fixed by the class.
 #define GS_EVENT(Key)                                                                                                  \

@@ -2,7 +2,7 @@
 
 #include "Game/Backend/GS.h"
 #include "Game/Backend/GSJson.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/IGSPlatform.h"
 
 #include <curl/curl.h>
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace
 {
@@ -232,18 +234,18 @@ std::optional<GSBytes> FileDownloader::Fetch(const std::string& url)
 
 void FileDownloader::GetFileBytesFromUrl(GSObject response)
 {
-    const std::string* url = response.GetString(GSProtocol::kUrl);
+    const std::string* url = response.GetString(BP::kUrl);
     if (!url)
         return;
     if (std::optional<GSBytes> bytes = Fetch(*url))
-        response.Add(GSProtocol::kBytes, GSValue(std::make_shared<GSBytes>(std::move(*bytes))));
+        response.Add(BP::kBytes, GSValue(std::make_shared<GSBytes>(std::move(*bytes))));
 }
 
 void FileUploader::Upload(GSObject response)
 {
     FormParameters parameters;
-    parameters.emplace_back(GSProtocol::kFileFieldName, FileParameter{m_file, m_fileName, std::nullopt});
-    const std::string* url = response.GetString(GSProtocol::kUrl);
+    parameters.emplace_back(BP::kFileFieldName, FileParameter{m_file, m_fileName, std::nullopt});
+    const std::string* url = response.GetString(BP::kUrl);
     if (!url)
         return;
     std::optional<std::string> reply = GemStackFormUpload::MultipartFormDataPost(*url, parameters);
@@ -259,7 +261,7 @@ void FileUploader::Upload(GSObject response)
             Report(std::string("GS: upload reply is not JSON: ") + e.what());
         }
     }
-    response.Add(GSProtocol::kUploadResult, result);
+    response.Add(BP::kUploadResult, result);
 }
 
 GetDownloadableRequest GSHelper::GetDownloadableRequestAndDownloadFile()

@@ -3,7 +3,7 @@
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GSConnection.h"
 #include "Game/Backend/GSJson.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/GSRequest.h"
 #include "Game/Backend/GSTypedResponse.h"
 #include "Game/Backend/GemStackTimer.h"
@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace
 {
@@ -161,7 +163,7 @@ bool GS::Authenticated()
     if (!S().ready)
         return false;
     std::shared_ptr<IGSPlatform> p = GSPlatform();
-    return p && p->get_AuthToken() != GSProtocol::kUnsetToken;
+    return p && p->get_AuthToken() != BP::kUnsetToken;
 }
 
 int GS::RequestTimeoutSeconds()
@@ -217,7 +219,7 @@ void GS::Reset()
         S().sessionId.reset();
     }
     if (auto p = GSPlatform())
-        p->set_AuthToken(GSProtocol::kUnsetToken);
+        p->set_AuthToken(BP::kUnsetToken);
     Reconnect();
 }
 
@@ -256,12 +258,12 @@ void GS::ShutDown()
 
 GSObject GS::MakeTimeoutResponse(const GSRequest& request)
 {
-    GSObject response(GSProtocol::kClientTimeoutResponse);
+    GSObject response(BP::kClientTimeoutResponse);
     GSRequestData error;
-    error.AddString(GSProtocol::kError, GSProtocol::kTimeout);
-    response.Add(GSProtocol::kError, error.AsValue());
-    const std::string* id = request.GetString(GSProtocol::kRequestId);
-    response.Add(GSProtocol::kRequestId, id ? GSValue(*id) : GSValue());
+    error.AddString(BP::kError, BP::kTimeout);
+    response.Add(BP::kError, error.AsValue());
+    const std::string* id = request.GetString(BP::kRequestId);
+    response.Add(BP::kRequestId, id ? GSValue(*id) : GSValue());
     return response;
 }
 
@@ -400,7 +402,7 @@ void GS::OnMessageReceived(const std::string& message, const std::shared_ptr<GSC
         std::lock_guard lock(m_connectionsLock);
         current = !m_connections.empty() && m_connections[0] == connection;
     }
-    if (const std::string* url = object.GetString(GSProtocol::kConnectUrl))
+    if (const std::string* url = object.GetString(BP::kConnectUrl))
     {
         std::string base = CurrentSocketUrl();
         if (established && current && Scheme(*url) == Scheme(base) && !Scheme(*url).empty())
@@ -415,12 +417,12 @@ void GS::OnMessageReceived(const std::string& message, const std::shared_ptr<GSC
             Trace("GS: ignored a redirect outside an established session or to another scheme");
     }
     // A token counts in any message but the handshake's challenge, with or without a type.
-    if (object.ContainsKey(GSProtocol::kAuthToken) &&
-        (!object.Type() || *object.Type() != GSProtocol::kHandshakeChallenge))
+    if (object.ContainsKey(BP::kAuthToken) &&
+        (!object.Type() || *object.Type() != BP::kHandshakeChallenge))
     {
         if (established)
             platform->ExecuteOnMainThread([platform, object] {
-                if (const std::string* token = object.GetString(GSProtocol::kAuthToken))
+                if (const std::string* token = object.GetString(BP::kAuthToken))
                     platform->set_AuthToken(*token);
             });
         else
@@ -429,7 +431,7 @@ void GS::OnMessageReceived(const std::string& message, const std::shared_ptr<GSC
     const std::string* type = object.Type();
     if (!type)
         return;
-    if (*type == GSProtocol::kHandshakeChallenge)
+    if (*type == BP::kHandshakeChallenge)
         Handshake(object, connection);
     else
         ProcessReceivedItem(object, connection);
@@ -438,31 +440,31 @@ void GS::OnMessageReceived(const std::string& message, const std::shared_ptr<GSC
 void GS::Handshake(const GSObject& message, const std::shared_ptr<GSConnection>& connection)
 {
     std::shared_ptr<IGSPlatform> platform = GSPlatform();
-    if (message.ContainsKey(GSProtocol::kError))
+    if (message.ContainsKey(BP::kError))
     {
-        if (const std::string* e = message.GetString(GSProtocol::kError))
+        if (const std::string* e = message.GetString(BP::kError))
             Trace(*e);
         // Shut down on the main thread: here, on the socket's own thread, the shut-down would wait
         // for this very thread.
         platform->ExecuteOnMainThread([] { GS::ShutDown(); });
         return;
     }
-    if (message.ContainsKey(GSProtocol::kNonce))
+    if (message.ContainsKey(BP::kNonce))
     {
         SendHandshake(message, connection);
         return;
     }
-    if (const std::string* sessionId = message.GetString(GSProtocol::kSessionId))
+    if (const std::string* sessionId = message.GetString(BP::kSessionId))
     {
         {
             std::lock_guard lock(S().mutex);
             S().sessionId = *sessionId;
         }
         std::optional<std::string> token;
-        if (const std::string* t = message.GetString(GSProtocol::kAuthToken))
+        if (const std::string* t = message.GetString(BP::kAuthToken))
             token = *t;
         platform->ExecuteOnMainThread(
-            [platform, token] { platform->set_AuthToken(token ? *token : std::string(GSProtocol::kUnsetToken)); });
+            [platform, token] { platform->set_AuthToken(token ? *token : std::string(BP::kUnsetToken)); });
         if (platform->get_ExtraDebug())
             Trace(kHandshakeDoneMessage);
         connection->SetReady(true);
@@ -475,32 +477,32 @@ void GS::Handshake(const GSObject& message, const std::shared_ptr<GSConnection>&
 void GS::SendHandshake(const GSObject& message, const std::shared_ptr<GSConnection>& connection)
 {
     std::shared_ptr<IGSPlatform> platform = GSPlatform();
-    const std::string* nonce = message.GetString(GSProtocol::kNonce);
+    const std::string* nonce = message.GetString(BP::kNonce);
     std::shared_ptr<GSRequest> reply = GSRequest::Create("");
-    reply->Add(GSProtocol::kType, GSValue(GSProtocol::kHandshakeClass));
-    reply->AddString(GSProtocol::kHmac, GemStackUtil::MakeHmac(nonce ? *nonce : "", platform->get_GemStackSecret()));
-    reply->AddString(GSProtocol::kDeviceOS, platform->get_DeviceOS());
-    reply->AddString(GSProtocol::kPlatform, platform->get_Platform());
-    reply->AddString(GSProtocol::kDeviceId, platform->get_DeviceId());
+    reply->Add(BP::kType, GSValue(BP::kHandshakeClass));
+    reply->AddString(BP::kHmac, GemStackUtil::MakeHmac(nonce ? *nonce : "", platform->get_GemStackSecret()));
+    reply->AddString(BP::kDeviceOS, platform->get_DeviceOS());
+    reply->AddString(BP::kPlatform, platform->get_Platform());
+    reply->AddString(BP::kDeviceId, platform->get_DeviceId());
     std::string token = platform->get_AuthToken();
-    if (token != GSProtocol::kUnsetToken)
-        reply->AddString(GSProtocol::kAuthToken, token);
+    if (token != BP::kUnsetToken)
+        reply->AddString(BP::kAuthToken, token);
     std::optional<std::string> sessionId;
     {
         std::lock_guard lock(S().mutex);
         sessionId = S().sessionId;
     }
     if (sessionId)
-        reply->AddString(GSProtocol::kSessionId, *sessionId);
+        reply->AddString(BP::kSessionId, *sessionId);
     connection->SendImmediate(reply);
 }
 
 void GS::ProcessReceivedItem(const GSObject& message, const std::shared_ptr<GSConnection>& connection)
 {
     const std::string& type = *message.Type();
-    if (EndsWith(type, GSProtocol::kResponseSuffix))
+    if (EndsWith(type, BP::kResponseSuffix))
         ProcessReceivedResponse(message, connection);
-    else if (EndsWith(type, GSProtocol::kMessageSuffix))
+    else if (EndsWith(type, BP::kMessageSuffix))
     {
         std::shared_ptr<IGSPlatform> platform = GSPlatform();
         platform->ExecuteOnMainThread([platform, message] {
@@ -522,7 +524,7 @@ void GS::ProcessReceivedItem(const GSObject& message, const std::shared_ptr<GSCo
 
 void GS::ProcessReceivedResponse(const GSObject& message, const std::shared_ptr<GSConnection>& connection)
 {
-    const std::string* id = message.GetString(GSProtocol::kRequestId);
+    const std::string* id = message.GetString(BP::kRequestId);
     if (!id)
         return;
     // Taken out under the table's lock, completed outside it: a completer may take its time (file

@@ -1,11 +1,13 @@
 #include "Game/Backend/GSConnection.h"
 
 #include "Game/Backend/GS.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/GSRequest.h"
 #include "Game/Backend/GemStackUtil.h"
 #include "Game/Backend/GemStackWebSocket.h"
 #include "Game/Backend/IGSPlatform.h"
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace
 {
@@ -15,8 +17,8 @@ constexpr const char* kSocketOpenedMessage = "GS: socket opened";
 
 std::string GSConnection::BuildUrl(const std::string& baseUrl, const IGSPlatform& platform)
 {
-    return baseUrl + GSProtocol::kDeviceOSQuery + GemStackUtil::PercentEncode(platform.get_DeviceOS()) +
-           GSProtocol::kDeviceIdQuery + GemStackUtil::PercentEncode(platform.get_DeviceId()) + GSProtocol::kSdkQuery +
+    return baseUrl + BP::kDeviceOSQuery + GemStackUtil::PercentEncode(platform.get_DeviceOS()) +
+           BP::kDeviceIdQuery + GemStackUtil::PercentEncode(platform.get_DeviceId()) + BP::kSdkQuery +
            GemStackUtil::PercentEncode(platform.get_SDK());
 }
 
@@ -86,9 +88,9 @@ void GSConnection::SendImmediate(const std::shared_ptr<GSRequest>& request)
 {
     if (request->CancelTicks != 0)
     {
-        std::string id = std::to_string(GSTicks::WallClockSinceYearOne()) + GSProtocol::kIdSeparator +
+        std::string id = std::to_string(GSTicks::WallClockSinceYearOne()) + BP::kIdSeparator +
                          std::to_string(m_requestCounter++);
-        request->AddString(GSProtocol::kRequestId, id);
+        request->AddString(BP::kRequestId, id);
         // The answer is awaited from the write, not from the send: time in the queue does not count.
         request->WaitForResponseTicks = GSTicks::FromNow(m_platform->get_RequestTimeoutSeconds());
         std::lock_guard lock(m_pendingLock);

@@ -1,13 +1,15 @@
 #include "Game/Backend/GSData.h"
 
 #include "Game/Backend/GSJson.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
-static_assert(std::string_view(GSObject::kTypeKey) == GSProtocol::kType);
+namespace BP = Corlith::BackendProtocol;
+
+static_assert(std::string_view(GSObject::kTypeKey) == BP::kType);
 
 namespace
 {

@@ -3,11 +3,13 @@
 #include <ctime>
 
 #include "Game/Backend/GS.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/IGSPlatform.h"
 
 #include <chrono>
 #include <string>
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace
 {
@@ -44,7 +46,7 @@ std::int64_t WallClockSinceYearOne()
 std::shared_ptr<GSRequest> GSRequest::Create(std::string_view requestType)
 {
     std::shared_ptr<GSRequest> r(new GSRequest());
-    r->Add(GSProtocol::kType, GSValue(std::string(GSProtocol::kTypePrefix) + std::string(requestType)));
+    r->Add(BP::kType, GSValue(std::string(BP::kTypePrefix) + std::string(requestType)));
     return r;
 }
 
@@ -192,7 +194,7 @@ void GSRequest::Complete(GSObject response)
     platform->ExecuteOnMainThread([response, callback, errorCallback, platform] {
         try
         {
-            if (errorCallback && response.ContainsKey(GSProtocol::kError))
+            if (errorCallback && response.ContainsKey(BP::kError))
                 errorCallback(response);
             else if (callback)
                 callback(response);

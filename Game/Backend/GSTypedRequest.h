@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/GSRequest.h"
 #include "Game/Backend/GSTypedResponse.h"
 
@@ -61,7 +61,7 @@ public:
     // Replaces an earlier script data object.
     TRequest& SetScriptData(const GSRequestData& data)
     {
-        request->AddObject(GSProtocol::kScriptData, data);
+        request->AddObject(Corlith::BackendProtocol::kScriptData, data);
         return Self();
     }
 

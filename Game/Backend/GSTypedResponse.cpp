@@ -1,30 +1,32 @@
 #include "Game/Backend/GSTypedResponse.h"
 
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
+
+namespace BP = Corlith::BackendProtocol;
 
 GSData GSTypedResponse::ScriptData() const
 {
-    return response.GetObject(GSProtocol::kScriptData);
+    return response.GetObject(BP::kScriptData);
 }
 
 bool GSTypedResponse::HasErrors() const
 {
-    return response.ContainsKey(GSProtocol::kError);
+    return response.ContainsKey(BP::kError);
 }
 
 GSData GSTypedResponse::Errors() const
 {
-    return response.GetObject(GSProtocol::kError);
+    return response.GetObject(BP::kError);
 }
 
 const std::string* GSTypedResponse::RequestId() const
 {
-    return response.GetString(GSProtocol::kRequestId);
+    return response.GetString(BP::kRequestId);
 }
 
 const std::string* GSMessage::MessageId() const
 {
-    return response.GetString(GSProtocol::kMessageId);
+    return response.GetString(BP::kMessageId);
 }
 
 std::map<std::string, GSMessage::Handler, std::less<>>& GSMessage::handlers()
@@ -38,10 +40,10 @@ void GSMessage::NotifyHandlers(const GSObject& message)
     auto& table = handlers();
     const std::string* type = message.Type();
     const std::string_view typeText = type ? std::string_view(*type) : std::string_view();
-    if (message.ContainsKey(GSProtocol::kExtCode))
+    if (message.ContainsKey(BP::kExtCode))
     {
-        const std::string* ext = message.GetString(GSProtocol::kExtCode);
-        auto it = table.find(std::string(typeText) + GSProtocol::kIdSeparator + (ext ? *ext : std::string()));
+        const std::string* ext = message.GetString(BP::kExtCode);
+        auto it = table.find(std::string(typeText) + BP::kIdSeparator + (ext ? *ext : std::string()));
         if (it != table.end())
         {
             if (it->second)

@@ -1,11 +1,13 @@
 #include "Game/Backend/GemStackApi.h"
 
 #include "Game/Backend/GS.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/GSTypedResponse.h"
 #include "Game/Backend/IGSPlatform.h"
 
 #include <stdexcept>
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace
 {
@@ -47,11 +49,11 @@ std::string PlatformDeviceId()
     return p ? p->get_DeviceId() : std::string();
 }
 
-// A sender over a new dictionary holding the kind text and then the pairs in order.
-GemStackApi::S Make(const char* kind, std::initializer_list<std::pair<const char*, GSValue>> pairs)
+// A sender over a new dictionary holding the type's kind text and then the pairs in order.
+GemStackApi::S Make(BP::RequestType type, std::initializer_list<std::pair<std::string_view, GSValue>> pairs)
 {
     auto data = std::make_shared<GSDict>();
-    data->Set(GSProtocol::kType, GSValue(kind));
+    data->Set(BP::kType, GSValue(BP::kTypePrefix + std::string(BP::NameOf(type))));
     for (const auto& [k, v] : pairs)
         data->Set(k, v);
     return GemStackApi::getSender(data);
@@ -60,7 +62,7 @@ GemStackApi::S Make(const char* kind, std::initializer_list<std::pair<const char
 
 GemStackSender::GemStackSender(std::string_view requestType) : m_data(std::make_shared<GSDict>())
 {
-    m_data->Set(GSProtocol::kType, GSValue(std::string(GSProtocol::kTypePrefix) + std::string(requestType)));
+    m_data->Set(BP::kType, GSValue(std::string(BP::kTypePrefix) + std::string(requestType)));
 }
 
 GemStackSender::GemStackSender(GSDictPtr data) : m_data(data ? std::move(data) : std::make_shared<GSDict>()) {}
@@ -77,8 +79,8 @@ GemStackSender& GemStackSender::addScriptData(std::string_view paramName, GSValu
     std::lock_guard lock(m_scriptDataLock);
     if (m_scriptData->Contains(paramName))
         throw std::invalid_argument("an item with the same key has already been added: " + std::string(paramName));
-    if (!m_data->Contains(GSProtocol::kScriptData))
-        m_data->Set(GSProtocol::kScriptData, Dict(m_scriptData));
+    if (!m_data->Contains(BP::kScriptData))
+        m_data->Set(BP::kScriptData, Dict(m_scriptData));
     m_scriptData->Set(paramName, std::move(paramValue));
     return *this;
 }
@@ -166,103 +168,103 @@ using S = GemStackApi::S;
 
 S GemStackApi::authenticationRequest(const std::string& userName, const std::string& password)
 {
-    return Make(".AuthenticationRequest", {{"userName", userName}, {"password", password}});
+    return Make(BP::RequestType::AuthenticationRequest, {{BP::kUserName, userName}, {BP::kPassword, password}});
 }
 S GemStackApi::registrationRequest(const std::string& userName, const std::string& password, const std::string& displayName)
 {
-    return Make(".RegistrationRequest", {{"userName", userName}, {"password", password}, {"displayName", displayName}});
+    return Make(BP::RequestType::RegistrationRequest, {{BP::kUserName, userName}, {BP::kPassword, password}, {BP::kDisplayName, displayName}});
 }
 S GemStackApi::facebookConnectRequest(const std::string& accessToken)
 {
-    return Make(".FacebookConnectRequest", {{"accessToken", accessToken}});
+    return Make(BP::RequestType::FacebookConnectRequest, {{BP::kAccessToken, accessToken}});
 }
 S GemStackApi::pushRegistrationRequest(const std::string& pushId)
 {
-    return Make(".PushRegistrationRequest", {{"deviceOS", PlatformOS()}, {"pushId", pushId}});
+    return Make(BP::RequestType::PushRegistrationRequest, {{BP::kDeviceOS, PlatformOS()}, {BP::kPushId, pushId}});
 }
-S GemStackApi::listVirtualGoodsRequest() { return Make(".ListVirtualGoodsRequest", {}); }
+S GemStackApi::listVirtualGoodsRequest() { return Make(BP::RequestType::ListVirtualGoodsRequest, {}); }
 S GemStackApi::buyVirtualGoodsRequest(const std::string& shortCode, int quantity, int currencyType)
 {
-    return Make(".BuyVirtualGoodsRequest", {{"shortCode", shortCode}, {"quantity", quantity}, {"currencyType", currencyType}});
+    return Make(BP::RequestType::BuyVirtualGoodsRequest, {{BP::kShortCode, shortCode}, {BP::kQuantity, quantity}, {BP::kCurrencyType, currencyType}});
 }
-S GemStackApi::endSessionRequest() { return Make(".EndSessionRequest", {}); }
+S GemStackApi::endSessionRequest() { return Make(BP::RequestType::EndSessionRequest, {}); }
 S GemStackApi::logChallengeEventRequest(const std::string& eventKey, const std::string& challengeInstanceId)
 {
-    return Make(".LogChallengeEventRequest", {{"eventKey", eventKey}, {"challengeInstanceId", challengeInstanceId}});
+    return Make(BP::RequestType::LogChallengeEventRequest, {{BP::kEventKey, eventKey}, {BP::kChallengeInstanceId, challengeInstanceId}});
 }
-S GemStackApi::logEventRequest(const std::string& eventKey) { return Make(".LogEventRequest", {{"eventKey", eventKey}}); }
-S GemStackApi::listAchievementsRequest() { return Make(".ListAchievementsRequest", {}); }
-S GemStackApi::listGameFriendsRequest() { return Make(".ListGameFriendsRequest", {}); }
-S GemStackApi::listInviteFriendsRequest() { return Make(".ListInviteFriendsRequest", {}); }
-S GemStackApi::listMessageRequest() { return Make(".ListMessageRequest", {}); }
+S GemStackApi::logEventRequest(const std::string& eventKey) { return Make(BP::RequestType::LogEventRequest, {{BP::kEventKey, eventKey}}); }
+S GemStackApi::listAchievementsRequest() { return Make(BP::RequestType::ListAchievementsRequest, {}); }
+S GemStackApi::listGameFriendsRequest() { return Make(BP::RequestType::ListGameFriendsRequest, {}); }
+S GemStackApi::listInviteFriendsRequest() { return Make(BP::RequestType::ListInviteFriendsRequest, {}); }
+S GemStackApi::listMessageRequest() { return Make(BP::RequestType::ListMessageRequest, {}); }
 S GemStackApi::dismissMessageRequest(const std::string& messageId)
 {
-    return Make(".DismissMessageRequest", {{"messageId", messageId}});
+    return Make(BP::RequestType::DismissMessageRequest, {{BP::kMessageId, messageId}});
 }
 S GemStackApi::getMessageRequest(const std::string& messageId)
 {
-    return Make(".GetMessageRequest", {{"messageId", messageId}});
+    return Make(BP::RequestType::GetMessageRequest, {{BP::kMessageId, messageId}});
 }
 S GemStackApi::sendFriendMessageRequest(const std::vector<std::string>& friendIds, const std::string& message)
 {
-    return Make(".SendFriendMessageRequest", {{"friendIds", StringList(friendIds)}, {"message", message}});
+    return Make(BP::RequestType::SendFriendMessageRequest, {{BP::kFriendIds, StringList(friendIds)}, {BP::kMessage, message}});
 }
 S GemStackApi::startTimer(const std::string& key, GSDictPtr requestData)
 {
-    return Make(".AnalyticsRequest", {{"key", key}, {"start", true}, {"data", Dict(requestData)}});
+    return Make(BP::RequestType::AnalyticsRequest, {{BP::kKey, key}, {BP::kStart, true}, {BP::kData, Dict(requestData)}});
 }
 S GemStackApi::endTimer(const std::string& key, GSDictPtr requestData)
 {
-    return Make(".AnalyticsRequest", {{"key", key}, {"end", true}, {"data", Dict(requestData)}});
+    return Make(BP::RequestType::AnalyticsRequest, {{BP::kKey, key}, {BP::kEnd, true}, {BP::kData, Dict(requestData)}});
 }
 S GemStackApi::analyse(const std::string& key, GSDictPtr requestData)
 {
-    return Make(".AnalyticsRequest", {{"key", key}, {"data", Dict(requestData)}});
+    return Make(BP::RequestType::AnalyticsRequest, {{BP::kKey, key}, {BP::kData, Dict(requestData)}});
 }
-S GemStackApi::listMessageSummaryRequest() { return Make(".ListMessageSummaryRequest", {}); }
+S GemStackApi::listMessageSummaryRequest() { return Make(BP::RequestType::ListMessageSummaryRequest, {}); }
 S GemStackApi::createChallengeRequest(const std::vector<std::string>& usersToChallenge, const std::string& shortCode,
                                       GSDateTime endTime)
 {
-    return Make(".CreateChallengeRequest", {{"usersToChallenge", StringList(usersToChallenge)},
-                                            {"challengeShortCode", shortCode},
-                                            {"endTime", GSData::FormatDate(endTime)}});
+    return Make(BP::RequestType::CreateChallengeRequest, {{BP::kUsersToChallenge, StringList(usersToChallenge)},
+                                            {BP::kChallengeShortCode, shortCode},
+                                            {BP::kEndTime, GSData::FormatDate(endTime)}});
 }
 S GemStackApi::listChallengeRequest(const std::string& state, const std::string& shortCode)
 {
-    return Make(".ListChallengeRequest", {{"state", state}, {"shortCode", shortCode}});
+    return Make(BP::RequestType::ListChallengeRequest, {{BP::kState, state}, {BP::kShortCode, shortCode}});
 }
-S GemStackApi::listChallengeTypeRequest() { return Make(".ListChallengeTypeRequest", {}); }
+S GemStackApi::listChallengeTypeRequest() { return Make(BP::RequestType::ListChallengeTypeRequest, {}); }
 S GemStackApi::acceptChallengeRequest(const std::string& id, const std::string& message)
 {
-    return Make(".AcceptChallengeRequest", {{"challengeInstanceId", id}, {"message", message}});
+    return Make(BP::RequestType::AcceptChallengeRequest, {{BP::kChallengeInstanceId, id}, {BP::kMessage, message}});
 }
 S GemStackApi::declineChallengeRequest(const std::string& id, const std::string& message)
 {
-    return Make(".DeclineChallengeRequest", {{"challengeInstanceId", id}, {"message", message}});
+    return Make(BP::RequestType::DeclineChallengeRequest, {{BP::kChallengeInstanceId, id}, {BP::kMessage, message}});
 }
 S GemStackApi::withdrawChallengeRequest(const std::string& id, const std::string& message)
 {
-    return Make(".WithdrawChallengeRequest", {{"challengeInstanceId", id}, {"message", message}});
+    return Make(BP::RequestType::WithdrawChallengeRequest, {{BP::kChallengeInstanceId, id}, {BP::kMessage, message}});
 }
 S GemStackApi::chatOnChallengeRequest(const std::string& id, const std::string& message)
 {
-    return Make(".ChatOnChallengeRequest", {{"challengeInstanceId", id}, {"message", message}});
+    return Make(BP::RequestType::ChatOnChallengeRequest, {{BP::kChallengeInstanceId, id}, {BP::kMessage, message}});
 }
 S GemStackApi::getChallengeRequest(const std::string& id)
 {
-    return Make(".GetChallengeRequest", {{"challengeInstanceId", id}});
+    return Make(BP::RequestType::GetChallengeRequest, {{BP::kChallengeInstanceId, id}});
 }
-S GemStackApi::listLeaderboardsRequest() { return Make(".ListLeaderboardsRequest", {}); }
+S GemStackApi::listLeaderboardsRequest() { return Make(BP::RequestType::ListLeaderboardsRequest, {}); }
 S GemStackApi::leaderboardDataRequest(const std::string& shortCode, int entryCount)
 {
-    return Make(".LeaderboardDataRequest", {{"leaderboardShortCode", shortCode}, {"entryCount", entryCount}});
+    return Make(BP::RequestType::LeaderboardDataRequest, {{BP::kLeaderboardShortCode, shortCode}, {BP::kEntryCount, entryCount}});
 }
 S GemStackApi::socialLeaderboardDataRequest(const std::string& shortCode, int entryCount)
 {
-    return Make(".SocialLeaderboardDataRequest", {{"leaderboardShortCode", shortCode}, {"entryCount", entryCount}});
+    return Make(BP::RequestType::SocialLeaderboardDataRequest, {{BP::kLeaderboardShortCode, shortCode}, {BP::kEntryCount, entryCount}});
 }
 S GemStackApi::deviceAuthenticationRequest()
 {
-    return Make(".DeviceAuthenticationRequest", {{"deviceId", PlatformDeviceId()}, {"deviceOS", PlatformOS()}});
+    return Make(BP::RequestType::DeviceAuthenticationRequest, {{BP::kDeviceId, PlatformDeviceId()}, {BP::kDeviceOS, PlatformOS()}});
 }
-S GemStackApi::accountDetailsRequest() { return Make(".AccountDetailsRequest", {}); }
+S GemStackApi::accountDetailsRequest() { return Make(BP::RequestType::AccountDetailsRequest, {}); }

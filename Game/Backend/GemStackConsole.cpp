@@ -7,6 +7,9 @@
 #include "Game/Backend/GemStackSettings.h"
 #include "Game/Backend/GemStackUtil.h"
 #include "Game/Backend/IGSPlatform.h"
+#include "Game/Wire/BackendProtocol.h"
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace
 {
@@ -67,63 +70,63 @@ void GemStackConsole::AddList(const GSData& data, const char* listKey, const cha
 // name and the attributes are the setters' keys.
 void GemStackConsole::DeviceAuthentication()
 {
-    CustomRequest r("DeviceAuthenticationRequest");
+    CustomRequest r(BP::NameOf(BP::RequestType::DeviceAuthenticationRequest));
     if (auto p = GS::GSPlatform())
     {
-        r.AddString("deviceId", p->get_DeviceId());
-        r.AddString("deviceOS", p->get_DeviceOS());
-        r.AddString("deviceType", p->get_DeviceType());
-        r.AddString("devicePlatform", p->get_Platform());
+        r.AddString(BP::kDeviceId, p->get_DeviceId());
+        r.AddString(BP::kDeviceOS, p->get_DeviceOS());
+        r.AddString(BP::kDeviceType, p->get_DeviceType());
+        r.AddString(BP::kDevicePlatform, p->get_Platform());
     }
     r.Send([this](CustomResponse response) {
         HandleLog("JSON: " + response.JSONString()); // masked by HandleLog
         HandleLog("Errors: " + Bool(response.HasErrors()));
-        HandleLog("UserId: " + StringOr(response.BaseData().GetString("userId")));
+        HandleLog("UserId: " + StringOr(response.BaseData().GetString(BP::kUserId)));
     });
 }
 
 void GemStackConsole::AccountDetails()
 {
-    CustomRequest("AccountDetailsRequest").Send([this](CustomResponse response) {
-        HandleLog("Account UserId: " + StringOr(response.BaseData().GetString("userId")));
+    CustomRequest(BP::NameOf(BP::RequestType::AccountDetailsRequest)).Send([this](CustomResponse response) {
+        HandleLog("Account UserId: " + StringOr(response.BaseData().GetString(BP::kUserId)));
     });
 }
 
 void GemStackConsole::FacebookConnect()
 {
-    CustomRequest r("FacebookConnectRequest");
-    r.AddString("accessToken", fbToken);
+    CustomRequest r(BP::NameOf(BP::RequestType::FacebookConnectRequest));
+    r.AddString(BP::kAccessToken, fbToken);
     r.Send([this](CustomResponse response) {
         HandleLog("Connect errors: " + Bool(response.HasErrors()));
-        HandleLog("Connect UserId: " + StringOr(response.BaseData().GetString("userId")));
+        HandleLog("Connect UserId: " + StringOr(response.BaseData().GetString(BP::kUserId)));
     });
 }
 
 void GemStackConsole::ListAchievements()
 {
-    CustomRequest("ListAchievementsRequest").Send([this](CustomResponse r) {
-        AddList(r.BaseData(), "achievements", "shortCode", "Achievement: ");
+    CustomRequest(BP::NameOf(BP::RequestType::ListAchievementsRequest)).Send([this](CustomResponse r) {
+        AddList(r.BaseData(), BP::kAchievements, BP::kShortCode, "Achievement: ");
     });
 }
 
 void GemStackConsole::ListGameFriends()
 {
-    CustomRequest("ListGameFriendsRequest").Send([this](CustomResponse r) {
-        AddList(r.BaseData(), "friends", "displayName", "Friend: ");
+    CustomRequest(BP::NameOf(BP::RequestType::ListGameFriendsRequest)).Send([this](CustomResponse r) {
+        AddList(r.BaseData(), BP::kFriends, BP::kDisplayName, "Friend: ");
     });
 }
 
 void GemStackConsole::ListVirtualGoods()
 {
-    CustomRequest("ListVirtualGoodsRequest").Send([this](CustomResponse r) {
-        AddList(r.BaseData(), "virtualGoods", "description", "Good: ");
+    CustomRequest(BP::NameOf(BP::RequestType::ListVirtualGoodsRequest)).Send([this](CustomResponse r) {
+        AddList(r.BaseData(), BP::kVirtualGoods, "description", "Good: ");
     });
 }
 
 void GemStackConsole::ListChallengeTypes()
 {
-    CustomRequest("ListChallengeTypeRequest").Send([this](CustomResponse r) {
-        AddList(r.BaseData(), "challengeTemplates", "challengeShortCode", "Challenge type: ");
+    CustomRequest(BP::NameOf(BP::RequestType::ListChallengeTypeRequest)).Send([this](CustomResponse r) {
+        AddList(r.BaseData(), BP::kChallengeTemplates, BP::kChallengeShortCode, "Challenge type: ");
     });
 }
 
@@ -136,9 +139,9 @@ void GemStackConsole::TestLogin()
             engineLog("Test login: no test account in the settings");
         return;
     }
-    CustomRequest r("AuthenticationRequest");
-    r.AddString("userName", settings->consoleTestAccount);
-    r.AddString("password", settings->consoleTestAccount);
+    CustomRequest r(BP::NameOf(BP::RequestType::AuthenticationRequest));
+    r.AddString(BP::kUserName, settings->consoleTestAccount);
+    r.AddString(BP::kPassword, settings->consoleTestAccount);
     CustomResponse response = r.Send();
     if (engineLog)
         engineLog(response.HasErrors() || response.BaseData().IsNull() ? "Test login failed" : "Test login done");
@@ -146,9 +149,9 @@ void GemStackConsole::TestLogin()
 
 void GemStackConsole::Leaderboard()
 {
-    CustomRequest r("LeaderboardDataRequest");
-    r.AddString("leaderboardShortCode", kConsoleLeaderboardCode);
-    r.AddNumber("entryCount", 10);
+    CustomRequest r(BP::NameOf(BP::RequestType::LeaderboardDataRequest));
+    r.AddString(BP::kLeaderboardShortCode, kConsoleLeaderboardCode);
+    r.AddNumber(BP::kEntryCount, 10);
     CustomResponse response = r.Send();
     if (!engineLog)
         return;
@@ -158,7 +161,7 @@ void GemStackConsole::Leaderboard()
         return;
     }
     engineLog("Leaderboard: LeaderboardDataResponse");
-    if (auto rows = response.BaseData().GetObjectList("data"))
+    if (auto rows = response.BaseData().GetObjectList(BP::kData))
         for (const GSValue& v : *rows)
         {
             if (!v.IsDict())
@@ -167,21 +170,21 @@ void GemStackConsole::Leaderboard()
             auto rank = row.GetLong("rank");
             auto score = row.GetLong(kConsoleScoreKey);
             engineLog("Rank: " + (rank ? std::to_string(*rank) : std::string()) + " Name: " +
-                      StringOr(row.GetString("userName")) + " Score: " + (score ? std::to_string(*score) : std::string()));
+                      StringOr(row.GetString(BP::kUserName)) + " Score: " + (score ? std::to_string(*score) : std::string()));
         }
 }
 
 void GemStackConsole::ListMessages()
 {
-    CustomRequest("ListMessageRequest").Send([this](CustomResponse r) {
-        AddList(r.BaseData(), "messageList", "messageId", "Message id: ");
+    CustomRequest(BP::NameOf(BP::RequestType::ListMessageRequest)).Send([this](CustomResponse r) {
+        AddList(r.BaseData(), BP::kMessageList, BP::kMessageId, "Message id: ");
     });
 }
 
 void GemStackConsole::DismissMessage()
 {
-    CustomRequest r("DismissMessageRequest");
-    r.AddString("messageId", dismissMessageId);
+    CustomRequest r(BP::NameOf(BP::RequestType::DismissMessageRequest));
+    r.AddString(BP::kMessageId, dismissMessageId);
     r.Send([this](CustomResponse response) { HandleLog("Dismiss errors: " + Bool(response.HasErrors())); });
 }
 

@@ -1,14 +1,16 @@
 #include "Game/Backend/GemStackPlatform.h"
 
 #include "Game/Backend/GS.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/GemStackSettings.h"
 #include "Game/Backend/GemStackUtil.h"
 
 #include <exception>
 
+namespace BP = Corlith::BackendProtocol;
+
 GemStackPlatform::GemStackPlatform(GemStackPlatformServices services)
-    : m_services(std::move(services)), m_authToken(GSProtocol::kUnsetToken)
+    : m_services(std::move(services)), m_authToken(BP::kUnsetToken)
 {
 }
 

@@ -21,7 +21,7 @@ public:
     virtual std::string get_ServiceUrl() const = 0;
     // Key of the handshake's HMAC. Never logged.
     virtual std::string get_GemStackSecret() const = 0;
-    // The stored token; GSProtocol::kUnsetToken means none.
+    // The stored token; Corlith::BackendProtocol::kUnsetToken means none.
     virtual std::string get_AuthToken() const = 0;
     virtual void set_AuthToken(const std::string& value) = 0;
     virtual int get_RequestTimeoutSeconds() const = 0;

@@ -344,6 +344,11 @@ float GlyphTextUI::get_preferredWidth()
     return m_preferredWidth;
 }
 
+bool GlyphTextUI::get_isTextTruncated()
+{
+    return m_native != nullptr && m_native->core.m_isTextTruncated;
+}
+
 float GlyphTextUI::get_preferredHeight()
 {
     if (m_preferredHeight == kNotMeasured && m_native != nullptr)

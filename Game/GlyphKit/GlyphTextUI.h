@@ -177,6 +177,8 @@ struct GlyphTextUI : ZanthEngine::UI::Graphic
     int32_t get_OverflowMode() { return m_overflowMode; }
     void set_OverflowMode(int32_t value);
     ZanthEngine::Bounds get_bounds();
+    // Whether the last layout cut the text short (at its box's end, or with an ellipsis).
+    bool get_isTextTruncated();
     int32_t get_alignment() { return m_textAlignment; }
     void set_alignment(int32_t value);
     bool get_enableKerning() { return m_enableKerning; }

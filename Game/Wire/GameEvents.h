@@ -5,6 +5,8 @@
 // that the game reads. Both sides name the keys below; a key is a Key, never a bare text, so a misspelt
 // attribute does not compile on either side.
 
+#include "Game/Wire/BackendProtocol.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -72,6 +74,48 @@ inline constexpr Key kMessagedCount{"messagedCount"};
 inline constexpr Key kFollowNote{"followNote"};
 inline constexpr Key kPlayers{"players"};
 inline constexpr Key kFriends{"friends"};
+
+// ---- the records inside the answers, as both sides name their fields ----
+// A maze summary (GetMazes' "mazes"): title, mazeId, userId, userName, date, prize, thumb, plays,
+// rating, ratingCount, and for the author's own mazes published, losses and uncollectedCoins.
+inline constexpr Key kUserName{"userName"};
+inline constexpr Key kDate{"date"};
+inline constexpr Key kThumb{"thumb"};
+inline constexpr Key kPlays{"plays"};
+inline constexpr Key kRatingCount{"ratingCount"};
+inline constexpr Key kPublished{"published"};
+inline constexpr Key kLosses{"losses"};
+inline constexpr Key kUncollectedCoins{"uncollectedCoins"};
+// A maze ("maze") in its form's order: version, title, cost, mazeId, userId, userName, appVersion,
+// theme, prize, width, height, plays, rating, tiles (the last three kept as the author wrote them but for
+// the counts the server adds).
+inline constexpr Key kVersion{"version"};
+inline constexpr Key kCost{"cost"};
+inline constexpr Key kAppVersion{"appVersion"};
+inline constexpr Key kWidth{"width"};
+inline constexpr Key kHeight{"height"};
+inline constexpr Key kTiles{"tiles"};
+// A replay summary ("replays"): replayId, mazeId, userId, userName, date, result.
+inline constexpr Key kResult{"result"};
+// A player of a search ("players"): displayName, userId, the public look (title, head, body, skin)
+// under kLook (the protocol's scriptData), recordId holding idText; a friend ("friends"): the look's fields,
+// displayName, userId, numMazes.
+inline constexpr Key kLook{BackendProtocol::kScriptData};
+inline constexpr Key kRecordId{"recordId"};
+inline constexpr Key kIdText{"idText"};
+inline constexpr Key kNumMazes{"numMazes"};
+// An inbox message: the protocol's type, messageId, then notification, summary, the protocol's data
+// (title, messageText, buttonAction, fromUserId, regardingId, date) and extCode.
+inline constexpr Key kNotification{"notification"};
+inline constexpr Key kSummary{"summary"};
+// The player's record (the account's script data) as the events keep it.
+inline constexpr Key kLvl{"lvl"};
+inline constexpr Key kMissionsCompleted{"missionsCompleted"};
+inline constexpr Key kUnlockedPrizes{"unlockedPrizes"};
+inline constexpr Key kUnlockedHeads{"unlockedHeads"};
+inline constexpr Key kUnlockedBodies{"unlockedBodies"};
+inline constexpr Key kUnlockedThemes{"unlockedThemes"};
+inline constexpr Key kCompletedMazes{"completedMazes"};
 } // namespace Keys
 
 enum class Kind : std::uint8_t
@@ -202,6 +246,9 @@ inline constexpr std::string_view kActionFollowBack = "followBack";
 inline constexpr std::string_view kActionWatchReplay = "watchReplay";
 inline constexpr std::string_view kActionPlayMaze = "playMaze";
 inline constexpr std::string_view kActionOpenReplay = "openReplay";
+// The kind of an inbox message, and the theme every player has.
+inline constexpr std::string_view kScriptMessage = "scriptMessage";
+inline constexpr std::string_view kStarterTheme = "starterTheme";
 // The tutorial maze's id.
 inline constexpr std::string_view kTutorialMazeId = "tutorial";
 

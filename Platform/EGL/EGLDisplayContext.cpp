@@ -55,6 +55,10 @@ struct MainContext
     Window xWindow = 0;
     Atom deleteWindow = 0;
     bool closed = false;
+    // The window is mapped at its first present, with that frame as its background, so the first picture
+    // it shows is a frame and never the server's black; the background goes at the first exposure.
+    bool mapped = false;
+    bool pictureBackground = false;
     GLuint framebuffer = 0;
     GLuint colorBuffer = 0;
     GLuint depthStencilBuffer = 0;
@@ -181,12 +185,68 @@ bool OpenXWindow(const EGLContextSettings& settings)
     XSetWMProtocols(gMain.xDisplay, gMain.xWindow, &gMain.deleteWindow, 1);
     XSelectInput(gMain.xDisplay, gMain.xWindow,
                  StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                     PointerMotionMask);
+                     PointerMotionMask | ExposureMask);
     // A held key repeats as presses only, without the release the server would put before each.
     XkbSetDetectableAutoRepeat(gMain.xDisplay, True, nullptr);
-    XMapWindow(gMain.xDisplay, gMain.xWindow);
     XFlush(gMain.xDisplay);
     return true;
+}
+
+// The frame in the main frame buffer as the window's background (rows from the top, in the visual's
+// pixels); false when the visual is not 24-bit TrueColor or the picture cannot be made.
+bool SetFrameAsWindowBackground()
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(gMain.xDisplay, gMain.xWindow, &attributes) || attributes.visual == nullptr ||
+        attributes.depth < 24 || attributes.visual->red_mask != 0xff0000 || attributes.visual->green_mask != 0xff00 ||
+        attributes.visual->blue_mask != 0xff)
+        return false;
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ReadMainFramebuffer(rgba, &width, &height);
+    if (width <= 0 || height <= 0)
+        return false;
+    // Freed by XDestroyImage.
+    auto* pixels = static_cast<uint32_t*>(std::malloc(size_t(width) * size_t(height) * 4));
+    if (pixels == nullptr)
+        return false;
+    for (int row = 0; row < height; ++row)
+    {
+        const uint8_t* from = rgba.data() + size_t(height - 1 - row) * size_t(width) * 4;
+        uint32_t* to = pixels + size_t(row) * size_t(width);
+        for (int x = 0; x < width; ++x, from += 4)
+            to[x] = 0xff000000u | uint32_t(from[0]) << 16 | uint32_t(from[1]) << 8 | uint32_t(from[2]);
+    }
+    XImage* image = XCreateImage(gMain.xDisplay, attributes.visual, unsigned(attributes.depth), ZPixmap, 0,
+                                 reinterpret_cast<char*>(pixels), unsigned(width), unsigned(height), 32, width * 4);
+    if (image == nullptr)
+    {
+        std::free(pixels);
+        return false;
+    }
+    image->byte_order = LSBFirst;
+    Pixmap picture = XCreatePixmap(gMain.xDisplay, gMain.xWindow, unsigned(width), unsigned(height),
+                                   unsigned(attributes.depth));
+    GC gc = XCreateGC(gMain.xDisplay, picture, 0, nullptr);
+    XPutImage(gMain.xDisplay, picture, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+    XFreeGC(gMain.xDisplay, gc);
+    XDestroyImage(image);
+    // The window keeps the picture for as long as it is its background.
+    XSetWindowBackgroundPixmap(gMain.xDisplay, gMain.xWindow, picture);
+    XFreePixmap(gMain.xDisplay, picture);
+    return true;
+}
+
+// Maps the window with the frame about to be shown as the picture the server paints it with; the round
+// trip puts the map before the frame's own put, which the present sends on another connection.
+void MapMainWindow(bool withFrame)
+{
+    if (gMain.mapped || gMain.xDisplay == nullptr || gMain.xWindow == 0)
+        return;
+    gMain.mapped = true;
+    gMain.pictureBackground = withFrame && SetFrameAsWindowBackground();
+    XMapWindow(gMain.xDisplay, gMain.xWindow);
+    XSync(gMain.xDisplay, False);
 }
 
 bool CreateHeadlessFramebuffer()
@@ -480,6 +540,8 @@ void PresentMainSurface()
         show = gPresentHook.Get().OnPresent(width, height);
         gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
     }
+    if (show && gMain.kind == EGLSurfaceKind::kWindow)
+        MapMainWindow(true);
     if (!show)
         gGL.glFlush();
     else if (gMain.windowFrames)
@@ -550,9 +612,7 @@ bool ShowMainWindowMessage(const char* text)
     if (gMain.kind != EGLSurfaceKind::kWindow || gMain.xDisplay == nullptr || gMain.xWindow == 0)
         return false;
     gWindowMessage = text != nullptr ? text : "";
-    XSelectInput(gMain.xDisplay, gMain.xWindow,
-                 StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                     PointerMotionMask | ExposureMask);
+    MapMainWindow(false);
     // GL's pending frame must not land over the words.
     eglWaitClient();
     FinishMainSurfacePresents();
@@ -591,6 +651,13 @@ bool ProcessMainWindowEvents()
         }
         else if (event.type == Expose)
         {
+            // Shown: from now on the frames paint the window, and a resize or an uncovering shows the
+            // last frame rather than the first one stretched over it.
+            if (gMain.pictureBackground && event.xexpose.window == gMain.xWindow)
+            {
+                gMain.pictureBackground = false;
+                XSetWindowBackgroundPixmap(gMain.xDisplay, gMain.xWindow, None);
+            }
             if (event.xexpose.count == 0)
                 DrawWindowMessage();
         }

@@ -372,43 +372,15 @@ bool Animator::IsInitialized()
     return m_Set != nullptr && m_Set->memory != nullptr;
 }
 
-void Animator::CreateBindings()
+// Binds each transform value to the transform at its path; a path that names none stays unbound. Without
+// transforms of its own the skeleton node of that path takes the value, and only the transforms kept
+// below the root follow their nodes.
+void Animator::BindTransformValues(const kinovel::ControllerClipBindings* bindings,
+                                   const kinovel::AvatarConstant* avatarConstant, const kinovel::Skeleton* skeleton,
+                                   bool flat, const std::vector<std::pair<uint32_t, Transform*>>& paths)
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActive())
-        return;
-    ClearBindings();
-    RuntimeAnimatorController* controller = m_Controller;
-    if (controller == nullptr)
-        return;
-    controller->GetAnimatorUsers().AddUser(m_ControllerUser);
-    kinovel::ControllerConstant* constant = controller->GetAsset();
-    kinovel::ControllerClipBindings* bindings = controller->GetAnimationSetBindings();
-    if (constant == nullptr || bindings == nullptr || bindings->m_AnimationSet == nullptr ||
-        bindings->m_AnimationSet->m_AnimatedValues == nullptr)
-        return;
-    const kinovel::AnimationSet& set = *bindings->m_AnimationSet;
-
-    Avatar* avatarAsset = m_Avatar;
-    if (avatarAsset != nullptr)
-        avatarAsset->GetUsers().AddUser(m_AvatarUser);
-    const kinovel::AvatarConstant* avatarConstant = avatarAsset != nullptr ? avatarAsset->GetAsset() : nullptr;
-    const kinovel::AvatarFrames* frames = avatarAsset != nullptr ? avatarAsset->GetFrames() : nullptr;
-    const kinovel::Skeleton* skeleton = AvatarSkeleton(avatarConstant);
-    Transform* root = FindBindingRoot(gameObject->GetTransform(), avatarConstant, skeleton, m_HasTransformHierarchy);
-    const kinovel::AvatarConstant* moving = avatarConstant != nullptr && kinovel::AvatarHasMotion(*avatarConstant) ? avatarConstant : nullptr;
-    const bool flat = !m_HasTransformHierarchy && skeleton != nullptr;
-    std::vector<std::pair<uint32_t, Transform*>> paths;
-    if (!CreateRuntimeSet(*constant, *bindings, avatarConstant, moving, frames, flat ? skeleton : nullptr, *root, paths))
-    {
-        ClearBindings();
-        return;
-    }
     RuntimeSet* runtime = m_Set;
-
-    // Bind each transform value to the transform at its path; a path that names none stays unbound.
-    // Without transforms of its own the skeleton node of that path takes the value, and only the
-    // transforms kept below the root follow their nodes.
+    const kinovel::AnimationSet& set = *bindings->m_AnimationSet;
     const uint32_t transforms = bindings->m_TransformBindingCount;
     const uint32_t first = bindings->m_FloatBindingCount + bindings->m_PPtrBindingCount;
     const float* constants = bindings->m_ConstantValues;
@@ -469,21 +441,67 @@ void Animator::CreateBindings()
             runtime->defaults->m_ScaleValues[value.m_Index] = v;
         }
     }
-    runtime->transformWrites.assign(transforms, 0);
+}
+
+// What the write does with each transform value (position, rotation or scale of the value at its index),
+// the positions apart from the others.
+void Animator::ListTransformWrites(RuntimeSet& runtime, const kinovel::ControllerClipBindings& bindings)
+{
+    const kinovel::AnimationSet& set = *bindings.m_AnimationSet;
+    const uint32_t transforms = bindings.m_TransformBindingCount;
+    const uint32_t first = bindings.m_FloatBindingCount + bindings.m_PPtrBindingCount;
+    runtime.transformWrites.assign(transforms, 0);
     for (uint32_t i = 0; i < transforms; ++i)
     {
-        const uint32_t attribute = bindings->m_TransformBindings[i].attribute;
+        const uint32_t attribute = bindings.m_TransformBindings[i].attribute;
         const uint32_t kind = attribute == kinovel::CurveBinding::kPosition   ? animator_detail::kWritePosition
                               : attribute == kinovel::CurveBinding::kRotation ? animator_detail::kWriteRotation
                               : attribute == kinovel::CurveBinding::kScale    ? animator_detail::kWriteScale
                                                                                : 0;
         const uint32_t index = set.m_AnimatedValues->m_ValueArray[first + i].m_Index;
-        runtime->transformWrites[i] = index * 4 + kind;
+        runtime.transformWrites[i] = index * 4 + kind;
         if (kind == animator_detail::kWritePosition)
-            runtime->positionWrites.emplace_back(i, index);
+            runtime.positionWrites.emplace_back(i, index);
         else
-            runtime->otherWrites.push_back(i);
+            runtime.otherWrites.push_back(i);
     }
+}
+
+void Animator::CreateBindings()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return;
+    ClearBindings();
+    RuntimeAnimatorController* controller = m_Controller;
+    if (controller == nullptr)
+        return;
+    controller->GetAnimatorUsers().AddUser(m_ControllerUser);
+    kinovel::ControllerConstant* constant = controller->GetAsset();
+    kinovel::ControllerClipBindings* bindings = controller->GetAnimationSetBindings();
+    if (constant == nullptr || bindings == nullptr || bindings->m_AnimationSet == nullptr ||
+        bindings->m_AnimationSet->m_AnimatedValues == nullptr)
+        return;
+
+    Avatar* avatarAsset = m_Avatar;
+    if (avatarAsset != nullptr)
+        avatarAsset->GetUsers().AddUser(m_AvatarUser);
+    const kinovel::AvatarConstant* avatarConstant = avatarAsset != nullptr ? avatarAsset->GetAsset() : nullptr;
+    const kinovel::AvatarFrames* frames = avatarAsset != nullptr ? avatarAsset->GetFrames() : nullptr;
+    const kinovel::Skeleton* skeleton = AvatarSkeleton(avatarConstant);
+    Transform* root = FindBindingRoot(gameObject->GetTransform(), avatarConstant, skeleton, m_HasTransformHierarchy);
+    const kinovel::AvatarConstant* moving = avatarConstant != nullptr && kinovel::AvatarHasMotion(*avatarConstant) ? avatarConstant : nullptr;
+    const bool flat = !m_HasTransformHierarchy && skeleton != nullptr;
+    std::vector<std::pair<uint32_t, Transform*>> paths;
+    if (!CreateRuntimeSet(*constant, *bindings, avatarConstant, moving, frames, flat ? skeleton : nullptr, *root, paths))
+    {
+        ClearBindings();
+        return;
+    }
+    RuntimeSet* runtime = m_Set;
+
+    BindTransformValues(bindings, avatarConstant, skeleton, flat, paths);
+    ListTransformWrites(*runtime, *bindings);
     BindRemainingTargets(*bindings, paths, flat ? avatarConstant : nullptr, !flat && m_AllowConstantClipSamplingOptimization,
                          *runtime->bound, runtime->rectTransformBound, *runtime->defaults, *runtime->output);
     if (moving != nullptr && !moving->IsHuman() && !moving->m_RootMotionSkeleton.IsNull())

@@ -166,6 +166,15 @@ private:
     struct EvaluationBatch;
     struct WriteBatch;
     struct WalkBatch;
+    struct UpdateLists;
+    // The stages of UpdateAnimators: the evaluation, the events and root motion (phase A); the walk that
+    // sorts the animators for the write, the human steps, the writes (phase B).
+    static void EvaluateListed(UpdateLists& lists, float deltaTime, float unscaledDeltaTime, uint8_t& common, bool& made);
+    static void FireEventsAndMoveRoots(UpdateLists& lists, uint8_t common, bool made);
+    static void SortForWrite(UpdateLists& lists);
+    static void WalkOnMain(UpdateLists& lists, size_t from);
+    static void StepHumans(UpdateLists& lists);
+    static void WriteAndRecord(UpdateLists& lists, float deltaTime);
     static void EvaluateRange(void* batch, int begin, int end);
     // Steps this animator, the batch's i-th, and reports it in the batch.
     void EvaluateOne(const EvaluationBatch& batch, int i);
@@ -183,6 +192,10 @@ private:
     void EvaluateStep(float deltaTime);
     // sendAlone: the write's job tells this hierarchy of its changes (see WriteRange).
     void WriteStep(bool sendAlone);
+    // The write's two forms: the skeleton pose of an animator without transforms of its own, and the bound
+    // transforms' values.
+    static void PoseSkeleton(RuntimeSet& runtime);
+    static void WriteBoundTransforms(RuntimeSet& runtime, bool sendAlone);
     void FinishWrite(bool noticesSent);
     static void MarkOwnHierarchies(const std::vector<Animator*>& visible, const std::vector<Animator*>& writers,
                                    std::vector<Transform*>& noticeRoots);
@@ -197,6 +210,11 @@ private:
     void ApplyRootMotion();
     static void OnRendererEvent(void* userData, Object* renderer, int kind);
     void UpdateManagerState();
+    // The stages of CreateBindings after the runtime set is made.
+    void BindTransformValues(const kinovel::ControllerClipBindings* bindings, const kinovel::AvatarConstant* avatarConstant,
+                             const kinovel::Skeleton* skeleton, bool flat,
+                             const std::vector<std::pair<uint32_t, Transform*>>& paths);
+    static void ListTransformWrites(RuntimeSet& runtime, const kinovel::ControllerClipBindings& bindings);
     bool CreateRuntimeSet(const kinovel::ControllerConstant& constant, kinovel::ControllerClipBindings& bindings,
                           const kinovel::AvatarConstant* avatarConstant, const kinovel::AvatarConstant* moving,
                           const kinovel::AvatarFrames* frames, const kinovel::Skeleton* flatSkeleton, Transform& root,

@@ -626,6 +626,139 @@ void DecodeSkin(const CompressedMesh& c, uint32_t n, std::vector<BoneInfluence>&
         }
     }
 }
+// A channel of the vertex block: its first byte and its stride (no base: the mesh lacks it).
+struct VertexChannel
+{
+    uint8_t* base = nullptr;
+    size_t stride = 0;
+    uint8_t* At(uint32_t vertex) const { return base + size_t(vertex) * stride; }
+};
+
+// Signs of items first .. first + count; a missing sign is negative.
+void ReadSigns(const PackedBitVector& v, size_t first, size_t count, uint8_t* signs)
+{
+    const size_t present = v.m_NumItems > first ? std::min<size_t>(count, v.m_NumItems - first) : 0;
+    if (v.m_BitSize == 1)
+    {
+        // Eight signs a byte while the items start on a byte, then one at a time.
+        const uint8_t* bytes = v.m_Data.data();
+        size_t i = 0;
+        if (first % 8 == 0)
+            for (; i + 8 <= present; i += 8)
+                std::memcpy(signs + i, kBitsAsBytes[bytes[(first + i) / 8]].data(), 8);
+        for (size_t bit = first + i; i < present; ++i, ++bit)
+            signs[i] = bytes[bit / 8] >> (bit % 8) & 1;
+    }
+    else
+        ForEachPackedItem(v.m_Data, std::min<int>(v.m_BitSize, 32), first, present,
+                          [signs](size_t i, uint32_t value) { signs[i] = value != 0; });
+    std::fill(signs + present, signs + count, uint8_t(0));
+}
+
+// The vertex buffer is fresh memory and the packed streams are read side by side: asks for the lines of
+// both of the block of vertices from v0 on while the one before it is decoded.
+void PrefetchBlock(const CompressedMesh& c, const VertexData& data, uint32_t n, bool hasUV1, uint32_t v0)
+{
+    constexpr uint32_t kVertexBlock = FloatStreamDecoder::kBlock;
+    if (v0 >= n)
+        return;
+    const uint32_t count = std::min(kVertexBlock, n - v0);
+    for (const StreamInfo& stream : data.GetStreams())
+    {
+        if (stream.channelMask == 0)
+            continue;
+        const uint8_t* begin = data.GetDataPtr() + stream.offset + size_t(v0) * stream.stride;
+        for (size_t at = 0; at < size_t(count) * stream.stride; at += 64)
+            __builtin_prefetch(begin + at, 1);
+    }
+    auto prefetchItems = [](const PackedBitVector& v, size_t first, size_t items) {
+        const size_t begin = first * v.m_BitSize / 8;
+        const size_t end = std::min(v.m_Data.size(), (first + items) * v.m_BitSize / 8 + 1);
+        for (size_t at = begin; at < end; at += 64)
+            __builtin_prefetch(v.m_Data.data() + at, 0);
+    };
+    prefetchItems(c.m_Vertices, size_t(v0) * 3, size_t(count) * 3);
+    prefetchItems(c.m_UV, size_t(v0) * 2, size_t(count) * 2);
+    if (hasUV1)
+        prefetchItems(c.m_UV, size_t(2) * n + size_t(v0) * 2, size_t(count) * 2);
+    prefetchItems(c.m_Normals, size_t(v0) * 2, size_t(count) * 2);
+    prefetchItems(c.m_Tangents, size_t(v0) * 2, size_t(count) * 2);
+    prefetchItems(c.m_Colors, v0, count);
+}
+
+// The n vertices' channels from the streams, a block of vertices at a time.
+void DecodeVertices(const CompressedMesh& c, VertexData& data, uint32_t n)
+{
+    // A block of vertices at a time: each stream's values for the block into a small array, then each
+    // channel of the block written from them, while the block's part of the vertex buffer is in the cache.
+    // A whole number of the decoder's blocks for every stream: positions take three items a vertex.
+    constexpr uint32_t kVertexBlock = FloatStreamDecoder::kBlock;
+    auto channel = [&](int index) {
+        return data.HasChannel(index) ? VertexChannel{data.GetChannelPointer(index), data.GetChannelStride(index)}
+                                      : VertexChannel{};
+    };
+    const VertexChannel position = channel(kVertexChannelPosition), uv0 = channel(kVertexChannelTexCoord0),
+                        uv1 = channel(kVertexChannelTexCoord1), normal = channel(kVertexChannelNormal),
+                        tangent = channel(kVertexChannelTangent), color = channel(kVertexChannelColor);
+    const FloatStreamDecoder positions(c.m_Vertices), uvs(c.m_UV), normalsXY(c.m_Normals), tangentsXY(c.m_Tangents);
+    float values[3 * kVertexBlock];
+    uint8_t signs[2 * kVertexBlock];
+    uint32_t words[kVertexBlock];
+    PrefetchBlock(c, data, n, uv1.base != nullptr, 0);
+    for (uint32_t v0 = 0; v0 < n; v0 += kVertexBlock)
+    {
+        const uint32_t count = std::min(kVertexBlock, n - v0);
+        PrefetchBlock(c, data, n, uv1.base != nullptr, v0 + kVertexBlock);
+        // Positions: the stream holds three items for every vertex.
+        if (position.base != nullptr)
+        {
+            positions.Decode(size_t(v0) * 3, size_t(count) * 3, values);
+            WriteFloats<3>(values, count, position.At(v0), position.stride);
+        }
+        auto writeUV = [&](const VertexChannel& uv, size_t first) {
+            if (uv.base == nullptr)
+                return;
+            uvs.DecodeOrZero(first + size_t(v0) * 2, size_t(count) * 2, values);
+            WriteFloats<2>(values, count, uv.At(v0), uv.stride);
+        };
+        writeUV(uv0, 0);
+        writeUV(uv1, size_t(2) * n);
+        if (normal.base != nullptr)
+        {
+            normalsXY.DecodeOrZero(size_t(v0) * 2, size_t(count) * 2, values);
+            ReadSigns(c.m_NormalSigns, v0, count, signs);
+            WriteUnitVectors<1, false>(values, signs, count, normal.At(v0), normal.stride);
+        }
+        if (tangent.base != nullptr)
+        {
+            tangentsXY.DecodeOrZero(size_t(v0) * 2, size_t(count) * 2, values);
+            ReadSigns(c.m_TangentSigns, size_t(v0) * 2, size_t(count) * 2, signs);
+            WriteUnitVectors<2, true>(values, signs, count, tangent.At(v0), tangent.stride);
+        }
+        if (color.base != nullptr)
+        {
+            // Colours are words as they lie; the vertices past the stream's end get zero.
+            const uint32_t present = c.m_Colors.m_NumItems > v0 ? std::min(count, c.m_Colors.m_NumItems - v0) : 0;
+            uint8_t* to = color.At(v0);
+            if (std::endian::native == std::endian::little && c.m_Colors.m_BitSize == 32 && present == count)
+            {
+                // Whole words as they lie are the channel's bytes.
+                const uint8_t* from = c.m_Colors.m_Data.data() + size_t(v0) * 4;
+                for (uint32_t v = 0; v < count; ++v, to += color.stride)
+                    std::memcpy(to, from + size_t(v) * 4, 4);
+                continue;
+            }
+            UnpackItems(c.m_Colors.m_Data, std::min<int>(c.m_Colors.m_BitSize, 32), v0, present, words);
+            std::fill(words + present, words + count, 0u);
+            for (uint32_t v = 0; v < count; ++v, to += color.stride)
+            {
+                ColorRGBA32 rgba;
+                rgba.SetUInt32(words[v]);
+                std::memcpy(to, &rgba, 4);
+            }
+        }
+    }
+}
 } // namespace
 
 void CompressedMesh::Decompress(Mesh& mesh) const&
@@ -674,128 +807,7 @@ void CompressedMesh::DecompressInto(Mesh& mesh, std::vector<uint8_t>* indexBytes
         mesh.m_BindPose.resize(m_BindPoses.m_NumItems / 16);
         m_BindPoses.UnpackFloats(mesh.m_BindPose[0].m_Data, 16, sizeof(Matrix4x4f), 0, int(mesh.m_BindPose.size()));
     }
-
-    // A block of vertices at a time: each stream's values for the block into a small array, then each
-    // channel of the block written from them, while the block's part of the vertex buffer is in the cache.
-    // A whole number of the decoder's blocks for every stream: positions take three items a vertex.
-    constexpr uint32_t kVertexBlock = FloatStreamDecoder::kBlock;
-    struct Channel
-    {
-        uint8_t* base = nullptr;
-        size_t stride = 0;
-        uint8_t* At(uint32_t vertex) const { return base + size_t(vertex) * stride; }
-    };
-    auto channel = [&](int index) {
-        return data.HasChannel(index) ? Channel{data.GetChannelPointer(index), data.GetChannelStride(index)} : Channel{};
-    };
-    const Channel position = channel(kVertexChannelPosition), uv0 = channel(kVertexChannelTexCoord0),
-                  uv1 = channel(kVertexChannelTexCoord1), normal = channel(kVertexChannelNormal),
-                  tangent = channel(kVertexChannelTangent), color = channel(kVertexChannelColor);
-    const FloatStreamDecoder positions(m_Vertices), uvs(m_UV), normalsXY(m_Normals), tangentsXY(m_Tangents);
-    // Signs of items first .. first + count; a missing sign is negative.
-    auto readSigns = [](const PackedBitVector& v, size_t first, size_t count, uint8_t* signs) {
-        const size_t present = v.m_NumItems > first ? std::min<size_t>(count, v.m_NumItems - first) : 0;
-        if (v.m_BitSize == 1)
-        {
-            // Eight signs a byte while the items start on a byte, then one at a time.
-            const uint8_t* bytes = v.m_Data.data();
-            size_t i = 0;
-            if (first % 8 == 0)
-                for (; i + 8 <= present; i += 8)
-                    std::memcpy(signs + i, kBitsAsBytes[bytes[(first + i) / 8]].data(), 8);
-            for (size_t bit = first + i; i < present; ++i, ++bit)
-                signs[i] = bytes[bit / 8] >> (bit % 8) & 1;
-        }
-        else
-            ForEachPackedItem(v.m_Data, std::min<int>(v.m_BitSize, 32), first, present,
-                              [signs](size_t i, uint32_t value) { signs[i] = value != 0; });
-        std::fill(signs + present, signs + count, uint8_t(0));
-    };
-    float values[3 * kVertexBlock];
-    uint8_t signs[2 * kVertexBlock];
-    uint32_t words[kVertexBlock];
-    // The vertex buffer is fresh memory and the packed streams are read side by side: ask for the next
-    // block's lines of both while this one is decoded.
-    auto prefetchBlock = [&](uint32_t v0) {
-        if (v0 >= n)
-            return;
-        const uint32_t count = std::min(kVertexBlock, n - v0);
-        for (const StreamInfo& stream : data.GetStreams())
-        {
-            if (stream.channelMask == 0)
-                continue;
-            const uint8_t* begin = data.GetDataPtr() + stream.offset + size_t(v0) * stream.stride;
-            for (size_t at = 0; at < size_t(count) * stream.stride; at += 64)
-                __builtin_prefetch(begin + at, 1);
-        }
-        auto prefetchItems = [](const PackedBitVector& v, size_t first, size_t items) {
-            const size_t begin = first * v.m_BitSize / 8;
-            const size_t end = std::min(v.m_Data.size(), (first + items) * v.m_BitSize / 8 + 1);
-            for (size_t at = begin; at < end; at += 64)
-                __builtin_prefetch(v.m_Data.data() + at, 0);
-        };
-        prefetchItems(m_Vertices, size_t(v0) * 3, size_t(count) * 3);
-        prefetchItems(m_UV, size_t(v0) * 2, size_t(count) * 2);
-        if (uv1.base != nullptr)
-            prefetchItems(m_UV, size_t(2) * n + size_t(v0) * 2, size_t(count) * 2);
-        prefetchItems(m_Normals, size_t(v0) * 2, size_t(count) * 2);
-        prefetchItems(m_Tangents, size_t(v0) * 2, size_t(count) * 2);
-        prefetchItems(m_Colors, v0, count);
-    };
-    prefetchBlock(0);
-    for (uint32_t v0 = 0; v0 < n; v0 += kVertexBlock)
-    {
-        const uint32_t count = std::min(kVertexBlock, n - v0);
-        prefetchBlock(v0 + kVertexBlock);
-        // Positions: the stream holds three items for every vertex.
-        if (position.base != nullptr)
-        {
-            positions.Decode(size_t(v0) * 3, size_t(count) * 3, values);
-            WriteFloats<3>(values, count, position.At(v0), position.stride);
-        }
-        auto writeUV = [&](const Channel& uv, size_t first) {
-            if (uv.base == nullptr)
-                return;
-            uvs.DecodeOrZero(first + size_t(v0) * 2, size_t(count) * 2, values);
-            WriteFloats<2>(values, count, uv.At(v0), uv.stride);
-        };
-        writeUV(uv0, 0);
-        writeUV(uv1, size_t(2) * n);
-        if (normal.base != nullptr)
-        {
-            normalsXY.DecodeOrZero(size_t(v0) * 2, size_t(count) * 2, values);
-            readSigns(m_NormalSigns, v0, count, signs);
-            WriteUnitVectors<1, false>(values, signs, count, normal.At(v0), normal.stride);
-        }
-        if (tangent.base != nullptr)
-        {
-            tangentsXY.DecodeOrZero(size_t(v0) * 2, size_t(count) * 2, values);
-            readSigns(m_TangentSigns, size_t(v0) * 2, size_t(count) * 2, signs);
-            WriteUnitVectors<2, true>(values, signs, count, tangent.At(v0), tangent.stride);
-        }
-        if (color.base != nullptr)
-        {
-            // Colours are words as they lie; the vertices past the stream's end get zero.
-            const uint32_t present = m_Colors.m_NumItems > v0 ? std::min(count, m_Colors.m_NumItems - v0) : 0;
-            uint8_t* to = color.At(v0);
-            if (std::endian::native == std::endian::little && m_Colors.m_BitSize == 32 && present == count)
-            {
-                // Whole words as they lie are the channel's bytes.
-                const uint8_t* from = m_Colors.m_Data.data() + size_t(v0) * 4;
-                for (uint32_t v = 0; v < count; ++v, to += color.stride)
-                    std::memcpy(to, from + size_t(v) * 4, 4);
-                continue;
-            }
-            UnpackItems(m_Colors.m_Data, std::min<int>(m_Colors.m_BitSize, 32), v0, present, words);
-            std::fill(words + present, words + count, 0u);
-            for (uint32_t v = 0; v < count; ++v, to += color.stride)
-            {
-                ColorRGBA32 rgba;
-                rgba.SetUInt32(words[v]);
-                std::memcpy(to, &rgba, 4);
-            }
-        }
-    }
+    DecodeVertices(*this, data, n);
     if (m_Weights.m_NumItems > 0)
     {
         DecodeSkin(*this, n, mesh.m_Skin);

@@ -760,50 +760,48 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context)
     UpdateCrowd(crowd, dt, context, GetJobScheduler());
 }
 
-void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* scheduler)
+namespace
 {
-    // The move requests touch only the requests, their agents' corridors and the path queue, and the
-    // search reads only the queue and the mesh, so both come before the active list: on workers the
-    // serial search then starts before everything else the main thread does ahead of the neighbours,
-    // and before the requests too when no request can join the queue.
-    int firstActive = 0;
-    while (firstActive < crowd.maxAgents && !crowd.agents[firstActive].active)
-        ++firstActive;
-    const bool anyActive = firstActive < crowd.maxAgents && crowd.query;
-    const int workers = scheduler ? scheduler->GetWorkerCount() : 0;
-    const bool timers = anyActive && context.TimersEnabled();
+// The move requests touch only the requests, their agents' corridors and the path queue, and the search
+// reads only the queue and the mesh, so both come before the active list: on workers the serial search
+// then starts before everything else the main thread does ahead of the neighbours, and before the
+// requests too when no request can join the queue. The search's group, or -1 when it ran here.
+int StartPathSearch(Crowd& crowd, dtContext& context, JobScheduler* scheduler, int firstActive, int workers,
+                    bool timers)
+{
     int searchGroup = -1;
-    if (anyActive)
-    {
-        if (timers)
-            context.StartTimer(6);
-        // Where the search runs changes no result; the crowd's size is last update's, or counted now.
-        int expected = crowd.nactiveAgents;
-        if (expected == 0 && workers > 0)
-            for (int i = firstActive; i < crowd.maxAgents; ++i)
-                expected += crowd.agents[i].active;
-        const bool searchOnWorker = CrowdJobCount(expected, workers) > 1 && !crowd.debugRecording;
-        auto submitSearch = [&] {
-            if (!searchOnWorker || !PathQueueSearchesAlone(crowd.pathQueue))
-                return;
-            searchGroup = scheduler->BeginGroup(1);
-            if (searchGroup >= 0)
-                scheduler->SubmitJob(searchGroup, &RunPathQueueJob, &crowd, nullptr);
-        };
-        const bool queueFull = PathQueueFull(crowd.pathQueue);
-        if (queueFull)
-            submitSearch();
-        PrepareMoveRequests(crowd, queueFull);
-        if (!queueFull)
-            submitSearch();
-        if (searchGroup < 0)
-            UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
-        if (timers)
-            context.StopTimer(6);
-    }
+    if (timers)
+        context.StartTimer(6);
+    // Where the search runs changes no result; the crowd's size is last update's, or counted now.
+    int expected = crowd.nactiveAgents;
+    if (expected == 0 && workers > 0)
+        for (int i = firstActive; i < crowd.maxAgents; ++i)
+            expected += crowd.agents[i].active;
+    const bool searchOnWorker = CrowdJobCount(expected, workers) > 1 && !crowd.debugRecording;
+    auto submitSearch = [&] {
+        if (!searchOnWorker || !PathQueueSearchesAlone(crowd.pathQueue))
+            return;
+        searchGroup = scheduler->BeginGroup(1);
+        if (searchGroup >= 0)
+            scheduler->SubmitJob(searchGroup, &RunPathQueueJob, &crowd, nullptr);
+    };
+    const bool queueFull = PathQueueFull(crowd.pathQueue);
+    if (queueFull)
+        submitSearch();
+    PrepareMoveRequests(crowd, queueFull);
+    if (!queueFull)
+        submitSearch();
+    if (searchGroup < 0)
+        UpdatePathQueue(crowd.pathQueue, crowd.pathIterations);
+    if (timers)
+        context.StopTimer(6);
+    return searchGroup;
+}
 
-    // The copies the neighbour search reads are taken in the same pass: nothing before the grid moves an
-    // agent or changes its velocity or size.
+// The active agents, the copies the neighbour search reads taken in the same pass: nothing before the
+// grid moves an agent or changes its velocity or size.
+void ListActiveAgents(Crowd& crowd, int firstActive)
+{
     crowd.nactiveAgents = 0;
     for (int i = firstActive; i < crowd.maxAgents; ++i)
         if (crowd.agents[i].active)
@@ -811,8 +809,11 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
             CopyPeer(crowd.agents[i], crowd.peers[crowd.nactiveAgents]);
             crowd.activeAgents[crowd.nactiveAgents++] = i;
         }
-    if (!anyActive)
-        return;
+}
+
+// The obstacles in use, the connections the agents hold, and the agents split into jobs; the job count.
+int PrepareJobs(Crowd& crowd, float dt, int workers)
+{
     crowd.nactiveObstacles = 0;
     for (int i = 0; i < crowd.maxObstacles; ++i)
         if (crowd.obstacleUsed[i])
@@ -829,9 +830,15 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
         crowd.jobs[k] = CrowdJob{&crowd, next, count, k, dt, 0, true, false, false};
         next += count;
     }
+    return njobs;
+}
 
-    // The neighbours need only the positions and velocities the update starts with, so while a worker
-    // searches the other threads build the grid and find them.
+// The neighbours need only the positions and velocities the update starts with, so while a worker
+// searches the other threads build the grid and find them; then the found paths are taken. Whether any
+// agent found neighbours.
+bool FindNeighboursAndTakePaths(Crowd& crowd, float dt, dtContext& context, JobScheduler* scheduler, int njobs,
+                                int searchGroup, bool timers)
+{
     if (timers)
         context.StartTimer(4);
     RebuildGrid(crowd);
@@ -855,10 +862,16 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     OptimizeTopology(crowd, dt);
     if (timers)
         context.StopTimer(6);
+    return anyNeighbours;
+}
 
+// The corridors, velocities, separation, integration, collisions and off-mesh traversal, in as few
+// phases as what the agents read of each other allows.
+void MoveAgents(Crowd& crowd, float dt, JobScheduler* scheduler, int njobs, bool searchedOnWorker, bool anyNeighbours)
+{
     // Without neighbours no agent reads another's values after its corridor, and with no connection in use
     // the triggers change only the agents they have work for, so the others go on to the end at once.
-    if (searchGroup >= 0 && !anyNeighbours && crowd.reservedCount == 0)
+    if (searchedOnWorker && !anyNeighbours && crowd.reservedCount == 0)
     {
         RunJobPhase(crowd, njobs, kCrowdPhaseCorridorsToFinishing, scheduler);
         bool anyPending = false;
@@ -887,4 +900,22 @@ void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* sched
     CrowdResolveCollisions(crowd);
     CrowdTraverseOffMesh(crowd, dt);
     RunJobPhase(crowd, njobs, kCrowdPhaseFinishing, scheduler);
+}
+} // namespace
+
+void UpdateCrowd(Crowd& crowd, float dt, dtContext& context, JobScheduler* scheduler)
+{
+    int firstActive = 0;
+    while (firstActive < crowd.maxAgents && !crowd.agents[firstActive].active)
+        ++firstActive;
+    const bool anyActive = firstActive < crowd.maxAgents && crowd.query;
+    const int workers = scheduler ? scheduler->GetWorkerCount() : 0;
+    const bool timers = anyActive && context.TimersEnabled();
+    const int searchGroup = anyActive ? StartPathSearch(crowd, context, scheduler, firstActive, workers, timers) : -1;
+    ListActiveAgents(crowd, firstActive);
+    if (!anyActive)
+        return;
+    const int njobs = PrepareJobs(crowd, dt, workers);
+    const bool anyNeighbours = FindNeighboursAndTakePaths(crowd, dt, context, scheduler, njobs, searchGroup, timers);
+    MoveAgents(crowd, dt, scheduler, njobs, searchGroup >= 0, anyNeighbours);
 }

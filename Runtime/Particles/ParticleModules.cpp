@@ -703,85 +703,97 @@ inline Vector3f ForceCurvesAt(ForceModule& force, AxisKind kind, bool perFrame, 
     }
     return space ? Rotate(*space, f) : f;
 }
-} // namespace
 
-bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
-                              const ParticleStepModules& modules, ParticleBuffer& ps, size_t from, float dt,
-                              size_t& firstExpired)
+// What a pass works out once for every particle: the modules' constants and choices, read into locals
+// as the particles' stores could otherwise alias the settings.
+struct OnePassConstants
 {
-    const ClampVelocityModule& clamp = modules.clamp;
-    if (clamp.enabled && clamp.separateAxis)
-        return false;
-    const size_t count = ps.GetParticleCount();
-    const bool spins = ps.GetUsesRotationalSpeed();
+    Vector3f gravityStep;
+    bool gravity;
+    bool rotation;
+    const MinMaxCurve* spin;
+    bool spinConstant, spinPolynomial, spinRandom;
+    float spinValue;
+    OptimizedPolynomialCurve spinMax, spinMin;
+    const VelocityModule* velocity;
+    AxisKind velocityKind;
+    bool velocityEnabled, velocityConstant;
+    Vector3f velocityValue;
+    const Matrix4x4f* velocityCurveSpace;
+    ForceModule* force;
+    AxisKind forceKind;
+    bool forceEnabled, forcePerFrame, forceConstant;
+    Vector3f forceValue;
+    const Matrix4x4f* forceCurveSpace;
+    const MinMaxCurve* limit;
+    bool clampEnabled, limitConstant;
+    float limitValue, dampen;
+};
 
-    // Everything each module works out once per pass.
-    const Vector3f gravityStep = state.gravity * dt;
-    const bool gravity = SqrMagnitude(gravityStep) >= 1e-8f;
-    const bool rotation = modules.rotation.enabled && spins;
-    const MinMaxCurve& spin = modules.rotation.curve;
+// The rotation module's spin speed, ModuleCurveAt's order with the curve's forms held in the constants.
+inline float SpinAt(const OnePassConstants& k, const ParticleBuffer& ps, size_t i)
+{
+    if (k.spinConstant)
+        return k.spinValue;
+    const float t = NormalizedAge(ps, i);
+    if (k.spinPolynomial)
+    {
+        if (k.spinRandom)
+        {
+            const float f = RandomFromSeed(ps.randomSeed[i], 0x6AED452Eu);
+            return (1.0f - f) * k.spinMin.Evaluate(t) + f * k.spinMax.Evaluate(t);
+        }
+        return k.spinMax.Evaluate(t);
+    }
+    return EvaluateModuleCurve(*k.spin, t, RandomFromSeed(ps.randomSeed[i], 0x6AED452Eu));
+}
 
-    const VelocityModule& velocity = modules.velocity;
-    Matrix4x4f velocitySpace;
-    const bool velocityTransform =
-        velocity.enabled &&
-        ModuleSpaceTransform(!settings.moveWithTransform, velocity.inWorldSpace, state.localToWorld, velocitySpace);
-    const AxisKind velocityKind = velocity.enabled ? ChooseAxisKind(velocity.x, velocity.y, velocity.z) : kAxisConstant;
-
-    ForceModule& force = modules.force;
-    Matrix4x4f forceSpace;
-    const bool forceTransform =
-        force.enabled && ModuleSpaceTransform(!settings.moveWithTransform, force.inWorldSpace, state.localToWorld, forceSpace);
-    const AxisKind forceKind = force.enabled ? ChooseAxisKind(force.x, force.y, force.z) : kAxisConstant;
-    const MinMaxCurve& limit = clamp.magnitude;
-
-    // Constant vectors are the same for every particle: taken into the simulation's space once (the
-    // same product each particle's pass would make). Settings are read into locals, as the particles'
-    // stores could otherwise alias them.
-    const bool velocityEnabled = velocity.enabled, velocityConstant = velocityKind == kAxisConstant;
-    Vector3f velocityValue(velocity.x.scalar, velocity.y.scalar, velocity.z.scalar);
-    if (velocityTransform)
-        velocityValue = Rotate(velocitySpace, velocityValue);
-    const bool forceEnabled = force.enabled, forcePerFrame = force.randomizePerFrame;
-    const bool forceConstant = forceKind == kAxisConstant;
-    Vector3f forceValue(force.x.scalar, force.y.scalar, force.z.scalar);
-    if (forceTransform)
-        forceValue = Rotate(forceSpace, forceValue);
-    const Matrix4x4f* const velocityCurveSpace = velocityTransform ? &velocitySpace : nullptr;
-    const Matrix4x4f* const forceCurveSpace = forceTransform ? &forceSpace : nullptr;
-    const bool clampEnabled = clamp.enabled, limitConstant = limit.minMaxState == kMMCScalar;
-    const float limitValue = limit.scalar, dampen = clamp.dampen;
-
+// The pass's loop with its two largest choices fixed when it is compiled: whether any module changes a
+// particle's speed (gravity, velocity, force or the limit) and whether particles spin. A still set then
+// neither reads back nor stores its speeds, and tests no module's flag per particle.
+template <bool kMoves, bool kSpins>
+size_t RunOnePass(const OnePassConstants& k, ParticleBuffer& ps, size_t from, size_t count, float dt)
+{
     Vector3f* const position = ps.position.data();
     Vector3f* const speed = ps.velocity.data();
     Vector3f* const animated = ps.animatedVelocity.data();
     float* const lifetime = ps.lifetime.data();
     float* const angle = ps.rotation.data();
+    const bool rotation = kSpins && k.rotation;
     size_t expired = count;
     for (size_t i = from; i < count; ++i)
     {
         // The initial module.
         Vector3f v = speed[i];
-        if (gravity)
-            v += gravityStep;
         Vector3f a(0, 0, 0);
+        if constexpr (kMoves)
+        {
+            if (k.gravity)
+                v += k.gravityStep;
+        }
         float spinSpeed = 0.0f;
         // Rotation over lifetime.
         if (rotation)
-            spinSpeed += ModuleCurveAt(spin, ps, i, 0x6AED452Eu);
-        // Velocity over lifetime.
-        if (velocityEnabled)
-            a += velocityConstant ? velocityValue : VelocityCurvesAt(velocity, velocityKind, velocityCurveSpace, ps, i);
-        // Force over lifetime.
-        if (forceEnabled)
+            spinSpeed += SpinAt(k, ps, i);
+        if constexpr (kMoves)
         {
-            const bool drawn = forcePerFrame || !forceConstant;
-            v += (drawn ? ForceCurvesAt(force, forceKind, forcePerFrame, forceCurveSpace, ps, i) : forceValue) * dt;
+            // Velocity over lifetime.
+            if (k.velocityEnabled)
+                a += k.velocityConstant ? k.velocityValue
+                                        : VelocityCurvesAt(*k.velocity, k.velocityKind, k.velocityCurveSpace, ps, i);
+            // Force over lifetime.
+            if (k.forceEnabled)
+            {
+                const bool drawn = k.forcePerFrame || !k.forceConstant;
+                v += (drawn ? ForceCurvesAt(*k.force, k.forceKind, k.forcePerFrame, k.forceCurveSpace, ps, i)
+                            : k.forceValue) *
+                     dt;
+            }
+            // The speed limit on the magnitude.
+            if (k.clampEnabled)
+                v = LimitedSpeed(v, a, k.limitConstant ? k.limitValue : SpeedLimitAt(*k.limit, ps, i), k.dampen);
+            speed[i] = v;
         }
-        // The speed limit on the magnitude.
-        if (clampEnabled)
-            v = LimitedSpeed(v, a, limitConstant ? limitValue : SpeedLimitAt(limit, ps, i), dampen);
-        speed[i] = v;
         animated[i] = a;
         // The spin speed is not stored: every path that reads it works it out again earlier in the same
         // step, so its array is not streamed.
@@ -794,10 +806,77 @@ bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const Part
             continue;
         }
         position[i] += (v + a) * dt;
-        if (spins)
+        if constexpr (kSpins)
             angle[i] += dt * spinSpeed;
     }
-    firstExpired = expired;
+    return expired;
+}
+} // namespace
+
+bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                              const ParticleStepModules& modules, ParticleBuffer& ps, size_t from, float dt,
+                              size_t& firstExpired)
+{
+    const ClampVelocityModule& clamp = modules.clamp;
+    if (clamp.enabled && clamp.separateAxis)
+        return false;
+    const size_t count = ps.GetParticleCount();
+    const bool spins = ps.GetUsesRotationalSpeed();
+
+    OnePassConstants k;
+    k.gravityStep = state.gravity * dt;
+    k.gravity = SqrMagnitude(k.gravityStep) >= 1e-8f;
+    k.rotation = modules.rotation.enabled && spins;
+    const MinMaxCurve& spin = modules.rotation.curve;
+    k.spin = &spin;
+    k.spinConstant = spin.minMaxState == kMMCScalar;
+    k.spinPolynomial = spin.isOptimizedCurve;
+    k.spinRandom = spin.minMaxState == kMMCTwoCurves || spin.minMaxState == kMMCTwoConstants;
+    k.spinValue = spin.scalar;
+    k.spinMax = spin.polyMax;
+    k.spinMin = spin.polyMin;
+
+    const VelocityModule& velocity = modules.velocity;
+    Matrix4x4f velocitySpace;
+    const bool velocityTransform =
+        velocity.enabled &&
+        ModuleSpaceTransform(!settings.moveWithTransform, velocity.inWorldSpace, state.localToWorld, velocitySpace);
+    k.velocity = &velocity;
+    k.velocityKind = velocity.enabled ? ChooseAxisKind(velocity.x, velocity.y, velocity.z) : kAxisConstant;
+
+    ForceModule& force = modules.force;
+    Matrix4x4f forceSpace;
+    const bool forceTransform =
+        force.enabled && ModuleSpaceTransform(!settings.moveWithTransform, force.inWorldSpace, state.localToWorld, forceSpace);
+    k.force = &force;
+    k.forceKind = force.enabled ? ChooseAxisKind(force.x, force.y, force.z) : kAxisConstant;
+
+    // Constant vectors are the same for every particle: taken into the simulation's space once (the
+    // same product each particle's pass would make).
+    k.velocityEnabled = velocity.enabled;
+    k.velocityConstant = k.velocityKind == kAxisConstant;
+    k.velocityValue = Vector3f(velocity.x.scalar, velocity.y.scalar, velocity.z.scalar);
+    if (velocityTransform)
+        k.velocityValue = Rotate(velocitySpace, k.velocityValue);
+    k.forceEnabled = force.enabled;
+    k.forcePerFrame = force.randomizePerFrame;
+    k.forceConstant = k.forceKind == kAxisConstant;
+    k.forceValue = Vector3f(force.x.scalar, force.y.scalar, force.z.scalar);
+    if (forceTransform)
+        k.forceValue = Rotate(forceSpace, k.forceValue);
+    k.velocityCurveSpace = velocityTransform ? &velocitySpace : nullptr;
+    k.forceCurveSpace = forceTransform ? &forceSpace : nullptr;
+    k.limit = &clamp.magnitude;
+    k.clampEnabled = clamp.enabled;
+    k.limitConstant = clamp.magnitude.minMaxState == kMMCScalar;
+    k.limitValue = clamp.magnitude.scalar;
+    k.dampen = clamp.dampen;
+
+    const bool moves = k.gravity || k.velocityEnabled || k.forceEnabled || k.clampEnabled;
+    if (moves)
+        firstExpired = spins ? RunOnePass<true, true>(k, ps, from, count, dt) : RunOnePass<true, false>(k, ps, from, count, dt);
+    else
+        firstExpired = spins ? RunOnePass<false, true>(k, ps, from, count, dt) : RunOnePass<false, false>(k, ps, from, count, dt);
     return true;
 }
 

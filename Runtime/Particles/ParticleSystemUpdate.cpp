@@ -205,6 +205,14 @@ struct ParticleSystemUpdateList
         counts.pop_back();
         system.m_UpdateListIndex = -1;
     }
+
+    // The stages of a frame's start (ParticleSystem::BeginUpdateAll).
+    static bool CollidesWithWorld(const ParticleSystem& system);
+    static void CountDownCollisions(ParticleSystem& system);
+    void DropGoneAndScan(bool& needsWorld, bool& entangled);
+    void UpdateEachAlone(float dt, JobScheduler* scheduler);
+    void ShareRaycastBudget();
+    void UpdateTogether(float dt, JobScheduler* scheduler);
 };
 
 namespace
@@ -281,42 +289,35 @@ void ParticleSystem::UpdateAndCloseJobRange(void* systems, int begin, int end)
     }
 }
 
-void ParticleSystem::BeginUpdateAll()
+// Whether a system's collisions read the world this frame.
+bool ParticleSystemUpdateList::CollidesWithWorld(const ParticleSystem& system)
 {
-    const float dt = FrameDeltaTime();
-    if (dt < 0.0001f)
-        return;
-    ParticleSystemUpdateList& list = UpdateList();
-    // Whether a system's collisions read the world this frame.
-    const auto collidesWithWorld = [](const ParticleSystem& system) {
-        return system.m_CollisionModule->enabled && system.m_CollisionModule->type == 1 && system.m_CollisionFrameCountdown == 0;
-    };
-    // The collisions' frame skip counts down. Stores only what changes: the systems' lines stay shared
-    // with the worker that updated them.
-    const auto countDownCollisions = [](ParticleSystem& system) {
-        const int32_t countdown =
-            system.m_CollisionFrameCountdown == 0 ? system.m_CollisionFrameSkip : system.m_CollisionFrameCountdown - 1;
-        if (countdown != system.m_CollisionFrameCountdown)
-            system.m_CollisionFrameCountdown = countdown;
-    };
-    const auto prepare = [dt](ParticleSystem& system) {
-        system.m_State->deferSubEmission = true;
-        system.PrepareUpdate(dt, false);
-    };
-    // The lists are the batches' data: nothing of the frame before may still run on them.
-    list.raycastBatch.Wait();
-    list.backgroundBatch.Wait();
-    // Whether any system needs the world's collisions (whose budget reads the prepared systems), and
-    // whether any preparation reaches into other systems (sub-emitter targets, a mesh renderer's child
-    // systems): either way every system is prepared before the first one runs.
-    bool needsWorld = false;
-    bool entangled = false;
-    for (size_t i = 0; i < list.systems.size();)
+    return system.m_CollisionModule->enabled && system.m_CollisionModule->type == 1 && system.m_CollisionFrameCountdown == 0;
+}
+
+// The collisions' frame skip counts down. Stores only what changes: the systems' lines stay shared with
+// the worker that updated them.
+void ParticleSystemUpdateList::CountDownCollisions(ParticleSystem& system)
+{
+    const int32_t countdown =
+        system.m_CollisionFrameCountdown == 0 ? system.m_CollisionFrameSkip : system.m_CollisionFrameCountdown - 1;
+    if (countdown != system.m_CollisionFrameCountdown)
+        system.m_CollisionFrameCountdown = countdown;
+}
+
+// Drops the systems whose objects are gone and follows each one's collision quality; whether any needs
+// the world's collisions (whose budget reads the prepared systems), and whether any preparation reaches
+// into other systems (sub-emitter targets, a mesh renderer's child systems).
+void ParticleSystemUpdateList::DropGoneAndScan(bool& needsWorld, bool& entangled)
+{
+    needsWorld = false;
+    entangled = false;
+    for (size_t i = 0; i < systems.size();)
     {
-        ParticleSystem& system = *list.systems[i];
+        ParticleSystem& system = *systems[i];
         if (!IsLive(system))
         {
-            list.Remove(system);
+            Remove(system);
             continue;
         }
         const int q = system.m_CollisionModule->quality;
@@ -326,102 +327,129 @@ void ParticleSystem::BeginUpdateAll()
             system.m_CollisionFrameCountdown = system.m_CollisionFrameSkip;
             system.m_CollisionQualityCache = q;
         }
-        needsWorld = needsWorld || collidesWithWorld(system);
+        needsWorld = needsWorld || CollidesWithWorld(system);
         entangled = entangled || system.m_SubModule->enabled || system.GetRenderMode() == kParticleRenderMesh;
         ++i;
     }
-    list.jobsInFlight = true;
-    list.closeOnJobs = false;
-    list.allClosed = false;
-    list.deltaTime = dt;
-    list.raycasting.clear();
-    list.background.clear();
-    JobScheduler* scheduler = GetJobScheduler();
+}
 
-    if (!needsWorld && !entangled)
+// Each preparation touches only its own system: the batch goes to the workers first, and they take the
+// systems from the back as the preparation, from the back, releases them. No system has sub-emitters, so
+// none defers any, and each is closed by the thread that updated it.
+void ParticleSystemUpdateList::UpdateEachAlone(float dt, JobScheduler* scheduler)
+{
+    const auto prepareAlone = [dt](ParticleSystem& system) { system.PrepareUpdate(dt, false); };
+    for (ParticleSystem* system : systems)
     {
-        // Each preparation touches only its own system: the batch goes to the workers first, and they
-        // take the systems from the back as the preparation, from the back, releases them. No system has
-        // sub-emitters, so none defers any, and each is closed by the thread that updated it.
-        const auto prepareAlone = [dt](ParticleSystem& system) { system.PrepareUpdate(dt, false); };
-        for (ParticleSystem* system : list.systems)
+        // Stores only what changes: the systems' lines stay shared with the worker that updated them.
+        if (system->m_JobRaycastBudget != 0)
+            system->m_JobRaycastBudget = 0;
+        CountDownCollisions(*system);
+        background.push_back(system);
+    }
+    ParticleSystem** listed = background.data();
+    const int count = int(background.size());
+    closed.resize_uninitialized(size_t(count));
+    closeOnJobs = true;
+    // The background list is the update list in its order, so the kept counts line up with it.
+    if (backgroundBatch.Submit(scheduler, listed, count, &ParticleSystem::UpdateAndCloseJobRange, false, counts.data()))
+    {
+        for (int i = count; i-- > 0;)
         {
-            // Stores only what changes: the systems' lines stay shared with the worker that updated them.
-            if (system->m_JobRaycastBudget != 0)
-                system->m_JobRaycastBudget = 0;
-            countDownCollisions(*system);
-            list.background.push_back(system);
+            prepareAlone(*listed[i]);
+            backgroundBatch.MarkPreparedFrom(i);
         }
-        ParticleSystem** systems = list.background.data();
-        const int count = int(list.background.size());
-        list.closed.resize_uninitialized(size_t(count));
-        list.closeOnJobs = true;
-        // The background list is the update list in its order, so the kept counts line up with it.
-        if (list.backgroundBatch.Submit(scheduler, systems, count, &ParticleSystem::UpdateAndCloseJobRange, false,
-                                        list.counts.data()))
-        {
-            for (int i = count; i-- > 0;)
-            {
-                prepareAlone(*systems[i]);
-                list.backgroundBatch.MarkPreparedFrom(i);
-            }
-            return;
-        }
-        // Nothing handed over: the systems are prepared and updated here and now.
-        for (int i = 0; i < count; ++i)
-            prepareAlone(*systems[i]);
-        UpdateAndCloseJobRange(systems, 0, count);
         return;
     }
+    // Nothing handed over: the systems are prepared and updated here and now.
+    for (int i = 0; i < count; ++i)
+        prepareAlone(*listed[i]);
+    ParticleSystem::UpdateAndCloseJobRange(listed, 0, count);
+}
 
-    for (ParticleSystem* system : list.systems)
-        prepare(*system);
-    // The ray-cast budget: world collisions are shared by every system of a frame.
+// The ray-cast budget: world collisions are shared by every system of a frame.
+void ParticleSystemUpdateList::ShareRaycastBudget()
+{
     int budgeted = 0;
-    for (ParticleSystem* system : list.systems)
+    for (ParticleSystem* system : systems)
     {
         if (system->m_JobRaycastBudget != 0)
             system->m_JobRaycastBudget = 0;
-        if (!IsLive(*system) || !collidesWithWorld(*system))
+        if (!IsLive(*system) || !CollidesWithWorld(*system))
             continue;
         if (system->m_CollisionModule->quality >= 1)
             ++budgeted;
         else
             system->m_JobRaycastBudget = int32_t(std::min<size_t>(system->GetParticleCount(), 0x7FFFFFFF));
     }
-    if (budgeted > 0)
-    {
-        const QualitySettings* quality = GetQualitySettingsPtr();
-        int total = quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0;
-        const int share = std::max(total / budgeted, 0);
-        const auto isBudgeted = [&collidesWithWorld](const ParticleSystem& system) {
-            return IsLive(system) && collidesWithWorld(system) && system.m_CollisionModule->quality >= 1;
-        };
-        for (ParticleSystem* system : list.systems)
-            if (isBudgeted(*system))
-            {
-                system->m_JobRaycastBudget = int32_t(std::min<size_t>(system->GetParticleCount(), size_t(share)));
-                total = std::max(0, total - system->m_JobRaycastBudget);
-            }
-        for (ParticleSystem* system : list.systems)
+    if (budgeted == 0)
+        return;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    int total = quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0;
+    const int share = std::max(total / budgeted, 0);
+    const auto isBudgeted = [](const ParticleSystem& system) {
+        return IsLive(system) && CollidesWithWorld(system) && system.m_CollisionModule->quality >= 1;
+    };
+    for (ParticleSystem* system : systems)
+        if (isBudgeted(*system))
         {
-            if (isBudgeted(*system))
-            {
-                const int extra = std::min(int(system->GetParticleCount()) - system->m_JobRaycastBudget, total);
-                system->m_JobRaycastBudget += extra;
-                total -= extra;
-            }
+            system->m_JobRaycastBudget = int32_t(std::min<size_t>(system->GetParticleCount(), size_t(share)));
+            total = std::max(0, total - system->m_JobRaycastBudget);
+        }
+    for (ParticleSystem* system : systems)
+    {
+        if (isBudgeted(*system))
+        {
+            const int extra = std::min(int(system->GetParticleCount()) - system->m_JobRaycastBudget, total);
+            system->m_JobRaycastBudget += extra;
+            total -= extra;
         }
     }
-    for (ParticleSystem* system : list.systems)
-        countDownCollisions(*system);
+}
 
-    for (ParticleSystem* system : list.systems)
-        (system->m_JobRaycastBudget >= 1 ? list.raycasting : list.background).push_back(system);
+// Every system prepared before the first one runs, the world's collisions budgeted, then the systems
+// with a budget updated at once and the others in the background.
+void ParticleSystemUpdateList::UpdateTogether(float dt, JobScheduler* scheduler)
+{
+    for (ParticleSystem* system : systems)
+    {
+        system->m_State->deferSubEmission = true;
+        system->PrepareUpdate(dt, false);
+    }
+    ShareRaycastBudget();
+    for (ParticleSystem* system : systems)
+        CountDownCollisions(*system);
+
+    for (ParticleSystem* system : systems)
+        (system->m_JobRaycastBudget >= 1 ? raycasting : background).push_back(system);
     // Without a scheduler (or a free group) the systems are updated here and now.
-    list.raycastBatch.Submit(scheduler, list.raycasting.data(), int(list.raycasting.size()), &ParticleSystem::UpdateJobRange);
-    list.backgroundBatch.Submit(scheduler, list.background.data(), int(list.background.size()), &ParticleSystem::UpdateJobRange);
+    raycastBatch.Submit(scheduler, raycasting.data(), int(raycasting.size()), &ParticleSystem::UpdateJobRange);
+    backgroundBatch.Submit(scheduler, background.data(), int(background.size()), &ParticleSystem::UpdateJobRange);
+    raycastBatch.Wait();
+}
+
+void ParticleSystem::BeginUpdateAll()
+{
+    const float dt = FrameDeltaTime();
+    if (dt < 0.0001f)
+        return;
+    ParticleSystemUpdateList& list = UpdateList();
+    // The lists are the batches' data: nothing of the frame before may still run on them.
     list.raycastBatch.Wait();
+    list.backgroundBatch.Wait();
+    bool needsWorld = false, entangled = false;
+    list.DropGoneAndScan(needsWorld, entangled);
+    list.jobsInFlight = true;
+    list.closeOnJobs = false;
+    list.allClosed = false;
+    list.deltaTime = dt;
+    list.raycasting.clear();
+    list.background.clear();
+    // A system that needs the world or reaches into others: every system is prepared before the first runs.
+    if (needsWorld || entangled)
+        list.UpdateTogether(dt, GetJobScheduler());
+    else
+        list.UpdateEachAlone(dt, GetJobScheduler());
 }
 
 void ParticleSystem::SyncAllJobs()

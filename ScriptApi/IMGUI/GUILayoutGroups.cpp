@@ -357,6 +357,9 @@ AxisMargins MarginsAlong(const ::RectOffset& m, bool horizontal)
 }
 
 // The fields of one axis: the entries' and the group's sizes and stretch along it, and the style's.
+// The global style, named apart: "uint8_t ::GUIStyle::*" reads to clang as a member of uint8_t.
+using NativeGUIStyle = ::GUIStyle;
+
 struct GroupAxis
 {
     bool horizontal;
@@ -368,8 +371,8 @@ struct GroupAxis
     float GUILayoutGroup::*childMax;
     int32_t GUILayoutGroup::*stretchableCount;
     bool GUILayoutGroup::*userSpecified;
-    uint8_t ::GUIStyle::*styleStretch;
-    float ::GUIStyle::*styleFixed;
+    uint8_t NativeGUIStyle::*styleStretch;
+    float NativeGUIStyle::*styleFixed;
     // Across the stack the children's widths count their margins (their heights do not).
     bool marginsCountAcross;
 };

@@ -315,6 +315,7 @@ void ColorTweenRunner::StartTween(ColorTween info)
 }
 } // namespace ZanthEngine::UI::CoroutineTween
 
+// One table: each shared collection, pool, setter and tween class of the image and its members.
 void RegisterUICollectionClasses(Script::Image* image)
 {
     using namespace ZanthEngine::UI::Collections;

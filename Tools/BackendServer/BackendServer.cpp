@@ -136,7 +136,7 @@ std::string LooseString(std::string_view text, std::string_view key)
 Value Challenge()
 {
     Value message = Value::MakeObject();
-    message.Set(P::Type, Value(P::HandshakeChallenge));
+    message.Set(P::kType, Value(P::kHandshakeChallenge));
     return message;
 }
 } // namespace ServerParts
@@ -183,8 +183,8 @@ void BackendServer::Impl::AcceptOn(tcp::acceptor& on, net::steady_timer& rest,
 void BackendServer::Impl::PushInbox(std::int64_t player)
 {
     Value message = Value::MakeObject();
-    message.Set(P::Type, Value("scriptMessage"));
-    message.Set(P::MessageId, Value(BackendCrypto::RandomHex(12)));
+    message.Set(P::kType, Value("scriptMessage"));
+    message.Set(P::kMessageId, Value(BackendCrypto::RandomHex(12)));
     message.Set("notification", Value(false));
     message.Set("summary", Value("inbox"));
     message.Set("data", Value::MakeObject());
@@ -389,7 +389,7 @@ void BackendServer::CloseConnections()
 void BackendServer::Redirect(const std::string& url)
 {
     Value message = Value::MakeObject();
-    message.Set(P::ConnectUrl, Value(url));
+    message.Set(P::kConnectUrl, Value(url));
     Push(BackendJson::Write(message));
 }
 
@@ -446,11 +446,11 @@ void BackendServer::AddInboxMessage(const std::string& userId, const std::string
         std::optional<ServerStore::Player> player = impl.store.PlayerByUserId(userId);
         if (!player)
             return impl.Log("inbox message refused: unknown user id");
-        std::string messageId = message->GetString(P::MessageId);
+        std::string messageId = message->GetString(P::kMessageId);
         if (messageId.empty())
         {
             messageId = BackendCrypto::RandomHex(12);
-            message->Set(P::MessageId, Value(messageId));
+            message->Set(P::kMessageId, Value(messageId));
         }
         impl.store.AddMessage(player->id, messageId, BackendJson::Write(*message));
     }();

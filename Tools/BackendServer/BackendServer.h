@@ -58,6 +58,7 @@ public:
         bool fileServer = true;               // the HTTP file endpoint
         std::uint16_t filePort = 0;
         // Log lines of the server (no secret, password or token is ever in them); stderr when unset.
+        // Called from the server's threads, one line at a time: the sink needs no lock of its own.
         std::function<void(const std::string&)> log;
         // Seconds since 1970 that the game's events are stamped with; the system clock when unset.
         std::function<std::int64_t()> clock;

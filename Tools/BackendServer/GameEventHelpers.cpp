@@ -1,5 +1,6 @@
 // The shared helpers of the game's event handlers.
 #include "Tools/BackendServer/GameEventHelpers.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Wire/MazeLimits.h"
 
 #include "Tools/BackendServer/BackendServer.h"
@@ -15,12 +16,14 @@
 
 namespace Zanth::GameServer::EventHelpers
 {
+namespace P = Corlith::BackendProtocol;
+
 Value Object() { return Value::MakeObject(); }
 
 Value Answer(Value scriptData)
 {
     Value answer = Object();
-    answer.Set("scriptData", std::move(scriptData));
+    answer.Set(P::kScriptData, std::move(scriptData));
     return answer;
 }
 
@@ -29,7 +32,7 @@ Value Refuse(GE::Key key, std::string_view reason)
     Value error = Object();
     error.Set(key, Value(reason));
     Value answer = Object();
-    answer.Set("error", std::move(error));
+    answer.Set(P::kError, std::move(error));
     return answer;
 }
 
@@ -57,8 +60,8 @@ bool StoreMoney(const EventCall& call, Record& record, std::int64_t requested, c
     if (!record.Read() || !stored)
         return false;
     ServerStore::Purse& known = *stored;
-    const std::int64_t purse = std::max<std::int64_t>(0, record.Number("purseSize", DefaultPurseSize));
-    const std::int64_t before = record.Number("money", DefaultMoney);
+    const std::int64_t purse = std::max<std::int64_t>(0, record.Number(K::kPurseSize, DefaultPurseSize));
+    const std::int64_t before = record.Number(K::kMoney, DefaultMoney);
     const std::int64_t after = std::clamp<std::int64_t>(requested, 0, purse);
     if (call.now - known.windowStart >= UnverifiedWindowSeconds || call.now < known.windowStart)
     {
@@ -81,7 +84,7 @@ bool StoreMoney(const EventCall& call, Record& record, std::int64_t requested, c
     }
     else
         known.spent = std::min<std::int64_t>(known.spent - rise, purse);
-    record.SetNumber("money", after);
+    record.SetNumber(K::kMoney, after);
     if (!call.store.SetPurse(call.player, known) || !record.Save() ||
         !call.store.LogMoney(call.player, {std::string(call.eventKey), requested, before, after}))
         return false;
@@ -115,9 +118,9 @@ double AverageRating(const ServerStore::Maze& maze)
 
 void InMazeFormOrder(std::vector<BackendJson::TextMember>& members)
 {
-    static constexpr std::string_view Form[] = {"version", "title",  "cost",  "mazeId", "userId",
-                                                "userName", "appVersion", "theme", "prize", "width",
-                                                "height",  "plays",  "rating", "tiles"};
+    static constexpr GE::Key Form[] = {K::kVersion, K::kTitle, K::kCost,  K::kMazeId, K::kUserId,
+                                       K::kUserName, K::kAppVersion, K::kTheme, K::kPrize, K::kWidth,
+                                       K::kHeight,  K::kPlays,  K::kRating, K::kTiles};
     auto rank = [](std::string_view key) {
         return std::size_t(std::find(std::begin(Form), std::end(Form), key) - std::begin(Form));
     };
@@ -134,39 +137,39 @@ Value MazeObject(const ServerStore::Maze& maze)
     InMazeFormOrder(members);
     for (BackendJson::TextMember& member : members)
     {
-        std::optional<Value> title = member.first == "title" ? BackendJson::Parse(member.second) : std::nullopt;
+        std::optional<Value> title = std::string_view(member.first) == K::kTitle ? BackendJson::Parse(member.second) : std::nullopt;
         if (title && title->IsString())
             out.AppendMember(std::move(member.first),
                              Value(ServerTexts::Shown(title->AsString(), Corlith::MazeLimits::kMaxTitleLength)));
         else
             out.AppendMember(std::move(member.first), Value::MakeWritten(std::string(member.second)));
     }
-    out.Set("plays", Value(maze.plays));
-    out.Set("rating", Value(AverageRating(maze)));
-    out.Set("ratingCount", Value(maze.ratingCount));
+    out.Set(K::kPlays, Value(maze.plays));
+    out.Set(K::kRating, Value(AverageRating(maze)));
+    out.Set(K::kRatingCount, Value(maze.ratingCount));
     return out;
 }
 
 Value MazeSummary(const ServerStore::Maze& maze, bool own)
 {
     Value summary = Object();
-    summary.Set("title", Value(ServerTexts::Shown(maze.title, Corlith::MazeLimits::kMaxTitleLength)));
-    summary.Set("mazeId", Value(maze.mazeId));
-    summary.Set("userId", Value(maze.authorUserId));
-    summary.Set("userName", Value(ServerTexts::Shown(maze.authorName, Corlith::MazeLimits::kMaxDisplayNameLength)));
-    summary.Set("date", Value(maze.date));
+    summary.Set(K::kTitle, Value(ServerTexts::Shown(maze.title, Corlith::MazeLimits::kMaxTitleLength)));
+    summary.Set(K::kMazeId, Value(maze.mazeId));
+    summary.Set(K::kUserId, Value(maze.authorUserId));
+    summary.Set(K::kUserName, Value(ServerTexts::Shown(maze.authorName, Corlith::MazeLimits::kMaxDisplayNameLength)));
+    summary.Set(K::kDate, Value(maze.date));
     if (!maze.prize.empty())
-        summary.Set("prize", Value(maze.prize));
+        summary.Set(K::kPrize, Value(maze.prize));
     if (!maze.thumb.empty())
-        summary.Set("thumb", Value(maze.thumb));
-    summary.Set("plays", Value(maze.plays));
-    summary.Set("rating", Value(AverageRating(maze)));
-    summary.Set("ratingCount", Value(maze.ratingCount));
+        summary.Set(K::kThumb, Value(maze.thumb));
+    summary.Set(K::kPlays, Value(maze.plays));
+    summary.Set(K::kRating, Value(AverageRating(maze)));
+    summary.Set(K::kRatingCount, Value(maze.ratingCount));
     if (own)
     {
-        summary.Set("published", Value(maze.published));
-        summary.Set("losses", Value(maze.losses));
-        summary.Set("uncollectedCoins", Value(maze.uncollectedCoins));
+        summary.Set(K::kPublished, Value(maze.published));
+        summary.Set(K::kLosses, Value(maze.losses));
+        summary.Set(K::kUncollectedCoins, Value(maze.uncollectedCoins));
     }
     return summary;
 }
@@ -175,7 +178,7 @@ Value PublicLook(std::string_view scriptData)
 {
     Value look = Object();
     if (std::optional<Value> data = BackendJson::Parse(scriptData); data && data->IsObject())
-        for (const char* key : {"title", "head", "body", "skin"})
+        for (GE::Key key : {K::kTitle, K::kHead, K::kBody, K::kSkin})
             if (const Value* value = data->Find(key))
                 look.Set(key, *value);
     return look;
@@ -513,20 +516,20 @@ std::optional<ServerStore::Maze> OwnMaze(const EventCall& call, Value& refusal, 
 Value InboxMessage(const EventCall& call, std::string_view sender)
 {
     Value data = Object();
-    data.Set("title", Value(ServerTexts::Shown(sender, Corlith::MazeLimits::kMaxDisplayNameLength)));
-    data.Set("messageText", Value(TextAttribute(call, K::kMessageText)));
-    data.Set("buttonAction", Value(TextAttribute(call, K::kButtonAction)));
-    data.Set("fromUserId", Value(call.userId));
-    data.Set("regardingId", Value(TextAttribute(call, K::kRegardingId)));
+    data.Set(K::kTitle, Value(ServerTexts::Shown(sender, Corlith::MazeLimits::kMaxDisplayNameLength)));
+    data.Set(K::kMessageText, Value(TextAttribute(call, K::kMessageText)));
+    data.Set(K::kButtonAction, Value(TextAttribute(call, K::kButtonAction)));
+    data.Set(K::kFromUserId, Value(call.userId));
+    data.Set(K::kRegardingId, Value(TextAttribute(call, K::kRegardingId)));
     // The inbox shows the message's age and counts it unread by this time.
-    data.Set("date", Value(call.now));
+    data.Set(K::kDate, Value(call.now));
     Value message = Object();
-    message.Set("type", Value("scriptMessage"));
-    message.Set("messageId", Value(BackendCrypto::RandomHex(12)));
-    message.Set("notification", Value(true));
-    message.Set("summary", Value(TextAttribute(call, K::kMessageText)));
-    message.Set("data", std::move(data));
-    message.Set("extCode", Value(""));
+    message.Set(P::kType, Value(GE::kScriptMessage));
+    message.Set(P::kMessageId, Value(BackendCrypto::RandomHex(12)));
+    message.Set(K::kNotification, Value(true));
+    message.Set(K::kSummary, Value(TextAttribute(call, K::kMessageText)));
+    message.Set(P::kData, std::move(data));
+    message.Set(P::kExtCode, Value(""));
     return message;
 }
 

@@ -1,5 +1,6 @@
 // The game's events, the handlers of each area a table of their own.
 #include "Tools/BackendServer/GameEvents.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Wire/GameEvents.h"
 #include "Game/Wire/MazeLimits.h"
 
@@ -17,6 +18,8 @@
 
 namespace Zanth::GameServer
 {
+namespace P = Corlith::BackendProtocol;
+
 namespace
 {
 using Table = std::vector<std::pair<std::string, EventHandler>>;
@@ -35,11 +38,11 @@ void RecordHandlers(Table& h, const Log& log)
     // verify, so a larger purse is only room: its coins must follow like any other total.
     add(GE::kSetPurseSizeAndMoney, [log](const EventCall& call) {
         Record record(call.store, call.player);
-        const std::int64_t old = std::max<std::int64_t>(0, record.Number("purseSize", DefaultPurseSize));
+        const std::int64_t old = std::max<std::int64_t>(0, record.Number(K::kPurseSize, DefaultPurseSize));
         const std::int64_t size = NumberAttribute(call, K::kPurseSize);
         if (size < old || size > MaxPurseSize)
             return Refuse(K::kPurseSize, "out of range");
-        record.SetNumber("purseSize", size);
+        record.SetNumber(K::kPurseSize, size);
         if (!StoreMoney(call, record, NumberAttribute(call, K::kMoney), log))
             return Refuse(K::kMoney, "does not follow");
         return Answer();
@@ -50,14 +53,14 @@ void RecordHandlers(Table& h, const Log& log)
             return Refuse(K::kMissionNumber, "out of range");
         Record record(call.store, call.player);
         Value missions = Value::MakeArray();
-        const Value* old = record.Data().Find("missionsCompleted");
+        const Value* old = record.Data().Find(K::kMissionsCompleted);
         for (std::size_t i = 0; i < 3; ++i)
         {
             const bool done = std::int64_t(i) == index ||
                               (old && old->IsArray() && i < old->Elements().size() && WholeNumber(&old->Elements()[i]) != 0);
             missions.Append(Value(std::int64_t(done ? 1 : 0)));
         }
-        record.Data().Set("missionsCompleted", std::move(missions));
+        record.Data().Set(K::kMissionsCompleted, std::move(missions));
         return AnswerIfStored(record.Save());
     });
     add(GE::kLevelUp, [](const EventCall& call) {
@@ -65,38 +68,39 @@ void RecordHandlers(Table& h, const Log& log)
         if (level < 1)
             return Refuse(K::kLevel, "out of range");
         Record record(call.store, call.player);
-        record.SetNumber("lvl", std::max(record.Number("lvl", 1), level + 1));
-        record.Data().Set("missionsCompleted", List({Value(0), Value(0), Value(0)}));
+        record.SetNumber(K::kLvl, std::max(record.Number(K::kLvl, 1), level + 1));
+        record.Data().Set(K::kMissionsCompleted, List({Value(0), Value(0), Value(0)}));
         return AnswerIfStored(record.Save());
     });
-    auto textSetter = [](GE::Key attribute, std::string recordKey) {
+    auto textSetter = [](GE::Key attribute, GE::Key recordKey) {
         return [attribute, recordKey](const EventCall& call) {
             Record record(call.store, call.player);
             record.SetText(recordKey, TextAttribute(call, attribute));
             return AnswerIfStored(record.Save());
         };
     };
-    add(GE::kSaveTitle, textSetter(K::kTitle, "title"));
-    auto listAdder = [](GE::Key attribute, std::string recordKey) {
+    add(GE::kSaveTitle, textSetter(K::kTitle, K::kTitle));
+    auto listAdder = [](GE::Key attribute, GE::Key recordKey) {
         return [attribute, recordKey](const EventCall& call) {
             const std::string value = TextAttribute(call, attribute);
             if (value.empty())
                 return Refuse(attribute, "required");
             Record record(call.store, call.player);
-            record.AddToList(recordKey, value, recordKey == "unlockedThemes" ? std::vector<std::string>{"starterTheme"}
-                                                                              : std::vector<std::string>{});
+            record.AddToList(recordKey, value,
+                             recordKey == K::kUnlockedThemes ? std::vector<std::string>{std::string(GE::kStarterTheme)}
+                                                             : std::vector<std::string>{});
             return AnswerIfStored(record.Save());
         };
     };
-    add(GE::kAddPrize, listAdder(K::kPrize, "unlockedPrizes"));
-    add(GE::kPurchaseHead, listAdder(K::kHeadName, "unlockedHeads"));
-    add(GE::kPurchaseBody, listAdder(K::kBodyName, "unlockedBodies"));
-    add(GE::kUnlockTheme, listAdder(K::kTheme, "unlockedThemes"));
+    add(GE::kAddPrize, listAdder(K::kPrize, K::kUnlockedPrizes));
+    add(GE::kPurchaseHead, listAdder(K::kHeadName, K::kUnlockedHeads));
+    add(GE::kPurchaseBody, listAdder(K::kBodyName, K::kUnlockedBodies));
+    add(GE::kUnlockTheme, listAdder(K::kTheme, K::kUnlockedThemes));
     add(GE::kSaveCharacter, [](const EventCall& call) {
         Record record(call.store, call.player);
-        record.SetText("head", TextAttribute(call, K::kHead));
-        record.SetText("body", TextAttribute(call, K::kBody));
-        record.SetNumber("skin", NumberAttribute(call, K::kSkin));
+        record.SetText(K::kHead, TextAttribute(call, K::kHead));
+        record.SetText(K::kBody, TextAttribute(call, K::kBody));
+        record.SetNumber(K::kSkin, NumberAttribute(call, K::kSkin));
         return AnswerIfStored(record.Save());
     });
     add(GE::kCheckDisplayName, [](const EventCall& call) {
@@ -140,10 +144,10 @@ void MazeStoreHandlers(Table& h)
         std::vector<BackendJson::TextMember> members;
         members.reserve(maze->members.size() + 2);
         for (const auto& [key, value] : maze->members)
-            if (key != "userId" && key != "userName")
+            if (std::string_view(key) != K::kUserId && std::string_view(key) != K::kUserName)
                 members.emplace_back(key, value);
-        members.emplace_back("userId", userIdText);
-        members.emplace_back("userName", userNameText);
+        members.emplace_back(K::kUserId, userIdText);
+        members.emplace_back(K::kUserName, userNameText);
         InMazeFormOrder(members);
         std::string text = "{";
         for (const auto& [key, value] : members)
@@ -183,10 +187,10 @@ void MazeStoreHandlers(Table& h)
             return Answer(std::move(data));
         }
         Value saved = Object();
-        saved.Set("mazeId", Value(mazeId));
-        saved.Set("title", Value(maze->title));
-        saved.Set("userId", Value(call.userId));
-        saved.Set("userName", Value(userName));
+        saved.Set(K::kMazeId, Value(mazeId));
+        saved.Set(K::kTitle, Value(maze->title));
+        saved.Set(K::kUserId, Value(call.userId));
+        saved.Set(K::kUserName, Value(userName));
         data.Set(K::kMaze, std::move(saved));
         return Answer(std::move(data));
     });
@@ -227,7 +231,7 @@ void MazeStoreHandlers(Table& h)
             if (std::optional<ServerStore::Player> solver = call.store.PlayerByUserId(TextAttribute(call, K::kSolverId)))
             {
                 Record record(call.store, solver->id);
-                if (const Value* solved = record.Data().Find("completedMazes"); solved && solved->IsArray())
+                if (const Value* solved = record.Data().Find(K::kCompletedMazes); solved && solved->IsArray())
                     query.excludedJson = BackendJson::Write(*solved);
             }
         std::vector<Value> summaries;
@@ -267,12 +271,12 @@ void MazePublishHandlers(Table& h, const Log& log)
             Record record(call.store, call.player);
             if (!record.Read())
                 return ServerEvents::NotStored();
-            const std::int64_t money = record.Number("money", DefaultMoney);
+            const std::int64_t money = record.Number(K::kMoney, DefaultMoney);
             if (money < cost)
                 return Refuse(K::kMoney, "not enough coins");
             if (cost > 0)
             {
-                record.SetNumber("money", money - cost);
+                record.SetNumber(K::kMoney, money - cost);
                 record.Save();
                 call.store.LogMoney(call.player, {std::string(call.eventKey), -cost, money, money - cost});
                 call.store.OnceStored([log, line = "money of " + std::string(call.userId) + ": " + std::to_string(money) +
@@ -286,7 +290,7 @@ void MazePublishHandlers(Table& h, const Log& log)
         {
             std::optional<Value> dict = BackendJson::Parse(maze->json);
             if (dict && dict->IsObject())
-                dict->Set("title", Value(title));
+                dict->Set(K::kTitle, Value(title));
             call.store.SetMazeTitle(maze->mazeId, title, dict ? BackendJson::Write(*dict) : maze->json);
         }
         call.store.SetMazePublished(maze->mazeId, true);
@@ -338,10 +342,10 @@ void MazePlayHandlers(Table& h, const Log& log)
         // A play counts once per player and maze. Its pay-out needs a play: the session was served
         // the maze, the player was never paid for it, and only a few are paid an hour.
         const bool served = call.session && call.session->TakeServed(maze->mazeId);
-        if (maze->author != call.player && !record.ListHolds("completedMazes", maze->mazeId))
+        if (maze->author != call.player && !record.ListHolds(K::kCompletedMazes, maze->mazeId))
         {
             call.store.AddToMaze(maze->mazeId, 1, 0, 0, 0, 0);
-            record.AddToList("completedMazes", maze->mazeId);
+            record.AddToList(K::kCompletedMazes, maze->mazeId);
             record.Save();
         }
         if (maze->author != call.player)
@@ -354,7 +358,7 @@ void MazePlayHandlers(Table& h, const Log& log)
                     "; nothing paid");
         }
         Value data = Object();
-        data.Set(K::kMazesSolved, Value(std::int64_t(record.ListSize("completedMazes"))));
+        data.Set(K::kMazesSolved, Value(std::int64_t(record.ListSize(K::kCompletedMazes))));
         return Answer(std::move(data));
     });
     add(GE::kTipMaze, [](const EventCall& call) {
@@ -374,7 +378,7 @@ void MazePlayHandlers(Table& h, const Log& log)
             return ServerEvents::NotStored();
         ServerStore::Purse& known = *stored;
         const std::int64_t fromSpent = std::min(known.spent, tip);
-        const std::int64_t money = record.Number("money", DefaultMoney);
+        const std::int64_t money = record.Number(K::kMoney, DefaultMoney);
         if (money < tip - fromSpent)
             return Refuse(K::kRating, "not enough coins");
         if (!call.store.AddTip(maze->mazeId, call.player))
@@ -383,7 +387,7 @@ void MazePlayHandlers(Table& h, const Log& log)
         call.store.SetPurse(call.player, known);
         if (tip - fromSpent > 0)
         {
-            record.SetNumber("money", money - (tip - fromSpent));
+            record.SetNumber(K::kMoney, money - (tip - fromSpent));
             record.Save();
             call.store.LogMoney(call.player, {std::string(call.eventKey), -tip, money, money - (tip - fromSpent)});
         }
@@ -410,8 +414,8 @@ void ReplayHandlers(Table& h)
             return Refuse(K::kReplay, "required");
         Value replay = *given;
         ServerStore::Replay row;
-        row.replayId = replay.GetString("replayId");
-        row.mazeId = replay.GetString("mazeId");
+        row.replayId = replay.GetString(K::kReplayId);
+        row.mazeId = replay.GetString(K::kMazeId);
         for (const auto& [key, id] : {std::pair{K::kReplayId, &row.replayId}, std::pair{K::kMazeId, &row.mazeId}})
             if (HasControlCharacter(*id))
                 return Refuse(key, "control character");
@@ -422,12 +426,12 @@ void ReplayHandlers(Table& h)
             return Refuse(K::kMazeId, "unknown");
         if (call.store.CountReplays(row.mazeId, call.player) >= MaxReplaysPerMaze)
             return Refuse(K::kReplay, "more than " + std::to_string(MaxReplaysPerMaze) + " replays of this maze");
-        replay.Set("userId", Value(call.userId));
-        replay.Set("userName", Value(DisplayNameOf(call.store, call.player)));
+        replay.Set(K::kUserId, Value(call.userId));
+        replay.Set(K::kUserName, Value(DisplayNameOf(call.store, call.player)));
         row.player = call.player;
-        row.result = WholeNumber(replay.Find("result"));
+        row.result = WholeNumber(replay.Find(K::kResult));
         row.date = call.now;
-        replay.Set("date", Value(row.date));
+        replay.Set(K::kDate, Value(row.date));
         row.json = BackendJson::Write(replay);
         call.store.SaveReplay(row);
         // A player's first failed attempt counts as a loss of the maze.
@@ -443,12 +447,12 @@ void ReplayHandlers(Table& h)
              VisibleMaze(call, mazeId, ServerStore::Dictionary::Left) ? call.store.Replays(mazeId, 50) : std::vector<ServerStore::Replay>{})
         {
             Value summary = Object();
-            summary.Set("replayId", Value(replay.replayId));
-            summary.Set("mazeId", Value(replay.mazeId));
-            summary.Set("userId", Value(replay.playerUserId));
-            summary.Set("userName", Value(ServerTexts::Shown(replay.playerName, Corlith::MazeLimits::kMaxDisplayNameLength)));
-            summary.Set("date", Value(replay.date));
-            summary.Set("result", Value(replay.result));
+            summary.Set(K::kReplayId, Value(replay.replayId));
+            summary.Set(K::kMazeId, Value(replay.mazeId));
+            summary.Set(K::kUserId, Value(replay.playerUserId));
+            summary.Set(K::kUserName, Value(ServerTexts::Shown(replay.playerName, Corlith::MazeLimits::kMaxDisplayNameLength)));
+            summary.Set(K::kDate, Value(replay.date));
+            summary.Set(K::kResult, Value(replay.result));
             summaries.push_back(std::move(summary));
         }
         Value data = Object();
@@ -485,12 +489,12 @@ void PlayerHandlers(Table& h, const Log& log)
             for (const ServerStore::Player& player : call.store.FindPlayers(search, call.player, 50))
             {
                 Value entry = Object();
-                entry.Set("displayName", Value(ServerTexts::Shown(player.displayName, Corlith::MazeLimits::kMaxDisplayNameLength)));
-                entry.Set("userId", Value(player.userId));
-                entry.Set("scriptData", PublicLook(player.scriptData));
+                entry.Set(K::kDisplayName, Value(ServerTexts::Shown(player.displayName, Corlith::MazeLimits::kMaxDisplayNameLength)));
+                entry.Set(K::kUserId, Value(player.userId));
+                entry.Set(K::kLook, PublicLook(player.scriptData));
                 Value recordId = Object();
-                recordId.Set("idText", Value(player.userId));
-                entry.Set("recordId", std::move(recordId));
+                recordId.Set(K::kIdText, Value(player.userId));
+                entry.Set(K::kRecordId, std::move(recordId));
                 found.push_back(std::move(entry));
             }
         Value data = Object();
@@ -521,9 +525,9 @@ void PlayerHandlers(Table& h, const Log& log)
         for (const ServerStore::Player& player : call.store.Following(call.player))
         {
             Value entry = PublicLook(player.scriptData);
-            entry.Set("displayName", Value(ServerTexts::Shown(player.displayName, Corlith::MazeLimits::kMaxDisplayNameLength)));
-            entry.Set("userId", Value(player.userId));
-            entry.Set("numMazes", Value(call.store.CountMazes(player.id, true)));
+            entry.Set(K::kDisplayName, Value(ServerTexts::Shown(player.displayName, Corlith::MazeLimits::kMaxDisplayNameLength)));
+            entry.Set(K::kUserId, Value(player.userId));
+            entry.Set(K::kNumMazes, Value(call.store.CountMazes(player.id, true)));
             friends.push_back(std::move(entry));
         }
         Value data = Object();
@@ -540,7 +544,7 @@ void PlayerHandlers(Table& h, const Log& log)
         if (TextAttribute(call, K::kFromUserId) != call.userId || TextAttribute(call, K::kTitle) != sender)
             log("SendMessage from " + std::string(call.userId) + " named another sender; stamped from the session");
         Value message = InboxMessage(call, sender);
-        call.store.AddMessages({{receiver->id, message.GetString("messageId"), BackendJson::Write(message)}}, MaxInboxMessages);
+        call.store.AddMessages({{receiver->id, message.GetString(P::kMessageId), BackendJson::Write(message)}}, MaxInboxMessages);
         return Answer();
     });
     add(GE::kMessageFollowers, [](const EventCall& call) {
@@ -551,7 +555,7 @@ void PlayerHandlers(Table& h, const Log& log)
         for (const ServerStore::Player& follower : call.store.Followers(call.player))
         {
             Value message = InboxMessage(call, sender);
-            entries.push_back({follower.id, message.GetString("messageId"), BackendJson::Write(message)});
+            entries.push_back({follower.id, message.GetString(P::kMessageId), BackendJson::Write(message)});
         }
         const std::int64_t count = std::int64_t(entries.size());
         call.store.AddMessages(entries, MaxInboxMessages);

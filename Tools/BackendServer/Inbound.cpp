@@ -2,7 +2,7 @@
 
 #include "Game/Wire/AnalyticsTexts.h"
 
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerCrypto.h"
 
@@ -10,10 +10,10 @@ namespace Zanth::Inbound
 {
 std::string CheckHandshakeReply(const BackendJson::Value& reply, std::string_view secret, std::string_view nonce)
 {
-    namespace P = BackendProtocol;
+    namespace P = Corlith::BackendProtocol;
     // The keys and their order are fixed; the two last ones are optional.
-    static constexpr std::string_view required[] = {P::Type, P::Hmac, P::DeviceOS, P::Platform, P::DeviceId};
-    static constexpr std::string_view optional[] = {P::AuthToken, P::SessionId};
+    static constexpr std::string_view required[] = {P::kType, P::kHmac, P::kDeviceOS, P::kPlatform, P::kDeviceId};
+    static constexpr std::string_view optional[] = {P::kAuthToken, P::kSessionId};
     if (!reply.IsObject())
         return "key order";
     const auto& members = reply.Members();
@@ -27,9 +27,9 @@ std::string CheckHandshakeReply(const BackendJson::Value& reply, std::string_vie
     for (const std::string_view key : optional)
         if (index < members.size() && members[index].first == key && members[index].second.IsString())
             ++index;
-    if (index != members.size() || reply.GetString(P::Type) != P::HandshakeClass)
+    if (index != members.size() || reply.GetString(P::kType) != P::kHandshakeClass)
         return "key order";
-    if (nonce.empty() || !BackendCrypto::SameText(reply.GetString(P::Hmac), BackendCrypto::HmacBase64(secret, nonce)))
+    if (nonce.empty() || !BackendCrypto::SameText(reply.GetString(P::kHmac), BackendCrypto::HmacBase64(secret, nonce)))
         return "hmac";
     return {};
 }

@@ -3,12 +3,12 @@
 #include <ctime>
 #include <optional>
 
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/ServerStore.h"
 
 namespace Zanth
 {
-namespace P = BackendProtocol;
+namespace P = Corlith::BackendProtocol;
 using BackendJson::Value;
 
 void ServerEvents::Set(std::string eventKey, EventHandler handler)
@@ -36,7 +36,7 @@ bool SessionMemory::TakeServed(std::string_view mazeId)
 Value ServerEvents::Dispatch(std::string_view requestType, const Value& request, std::string_view userId,
                              std::int64_t player, ServerStore& store, SessionMemory* session) const
 {
-    const std::string eventKey = request.GetString(P::EventKey);
+    const std::string eventKey = request.GetString(P::kEventKey);
     EventHandler handler;
     {
         std::lock_guard lock(m_mutex);
@@ -48,8 +48,8 @@ Value ServerEvents::Dispatch(std::string_view requestType, const Value& request,
     {
         Value answer = Value::MakeObject();
         Value error = Value::MakeObject();
-        error.Set(P::EventKey, Value(eventKey.empty() ? "required" : "unknown"));
-        answer.Set(P::Error, std::move(error));
+        error.Set(P::kEventKey, Value(eventKey.empty() ? "required" : "unknown"));
+        answer.Set(P::kError, std::move(error));
         return answer;
     }
     const std::int64_t now = m_clock ? m_clock() : std::int64_t(std::time(nullptr));
@@ -77,9 +77,9 @@ Value ServerEvents::Dispatch(std::string_view requestType, const Value& request,
 Value ServerEvents::NotStored()
 {
     Value error = Value::MakeObject();
-    error.Set(P::Store, Value(P::StoreUnavailable));
+    error.Set(P::kStore, Value(P::kStoreUnavailable));
     Value answer = Value::MakeObject();
-    answer.Set(P::Error, std::move(error));
+    answer.Set(P::kError, std::move(error));
     return answer;
 }
 } // namespace Zanth

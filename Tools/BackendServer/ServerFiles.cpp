@@ -212,7 +212,7 @@ private:
         auto bad = [&](const char* why) {
             m_impl.Log(std::string("analytics upload refused: ") + why);
             Value error = Value::MakeObject();
-            error.Set(P::Error, Value(why));
+            error.Set(P::kError, Value(why));
             return Reply(request, http::status::bad_request, "application/json", BackendJson::Write(error));
         };
         const std::string digest = header(T::kHeaderDigest);
@@ -324,7 +324,7 @@ private:
         auto bad = [&](const char* why) {
             m_impl.Log(std::string("upload refused: ") + why);
             Value error = Value::MakeObject();
-            error.Set(P::Error, Value(why));
+            error.Set(P::kError, Value(why));
             return Reply(request, http::status::bad_request, "application/json", BackendJson::Write(error));
         };
         const std::string contentType(request[http::field::content_type]);
@@ -336,7 +336,7 @@ private:
             return bad("malformed multipart body");
         const Multipart::Part* filePart = nullptr;
         for (const Multipart::Part& part : *parts)
-            if (part.name == P::FileFieldName)
+            if (part.name == P::kFileFieldName)
                 filePart = &part;
         if (!filePart)
             return bad("no file part");
@@ -363,9 +363,9 @@ private:
         }
         m_impl.Notify();
         Value reply = Value::MakeObject();
-        reply.Set(P::UploadId, Value(uploadId));
-        reply.Set(P::FileName, Value(file.name));
-        reply.Set(P::Size, Value(std::int64_t(file.bytes.size())));
+        reply.Set(P::kUploadId, Value(uploadId));
+        reply.Set(P::kFileName, Value(file.name));
+        reply.Set(P::kSize, Value(std::int64_t(file.bytes.size())));
         return Reply(request, http::status::ok, "application/json", BackendJson::Write(reply));
     }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Tools/BackendServer/BackendServer.h"
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/FairWork.h"
 #include "Tools/BackendServer/Inbound.h"
 #include "Tools/BackendServer/Json.h"
@@ -29,6 +29,7 @@
 #include <deque>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,7 +46,7 @@ namespace net = boost::asio;
 namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 using BackendJson::Value;
-namespace P = BackendProtocol;
+namespace P = Corlith::BackendProtocol;
 using AnswerMode = BackendServer::AnswerMode;
 
 namespace ServerParts
@@ -152,12 +153,15 @@ public:
     std::vector<std::string> repeatedIds;
     std::size_t heldCount = 0;
 
+    mutable std::mutex logMutex;
     mutable std::mutex eventMutex;
     mutable std::condition_variable eventSignal;
     std::uint64_t events = 0;
 
+    // The network thread and the workers both log: the sink gets one line at a time.
     void Log(const std::string& line) const
     {
+        std::lock_guard lock(logMutex);
         if (options.log)
             options.log(line);
         else
@@ -389,7 +393,10 @@ protected:
     {
         m_writing = false;
         if (m_closed)
-            return; // dropped while the write was under way; the queue is gone
+        {
+            m_queue.clear(); // ended while the write was under way: the rest is not sent
+            return;
+        }
         if (ec)
         {
             Finish("write failed: " + ec.message());
@@ -431,7 +438,7 @@ protected:
         Value challenge = Challenge();
         if (refuse)
         {
-            challenge.Set(P::Error, Value("refused"));
+            challenge.Set(P::kError, Value("refused"));
             {
                 std::lock_guard lock(m_impl.mutex);
                 if (m_impl.Recording())
@@ -442,7 +449,7 @@ protected:
             return;
         }
         m_nonce = BackendCrypto::RandomBase64(24);
-        challenge.Set(P::Nonce, Value(m_nonce));
+        challenge.Set(P::kNonce, Value(m_nonce));
         Send(BackendJson::Write(challenge));
     }
 
@@ -451,7 +458,8 @@ protected:
         if (m_closed)
             return;
         m_closed = true;
-        m_queue.clear();
+        // A write under way still reads its frame: that one goes when the write ends.
+        m_queue.erase(m_writing && !m_queue.empty() ? std::next(m_queue.begin()) : m_queue.begin(), m_queue.end());
         m_deadline.cancel();
         m_impl.Release(m_address);
         {
@@ -518,9 +526,13 @@ private:
     void Deliver(AnswerMode mode, std::string frame);
     // Worker threads: from a copy of the identity.
     Value Answer(const std::string& name, const Value& request, Identity& who);
-    // The requests of a logged-in player.
-    Value AnswerPlayer(const std::string& name, const Value& request, const ServerStore::Player& player, Identity& who);
-    Value Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer, Identity& who);
+    // The ways in, and the requests of a logged-in player.
+    Value Register(const Value& request, Identity& who);
+    Value LogIn(const Value& request, Identity& who);
+    Value LogInDevice(const Value& request, Identity& who);
+    Value AnswerPlayer(P::RequestType type, const Value& request, const ServerStore::Player& player, Identity& who);
+    Value ChangeUserDetails(const Value& request, const ServerStore::Player& player, Identity& who);
+    Value Authenticated(const ServerStore::Player& player, P::RequestType type, bool newPlayer, Identity& who);
 
     std::uint64_t m_id;
     std::deque<std::pair<std::string, bool>> m_queue;

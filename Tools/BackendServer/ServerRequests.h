@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"
 
@@ -8,15 +9,12 @@
 #include <string>
 #include <string_view>
 
-// The request kinds this server knows, each with the type of its answer, and the answers of the
-// kinds an authenticated player sends beyond the session's own (login, files, account details).
+// The answers of the request types an authenticated player sends beyond the session's own (login,
+// files, account details).
 namespace Zanth
 {
 class ServerEvents;
 struct SessionMemory;
-
-// The answer type of a known request kind (without the type prefix); absent for an unknown kind.
-std::optional<std::string_view> ResponseTypeOf(std::string_view requestType);
 
 struct PlayerRequestContext
 {
@@ -28,7 +26,7 @@ struct PlayerRequestContext
     SessionMemory* session = nullptr;
 };
 
-// The answer's members for a known kind: the keys the game reads, else an empty success.
-BackendJson::Value AnswerPlayerRequest(std::string_view requestType, const BackendJson::Value& request,
+// The answer's members: the keys the game reads, else an empty success.
+BackendJson::Value AnswerPlayerRequest(Corlith::BackendProtocol::RequestType type, const BackendJson::Value& request,
                                        PlayerRequestContext& context);
 } // namespace Zanth

@@ -47,12 +47,12 @@ void SessionBase::Handle(std::string text, bool binary)
     if (m_handshakeDone && !binary && !m_impl.Recording())
     {
         std::string type, requestId, userName, eventKey;
-        if (BackendJson::PeekStrings(text, {{P::Type, &type}, {P::RequestId, &requestId}, {P::UserName, &userName},
-                                            {P::EventKey, &eventKey}}) &&
-            type.starts_with(P::TypePrefix) && type != P::HandshakeClass)
+        if (BackendJson::PeekStrings(text, {{P::kType, &type}, {P::kRequestId, &requestId}, {P::kUserName, &userName},
+                                            {P::kEventKey, &eventKey}}) &&
+            type.starts_with(P::kTypePrefix) && type != P::kHandshakeClass)
         {
             // A maze to store is checked and stored as its text: its handler reads it so.
-            HandleRequest(type.substr(P::TypePrefix.size()), nullptr, std::make_shared<const std::string>(std::move(text)),
+            HandleRequest(type.substr(std::string_view(P::kTypePrefix).size()), nullptr, std::make_shared<const std::string>(std::move(text)),
                           userName, eventKey == Corlith::GameEvents::kSaveMaze.key);
             m_impl.Notify();
             return;
@@ -63,8 +63,8 @@ void SessionBase::Handle(std::string text, bool binary)
     std::string type, requestId;
     if (parsed && parsed->IsObject())
     {
-        type = parsed->GetString(P::Type);
-        requestId = parsed->GetString(P::RequestId);
+        type = parsed->GetString(P::kType);
+        requestId = parsed->GetString(P::kRequestId);
     }
     if (m_impl.Recording())
     {
@@ -83,7 +83,7 @@ void SessionBase::Handle(std::string text, bool binary)
         m_impl.TrimRecords();
     }
     const bool isObject = parsed && parsed->IsObject();
-    const bool isRequest = isObject && type.starts_with(P::TypePrefix) && type != P::HandshakeClass;
+    const bool isRequest = isObject && type.starts_with(P::kTypePrefix) && type != P::kHandshakeClass;
     if (!m_handshakeDone)
     {
         // Before the handshake only its reply may come: anything else ends the connection.
@@ -98,8 +98,8 @@ void SessionBase::Handle(std::string text, bool binary)
     }
     if (isRequest)
     {
-        const std::string userName = parsed->GetString(P::UserName);
-        HandleRequest(type.substr(P::TypePrefix.size()), std::make_shared<const Value>(std::move(*parsed)),
+        const std::string userName = parsed->GetString(P::kUserName);
+        HandleRequest(type.substr(std::string_view(P::kTypePrefix).size()), std::make_shared<const Value>(std::move(*parsed)),
                       std::make_shared<const std::string>(std::move(text)), userName);
     }
     else
@@ -110,15 +110,15 @@ void SessionBase::Handle(std::string text, bool binary)
 void SessionBase::AnswerUnreadable(std::string_view text, const std::string& why)
 {
     m_impl.Log("connection " + std::to_string(m_id) + ": frame refused (" + why + ")");
-    const std::string type = LooseString(text, P::Type);
-    std::optional<std::string_view> known;
-    if (type.starts_with(P::TypePrefix))
-        known = ResponseTypeOf(std::string_view(type).substr(P::TypePrefix.size()));
+    const std::string type = LooseString(text, P::kType);
+    std::optional<P::RequestType> known;
+    if (type.starts_with(P::kTypePrefix))
+        known = P::FindRequestType(std::string_view(type).substr(std::string_view(P::kTypePrefix).size()));
     Value answer = Value::MakeObject();
-    answer.Set(P::Type, Value(known ? std::string(*known) : std::string("ErrorResponse")));
-    answer.Set(P::Error, ErrorObject("frame", why));
-    if (const std::string id = LooseString(text, P::RequestId); !id.empty())
-        answer.Set(P::RequestId, Value(id));
+    answer.Set(P::kType, Value(known ? P::KindOf(*known).answer : std::string_view("ErrorResponse")));
+    answer.Set(P::kError, ErrorObject("frame", why));
+    if (const std::string id = LooseString(text, P::kRequestId); !id.empty())
+        answer.Set(P::kRequestId, Value(id));
     Send(BackendJson::Write(answer));
 }
 
@@ -132,7 +132,7 @@ void SessionBase::FailHandshake(const std::string& reason)
     }
     m_impl.Log("connection " + std::to_string(m_id) + ": handshake refused (" + reason + ")");
     Value challenge = Challenge();
-    challenge.Set(P::Error, Value(reason));
+    challenge.Set(P::kError, Value(reason));
     Send(BackendJson::Write(challenge));
     Close();
 }
@@ -149,8 +149,8 @@ void SessionBase::HandleHandshake(const Value& reply)
         std::string sessionId;
         std::optional<ServerStore::Player> player;
     };
-    const std::string sessionId = reply.GetString(P::SessionId);
-    const std::string token = reply.GetString(P::AuthToken);
+    const std::string sessionId = reply.GetString(P::kSessionId);
+    const std::string token = reply.GetString(P::kAuthToken);
     const std::int64_t notBefore = m_impl.TokensNotBefore();
     ServerStore& store = m_impl.store;
     m_impl.FairlyOffThread(
@@ -168,14 +168,14 @@ void SessionBase::HandleHandshake(const Value& reply)
             self->m_established = true;
             self->m_sessionId = resumed.sessionId;
             Value done = Challenge();
-            done.Set(P::SessionId, Value(self->m_sessionId));
+            done.Set(P::kSessionId, Value(self->m_sessionId));
             Identity who;
             if (resumed.player)
             {
                 who.player = resumed.player->id;
                 who.userId = resumed.player->userId;
                 who.token = token;
-                done.Set(P::AuthToken, Value(token));
+                done.Set(P::kAuthToken, Value(token));
             }
             self->SetIdentity(std::move(who));
             self->m_deadline.cancel();
@@ -193,7 +193,7 @@ void SessionBase::HandleHandshake(const Value& reply)
             if (!redirect.empty())
             {
                 Value message = Value::MakeObject();
-                message.Set(P::ConnectUrl, Value(redirect));
+                message.Set(P::kConnectUrl, Value(redirect));
                 self->Send(BackendJson::Write(message));
             }
             self->Next();
@@ -203,7 +203,8 @@ void SessionBase::HandleHandshake(const Value& reply)
 // Requests that check or set a password: their own threads.
 static bool HashesPassword(std::string_view name)
 {
-    return name == "RegistrationRequest" || name == "AuthenticationRequest" || name == "ChangeUserDetailsRequest";
+    const std::optional<P::RequestType> type = P::FindRequestType(name);
+    return type && P::KindOf(*type).password;
 }
 
 // The request as a tree: the one given, else its text read now; null (the frame answered as
@@ -246,14 +247,14 @@ void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const V
     }
     if (responder)
     {
-        BackendServer::Request view{m_id, name, request->GetString(P::RequestId), *text, m_who.userId};
+        BackendServer::Request view{m_id, name, request->GetString(P::kRequestId), *text, m_who.userId};
         std::optional<Value> custom = BackendJson::Parse(responder(view));
         return Deliver(mode, Framed(name, *request, custom && custom->IsObject() ? std::move(*custom) : Value::MakeObject()));
     }
     if (!m_established)
     {
         Value answer = Value::MakeObject();
-        answer.Set(P::Error, ErrorObject("session", "not established"));
+        answer.Set(P::kError, ErrorObject("session", "not established"));
         return Deliver(mode, Framed(name, *request, std::move(answer)));
     }
     m_busy = true;
@@ -298,12 +299,13 @@ void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const V
             self->Next();
         };
         if (HashesPassword(name))
-            self->m_impl.FairlyOn(*self->m_impl.hashers, self->m_impl.fairHashing, self->m_address, std::move(work), std::move(done));
+            self->m_impl.FairlyOn(*self->m_impl.hashers, self->m_impl.fairHashing, self->m_address, std::move(work),
+                                  std::move(done));
         else
             self->m_impl.FairlyOffThread(self->m_address, std::move(work), std::move(done));
     };
     // A slowed login waits on a timer of the network thread, holding no password thread.
-    const std::chrono::milliseconds wait = name == "AuthenticationRequest"
+    const std::chrono::milliseconds wait = P::FindRequestType(name) == P::RequestType::AuthenticationRequest
                                                ? m_impl.loginThrottle.Wait(m_address, userName, m_impl.Now())
                                                : std::chrono::milliseconds(0);
     if (wait.count() <= 0)
@@ -320,20 +322,23 @@ void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const V
 std::string SessionBase::Framed(const std::string& name, const Value& request, Value answer)
 {
     // type first, as the server's own answers carry it; requestId last.
-    if (!answer.Find(P::Type))
+    if (!answer.Find(P::kType))
     {
         Value ordered = Value::MakeObject();
-        const std::optional<std::string_view> known = ResponseTypeOf(name);
-        const std::string responseType = known                     ? std::string(*known)
-                                         : EndsWith(name, "Request") ? name.substr(0, name.size() - 7) + std::string(P::ResponseSuffix)
-                                                                     : name + std::string(P::ResponseSuffix);
-        ordered.Set(P::Type, Value(responseType));
+        // A type the protocol does not know is answered as its name says.
+        const std::optional<P::RequestType> known = P::FindRequestType(name);
+        const std::string_view stem = EndsWith(name, P::kRequestSuffix)
+                                          ? std::string_view(name).substr(0, name.size() - std::string_view(P::kRequestSuffix).size())
+                                          : std::string_view(name);
+        const std::string responseType =
+            known ? std::string(P::KindOf(*known).answer) : std::string(stem) + P::kResponseSuffix;
+        ordered.Set(P::kType, Value(responseType));
         for (Value::Member& member : answer.TakeMembers())
             ordered.AppendMember(std::move(member.first), std::move(member.second));
         answer = std::move(ordered);
     }
-    if (const Value* id = request.Find(P::RequestId))
-        answer.Set(P::RequestId, *id);
+    if (const Value* id = request.Find(P::kRequestId))
+        answer.Set(P::kRequestId, *id);
     return BackendJson::Write(answer);
 }
 

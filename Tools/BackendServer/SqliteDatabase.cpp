@@ -105,8 +105,8 @@ private:
             lock.unlock();
             // Passive: copies what no reader still needs, and never waits for the writers. Truncate:
             // waits (up to the busy timeout) for the writer and for every reader to leave the log.
-            const int done = sqlite3_wal_checkpoint_v2(db, nullptr, empty ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
-                                                       nullptr, nullptr);
+            const int mode = empty ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
+            const int done = sqlite3_wal_checkpoint_v2(db, nullptr, mode, nullptr, nullptr);
             lock.lock();
             if (empty)
                 failedAt = done == SQLITE_OK ? 0 : from;

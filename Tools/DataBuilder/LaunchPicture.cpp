@@ -28,7 +28,8 @@ constexpr const char* kTitle = "Corlith";
 constexpr uint8_t kBackground[3] = {26, 31, 56};
 constexpr uint8_t kInk[3] = {250, 236, 200};
 
-// Draws the title centred, its height a sixth of the picture's shorter side, into rows bottom-up.
+// Draws the title centred across, above the middle where the indicator turns, its height a sixth of the
+// picture's shorter side, into rows bottom-up.
 bool DrawTitle(FT_Face face, int width, int height, std::vector<uint8_t>& rgba)
 {
     const int pixelSize = std::min(width, height) / 6;
@@ -43,8 +44,9 @@ bool DrawTitle(FT_Face face, int width, int height, std::vector<uint8_t>& rgba)
     }
     const int ascender = int(face->size->metrics.ascender >> 6), descender = int(face->size->metrics.descender >> 6);
     int penX = (width - penWidth) / 2;
-    // The baseline from the top, with the line centred.
-    const int baseline = (height - (ascender - descender)) / 2 + ascender;
+    // The baseline from the top, the line's middle a little above the picture's, which the loading
+    // indicator takes.
+    const int baseline = height * 33 / 100 - (ascender - descender) / 2 + ascender;
     for (const char* c = kTitle; *c != '\0'; ++c)
     {
         if (FT_Load_Char(face, FT_ULong(*c), FT_LOAD_RENDER) != 0)

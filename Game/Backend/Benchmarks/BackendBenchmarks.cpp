@@ -3,7 +3,7 @@
 // server, both on this machine.
 
 #include "Game/Backend/GS.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/GSTypedRequest.h"
 #include "Game/Backend/IGSPlatform.h"
 #include "Game/Backend/Testing/BenchPeers.h"
@@ -14,6 +14,8 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace
 {
@@ -31,7 +33,7 @@ public:
     bool get_ExtraDebug() const override { return false; }
     std::string get_ServiceUrl() const override { return url; }
     std::string get_GemStackSecret() const override { return "secret"; }
-    std::string get_AuthToken() const override { return GSProtocol::kUnsetToken; }
+    std::string get_AuthToken() const override { return BP::kUnsetToken; }
     void set_AuthToken(const std::string&) override {}
     int get_RequestTimeoutSeconds() const override { return 20; }
     void set_RequestTimeoutSeconds(int) override {}

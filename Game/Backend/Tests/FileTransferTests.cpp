@@ -1,10 +1,12 @@
 #include "Game/Backend/FileTransfer.h"
 #include "Game/Backend/GS.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/Tests/TestPlatform.h"
 #include "Tools/BackendServer/BackendServer.h"
 
 #include <gtest/gtest.h>
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace
 {
@@ -67,7 +69,7 @@ TEST_F(FileTransferTest, ADownloadAddsTheWholeFileBeforeTheCallbackRuns)
     GSHelper::GetDownloadableRequestAndDownloadFile().SetShortCode("level1").Send(
         [&](GetDownloadableResponse r) { got = GSObject::CopyOf(r.BaseData()); });
     ASSERT_TRUE(platform->PumpUntil([&] { return !got.IsNull(); }));
-    const GSValue* bytes = got.Get(GSProtocol::kBytes);
+    const GSValue* bytes = got.Get(BP::kBytes);
     ASSERT_TRUE(bytes && bytes->kind() == GSValue::Kind::Bytes);
     EXPECT_EQ(std::string(bytes->AsBytes()->begin(), bytes->AsBytes()->end()), file);
 }
@@ -79,8 +81,8 @@ TEST_F(FileTransferTest, AnUnknownFileOrASilentFileServerLeavesTheResponseWithou
     GSHelper::GetDownloadableRequestAndDownloadFile().SetShortCode("nothing").Send(
         [&](GetDownloadableResponse r) { got = GSObject::CopyOf(r.BaseData()); });
     ASSERT_TRUE(platform->PumpUntil([&] { return !got.IsNull(); }));
-    EXPECT_TRUE(got.ContainsKey(GSProtocol::kError));
-    EXPECT_FALSE(got.ContainsKey(GSProtocol::kBytes));
+    EXPECT_TRUE(got.ContainsKey(BP::kError));
+    EXPECT_FALSE(got.ContainsKey(BP::kBytes));
 
     server->PutDownloadable("held", "abc");
     server->SetFileAnswerMode(BackendServer::AnswerMode::Ignore);
@@ -89,8 +91,8 @@ TEST_F(FileTransferTest, AnUnknownFileOrASilentFileServerLeavesTheResponseWithou
     GSHelper::GetDownloadableRequestAndDownloadFile().SetShortCode("held").Send(
         [&](GetDownloadableResponse r) { got = GSObject::CopyOf(r.BaseData()); });
     ASSERT_TRUE(platform->PumpUntil([&] { return !got.IsNull(); }));
-    EXPECT_FALSE(got.ContainsKey(GSProtocol::kBytes));
-    EXPECT_NE(got.GetString(GSProtocol::kUrl), nullptr);
+    EXPECT_FALSE(got.ContainsKey(BP::kBytes));
+    EXPECT_NE(got.GetString(BP::kUrl), nullptr);
     // The session is not held up by the failed transfer.
     CustomResponse after = CustomRequest("EchoRequest").Send();
     EXPECT_FALSE(after.BaseData().IsNull());
@@ -106,15 +108,15 @@ TEST_F(FileTransferTest, AnUploadPostsTheFilePartAndKeepsTheReply)
     ASSERT_TRUE(platform->PumpUntil([&] { return !got.IsNull(); }));
     auto uploads = server->Uploads();
     ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(uploads[0].fieldName, GSProtocol::kFileFieldName);
+    EXPECT_EQ(uploads[0].fieldName, BP::kFileFieldName);
     EXPECT_EQ(uploads[0].fileName, "a.png");
     EXPECT_EQ(uploads[0].contentType, "application/octet-stream");
     EXPECT_EQ(uploads[0].bytes, std::string("\x01\x02\x03", 3));
     EXPECT_EQ(uploads[0].contentTypeHeader.rfind(GemStackFormUpload::kContentTypePrefix, 0), 0u);
     // The reply is kept as the reader made it: a plain dictionary, not a view.
-    const GSValue* result = got.Get(GSProtocol::kUploadResult);
+    const GSValue* result = got.Get(BP::kUploadResult);
     ASSERT_TRUE(result && result->IsDict());
-    EXPECT_TRUE(got.GetObject(GSProtocol::kUploadResult).IsNull());
+    EXPECT_TRUE(got.GetObject(BP::kUploadResult).IsNull());
     EXPECT_EQ(GSData(result->AsDict().dict).GetInt("size"), 3);
 }
 
@@ -127,7 +129,7 @@ TEST_F(FileTransferTest, AFailedUploadEndsInAnOrderlyWay)
         got = GSObject::CopyOf(r.BaseData());
     });
     ASSERT_TRUE(platform->PumpUntil([&] { return !got.IsNull(); }));
-    ASSERT_TRUE(got.ContainsKey(GSProtocol::kUploadResult));
-    EXPECT_TRUE(got.Get(GSProtocol::kUploadResult)->IsNull());
+    ASSERT_TRUE(got.ContainsKey(BP::kUploadResult));
+    EXPECT_TRUE(got.Get(BP::kUploadResult)->IsNull());
 }
 } // namespace

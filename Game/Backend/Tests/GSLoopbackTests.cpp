@@ -2,7 +2,7 @@
 // server run once it is part of the tree).
 
 #include "Game/Backend/GS.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/GSRequest.h"
 #include "Game/Backend/GSTypedRequest.h"
 #include "Game/Backend/Testing/StandInServer.h"
@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace
 {
@@ -66,7 +68,7 @@ TEST_F(GSLoopbackTest, HandshakeWithTheHmacAndKeyOrderCheckedAndQueuedRequestsLe
     EXPECT_EQ(server->EstablishedSessions(), 1u);
     auto frames = server->Received();
     ASSERT_EQ(frames.size(), 4u);
-    EXPECT_EQ(frames[0].type, GSProtocol::kHandshakeClass);
+    EXPECT_EQ(frames[0].type, BP::kHandshakeClass);
     EXPECT_TRUE(frames[0].requestId.empty());
     for (std::size_t i = 1; i < 4; ++i)
     {
@@ -118,8 +120,8 @@ TEST_F(GSLoopbackTest, ASilentServerGivesTheTimeoutAndTheLateAnswerIsIgnored)
     });
     EXPECT_EQ(GSRequest::InFlightCount(), inFlight + 1);
     ASSERT_TRUE(platform->PumpUntil([&] { return calls == 1; }));
-    EXPECT_EQ(*answer.Type(), GSProtocol::kClientTimeoutResponse);
-    EXPECT_NE(answer.GetString(GSProtocol::kRequestId), nullptr);
+    EXPECT_EQ(*answer.Type(), BP::kClientTimeoutResponse);
+    EXPECT_NE(answer.GetString(BP::kRequestId), nullptr);
     // The flight ends just after the callbacks are posted, so it may trail them a moment.
     EXPECT_TRUE(platform->PumpUntil([&] { return GSRequest::InFlightCount() == inFlight; })) << "a time-out ends the flight";
     server->HoldAnswers(false);
@@ -144,7 +146,7 @@ TEST_F(GSLoopbackTest, AnAbruptDropReconnectsAndMalformedFramesAreDropped)
     auto frames = server->Received();
     std::string lastReply;
     for (auto& f : frames)
-        if (f.type == GSProtocol::kHandshakeClass)
+        if (f.type == BP::kHandshakeClass)
             lastReply = f.text;
     EXPECT_NE(lastReply.find("\"sessionId\":\"session-1\""), std::string::npos);
     EXPECT_EQ(*Roundtrip("EchoRequest").Type(), "EchoResponse");
@@ -179,7 +181,7 @@ TEST_F(GSLoopbackTest, TheFirstFailureReconnectsAtOnceWhateverTheTimerTrimsMeanw
     ASSERT_TRUE(server->WaitFor([&] { return server->Received().size() == 2; }));
     server->DropConnections();
     ASSERT_TRUE(platform->PumpUntil([&] { return !type.empty(); }));
-    EXPECT_EQ(type, GSProtocol::kClientTimeoutResponse);
+    EXPECT_EQ(type, BP::kClientTimeoutResponse);
     EXPECT_TRUE(trimmed);
     EXPECT_TRUE(replaced) << "a new connection was in place before the failed one's requests had completed";
     server->HoldAnswers(false);
@@ -191,8 +193,8 @@ TEST_F(GSLoopbackTest, ATokenIsStoredAndNeverLoggedInTheClear)
     Start();
     ASSERT_TRUE(WaitAvailable());
     GSObject r = Roundtrip("AuthRequest");
-    ASSERT_NE(r.GetString(GSProtocol::kAuthToken), nullptr);
-    std::string token = *r.GetString(GSProtocol::kAuthToken);
+    ASSERT_NE(r.GetString(BP::kAuthToken), nullptr);
+    std::string token = *r.GetString(BP::kAuthToken);
     // A token in a response is the caller's; one pushed to an established session is stored.
     server->Push(R"({"type":"TokenMessage","authToken":"pushed-token"})");
     ASSERT_TRUE(platform->PumpUntil([&] { return platform->get_AuthToken() == "pushed-token"; }));
@@ -221,7 +223,7 @@ TEST_F(GSLoopbackTest, ShutDownEndsTheSessionAndCompletesWhatIsPending)
     EXPECT_EQ(GS::Instance(), nullptr);
     EXPECT_EQ(server->Received().back().type, ".EndSessionRequest");
     ASSERT_TRUE(platform->PumpUntil([&] { return !type.empty(); }));
-    EXPECT_EQ(type, GSProtocol::kClientTimeoutResponse);
+    EXPECT_EQ(type, BP::kClientTimeoutResponse);
     // Without a session a blocking send answers null at once.
     EXPECT_TRUE(CustomRequest("EchoRequest").Send().BaseData().IsNull());
 }
@@ -238,7 +240,7 @@ TEST_F(GSLoopbackTest, AFrameThatIsNotUtf8EndsWhatItsConnectionAwaitsAtOnce)
     ASSERT_TRUE(server->WaitFor([&] { return server->Received().size() == 2; }));
     server->SendRaw(R"({"type":"NewsMessage","head":"sir)" + std::string(49, '\x8D') + "\"}");
     ASSERT_TRUE(platform->PumpUntil([&] { return !type.empty(); }));
-    EXPECT_EQ(type, GSProtocol::kClientTimeoutResponse);
+    EXPECT_EQ(type, BP::kClientTimeoutResponse);
     server->HoldAnswers(false);
     ASSERT_TRUE(platform->PumpUntil([&] { return server->EstablishedSessions() == 2 && GS::Available(); }));
     EXPECT_EQ(*Roundtrip("EchoRequest").Type(), "EchoResponse");

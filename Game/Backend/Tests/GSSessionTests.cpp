@@ -1,7 +1,7 @@
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
 #include "Game/Backend/GSConnection.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/GSTypedRequest.h"
 #include "Game/Backend/GemStackWebSocket.h"
 #include "Game/Backend/Tests/TestPlatform.h"
@@ -20,6 +20,8 @@
 #include <thread>
 
 #include <unistd.h>
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace
 {
@@ -134,7 +136,7 @@ TEST_F(GSSessionTest, HandshakeOverLoopbackIsCheckedByTheServer)
     EXPECT_TRUE(server->HandshakeFailures().empty());
     EXPECT_TRUE(platform->PumpUntil([&] { return availableSeen; }));
     // The reply carries no request id, and the address its percent-encoded device values.
-    auto replies = FramesOfType(*server, GSProtocol::kHandshakeClass);
+    auto replies = FramesOfType(*server, BP::kHandshakeClass);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_TRUE(replies[0].requestId.empty());
     auto connections = server->Connections();
@@ -155,7 +157,7 @@ TEST_F(GSSessionTest, WrongSecretIsRefusedAndTheSessionShutsDownWithoutEndingIt)
     EXPECT_FALSE(GS::Available());
     ASSERT_FALSE(server->HandshakeFailures().empty());
     EXPECT_EQ(server->HandshakeFailures()[0], "hmac");
-    EXPECT_TRUE(FramesOfType(*server, std::string(GSProtocol::kTypePrefix) + GSProtocol::kEndSessionType).empty());
+    EXPECT_TRUE(FramesOfType(*server, std::string(BP::kTypePrefix) + std::string(BP::NameOf(BP::RequestType::EndSessionRequest))).empty());
 }
 
 TEST_F(GSSessionTest, RequestsQueuedBeforeTheHandshakeLeaveAfterItInOrder)
@@ -172,7 +174,7 @@ TEST_F(GSSessionTest, RequestsQueuedBeforeTheHandshakeLeaveAfterItInOrder)
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     auto frames = server->Received();
     ASSERT_GE(frames.size(), 4u);
-    EXPECT_EQ(frames[0].type, GSProtocol::kHandshakeClass);
+    EXPECT_EQ(frames[0].type, BP::kHandshakeClass);
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ(frames[std::size_t(i) + 1].type, ".EchoRequest");
@@ -232,9 +234,9 @@ TEST_F(GSSessionTest, ASilentServerGivesTheTimeoutResponseAndTheLateAnswerIsIgno
         answer = GSObject::CopyOf(r.BaseData());
     });
     ASSERT_TRUE(platform->PumpUntil([&] { return calls == 1; }));
-    EXPECT_EQ(*answer.Type(), GSProtocol::kClientTimeoutResponse);
-    EXPECT_EQ(*answer.GetObject(GSProtocol::kError).GetString(GSProtocol::kError), GSProtocol::kTimeout);
-    ASSERT_NE(answer.GetString(GSProtocol::kRequestId), nullptr);
+    EXPECT_EQ(*answer.Type(), BP::kClientTimeoutResponse);
+    EXPECT_EQ(*answer.GetObject(BP::kError).GetString(BP::kError), BP::kTimeout);
+    ASSERT_NE(answer.GetString(BP::kRequestId), nullptr);
     // The held answer goes out now; an answer sent after it on the same connection proves it arrived.
     server->SetAnswerMode(BackendServer::AnswerMode::Answer, "EchoRequest");
     server->ReleaseHeld();
@@ -249,9 +251,9 @@ TEST_F(GSSessionTest, AQueuedRequestPastItsQueueTimeCompletesWithANullId)
     GSObject answer = GSObject::Null();
     CustomRequest("EchoRequest").Send([&](CustomResponse r) { answer = GSObject::CopyOf(r.BaseData()); }, 0);
     ASSERT_TRUE(platform->PumpUntil([&] { return !answer.IsNull(); }));
-    EXPECT_EQ(*answer.Type(), GSProtocol::kClientTimeoutResponse);
-    ASSERT_TRUE(answer.ContainsKey(GSProtocol::kRequestId));
-    EXPECT_TRUE(answer.Get(GSProtocol::kRequestId)->IsNull());
+    EXPECT_EQ(*answer.Type(), BP::kClientTimeoutResponse);
+    ASSERT_TRUE(answer.ContainsKey(BP::kRequestId));
+    EXPECT_TRUE(answer.Get(BP::kRequestId)->IsNull());
 }
 
 TEST_F(GSSessionTest, AnAbruptDropReconnects)
@@ -262,10 +264,10 @@ TEST_F(GSSessionTest, AnAbruptDropReconnects)
     server->DropConnections();
     ASSERT_TRUE(platform->PumpUntil([&] { return server->EstablishedSessions() >= 2 && GS::Available(); }));
     // The new session carries the earlier session's id back.
-    auto replies = FramesOfType(*server, GSProtocol::kHandshakeClass);
+    auto replies = FramesOfType(*server, BP::kHandshakeClass);
     ASSERT_GE(replies.size(), 2u);
     EXPECT_NE(replies.back().text.find("\"sessionId\""), std::string::npos);
-    EXPECT_FALSE(Roundtrip("EchoRequest").ContainsKey(GSProtocol::kError));
+    EXPECT_FALSE(Roundtrip("EchoRequest").ContainsKey(BP::kError));
 }
 
 TEST_F(GSSessionTest, AConnectUrlRedirectMovesTheSessionAndAFailureFallsBack)
@@ -297,7 +299,7 @@ TEST_F(GSSessionTest, MalformedFramesAreDroppedAndTheSessionGoesOn)
                              "{\"type\":\"XResponse\",\"requestId\":\"nobody\"}", "[[[[[[[[[[[[[[[[[[["})
         server->SendRaw(text);
     server->SendRaw(std::string("\x01\x02", 2), true);
-    EXPECT_FALSE(Roundtrip("EchoRequest").ContainsKey(GSProtocol::kError));
+    EXPECT_FALSE(Roundtrip("EchoRequest").ContainsKey(BP::kError));
     EXPECT_EQ(server->EstablishedSessions(), 1u);
 }
 
@@ -310,7 +312,7 @@ TEST_F(GSSessionTest, ATokenFromTheServerIsStoredAndMaskedInTheLog)
     std::string token;
     bool done = false;
     auth.Send([&](CustomResponse r) {
-        const std::string* t = r.BaseData().GetString(GSProtocol::kAuthToken);
+        const std::string* t = r.BaseData().GetString(BP::kAuthToken);
         EXPECT_TRUE(t) << r.JSONString();
         token = t ? *t : "";
         done = true;
@@ -349,7 +351,7 @@ TEST_F(GSSessionTest, ShutDownEndsTheSessionAndCompletesPendingAndQueuedRequests
     EXPECT_EQ(GS::Instance(), nullptr);
     EXPECT_EQ(FramesOfType(*server, ".EndSessionRequest").size(), 1u);
     ASSERT_TRUE(platform->PumpUntil([&] { return types.size() == 1; }));
-    EXPECT_EQ(types[0], GSProtocol::kClientTimeoutResponse);
+    EXPECT_EQ(types[0], BP::kClientTimeoutResponse);
     // Without a session, a blocking send answers null at once.
     EXPECT_TRUE(CustomRequest("EchoRequest").Send().BaseData().IsNull());
 }
@@ -521,7 +523,7 @@ TEST_F(GSTlsTest, HandshakeOverTlsWithAVerifiedCertificate)
     GemStackWebSocket::AddTrustedCertificate(ca);
     Start();
     ASSERT_TRUE(WaitAvailable());
-    EXPECT_FALSE(Roundtrip("EchoRequest").ContainsKey(GSProtocol::kError));
+    EXPECT_FALSE(Roundtrip("EchoRequest").ContainsKey(BP::kError));
 }
 
 TEST_F(GSTlsTest, ACertificateThatCannotBeVerifiedIsRefused)
@@ -532,6 +534,6 @@ TEST_F(GSTlsTest, ACertificateThatCannotBeVerifiedIsRefused)
     ASSERT_TRUE(platform->PumpUntil([&] { return failed.load(); }));
     EXPECT_NE(ws.State(), GemStackWebSocketState::Open);
     EXPECT_EQ(server->EstablishedSessions(), 0u);
-    EXPECT_TRUE(FramesOfType(*server, GSProtocol::kHandshakeClass).empty());
+    EXPECT_TRUE(FramesOfType(*server, BP::kHandshakeClass).empty());
 }
 } // namespace

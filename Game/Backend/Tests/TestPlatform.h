@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/IGSPlatform.h"
 
 #include <chrono>
@@ -109,6 +109,6 @@ private:
     std::condition_variable m_cv;
     std::deque<std::function<void()>> m_actions;
     std::vector<std::string> m_log;
-    std::string m_token = GSProtocol::kUnsetToken;
+    std::string m_token = Corlith::BackendProtocol::kUnsetToken;
     int m_timeout = 20;
 };

@@ -38,29 +38,25 @@ struct RequestKind
 
 inline const std::vector<RequestKind>& RequestKinds()
 {
-#define GS_REQUEST(C, R, Fill)                                                                                         \
+#define BACKEND_REQUEST(C, R, Fill)                                                                                    \
     RequestKind{#C, #R, [](std::vector<std::string>* setters) {                                                        \
                     C r;                                                                                               \
                     static_assert(std::is_same_v<decltype(r.BuildResponse(GSObject())), R>);                           \
                     if (setters)                                                                                       \
                     {
-#define GS_EVENT_REQUEST(C, R) GS_REQUEST(C, R, Nothing)
-#define GS_SETTER(C, P, K)                                                                                             \
+#define BACKEND_EVENT_REQUEST(C, R) BACKEND_REQUEST(C, R, Nothing)
+#define BACKEND_ATTRIBUTE(C, P, K)                                                                                     \
     setters->push_back("Set" #P);                                                                                      \
     r.Set##P(Sample##K());
-#define GS_REQUEST_END(C)                                                                                              \
+#define BACKEND_REQUEST_END(C)                                                                                         \
     }                                                                                                                  \
     return r.request;                                                                                                  \
     }                                                                                                                  \
     }                                                                                                                  \
     ,
     static const std::vector<RequestKind> kinds = {
-#include "Game/Backend/Tables/RequestKinds.inc"
+#include "Game/Wire/BackendRequestKinds.inc"
     };
-#undef GS_REQUEST
-#undef GS_EVENT_REQUEST
-#undef GS_SETTER
-#undef GS_REQUEST_END
     return kinds;
 }
 

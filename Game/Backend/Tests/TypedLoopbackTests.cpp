@@ -3,7 +3,7 @@
 #include "Game/Backend/BackendMessages.h"
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/Tests/TestPlatform.h"
 #include "Game/Backend/Tests/TypedKindsRegistry.h"
 #include "Tools/BackendServer/BackendServer.h"
@@ -14,6 +14,8 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace
 {
@@ -241,7 +243,7 @@ TEST_F(TypedLoopbackTest, ASilentServerGivesAnAnswerWithErrors)
     server->SetAnswerMode(BackendServer::AnswerMode::Ignore, "AccountDetailsRequest");
     const AccountDetailsResponse silent = Roundtrip(AccountDetailsRequest());
     EXPECT_TRUE(silent.HasErrors());
-    EXPECT_EQ(*silent.Errors().GetString(GSProtocol::kError), GSProtocol::kTimeout);
+    EXPECT_EQ(*silent.Errors().GetString(BP::kError), BP::kTimeout);
 
 }
 
@@ -255,7 +257,7 @@ TEST_F(TypedLoopbackTest, ARequestStillUnsentAtItsDeadlineEndsInAnError)
     AccountDetailsRequest().Send([&](AccountDetailsResponse r) { unsent.emplace(r); }, 1);
     ASSERT_TRUE(platform->PumpUntil([&] { return unsent.has_value(); }));
     EXPECT_TRUE(unsent->HasErrors());
-    EXPECT_EQ(*unsent->Errors().GetString(GSProtocol::kError), GSProtocol::kTimeout);
+    EXPECT_EQ(*unsent->Errors().GetString(BP::kError), BP::kTimeout);
     EXPECT_TRUE(server->Received().empty());
 }
 

@@ -158,6 +158,7 @@ ZE::GameObject* Sage(const char* name, ZE::Vector2 bubbleSize)
     rect->set_sizeDelta(ZE::Vector2(2000, 2000));
     shade->AddComponent<ZE::CanvasRenderer>();
     shade->AddComponent<ZE::UI::Image>()->set_color(ZE::Color(0, 0, 0, 0.6f));
+    shade->AddComponent<SageShadeOpening>();
     Sliding(shade, true)->destroyWhenHidden = true;
     // the guide sits at the bubble's lower left, the bubble holds the text and the button
     const float bubbleY = -120;

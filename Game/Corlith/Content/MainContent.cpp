@@ -43,11 +43,15 @@ ZE::GameObject* BuildMissionCompleteBanner()
 {
     ZE::GameObject* root = NewPrefabRoot(BannerParts::kMissionCompleteBanner);
     root->AddComponent<ZE::RectTransform>();
-    // a strip across the upper screen, under the bars, with the mission's words and the level badge
-    Place(root, kTop, 0, -190, kLayoutWidth, 110);
+    // a strip across the top of the screen, over the bars, with the mission's words and the level badge;
+    // below the bars lie the screens' own buttons (the character screen's series buttons), and taps go
+    // through it to whatever it covers
+    Place(root, kTop, 0, -52, kLayoutWidth, 100);
     Paint(root, kArrowColor);
-    Sliding(root)->destroyWhenHidden = false;
-    PlacedLabel(BannerParts::kMessageText, root, kMiddle, -40, 0, 500, 100, 32, nullptr, true, kDarkText);
+    RectTransformDynamics* dynamics = Sliding(root);
+    dynamics->destroyWhenHidden = false;
+    dynamics->noninteractable = true;
+    PlacedLabel(BannerParts::kMessageText, root, kMiddle, -40, 0, 500, 90, 32, nullptr, true, kDarkText);
     RectTransformDynamics* badge = Sliding(NewUIObject(BannerParts::kLevelUpBadge, root));
     Place(badge->get_gameObject(), kMiddle, 250, 0, 100, 80);
     Paint(badge->get_gameObject(), kOkColor);

@@ -93,7 +93,10 @@ ZE::GameObject* ButtonCell(const char* name, const char* type, const char* capti
 ZE::GameObject* TextCell(const char* name, const char* text)
 {
     ZE::GameObject* root = CellRoot(name, 110);
-    PlacedLabel("Label", root, kMiddle, 0, 0, kCellWidth - 40, 90, 30, text);
+    // a sentence runs over two lines
+    PlacedLabel(SceneParts::kCellLabel, root, kMiddle, 0, 0, kCellWidth - 40, 90, 30, text)
+        ->GetComponent<GlyphKit::GlyphTextUI>()
+        ->set_enableWordWrapping(true);
     return root;
 }
 } // namespace

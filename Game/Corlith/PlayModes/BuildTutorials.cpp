@@ -47,7 +47,8 @@ void BuildLogic::Tutorial2()
 {
     if (UIAlive(ui))
         ui->ShowEditingUIBits();
-    ShowBuildBubble(kBubble2, kGotIt, nullptr);
+    // It talks of the add-item button: that button lights through the shade and a tap on it goes on.
+    ShowBuildBubble(kBubble2, kGotIt, nullptr, UIAlive(ui) ? ui->addItemButton : nullptr);
 }
 
 void BuildLogic::Tutorial3()
@@ -67,6 +68,7 @@ Script::Generator BuildLogic::Tutorial4Coroutine()
     if (UIAlive(ui))
         ui->ShowEditingUIBits();
     co_yield ZE::WaitForSeconds::New(1.5f);
-    ShowBuildBubble(kBubble4, kOkCaption, nullptr);
+    // The button it talks of lights through the bubble, so a first tap on it still opens the menu.
+    ShowBuildBubble(kBubble4, kOkCaption, nullptr, UIAlive(ui) ? ui->pauseButton : nullptr);
 }
 } // namespace Corlith

@@ -107,10 +107,13 @@ void Set(const char* key) { ZE::PlayerPrefs::SetInt(Script::NewString(key), 1); 
 
 ZE::GameObject* BuildBubbles::Current() { return ObjectAlive(s_bubble) ? s_bubble : nullptr; }
 
-void ShowBuildBubble(const std::string& text, const std::string& buttonText, DialogHandler* completion)
+void ShowBuildBubble(const std::string& text, const std::string& buttonText, DialogHandler* completion,
+                     ZE::GameObject* pointsAt)
 {
     BuildBubbles::shown.push_back(text);
-    s_bubble = Dialogs::SagePopover(&text, &buttonText, true, nullptr, completion, 0, 0);
+    const std::vector<ZE::GameObject*> lit = pointsAt != nullptr ? std::vector<ZE::GameObject*>{pointsAt}
+                                                                 : std::vector<ZE::GameObject*>{};
+    s_bubble = Dialogs::SagePopover(&text, &buttonText, true, pointsAt != nullptr ? &lit : nullptr, completion, 0, 0);
 }
 
 void HideBuildBubble()

@@ -114,7 +114,9 @@ void Set(const char* key);
 // offset); the completion (may be null) runs when its button is pressed. The texts shown, newest
 // last, are kept for the tests.
 struct DialogHandler;
-void ShowBuildBubble(const std::string& text, const std::string& buttonText, DialogHandler* completion);
+// pointsAt: the control the bubble is about, lit through the shade and pressable under it (or null).
+void ShowBuildBubble(const std::string& text, const std::string& buttonText, DialogHandler* completion,
+                     ZanthEngine::GameObject* pointsAt = nullptr);
 void HideBuildBubble();
 struct BuildBubbles
 {

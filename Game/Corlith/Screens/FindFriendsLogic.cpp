@@ -100,12 +100,12 @@ void FindFriendsLogic::OnSearchChange(System::String* text)
         {
             const DictPtr& record = results[i];
             auto* cell = ZE::Object::Instantiate<ZE::GameObject>(screen->findFriendsCellPrefab);
-            SetChildLabel(cell, SceneParts::kPlayerName, Useful::ShownName(TextField(record, "displayName")));
-            const DictPtr data = DictField(record, "scriptData");
-            if (Field(data, "title") != nullptr)
-                SetChildLabel(cell, SceneParts::kCellTitle, TextField(data, "title"));
-            if (Field(data, "skin") && Field(data, "head") && Field(data, "body"))
-                DrawHero(cell, TextField(data, "head"), TextField(data, "body"), Useful::ObjectToInt(*Field(data, "skin")));
+            SetChildLabel(cell, SceneParts::kPlayerName, Useful::ShownName(TextField(record, GameEvents::Keys::kDisplayName)));
+            const DictPtr data = DictField(record, GameEvents::Keys::kLook);
+            if (Field(data, GameEvents::Keys::kTitle) != nullptr)
+                SetChildLabel(cell, SceneParts::kCellTitle, TextField(data, GameEvents::Keys::kTitle));
+            if (Field(data, GameEvents::Keys::kSkin) && Field(data, GameEvents::Keys::kHead) && Field(data, GameEvents::Keys::kBody))
+                DrawHero(cell, TextField(data, GameEvents::Keys::kHead), TextField(data, GameEvents::Keys::kBody), Useful::ObjectToInt(*Field(data, GameEvents::Keys::kSkin)));
             if (Corlith::IndexedButton* follow = ButtonOf(cell, FindFriendsParts::kFollowButton))
             {
                 follow->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
@@ -126,7 +126,7 @@ void FindFriendsLogic::IndexedButton(System::String* type, int32_t index)
     // have replaced the list, and then no other player's cell is marked.
     const int32_t cellId =
         index + 2 < table->CellCount() ? table->CellAt(index + 2)->GetInstanceID() : 0;
-    const std::string userId = TextField(DictField(results[std::size_t(index)], "recordId"), "idText");
+    const std::string userId = TextField(DictField(results[std::size_t(index)], GameEvents::Keys::kRecordId), GameEvents::Keys::kIdText);
     GameEventRequest(GameEvents::kFollowPlayer).Set(GameEvents::Keys::kUserId, userId).Send([cellId](const LogEventResponse& response) {
         KillFriendsBusy();
         if (response.HasErrors())

@@ -90,10 +90,10 @@ void FriendDetailLogic::StartLoadingMazes()
     table->EmptyTable();
     const DictPtr& friendRecord = PlayerRecord::currentFriend;
     auto* title = ZE::Object::Instantiate<ZE::GameObject>(friendTitleCellPrefab);
-    SetChildLabel(title, SceneParts::kPlayerName, Useful::ShownName(TextField(friendRecord, "displayName")));
-    SetChildLabel(title, FriendDetailParts::kPlayerTitle, TextField(friendRecord, "title"));
-    const GSValue* skin = Field(friendRecord, "skin");
-    DrawHero(title, TextField(friendRecord, "head"), TextField(friendRecord, "body"), skin ? Useful::ObjectToInt(*skin) : 0);
+    SetChildLabel(title, SceneParts::kPlayerName, Useful::ShownName(TextField(friendRecord, GameEvents::Keys::kDisplayName)));
+    SetChildLabel(title, FriendDetailParts::kPlayerTitle, TextField(friendRecord, GameEvents::Keys::kTitle));
+    const GSValue* skin = Field(friendRecord, GameEvents::Keys::kSkin);
+    DrawHero(title, TextField(friendRecord, GameEvents::Keys::kHead), TextField(friendRecord, GameEvents::Keys::kBody), skin ? Useful::ObjectToInt(*skin) : 0);
     for (const char* name : {FriendDetailParts::kMessageButton, FriendDetailParts::kUnfollowButton})
         if (Corlith::IndexedButton* button = ButtonOf(title, name))
         {
@@ -104,7 +104,7 @@ void FriendDetailLogic::StartLoadingMazes()
     const std::string id = NewRequestId();
     currentRequestId = Managed(id);
     GameEventRequest(GameEvents::kGetMazes)
-        .Set(GameEvents::Keys::kUserId, TextField(friendRecord, "userId"))
+        .Set(GameEvents::Keys::kUserId, TextField(friendRecord, GameEvents::Keys::kUserId))
         .Set(GameEvents::Keys::kSolverId, "")
         .Set(GameEvents::Keys::kPublishedOnly, GameEvents::kFlagOn)
         .Set(GameEvents::Keys::kByPopularity, GameEvents::kFlagOff)
@@ -146,16 +146,16 @@ Script::Generator FriendDetailLogic::AddCells(std::vector<DictPtr> newMazes)
                 if (auto* star = rating->GetChild(k)->get_gameObject()->GetComponent<RectTransformDynamics>())
                     cell->filledStarsDynamics->Add(star);
         }
-        SetGlyph(cell->titleText, Useful::ShownTitle(TextField(maze, "title")));
-        const GSValue* date = Field(maze, "date");
-        const std::string author = Field(maze, "userName") ? Useful::ShownName(TextField(maze, "userName")) : std::string(kDefaultAuthor);
+        SetGlyph(cell->titleText, Useful::ShownTitle(TextField(maze, GameEvents::Keys::kTitle)));
+        const GSValue* date = Field(maze, GameEvents::Keys::kDate);
+        const std::string author = Field(maze, GameEvents::Keys::kUserName) ? Useful::ShownName(TextField(maze, GameEvents::Keys::kUserName)) : std::string(kDefaultAuthor);
         SetGlyph(cell->subtextText,
                  kByLead + author + kBySeparator + (date ? Useful::TimestampObjectToString(*date) : std::string()));
         SetGlyph(cell->numberText, std::to_string(table->CellCount()) + ".");
-        if (Field(maze, "thumb") != nullptr && cell->thumbRawImage != nullptr)
+        if (Field(maze, GameEvents::Keys::kThumb) != nullptr && cell->thumbRawImage != nullptr)
         {
             std::vector<uint8_t> bytes;
-            if (GemStackUtil::DecodeBase64(TextField(maze, "thumb"), bytes))
+            if (GemStackUtil::DecodeBase64(TextField(maze, GameEvents::Keys::kThumb), bytes))
             {
                 ZE::Texture2D* texture = ZE::Texture2D::New(1, 1, ZE::TextureFormat::BGRA32, true, true);
                 texture->set_filterMode(ZE::FilterMode::Trilinear);
@@ -168,9 +168,9 @@ Script::Generator FriendDetailLogic::AddCells(std::vector<DictPtr> newMazes)
             else
                 ZANTH_LOG_WARNING("A maze thumbnail is not Base64.");
         }
-        if (Field(maze, "prize") != nullptr)
+        if (Field(maze, GameEvents::Keys::kPrize) != nullptr)
         {
-            ZE::Sprite* sticker = SpriteStore::GetSprite(Data::GetItemThumbName(TextField(maze, "prize")).c_str());
+            ZE::Sprite* sticker = SpriteStore::GetSprite(Data::GetItemThumbName(TextField(maze, GameEvents::Keys::kPrize)).c_str());
             for (ZE::UI::Image* image : {cell->stickerImage, cell->stickerWhite1, cell->stickerWhite2,
                                          cell->stickerWhite3, cell->stickerWhite4})
                 if (image != nullptr)
@@ -178,12 +178,12 @@ Script::Generator FriendDetailLogic::AddCells(std::vector<DictPtr> newMazes)
         }
         else if (cell->stickerImage != nullptr)
             cell->stickerImage->get_gameObject()->SetActive(false);
-        const std::string mazeId = TextField(maze, "mazeId");
+        const std::string mazeId = TextField(maze, GameEvents::Keys::kMazeId);
         if (std::find(PlayerRecord::completedMazes.begin(), PlayerRecord::completedMazes.end(), mazeId) !=
                 PlayerRecord::completedMazes.end() &&
             cell->solvedDynamics != nullptr)
             cell->solvedDynamics->hidden = false;
-        const GSValue* plays = Field(maze, "plays");
+        const GSValue* plays = Field(maze, GameEvents::Keys::kPlays);
         const int32_t playCount = plays ? Useful::ObjectToInt(*plays) : 0;
         if (playCount >= 1)
         {
@@ -191,7 +191,7 @@ Script::Generator FriendDetailLogic::AddCells(std::vector<DictPtr> newMazes)
             SetGlyph(cell->numPlaysText, kPlaysLead + std::to_string(playCount) + kPlaysClosing);
             if (cell->ratingDynamics != nullptr)
                 cell->ratingDynamics->hidden = false;
-            if (const GSValue* rating = Field(maze, "rating"); rating && cell->filledStarsDynamics != nullptr)
+            if (const GSValue* rating = Field(maze, GameEvents::Keys::kRating); rating && cell->filledStarsDynamics != nullptr)
             {
                 const int32_t lit = LitStars(Useful::ObjectToFloat(*rating));
                 for (int32_t k = 0; k < lit && k < cell->filledStarsDynamics->get_Count(); ++k)
@@ -224,7 +224,7 @@ void FriendDetailLogic::IndexedButton(System::String* typeText, int32_t index)
         MainAudio::FadeOutMenuMusic();
         SceneManager::Dim(kLoadingLabel);
         GameEventRequest(GameEvents::kGetMaze)
-            .Set(GameEvents::Keys::kMazeId, TextField(mazes[std::size_t(index)], "mazeId"))
+            .Set(GameEvents::Keys::kMazeId, TextField(mazes[std::size_t(index)], GameEvents::Keys::kMazeId))
             .Send([](const LogEventResponse& response) {
                 const GSData mazeData =
                     response.HasErrors() ? GSData(std::shared_ptr<GSDict>()) : response.ScriptData().GetObject(GameEvents::Keys::kMaze);
@@ -236,7 +236,7 @@ void FriendDetailLogic::IndexedButton(System::String* typeText, int32_t index)
                     return;
                 }
                 const DictPtr maze = mazeData.BaseData();
-                const GSValue* version = maze->Find("version");
+                const GSValue* version = maze->Find(GameEvents::Keys::kVersion);
                 if ((version ? Useful::ObjectToInt(*version) : 0) > PlayerRecord::appVersion)
                 {
                     SceneManager::Undim();
@@ -251,14 +251,14 @@ void FriendDetailLogic::IndexedButton(System::String* typeText, int32_t index)
             });
     }
     else if (type == "message")
-        Dialogs::InputDialog(kMessageTitle, kMessageLead + Useful::ShownName(TextField(PlayerRecord::currentFriend, "displayName")),
+        Dialogs::InputDialog(kMessageTitle, kMessageLead + Useful::ShownName(TextField(PlayerRecord::currentFriend, GameEvents::Keys::kDisplayName)),
                              kMessageLimit, MakeHandler<TextDialogHandler>(this, "MessageCompletion", 1), true);
     else if (type == "unfollow")
     {
         KillFriendsBusy();
         g_friendsBusy = Dialogs::ActivityDialog("", "");
         GameEventRequest(GameEvents::kUnfollowPlayer)
-            .Set(GameEvents::Keys::kUserId, TextField(PlayerRecord::currentFriend, "userId"))
+            .Set(GameEvents::Keys::kUserId, TextField(PlayerRecord::currentFriend, GameEvents::Keys::kUserId))
             .Send([](const LogEventResponse& response) {
                 KillFriendsBusy();
                 if (response.HasErrors())
@@ -279,7 +279,7 @@ void FriendDetailLogic::MessageCompletion(System::String* typed)
     if (text.empty())
         return;
     GameEventRequest(GameEvents::kSendMessage)
-        .Set(GameEvents::Keys::kUserId, TextField(PlayerRecord::currentFriend, "userId"))
+        .Set(GameEvents::Keys::kUserId, TextField(PlayerRecord::currentFriend, GameEvents::Keys::kUserId))
         .Set(GameEvents::Keys::kTitle, PlayerRecord::userDisplayName)
         .Set(GameEvents::Keys::kMessageText, kQuote + text + kQuote)
         .Set(GameEvents::Keys::kButtonAction, GameEvents::kActionReply)

@@ -7,6 +7,7 @@
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/ScreenSupport.h"
+#include "Game/Corlith/Screens/SelectMazeLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -171,14 +172,17 @@ void MergeLevelAndMissions(const GSData& record, bool hasServerLevel, int32_t se
     }
 }
 
-// The pushed messages refresh the inbox bar when the scene has one.
-void RefreshInboxOnMessage(const GSMessage&)
+} // namespace
+
+void ShowPushedMessage(const GSMessage&)
 {
     if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString(SceneParts::kInboxBar)))
         if (auto* inbox = bar->GetComponent<NotificationCentral>())
             inbox->Refresh();
+    if (ZE::GameObject* list = ZE::GameObject::Find(Script::NewString(SceneParts::kSelectMazeController)))
+        if (auto* screen = list->GetComponent<SelectMazeLogic>())
+            screen->RefreshAnsweredList();
 }
-} // namespace
 
 TwitterAccess ParseTwitterTokenResponse(std::string_view response)
 {
@@ -388,13 +392,18 @@ void InitLogic::Update()
 void InitLogic::Done()
 {
     done = true;
-    GSMessageHandler::_AllMessages = &RefreshInboxOnMessage;
+    GSMessageHandler::_AllMessages = &ShowPushedMessage;
     // A device entry that is gone (damaged preferences, another device) does not undo what the server
-    // knows: a tutorial it has as solved stays solved.
+    // knows: a tutorial it has as solved stays solved, and so does the maze list's guide that follows
+    // it; the level reached has had its level-up dialog.
     const std::vector<std::string>& solved = PlayerRecord::completedMazes;
-    if (!ZE::PlayerPrefs::HasKey(Script::NewString("tutorialCompleted")) &&
-        std::find(solved.begin(), solved.end(), GameEvents::kTutorialMazeId) != solved.end())
+    const bool tutorialSolved = std::find(solved.begin(), solved.end(), GameEvents::kTutorialMazeId) != solved.end();
+    if (!ZE::PlayerPrefs::HasKey(Script::NewString("tutorialCompleted")) && tutorialSolved)
         SetPref("tutorialCompleted", 1);
+    if (!ZE::PlayerPrefs::HasKey(Script::NewString("mazeListGuideSeen")) && tutorialSolved)
+        SetPref("mazeListGuideSeen", 1);
+    if (!ZE::PlayerPrefs::HasKey(Script::NewString("lastLevelUpShown")))
+        SetPref("lastLevelUpShown", PlayerRecord::lvl);
     if (::PlayerPrefs::TakeDamageNotice())
     {
         ZANTH_LOG_WARNING("The preferences were damaged: the player is told that this device's settings were reset.");

@@ -14,9 +14,15 @@
 
 class LogEventResponse;
 class AccountDetailsResponse;
+class GSMessage;
 
 namespace Corlith
 {
+// What a message the server pushes changes on the screen shown: the inbox bar loads its messages again
+// and an answered own maze list is asked again (a solve or a tip changed its figures). Installed once
+// the player is logged in.
+void ShowPushedMessage(const GSMessage& message);
+
 struct InitLogic : ZanthEngine::ScriptBehaviour
 {
     // The game's consumer pair at Twitter: settings (CORLITH_TWITTER_CONSUMER_KEY and

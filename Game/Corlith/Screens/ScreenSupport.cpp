@@ -89,15 +89,15 @@ std::vector<uint8_t> BytesOf(System::Array* array)
 
 std::string NewRequestId() { return std::to_string(ZE::Random::Range(1, 9999999)); }
 
-const GSValue* Field(const DictPtr& dict, const char* key) { return dict ? dict->Find(key) : nullptr; }
+const GSValue* Field(const DictPtr& dict, GameEvents::Key key) { return dict ? dict->Find(key) : nullptr; }
 
-std::string TextField(const DictPtr& dict, const char* key)
+std::string TextField(const DictPtr& dict, GameEvents::Key key)
 {
     const GSValue* value = Field(dict, key);
     return value && value->IsString() ? value->AsString() : std::string();
 }
 
-DictPtr DictField(const DictPtr& dict, const char* key)
+DictPtr DictField(const DictPtr& dict, GameEvents::Key key)
 {
     const GSValue* value = Field(dict, key);
     return value && value->IsDict() ? value->AsDict().dict : nullptr;

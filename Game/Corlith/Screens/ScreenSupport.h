@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Game/Corlith/Services/Data.h"
+#include "Game/Wire/GameEvents.h"
 #include "ScriptApi/EngineObjects.h"
 
 namespace System
@@ -52,9 +53,10 @@ std::vector<uint8_t> BytesOf(System::Array* array);
 
 // A request id the answers are matched against.
 std::string NewRequestId();
-const GSValue* Field(const DictPtr& dict, const char* key);
-std::string TextField(const DictPtr& dict, const char* key);
-DictPtr DictField(const DictPtr& dict, const char* key);
+// The server records' fields, by the wire's keys only.
+const GSValue* Field(const DictPtr& dict, GameEvents::Key key);
+std::string TextField(const DictPtr& dict, GameEvents::Key key);
+DictPtr DictField(const DictPtr& dict, GameEvents::Key key);
 std::vector<DictPtr> DictList(const std::shared_ptr<GSList>& list);
 // The general one-button error dialog after a failed server call.
 void GeneralError(DialogHandler* handler = nullptr);

@@ -49,14 +49,16 @@ constexpr const char* kConfirm = "OK";
 std::string MazeListText(const System::String* s) { return s == nullptr ? std::string() : std::string(Script::ToUTF8(s).c_str()); }
 System::String* S(const std::string& text) { return Script::NewString(text.c_str()); }
 
-const GSValue* Field(const DictPtr& entry, const char* key) { return entry != nullptr ? entry->Find(key) : nullptr; }
-bool Has(const DictPtr& entry, const char* key) { return Field(entry, key) != nullptr; }
-std::string TextOf(const DictPtr& entry, const char* key)
+// A list entry's field, by the wire's key only: a misspelt field does not compile.
+namespace K = GameEvents::Keys;
+const GSValue* Field(const DictPtr& entry, GameEvents::Key key) { return entry != nullptr ? entry->Find(key) : nullptr; }
+bool Has(const DictPtr& entry, GameEvents::Key key) { return Field(entry, key) != nullptr; }
+std::string TextOf(const DictPtr& entry, GameEvents::Key key)
 {
     const GSValue* value = Field(entry, key);
     return value != nullptr && value->IsString() ? value->AsString() : std::string();
 }
-int32_t IntOf(const DictPtr& entry, const char* key)
+int32_t IntOf(const DictPtr& entry, GameEvents::Key key)
 {
     const GSValue* value = Field(entry, key);
     return value != nullptr ? Useful::ObjectToInt(*value) : 0;
@@ -108,12 +110,12 @@ void Sticker(Cell* cell, const DictPtr& entry)
 {
     if (cell->stickerImage == nullptr)
         return;
-    if (!Has(entry, "prize"))
+    if (!Has(entry, K::kPrize))
     {
         cell->stickerImage->get_gameObject()->SetActive(false);
         return;
     }
-    ZE::Sprite* sprite = SpriteStore::GetSprite(S(Data::GetItemThumbName(TextOf(entry, "prize"))));
+    ZE::Sprite* sprite = SpriteStore::GetSprite(S(Data::GetItemThumbName(TextOf(entry, K::kPrize))));
     for (ZE::UI::Image* image : {cell->stickerImage, cell->stickerWhite1, cell->stickerWhite2, cell->stickerWhite3, cell->stickerWhite4})
         if (image != nullptr)
             image->set_sprite(sprite);
@@ -122,7 +124,7 @@ void Sticker(Cell* cell, const DictPtr& entry)
 template <class Cell>
 void Stars(Cell* cell, const DictPtr& entry)
 {
-    const GSValue* rating = Field(entry, "rating");
+    const GSValue* rating = Field(entry, K::kRating);
     if (rating == nullptr || cell->ratingDynamics == nullptr)
         return;
     // A copy of a cell does not carry the prefab's list of stars (a copy remaps direct references
@@ -180,6 +182,7 @@ void SelectMazeLogic::Start()
     friendCellPrefab = load(SelectMazeParts::kFriendCellPrefab);
     mazes.clear();
     searchText.clear();
+    answeredToken.clear();
     SpriteStore::LoadAtlas("uiAtlas");
     SceneManager::Undim();
     StartCoroutine(ShowUICoroutine());
@@ -249,6 +252,18 @@ ZE::GameObject* SelectMazeLogic::NewCell(ZE::GameObject* prefab)
     return cell;
 }
 
+ZE::GameObject* SelectMazeLogic::NewTextCell(ZE::GameObject* prefab, const char* text)
+{
+    if (prefab == nullptr)
+        return nullptr;
+    ZE::GameObject* cell = ZE::Object::Instantiate<ZE::GameObject>(prefab);
+    if (text != nullptr)
+        SetChildLabel(cell, SceneParts::kCellLabel, text);
+    GrowCellToFitLabel(cell, ChildNamed(cell, SceneParts::kCellLabel), 4, table->contentPanel);
+    table->AddCell(cell);
+    return cell;
+}
+
 void SelectMazeLogic::CancelAnyLoadingInProgress() { currentRequestId = S(""); }
 
 void SelectMazeLogic::StartLoadingMazes()
@@ -297,6 +312,7 @@ void SelectMazeLogic::SendGetMazes(const std::string& userId, const std::string&
             }
             waiting->table->RemoveLastCell();
             const std::vector<DictPtr> entries = AnswerEntries(response.ScriptData(), GameEvents::Keys::kMazes);
+            answeredToken = token;
             if (tab == 0)
                 waiting->AddBuildCells(entries);
             else
@@ -337,6 +353,7 @@ void SelectMazeLogic::LoadFriends()
             return;
         }
         waiting->table->RemoveLastCell();
+        answeredToken = token;
         waiting->AddFriendCells(AnswerEntries(response.ScriptData(), GameEvents::Keys::kFriends));
     });
 }
@@ -350,14 +367,14 @@ void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
     mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
     bool collectShown = false;
     if (mazes.empty())
-        NewCell(noMazesCellPrefab);
+        NewTextCell(noMazesCellPrefab, nullptr);
     for (std::size_t i = first; i < mazes.size(); ++i)
     {
         const DictPtr& entry = mazes[i];
-        if (!Has(entry, "title"))
+        if (!Has(entry, K::kTitle))
             continue;
         const std::string number = std::to_string(table->CellCount()) + ".";
-        const GSValue* published = Field(entry, "published");
+        const GSValue* published = Field(entry, K::kPublished);
         if (published != nullptr && Useful::ObjectToBool(*published))
         {
             ZE::GameObject* object = NewCell(publishedCellPrefab);
@@ -365,7 +382,7 @@ void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
             if (cell == nullptr)
                 continue;
             Wire(cell->unpublishButton, this, int32_t(i));
-            const int32_t p = std::max(IntOf(entry, "plays"), 0), l = std::max(IntOf(entry, "losses"), 0);
+            const int32_t p = std::max(IntOf(entry, K::kPlays), 0), l = std::max(IntOf(entry, K::kLosses), 0);
             if (p + l < 1)
             {
                 SetText(cell->numPlaysText, "");
@@ -379,7 +396,7 @@ void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
                 Show(cell->ratingDynamics, true);
                 Show(cell->replayButtonDynamics, true);
                 Wire(cell->replayButton, this, int32_t(i));
-                const int32_t coins = IntOf(entry, "uncollectedCoins");
+                const int32_t coins = IntOf(entry, K::kUncollectedCoins);
                 if (coins > 0)
                 {
                     SetText(cell->collectButtonText, CollectText(coins));
@@ -389,7 +406,7 @@ void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
                 }
                 Stars(cell, entry);
             }
-            SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, "title")));
+            SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, K::kTitle)));
             SetText(cell->numberText, number);
             Sticker(cell, entry);
         }
@@ -401,7 +418,7 @@ void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
                 continue;
             Wire(cell->editButton, this, int32_t(i));
             Wire(cell->deleteButton, this, int32_t(i));
-            SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, "title")));
+            SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, K::kTitle)));
             SetText(cell->numberText, number);
             Sticker(cell, entry);
         }
@@ -435,19 +452,19 @@ void SelectMazeLogic::AddFriendCells(const std::vector<DictPtr>& newMazes)
         if (cell == nullptr)
             continue;
         Wire(cell->goButton, this, int32_t(i));
-        SetText(cell->nameText, Useful::ShownName(TextOf(entry, "displayName")));
-        SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, "title")));
-        const int32_t n = IntOf(entry, "numMazes");
+        SetText(cell->nameText, Useful::ShownName(TextOf(entry, K::kDisplayName)));
+        SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, K::kTitle)));
+        const int32_t n = IntOf(entry, K::kNumMazes);
         SetText(cell->numMazesText, n > 1 ? std::to_string(n) + " mazes" : n == 1 ? "1 maze" : "No mazes yet");
-        const int32_t skin = std::max(IntOf(entry, "skin"), 1);
-        auto part = [&](const char* key, const char* kind) {
+        const int32_t skin = std::max(IntOf(entry, K::kSkin), 1);
+        auto part = [&](GameEvents::Key key, const char* kind) {
             const std::string path = "Sprites/" + Data::GetCharacterPrefix(TextOf(entry, key)) + kind + std::to_string(skin);
             return ZE::Resources::Load<ZE::Sprite>(S(path));
         };
         if (cell->headImage != nullptr)
-            cell->headImage->set_sprite(part("head", "HeadPartSkin"));
+            cell->headImage->set_sprite(part(K::kHead, "HeadPartSkin"));
         if (cell->bodyImage != nullptr)
-            cell->bodyImage->set_sprite(part("body", "BodyPartSkin"));
+            cell->bodyImage->set_sprite(part(K::kBody, "BodyPartSkin"));
     }
 }
 
@@ -468,24 +485,26 @@ void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
     }
     const std::size_t first = mazes.size();
     mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
+    if (mazes.empty())
+        NewTextCell(noMazesCellPrefab, !searchText.empty() ? kNoSearchMatch : HidingSolved() ? kAllSolved : kNoPublishedMazes);
     for (std::size_t i = first; i < mazes.size(); ++i)
     {
         const DictPtr& entry = mazes[i];
-        if (!Has(entry, "title"))
+        if (!Has(entry, K::kTitle))
             continue;
         const std::string number = std::to_string(table->CellCount()) + ".";
         ZE::GameObject* object = NewCell(otherMazeCellPrefab);
         auto* cell = object != nullptr ? object->GetComponent<OtherMazeCell>() : nullptr;
         if (cell == nullptr)
             continue;
-        SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, "title")));
-        const GSValue* date = Field(entry, "date");
-        SetText(cell->subtextText, "by " + (Has(entry, "userName") ? Useful::ShownName(TextOf(entry, "userName")) : std::string(kMissingAuthor)) + ", " +
+        SetText(cell->titleText, Useful::ShownTitle(TextOf(entry, K::kTitle)));
+        const GSValue* date = Field(entry, K::kDate);
+        SetText(cell->subtextText, "by " + (Has(entry, K::kUserName) ? Useful::ShownName(TextOf(entry, K::kUserName)) : std::string(kMissingAuthor)) + ", " +
                                        (date != nullptr ? Useful::TimestampObjectToString(*date) : std::string()));
         SetText(cell->numberText, number);
         Sticker(cell, entry);
-        const int32_t plays = IntOf(entry, "plays");
-        if (Has(entry, "plays") && plays > 0)
+        const int32_t plays = IntOf(entry, K::kPlays);
+        if (Has(entry, K::kPlays) && plays > 0)
         {
             SetText(cell->beTheFirstText, "");
             SetText(cell->numPlaysText, "(" + std::to_string(plays) + ")");
@@ -494,12 +513,12 @@ void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
         }
         else
             SetText(cell->numPlaysText, "");
-        if (Has(entry, "userId") && TextOf(entry, "userId") == PlayerRecord::userId)
+        if (Has(entry, K::kUserId) && TextOf(entry, K::kUserId) == PlayerRecord::userId)
         {
             Show(cell->myMazeDynamics, true);
             SetText(cell->beTheFirstText, "");
         }
-        else if (std::find(PlayerRecord::completedMazes.begin(), PlayerRecord::completedMazes.end(), TextOf(entry, "mazeId")) !=
+        else if (std::find(PlayerRecord::completedMazes.begin(), PlayerRecord::completedMazes.end(), TextOf(entry, K::kMazeId)) !=
                  PlayerRecord::completedMazes.end())
             Show(cell->solvedDynamics, true);
         Wire(cell->playButton, this, int32_t(i));
@@ -551,6 +570,22 @@ void SelectMazeLogic::OnShowSolvedClick()
     const int32_t hide = HidingSolved() ? 0 : 1;
     ZE::PlayerPrefs::SetInt(S("hideSolvedMazes"), hide);
     ShowNamed(SelectMazeParts::kShowSolvedTick, hide == 0);
+    StartLoadingMazes();
+}
+
+void SelectMazeLogic::OnApplicationPause(bool paused)
+{
+    if (!paused)
+        RefreshAnsweredList();
+}
+
+void SelectMazeLogic::RefreshAnsweredList()
+{
+    // Only a list whose answer stands (no load, collect or other request of the screen on its way) is
+    // asked again; the own list is the one other players change, by playing and tipping its mazes.
+    if (answeredToken.empty() || MazeListText(currentRequestId) != answeredToken || Tab() != 0)
+        return;
+    Log("the screen is back: the player's mazes are asked again");
     StartLoadingMazes();
 }
 
@@ -619,7 +654,7 @@ void SelectMazeLogic::OpenMaze(const char* scene)
     SelectMazeLogic* screen = this;
     const std::string target = scene;
     GameEventRequest(GameEvents::kGetMaze)
-        .Set(GameEvents::Keys::kMazeId, TextOf(mazes[std::size_t(currentIndex)], "mazeId"))
+        .Set(GameEvents::Keys::kMazeId, TextOf(mazes[std::size_t(currentIndex)], K::kMazeId))
         .Send([screen, target, playing](const LogEventResponse& response) {
             if (!ZE::Object::op_Implicit(screen))
                 return;
@@ -633,7 +668,7 @@ void SelectMazeLogic::OpenMaze(const char* scene)
             }
             const GSData maze = response.ScriptData().GetObject(GameEvents::Keys::kMaze);
             DictPtr dictionary = maze.IsNull() ? nullptr : std::make_shared<GSDict>(*maze.BaseData());
-            const GSValue* version = dictionary != nullptr ? dictionary->Find("version") : nullptr;
+            const GSValue* version = dictionary != nullptr ? dictionary->Find(K::kVersion) : nullptr;
             if (dictionary == nullptr || (version != nullptr && Useful::ObjectToInt(*version) > PlayerRecord::appVersion))
             {
                 SceneManager::Undim();
@@ -665,7 +700,7 @@ void SelectMazeLogic::FriendDetail()
 void SelectMazeLogic::Nudge()
 {
     const DictPtr& entry = mazes[std::size_t(currentIndex)];
-    Useful::Nudge(TextOf(entry, "title"), TextOf(entry, "mazeId"));
+    Useful::Nudge(TextOf(entry, K::kTitle), TextOf(entry, K::kMazeId));
 }
 
 void SelectMazeLogic::Collect()
@@ -675,13 +710,13 @@ void SelectMazeLogic::Collect()
     ZE::GameObject* panel = cell != nullptr ? ChildNamed(cell, SelectMazeParts::kCollectButtonPanel) : nullptr;
     RectTransformDynamics* panelDynamics = panel != nullptr ? panel->GetComponent<RectTransformDynamics>() : nullptr;
     Show(panelDynamics, false);
-    const int32_t amount = std::min(IntOf(entry, "uncollectedCoins"), 99);
+    const int32_t amount = std::min(IntOf(entry, K::kUncollectedCoins), 99);
     const std::string token = NewRequestToken();
     currentRequestId = S(token);
     collectActivity = Dialogs::ActivityDialog("", "");
     SelectMazeLogic* screen = this;
     GameEventRequest(GameEvents::kCollectCoins)
-        .Set(GameEvents::Keys::kMazeId, TextOf(entry, "mazeId"))
+        .Set(GameEvents::Keys::kMazeId, TextOf(entry, K::kMazeId))
         .Send([screen, token, amount, panelDynamics](const LogEventResponse& response) {
             SelectMazeLogic* waiting = Waiting(screen, token);
             if (waiting == nullptr)
@@ -725,7 +760,7 @@ void SelectMazeLogic::DeleteMaze(int32_t index)
 {
     if (index != 1)
         return;
-    const std::string mazeId = TextOf(mazes[std::size_t(currentIndex)], "mazeId");
+    const std::string mazeId = TextOf(mazes[std::size_t(currentIndex)], K::kMazeId);
     CancelAnyLoadingInProgress();
     table->EmptyTable();
     NewCell(loadingCellPrefab);
@@ -744,7 +779,7 @@ void SelectMazeLogic::UnpublishMaze(int32_t index)
 {
     if (index != 1)
         return;
-    const std::string mazeId = TextOf(mazes[std::size_t(currentIndex)], "mazeId");
+    const std::string mazeId = TextOf(mazes[std::size_t(currentIndex)], K::kMazeId);
     CancelAnyLoadingInProgress();
     table->EmptyTable();
     NewCell(loadingCellPrefab);
@@ -791,7 +826,7 @@ void SelectMazeLogic::NewThemeSelection(int32_t index)
         return;
     }
     const DictPtr entry = Data::GetThemeData(theme);
-    const int32_t cost = IntOf(entry, "cost");
+    const int32_t cost = IntOf(entry, K::kCost);
     if (PlayerRecord::money < cost)
     {
         Dialogs::Dialog("Not enough coins", "This theme costs " + std::to_string(cost) + " coins. Get more coins?", kNo, kYes,
@@ -814,7 +849,10 @@ void SelectMazeLogic::UnlockThemeConfirm(int32_t index)
     if (index != 1)
         return;
     const std::string theme = MazeListText(selectedTheme);
-    const int32_t cost = IntOf(Data::GetThemeData(theme), "cost");
+    // The theme's price from the game's content, not an answer's field.
+    const DictPtr themeData = Data::GetThemeData(theme);
+    const GSValue* price = themeData != nullptr ? themeData->Find("cost") : nullptr;
+    const int32_t cost = price != nullptr ? Useful::ObjectToInt(*price) : 0;
     DialogActivity* busy = Dialogs::ActivityDialog("", "");
     SelectMazeLogic* screen = this;
     GameEventRequest(GameEvents::kUnlockTheme).Set(GameEvents::Keys::kTheme, theme).Send([screen, theme, cost, busy](const LogEventResponse& response) {
@@ -926,6 +964,7 @@ ZANTH_REGISTER(SelectMazeLogic)
     ZANTH_METHOD(OnShowSolvedClick);
     ZANTH_METHOD(ReloadFriends);
     ZANTH_METHOD(CheckForLvlUp);
+    ZANTH_METHOD(OnApplicationPause);
     ZANTH_METHOD(IndexedButton);
     ZANTH_METHOD(DeleteMaze);
     ZANTH_METHOD(UnpublishMaze);

@@ -28,6 +28,10 @@ struct DialogActivity;
 // The fixed texts the cells show.
 constexpr const char* kCollectSuffix = "+";
 constexpr const char* kMissingAuthor = "someone";
+// An empty popular or latest list says why it is empty (the own list's cell has its own words).
+constexpr const char* kNoPublishedMazes = "No mazes are published yet: publish one of yours and be the first!";
+constexpr const char* kNoSearchMatch = "No maze title matches your search.";
+constexpr const char* kAllSolved = "You have solved every maze here. Tap \"Solved too\" to see them again.";
 
 struct SelectMazeLogic : ZanthEngine::ScriptBehaviour
 {
@@ -53,6 +57,9 @@ struct SelectMazeLogic : ZanthEngine::ScriptBehaviour
     static inline std::vector<DictPtr> mazes;
     // The text of the search field, sent again with a next page.
     static inline std::string searchText;
+    // The token of the list answer shown last; while it is still `currentRequestId` the list stands
+    // answered, with nothing of the screen's on its way.
+    static inline std::string answeredToken;
 
     void Awake() {}
     void Start();
@@ -78,6 +85,11 @@ struct SelectMazeLogic : ZanthEngine::ScriptBehaviour
     void OnSearchChange(System::String* search);
     void OnShowSolvedClick();
     void ReloadFriends();
+    // The application comes back to the front: an answered own list is asked again, so it shows the
+    // server's figures (plays, ratings, coins to collect) as they are now.
+    void OnApplicationPause(bool paused);
+    // The own list, when it stands answered, is asked again (a message came, or the screen is back).
+    void RefreshAnsweredList();
     void CheckForLvlUp();
 
     // ---- the cells' actions ----
@@ -117,6 +129,8 @@ private:
     void ShowThemeSizes();
     std::vector<std::string> ThemeNames() const;
     ZanthEngine::GameObject* NewCell(ZanthEngine::GameObject* prefab);
+    // A cell that only says something (its own words, or these), as tall as its words need.
+    ZanthEngine::GameObject* NewTextCell(ZanthEngine::GameObject* prefab, const char* text);
     void Sage(const char* text, const char* button, const std::vector<const char*>& highlights, const char* next);
 };
 

@@ -244,6 +244,9 @@ void NotificationCentral::AddCells(const std::vector<DictPtr>& newMessages)
         }
         if (const std::string* text = TextOf(message, "messageText"))
             SetText(cell->messageText, MazeLimits::CutToUtf16Length(*text, MazeLimits::kMaxInboxTextLength));
+        // The whole message is read in its cell: the cell is as tall as its words need.
+        if (cell->messageText != nullptr)
+            GrowCellToFitLabel(cellObject, cell->messageText->get_gameObject(), kInboxMessageLines, table->contentPanel);
         const std::string* action = TextOf(message, "buttonAction");
         // A button without a step of its own would do nothing: it stays invisible like an empty one.
         const char* caption = action != nullptr ? InboxActionCaption(*action) : nullptr;

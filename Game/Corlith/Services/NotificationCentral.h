@@ -40,6 +40,8 @@ struct RectTransformDynamics;
 constexpr const char* kInboxReadTimePreference = "inboxReadTime";
 constexpr const char* kStartPlaySound = "startPlay";
 constexpr int32_t kInboxEntryCount = 10;
+// The most lines a message's cell grows by to show the whole of its text (the longest the server keeps).
+constexpr int32_t kInboxMessageLines = 8;
 
 namespace InboxTexts
 {

@@ -63,6 +63,10 @@ struct PanelTween
     void SetHiddenValues(const PanelPose& current);
     bool Hiding() const { return m_hiding; }
     bool Showing() const { return m_showing; }
+    // The pose and scale the panel has when shown (taken at Start), wherever it is on its way now.
+    const PanelPose& ShownPose() const { return m_original; }
+    float ShownScaleX() const { return m_originalScaleX; }
+    float ShownScaleY() const { return m_originalScaleY; }
 
 private:
     void Begin(const PanelState& state, bool show);

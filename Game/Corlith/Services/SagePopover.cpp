@@ -7,8 +7,10 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UIApi.h"
+#include "ScriptApi/YieldInstructions.h"
 #include "ScriptApi/ZanthEvents.h"
 
 namespace Corlith
@@ -47,6 +49,14 @@ std::string NameOf(ZE::GameObject* object)
 }
 } // namespace
 
+// Started whenever the popover is enabled: the root's slide-in runs the enable handling again on its
+// first frame, which stops the coroutines of the root's behaviours.
+void SagePopover::OnEnable()
+{
+    if (!killing)
+        StartCoroutine(EnableOkButtonWhenRead());
+}
+
 void SagePopover::Start()
 {
     const int32_t count = objectsToHighlight != nullptr ? objectsToHighlight->get_Length() : 0;
@@ -70,25 +80,69 @@ void SagePopover::Start()
             to->set_sizeDelta(from->get_sizeDelta());
         }
         copy->get_transform()->set_localScale(original->get_transform()->get_localScale());
+        // An object still sliding in is lit where it comes to rest.
+        if (RectTransformDynamics* coming = original->GetComponent<RectTransformDynamics>();
+            coming != nullptr && coming->started && coming->IsShowing() && to != nullptr)
+        {
+            const PanelPose& pose = coming->tween.ShownPose();
+            to->set_anchorMin(ZE::Vector2(pose.anchorMin.x, pose.anchorMin.y));
+            to->set_anchorMax(ZE::Vector2(pose.anchorMax.x, pose.anchorMax.y));
+            to->set_pivot(ZE::Vector2(pose.pivot.x, pose.pivot.y));
+            to->set_anchoredPosition(ZE::Vector2(pose.position.x, pose.position.y));
+            copy->get_transform()->set_localScale(ZE::Vector3(coming->tween.ShownScaleX(), coming->tween.ShownScaleY(), 1));
+        }
         copy->get_transform()->SetParent(popoverParent, true);
         if (RectTransformDynamics* dynamics = copy->GetComponent<RectTransformDynamics>())
             ZE::Object::DestroyImmediate(dynamics);
         if (ZE::UI::Button* button = copy->GetComponent<ZE::UI::Button>())
             ZE::Object::DestroyImmediate(button);
         auto* fade = copy->AddComponent<RectTransformDynamics>();
+        // the copy takes no taps: they reach the object under it
+        fade->noninteractable = true;
         fade->fade = true;
         fade->destroyWhenHidden = true;
         fade->startHidden = true;
         fade->hideDuration = kHighlightFade;
         fade->showDuration = kHighlightFade;
         highlights->At<ZE::GameObject*>(i) = copy;
+        // Pressing what the bubble points at does what it does and dismisses the bubble.
+        if (ZE::UI::Button* pressed = original->GetComponent<ZE::UI::Button>())
+            pressed->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(this, "Kill", 0));
     }
+}
+
+Script::Generator SagePopover::EnableOkButtonWhenRead()
+{
+    co_yield ZE::WaitForSeconds::New(kSageReadDelay);
+    if (ZE::GameObject* button = ChildNamed(get_gameObject(), SageParts::kButton))
+        if (ZE::UI::Button* widget = button->GetComponent<ZE::UI::Button>())
+            widget->set_interactable(true);
+}
+
+bool SagePopover::PointsAt(ZE::Vector2 screenPoint, ZE::Camera* eventCamera)
+{
+    for (int32_t i = 0; objectsToHighlight != nullptr && !killing && i < objectsToHighlight->get_Length(); ++i)
+        if (ZE::GameObject* original = objectsToHighlight->At<ZE::GameObject*>(i); original != nullptr && ZE::Object::op_Implicit(original))
+            if (ZE::RectTransform* rect = RectOf(original);
+                rect != nullptr && original->get_activeInHierarchy() &&
+                ZE::RectTransformUtility::RectangleContainsScreenPoint(rect, screenPoint, eventCamera))
+                return true;
+    return false;
+}
+
+bool SageShadeOpening::IsRaycastLocationValid(ZE::Vector2 screenPoint, ZE::Camera* eventCamera)
+{
+    ZE::Transform* parent = get_transform()->get_parent();
+    Corlith::SagePopover* popover = parent != nullptr ? parent->get_gameObject()->GetComponent<Corlith::SagePopover>() : nullptr;
+    return popover == nullptr || !popover->PointsAt(screenPoint, eventCamera);
 }
 
 void SagePopover::Kill()
 {
     if (killing)
         return;
+    // The listeners on the highlighted buttons stay (a dismissed popover's Kill does nothing): this may
+    // run inside such a button's click, whose listeners must not change under it.
     killing = true;
     if (completion != nullptr)
         Call(completion);
@@ -140,7 +194,11 @@ ZE::GameObject* Dialogs::SagePopover(const std::string* text, const std::string*
         ZE::GameObject* button = ChildNamed(sage, SageParts::kButton);
         ZE::UI::Button* widget = button != nullptr ? button->GetComponent<ZE::UI::Button>() : nullptr;
         if (widget != nullptr)
+        {
             widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(popover, "OkButton", 0));
+            // taken only once the bubble has been up long enough to be read
+            widget->set_interactable(false);
+        }
     }
     SetChildLabel(sage, SageParts::kText, text != nullptr ? *text : std::string());
     if (buttonText != nullptr)
@@ -187,13 +245,21 @@ ZANTH_REGISTER(SagePopover)
     c.ArrayField<ZE::GameObject*>("objectsToHighlight", &SagePopover::objectsToHighlight);
     c.ArrayField<ZE::GameObject*>("highlights", &SagePopover::highlights, Script::kFieldPrivate);
     ZANTH_FIELD(killing);
+    ZANTH_METHOD(OnEnable);
     ZANTH_METHOD(Start);
     ZANTH_METHOD(Kill);
     ZANTH_METHOD(OkButton);
 }
 
+ZANTH_REGISTER(SageShadeOpening)
+{
+    c.Name("Corlith", "SageShadeOpening").Parent<ZE::ScriptBehaviour>().Implements<ZE::ICanvasRaycastFilter>();
+    ZANTH_METHOD(IsRaycastLocationValid);
+}
+
 void RegisterSagePopoverClasses(Script::Image* image)
 {
     Script::RegisterClass<SagePopover>(image);
+    Script::RegisterClass<SageShadeOpening>(image);
 }
 } // namespace Corlith

@@ -9,12 +9,18 @@
 #include <vector>
 
 #include "Game/Corlith/Services/Dialogs.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/Vectors.h"
 
 namespace System
 {
 struct Array;
+}
+namespace ZanthEngine
+{
+struct Camera;
 }
 
 namespace Corlith
@@ -33,7 +39,12 @@ inline constexpr const char* kButtonLabel = "SageButtonLabel";
 constexpr const char* kSageOkSound = "sageOk";
 // How long a highlight copy takes to fade in and out.
 constexpr float kHighlightFade = 0.7f;
+// How long the OK button waits before it takes a tap: a tap meant for what was under the bubble before
+// it came (the maze being built, a button) does not dismiss it unread.
+constexpr float kSageReadDelay = 1.0f;
 
+// What the bubble points at is never out of reach: the highlighted objects themselves (not their
+// copies, which take no taps) are pressed through the shade, and pressing one dismisses the bubble.
 struct SagePopover : ZanthEngine::ScriptBehaviour
 {
     DialogHandler* completion;
@@ -41,10 +52,21 @@ struct SagePopover : ZanthEngine::ScriptBehaviour
     System::Array* highlights;         // their copies, made by Start
     bool killing;
 
+    void OnEnable();
     void Start();
     void Kill();
     void OkButton();
+    Script::Generator EnableOkButtonWhenRead();
+    // Whether a screen point falls on one of the highlighted objects.
+    bool PointsAt(ZanthEngine::Vector2 screenPoint, ZanthEngine::Camera* eventCamera);
     ZANTH_MANAGED_CLASS(SagePopover);
+};
+
+// On the shade: taps over a highlighted object go through the shade to it.
+struct SageShadeOpening : ZanthEngine::ScriptBehaviour
+{
+    bool IsRaycastLocationValid(ZanthEngine::Vector2 screenPoint, ZanthEngine::Camera* eventCamera);
+    ZANTH_MANAGED_CLASS(SageShadeOpening);
 };
 
 void RegisterSagePopoverClasses(Script::Image* image);

@@ -47,6 +47,49 @@ void SetLabelColor(ZE::GameObject* labelObject, ZE::Color color)
         label->set_color(color);
 }
 
+float GrowCellToFitLabel(ZE::GameObject* cell, ZE::GameObject* labelObject, int32_t lines, ZE::GameObject* parent)
+{
+    auto* label = labelObject != nullptr ? labelObject->GetComponent<GlyphKit::GlyphTextUI>() : nullptr;
+    auto* cellRect = cell != nullptr ? Script::As<ZE::RectTransform>(cell->get_transform()) : nullptr;
+    auto* labelRect = label != nullptr ? Script::As<ZE::RectTransform>(labelObject->get_transform()) : nullptr;
+    if (cellRect == nullptr || labelRect == nullptr || labelObject->get_transform()->get_parent() != cell->get_transform())
+        return 0;
+    if (parent != nullptr)
+        cell->get_transform()->SetParent(parent->get_transform(), false);
+    const float line = label->get_fontSize() * 1.25f;
+    float grown = 0;
+    for (int32_t i = 0; i < lines; ++i)
+    {
+        // A cell not yet in a table hears no size change: the label takes its box as it is now.
+        label->ComputeMarginSize();
+        label->set_hasChanged(true);
+        label->ForceMeshUpdate();
+        if (!label->get_isTextTruncated())
+            break;
+        // The cell grows about its middle: each part anchored at a height moves to keep its distance
+        // from the cell's top (its anchor moves with the cell), and the label grows by the line below.
+        ZE::Transform* t = cell->get_transform();
+        for (int32_t c = 0; c < t->get_childCount(); ++c)
+            if (auto* part = Script::As<ZE::RectTransform>(t->GetChild(c)))
+            {
+                const float anchor = part->get_anchorMin().y;
+                if (anchor != part->get_anchorMax().y)
+                    continue;
+                ZE::Vector2 at = part->get_anchoredPosition();
+                at.y += line * (1 - anchor);
+                part->set_anchoredPosition(at);
+            }
+        ZE::Vector2 size = cellRect->get_sizeDelta();
+        cellRect->set_sizeDelta(ZE::Vector2(size.x, size.y + line));
+        ZE::Vector2 at = labelRect->get_anchoredPosition();
+        labelRect->set_anchoredPosition(ZE::Vector2(at.x, at.y - line / 2));
+        size = labelRect->get_sizeDelta();
+        labelRect->set_sizeDelta(ZE::Vector2(size.x, size.y + line));
+        grown += line;
+    }
+    return grown;
+}
+
 ZE::Color LabelColorOf(ZE::GameObject* labelObject)
 {
     auto* label = labelObject != nullptr ? labelObject->GetComponent<GlyphKit::GlyphTextUI>() : nullptr;

@@ -28,6 +28,8 @@ inline constexpr const char* kPlayerName = "Name";
 inline constexpr const char* kCellThumb = "Thumb";
 inline constexpr const char* kCellTitle = "Title";
 inline constexpr const char* kCellButton = "Button";
+// The words of a cell that only says something (loading, nothing there).
+inline constexpr const char* kCellLabel = "Label";
 } // namespace SceneParts
 
 // The direct child of that name, or null.
@@ -38,6 +40,13 @@ void SetChildLabel(ZanthEngine::GameObject* parent, const char* child, const std
 void SetLabel(ZanthEngine::GameObject* labelObject, System::String* text);
 std::string LabelOf(ZanthEngine::GameObject* labelObject);
 void SetLabelColor(ZanthEngine::GameObject* labelObject, ZanthEngine::Color color);
+// Grows a cell (its own height) and its label, a direct child, a line at a time downwards until the
+// label's words are all shown, at most `lines` more lines; the cell's other parts keep their places from
+// its top. For a cell about to be added to a table, which lays cells out by their heights: the cell is
+// first put under `parent` (the table's content), as text is laid out only under a canvas. The pixels
+// it grew by.
+float GrowCellToFitLabel(ZanthEngine::GameObject* cell, ZanthEngine::GameObject* labelObject, int32_t lines,
+                         ZanthEngine::GameObject* parent);
 
 // Builders of the stand-in parts for the content prefabs.
 // The scene object "Canvas": a root canvas drawn over the screen (one made from code starts in world

@@ -1,12 +1,14 @@
 #include "Game/Corlith/Services/Usage.h"
 
 #include "Game/Backend/GS.h"
-#include "Game/Backend/GSProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Backend/IGSPlatform.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Wire/AnalyticsWire.h"
 #include "ScriptApi/Analytics/UploadCredential.h"
 #include "ScriptApi/Analytics/ZanthAnalytics.h"
+
+namespace BP = Corlith::BackendProtocol;
 
 namespace Corlith
 {
@@ -21,7 +23,7 @@ public:
             return std::nullopt;
         const std::shared_ptr<IGSPlatform> platform = GS::GSPlatform();
         const std::string token = platform ? platform->get_AuthToken() : std::string();
-        if (token.empty() || token == GSProtocol::kUnsetToken)
+        if (token.empty() || token == BP::kUnsetToken)
             return std::nullopt;
         return ZanthEngine::Analytics::UploadAccount{PlayerRecord::userId, ZanthEngine::Analytics::UploadKey(token)};
     }

@@ -25,6 +25,7 @@
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
@@ -436,6 +437,21 @@ TEST(BuildMode, TheSeventhBuildOfAVisitShowsTheSecondTutorialOnce)
         EXPECT_NE(BuildBubbles::shown.back().find("the " + LabelOf(ChildNamed(scene.ui->addItemButton, "Label")) + " button"),
                   std::string::npos)
             << BuildBubbles::shown.back();
+        // The bubble points at the add-item button, which takes a tap under it and sends it away.
+        scene.host.Frames(2);
+        SagePopover* bubble = BuildBubbles::Current()->GetComponent<SagePopover>();
+        ASSERT_EQ(bubble->highlights->get_Length(), 1);
+        EXPECT_EQ(bubble->objectsToHighlight->At<ZE::GameObject*>(0), scene.ui->addItemButton);
+        const ZE::Vector3 lit = bubble->highlights->At<ZE::GameObject*>(0)->get_transform()->get_position();
+        scene.host.Seconds(0.5f);
+        const ZE::Vector3 rest = scene.ui->addItemButton->get_transform()->get_position();
+        EXPECT_NEAR(lit.x, rest.x, 0.5f) << "lit where the button comes to rest";
+        EXPECT_NEAR(lit.y, rest.y, 0.5f) << "lit where the button comes to rest";
+        scene.ui->addItemButton->GetComponent<ZE::UI::Button>()->Press();
+        EXPECT_TRUE(bubble->killing);
+        EXPECT_FALSE(PanelHidden(scene.ui->itemMenu)) << "the tap opened the item menu";
+        EXPECT_GT(scene.ui->itemMenuTable->CellCount(), 0) << "with its items";
+        scene.logic->ItemMenuCloseButton();
         for (int i = 0; i < 8; ++i)
             scene.TapTile(4, 1);
         EXPECT_EQ(BuildBubbles::shown.size(), bubbles) << "never again";
@@ -698,17 +714,34 @@ TEST(BuildMode, TheFirstBubbleComesTwoSecondsAfterSetUpAndTheItemTutorialUnlocks
     EXPECT_FALSE(PanelHidden(scene.ui->cost));
     ASSERT_EQ(BuildBubbles::shown.size(), 2u);
     EXPECT_NE(BuildBubbles::shown[1].find(std::to_string(PlayerRecord::money)), std::string::npos);
+    // read, then closed
+    scene.host.Seconds(kSageReadDelay + 0.1f);
     ChildNamed(BuildBubbles::Current(), "SageButton")->GetComponent<ZE::UI::Button>()->Press();
     scene.host.Seconds(8.9f);
     EXPECT_TRUE(PanelHidden(scene.ui->pauseButton));
     scene.host.Seconds(0.2f);
     EXPECT_FALSE(PanelHidden(scene.ui->pauseButton)) << "9 seconds after the bubble closed";
     EXPECT_EQ(Pref(BuildPrefs::kPauseTutorialDone), 1);
-    scene.host.Seconds(1.6f);
+    scene.host.Seconds(1.2f);
+    EXPECT_EQ(BuildBubbles::shown.size(), 2u) << "1.5 seconds after the pause button";
+    scene.host.Seconds(0.4f);
+    // The last bubble lights the menu button it talks of, and the first tap on that button opens the menu
+    // and sends the bubble away.
     ASSERT_EQ(BuildBubbles::shown.size(), 3u);
     const std::string pause = LabelOf(ChildNamed(scene.ui->pauseButton, "Label"));
     EXPECT_NE(BuildBubbles::shown[2].find("the " + pause + " button"), std::string::npos)
         << "the last bubble names the button as it reads: " << BuildBubbles::shown[2];
+    SagePopover* last = BuildBubbles::Current()->GetComponent<SagePopover>();
+    EXPECT_EQ(last->objectsToHighlight->At<ZE::GameObject*>(0), scene.ui->pauseButton);
+    scene.ui->pauseButton->GetComponent<ZE::UI::Button>()->Press();
+    EXPECT_TRUE(last->killing);
+    scene.host.Frames(2);
+    bool menu = false;
+    ZE::Transform* canvas = SceneHost::Find("Canvas")->get_transform();
+    for (int32_t i = 0; i < canvas->get_childCount(); ++i)
+        menu |= Script::ToUTF8(canvas->GetChild(i)->get_gameObject()->get_name()) ==
+                EngineString((std::string(DialogPrefabs::kButtonList) + "(Clone)").c_str());
+    EXPECT_TRUE(menu) << "the tap opened the menu";
 }
 
 TEST(BuildMode, ARunThatEndedBetweenTheItemAndPauseTutorialsHasThePauseButtonAgain)

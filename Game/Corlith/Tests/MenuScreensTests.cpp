@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Screens/CharacterSelectLogic.h"
 #include "Game/Corlith/Screens/ViewPrizesLogic.h"
@@ -17,11 +19,14 @@
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
+#include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/ShareKit/ShareKit.h"
+#include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UIApi.h"
 
 namespace
 {
@@ -69,7 +74,9 @@ void ScreensPress(ZE::GameObject* dialog, const char* button)
 
 struct ScreensScene
 {
-    explicit ScreensScene(const char* scene) : host({.backend = true})
+    // On a screen of that size (0: the process's screen as it is).
+    explicit ScreensScene(const char* scene, int width = 0, int height = 0)
+        : host({.backend = true, .screenWidth = width, .screenHeight = height})
     {
         host.LoadCatalogue(kScreensCatalogue);
         SceneManager::Preload();
@@ -169,6 +176,42 @@ TEST(CharacterScreen, SeriesOpenByLevelAndAOneCharacterSeriesShowsNoArrows)
     EXPECT_EQ(PlayerRecord::head, "wolf");
     EXPECT_TRUE(screen->headLeftButton->hidden);
     EXPECT_TRUE(screen->headRightButton->hidden);
+}
+
+// A mission done on the character screen (dressing up as a fox) shows its banner where it covers none of
+// the screen's buttons, and taps go through it.
+TEST(CharacterScreen, AMissionBannerCoversNoButtonAndTakesNoTap)
+{
+    // a phone's portrait screen, as the layout is drawn for
+    ScreensScene scene("CharacterSelect", 640, 960);
+    // as the game's main object keeps them
+    PlayerRecord::missionCompleteBannerPrefab =
+        ZE::Resources::Load<ZE::GameObject>(Script::NewString(BannerParts::kMissionCompleteBanner));
+    PlayerRecord::singleton = ScreensCharacter();
+    scene.host.Seconds(2.5f);
+    PlayerRecord::MissionCompleted(0);
+    ZE::GameObject* banner = nullptr;
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return (banner = SceneHost::Find("MissionCompleteBanner(Clone)")) != nullptr; }, 60));
+    scene.host.Seconds(0.5f);
+    const auto box = [](ZE::GameObject* object) {
+        System::Array* corners = Script::NewArray<ZE::Vector3>(4);
+        Script::As<ZE::RectTransform>(object->get_transform())->GetWorldCorners(corners);
+        const ZE::Vector3* c = corners->Elements<ZE::Vector3>();
+        return std::array<float, 4>{c[0].x, c[0].y, c[2].x, c[2].y};
+    };
+    const std::array<float, 4> b = box(banner);
+    ZE::GameObject* panel = ScreensCharacter()->characterPanel->get_gameObject();
+    for (const char* name : {"HeadSeriesButton", "HeadLeft", "HeadRight", "BuyHeadButton", "BodySeriesButton"})
+    {
+        ASSERT_NE(ChildNamed(panel, name), nullptr) << name;
+        const std::array<float, 4> o = box(ChildNamed(panel, name));
+        const bool overlap = o[0] < b[2] && b[0] < o[2] && o[1] < b[3] && b[1] < o[3];
+        EXPECT_FALSE(overlap) << name;
+    }
+    ZE::CanvasGroup* group = banner->GetComponent<ZE::CanvasGroup>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_GT(group->get_alpha(), 0.9f) << "shown";
+    EXPECT_FALSE(group->get_blocksRaycasts()) << "taps go through the banner";
 }
 
 TEST(CharacterScreen, APurchaseWithExactlyItsPriceLeavesNoCoinsAndTooFewCoinsSendNothing)

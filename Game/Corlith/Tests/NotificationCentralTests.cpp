@@ -17,7 +17,11 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Game/Backend/GSValue.h"
+#include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Game/GlyphKit/GlyphTextFont.h"
 #include "Game/GlyphKit/GlyphTextUI.h"
+#include "Game/GlyphKit/Testing/GlyphKitTestEngine.h"
+#include "Game/Wire/MazeLimits.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Foundation/Testing/LogCapture.h"
 #include "ScriptApi/ApplicationServices.h"
@@ -147,6 +151,47 @@ TEST(MessageInbox, CountsMessagesNewerThanTheReadTimeAndShowsTheBadge)
     bar->BarButton();
     scene.host.Seconds(0.4f);
     EXPECT_EQ(Script::As<ZE::RectTransform>(bar->get_transform())->get_anchoredPosition().y, -157.0f) << "and down";
+}
+
+// A long message (a tip's thanks, or as long as the server keeps) is read whole in its cell: the cell
+// grows to its words and the cells under it follow; a short one keeps the cell's own height.
+TEST(MessageInbox, ALongMessageIsShownWholeInATallerCell)
+{
+    InboxScene scene;
+    auto* font = ZE::ScriptableObject::CreateInstance<GlyphKit::GlyphTextFont>();
+    GlyphKit::Testing::FillGridFont(font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ._,:!\"'");
+    scene.host.AddResource(GlyphKit::defaultFontAssetPath, font);
+    const std::string tip = R"(I solved your maze \"Ann's Tower\" and tipped 3 coins. Watch how I did it!)";
+    const std::string longest(MazeLimits::kMaxInboxTextLength, 'w');
+    scene.Add(R"({"messageId":"m1","data":{"title":"From bea","date":300,"messageText":")" + tip + R"("}})");
+    scene.Add(R"({"messageId":"m2","data":{"title":"From cal","date":200,"messageText":"hello"}})");
+    scene.Add(R"({"messageId":"m3","data":{"title":"From dan","date":100,"messageText":")" + longest + R"("}})");
+    NotificationCentral* bar = scene.Open(3);
+    std::vector<float> heights, tops;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ZE::GameObject* cell = bar->table->CellAt(i);
+        GlyphKit::GlyphTextUI* text = cell->GetComponent<NotificationCell>()->messageText;
+        text->ForceMeshUpdate();
+        EXPECT_FALSE(text->get_isTextTruncated()) << "message " << i << " is cut";
+        auto* rect = Script::As<ZE::RectTransform>(cell->get_transform());
+        heights.push_back(rect->get_rect().get_height());
+        tops.push_back(rect->get_anchoredPosition().y + rect->get_rect().get_height() / 2);
+        // The title stays at the cell's top.
+        auto* title = Script::As<ZE::RectTransform>(cell->GetComponent<NotificationCell>()->titleText->get_transform());
+        EXPECT_FLOAT_EQ(heights.back() / 2 - title->get_anchoredPosition().y, 70.0f - 42.0f) << "message " << i;
+    }
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const bool shortOne = InboxScene::Label(bar->table->CellAt(i)->GetComponent<NotificationCell>()->messageText) == "hello";
+        if (shortOne)
+            EXPECT_EQ(heights[std::size_t(i)], 140.0f);
+        else
+            EXPECT_GT(heights[std::size_t(i)], 140.0f) << "message " << i;
+    }
+    // Each cell starts below the one above it.
+    EXPECT_LE(tops[1], tops[0] - heights[0]);
+    EXPECT_LE(tops[2], tops[1] - heights[1]);
 }
 
 TEST(MessageInbox, AReplyGoesToTheSenderOfTheMessageOpenedEvenAfterAReload)

@@ -12,9 +12,12 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/Array.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
+#include "ScriptApi/EventSystems/InputModules.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UIApi.h"
@@ -170,4 +173,83 @@ TEST(SagePopover, HidingFindsEveryLivePopoverOnceByItsRealName)
     EXPECT_TRUE(first->GetComponent<SagePopover>()->killing);
     Dialogs::HideSagePopover();
     EXPECT_EQ(g_sageDone, (std::vector<std::string>{"A"}));
+}
+
+namespace
+{
+// A bubble on the screens' canvas with the touch input of the game's main scene, over two buttons.
+struct TappedSageScene
+{
+    TappedSageScene() : host({.screenWidth = 480, .screenHeight = 720})
+    {
+        static const bool registered = (Script::RegisterClass<SageProbe>(SceneHost::TestImage()), true);
+        (void)registered;
+        g_sageDone.clear();
+        Dialogs::currentSage = nullptr;
+        canvas = NewScreenCanvas();
+        ZE::GameObject* input = host.NewGameObject("EventSystem");
+        input->AddComponent<ZE::EventSystems::EventSystem>();
+        input->AddComponent<ZE::EventSystems::TouchInputModule>();
+        probe = host.NewGameObject("probe")->AddComponent<SageProbe>();
+        lit = Button("Lit", -120, "A");
+        dark = Button("Dark", 120, "B");
+    }
+    ~TappedSageScene() { Dialogs::currentSage = nullptr; }
+    ZE::GameObject* Button(const char* name, float x, const char* method)
+    {
+        // above the bubble
+        ZE::GameObject* button = SageWhiteSquare(name, canvas, x);
+        SageRectOf(button)->set_anchoredPosition(ZE::Vector2(x, 300));
+        SageRectOf(button)->set_sizeDelta(ZE::Vector2(120, 80));
+        button->AddComponent<ZE::UI::Button>()->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(probe, method, 0));
+        return button;
+    }
+    // A finger down and up again over the middle of the object, as the screen shows it now.
+    void Tap(ZE::GameObject* target)
+    {
+        ZE::Canvas::ForceUpdateCanvases();
+        static_cast<::Canvas*>(ScriptingObjectGetCachedPtr(canvas->GetComponent<ZE::Canvas>()))->UpdateBatches();
+        const ZE::Vector3 at = target->get_transform()->get_position();
+        host.SetTouches({{0, at.x, at.y, 0, 0, 0}});
+        host.Frame();
+        host.SetTouches({{0, at.x, at.y, 0, 0, 3}});
+        host.Frame();
+        host.SetTouches({});
+        host.Frame();
+    }
+    SceneHost host;
+    ZE::GameObject* canvas;
+    SageProbe* probe;
+    ZE::GameObject* lit;
+    ZE::GameObject* dark;
+};
+} // namespace
+
+// Under a shaded bubble the object it points at still takes a tap (through its copy and the shade),
+// does what it does and dismisses the bubble; anything else under the shade is out of reach; the OK
+// button takes no tap before the bubble has been up long enough to be read.
+TEST(SagePopover, WhatABubblePointsAtTakesTapsThroughTheShadeAndItsOkWaitsToBeRead)
+{
+    TappedSageScene scene;
+    const std::string ok = "OK";
+    const std::vector<ZE::GameObject*> pointed{scene.lit};
+    ZE::GameObject* sage = Dialogs::SagePopover(&ok, &ok, true, &pointed, nullptr, 0, 0);
+    // the shade has come in
+    scene.host.Seconds(0.3f);
+    SagePopover* popover = sage->GetComponent<SagePopover>();
+    scene.Tap(scene.dark);
+    EXPECT_TRUE(g_sageDone.empty()) << "the shade keeps what the bubble does not point at";
+    scene.Tap(ChildNamed(sage, SageParts::kButton));
+    EXPECT_FALSE(popover->killing) << "a tap as the bubble comes does not dismiss it unread";
+    scene.Tap(scene.lit);
+    EXPECT_EQ(g_sageDone, (std::vector<std::string>{"A"})) << "what the bubble points at is pressed";
+    EXPECT_TRUE(popover->killing) << "and the bubble goes";
+    scene.host.Seconds(1);
+    scene.Tap(scene.lit);
+    EXPECT_EQ(g_sageDone, (std::vector<std::string>{"A", "A"})) << "once, and no more dismissals";
+
+    ZE::GameObject* next = Dialogs::SagePopover(&ok, &ok, true, nullptr, nullptr, 0, 0);
+    scene.host.Seconds(kSageReadDelay + 0.1f);
+    scene.Tap(ChildNamed(next, SageParts::kButton));
+    EXPECT_TRUE(next->GetComponent<SagePopover>()->killing) << "read, the OK button dismisses it";
 }

@@ -12,13 +12,16 @@
 #include "Game/Backend/GS.h"
 #include "Game/Backend/GSRequest.h"
 #include "Game/Backend/IGSPlatform.h"
+#include "Game/Backend/GSTypedResponse.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Screens/InitLogic.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Screens/SelectMazeLogic.h"
 #include "Game/Corlith/Screens/SelectMazeParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
@@ -34,6 +37,9 @@
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UIApi.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Tools/BackendServer/BackendServer.h"
 
 namespace
@@ -232,6 +238,37 @@ TEST(MazeList, EachTabAsksWithItsAttributesAndTheFirstVisitOpensPopular)
     EXPECT_TRUE(SceneHost::Find("ShowSolvedTick")->GetComponent<RectTransformDynamics>()->hidden);
 }
 
+// A popular or latest list with nothing to show says why (nothing published, nothing matches the search,
+// everything solved is hidden), in words drawn whole inside the cell, as the own list does.
+TEST(MazeList, AnEmptyPublicListSaysWhyItIsEmpty)
+{
+    SelectScene scene;
+    auto* font = ZE::ScriptableObject::CreateInstance<GlyphKit::GlyphTextFont>();
+    GlyphKit::Testing::FillGridFont(font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ._,:!\"'");
+    scene.host.AddResource(GlyphKit::defaultFontAssetPath, font);
+    scene.Open(2, MazePage(0));
+    ASSERT_TRUE(scene.CellsReach(2));
+    EXPECT_EQ(scene.CellNames(), (std::vector<std::string>{"MazeSearchCellPrefab(Clone)", "NoMazesCellPrefab(Clone)"}));
+    const auto said = [&] { return CellLabelText(scene.table->CellAt(1), SceneParts::kCellLabel); };
+    EXPECT_EQ(said(), kNoPublishedMazes);
+    auto* words = ChildNamed(scene.table->CellAt(1), SceneParts::kCellLabel)->GetComponent<GlyphKit::GlyphTextUI>();
+    words->ForceMeshUpdate();
+    EXPECT_FALSE(words->get_isTextTruncated()) << "the words are cut";
+
+    const std::size_t before = scene.host.Events("GetMazes").size();
+    ChildNamed(scene.table->CellAt(0), "SearchField")->GetComponent<ZE::UI::InputField>()->set_text(Script::NewString("zz"));
+    ASSERT_TRUE(scene.EventsReach("GetMazes", before + 1));
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 2 && said() == kNoSearchMatch; }, 600));
+
+    SceneHost::Find("LatestTab")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 2 && said() == kNoPublishedMazes; }, 600));
+    ChildNamed(scene.table->CellAt(0), "ShowSolvedButton")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 2 && said() == kAllSolved; }, 600));
+    words = ChildNamed(scene.table->CellAt(1), SceneParts::kCellLabel)->GetComponent<GlyphKit::GlyphTextUI>();
+    words->ForceMeshUpdate();
+    EXPECT_FALSE(words->get_isTextTruncated()) << "the words are cut";
+}
+
 TEST(MazeList, ALateAnswerIsDroppedAndAnErrorReloadsWhenClosed)
 {
     SelectScene scene;
@@ -361,6 +398,62 @@ TEST(MazeList, CellsShowPlaysStarsCollectAndMarks)
     EXPECT_NE(CellLabelText(scene.table->CellAt(3), "SubtextText").find(kMissingAuthor), std::string::npos);
 }
 
+// What the player sends every object when the application goes to the back and comes to the front again.
+void ComeBack()
+{
+    for (bool paused : {true, false})
+    {
+        MessageData data;
+        data.SetBool(paused);
+        SendMessageToEveryone(kOnApplicationPause, data);
+    }
+}
+
+// Another player's solve and tip change the own list's figures on the server: a message pushed meanwhile,
+// or the application coming back to the front, asks an answered own list again; a public list (whose
+// search the player may be typing) and a list still loading are left alone.
+TEST(MazeList, TheOwnListShowsTheServersFiguresWhenAMessageComesOrTheScreenIsBack)
+{
+    SelectScene scene;
+    const auto page = [](int plays, int coins) {
+        return R"({"mazes":[{"title":"Tower","mazeId":"t","published":true,"plays":)" + std::to_string(plays) +
+               R"(,"rating":3,"uncollectedCoins":)" + std::to_string(coins) + "}]}";
+    };
+    scene.Open(0, page(0, 0));
+    ASSERT_TRUE(scene.CellsReach(2));
+    EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "NoPlaysText"), "No plays yet");
+
+    scene.host.AnswerEvent("GetMazes", page(1, 3));
+    const auto previous = GSMessageHandler::_AllMessages;
+    GSMessageHandler::_AllMessages = &ShowPushedMessage;
+    ASSERT_EQ(scene.host.Server().PushFixture("scriptMessage", scene.host.UserId()), 1u);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 2 && CellLabelText(scene.table->CellAt(1), "NumPlaysText") == "(1)"; }, 600));
+    EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "NoPlaysText"), "");
+    EXPECT_EQ(CellLabelText(ChildNamed(scene.table->CellAt(1), "CollectButtonPanel"), "CollectButtonText"), "3");
+
+    scene.host.AnswerEvent("GetMazes", page(2, 5));
+    ComeBack();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 2 && CellLabelText(scene.table->CellAt(1), "NumPlaysText") == "(2)"; }, 600));
+
+    // While a list is on its way, or on a public tab, nothing is asked again.
+    scene.host.Server().SetAnswerMode(Zanth::BackendServer::AnswerMode::Hold, "LogEventRequest");
+    const std::size_t before = scene.host.Events("GetMazes").size();
+    SceneHost::Find("PopularTab")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.EventsReach("GetMazes", before + 1));
+    const std::size_t asked = before + 1;
+    ComeBack();
+    scene.host.Server().PushFixture("scriptMessage", scene.host.UserId());
+    scene.host.Frames(10);
+    EXPECT_EQ(scene.host.Events("GetMazes").size(), asked);
+    scene.host.Server().SetAnswerMode(Zanth::BackendServer::AnswerMode::Answer, "LogEventRequest");
+    scene.host.Server().ReleaseHeld();
+    ASSERT_TRUE(scene.CellsReach(2));
+    ComeBack();
+    scene.host.Frames(10);
+    EXPECT_EQ(scene.host.Events("GetMazes").size(), asked);
+    GSMessageHandler::_AllMessages = previous;
+}
+
 TEST(MazeList, ALockedThemeIsUnlockedForItsCostAndTheSizesFollowTheLevel)
 {
     SelectScene scene;
@@ -453,6 +546,7 @@ TEST(MazeList, TheGuideRunsItsEightBubblesAndStartsAgainUntilTheEighthHasOpened)
             EXPECT_EQ(ZE::PlayerPrefs::GetInt(Script::NewString("mazeListGuideSeen")), i == 7 ? 1 : 0) << i;
             if (i + 1 < bubbles)
             {
+                scene.host.Seconds(kSageReadDelay + 0.1f);
                 ChildNamed(sage, "SageButton")->GetComponent<ZE::UI::Button>()->Press();
                 scene.host.Frames(1);
             }

@@ -203,7 +203,8 @@ TEST(Startup, ANewAccountGetsItsDefaultsATitleAPrizeAWelcomeMessageAndTheCharact
 }
 
 // A returning player whose preferences file is damaged (random bytes): the server's record decides
-// (the level, the tutorial it has as solved), and the player is told once that the settings were reset.
+// (the level and its level-up dialog, the tutorial it has as solved and the list guide after it), and the
+// player is told once that the settings were reset.
 TEST(Startup, DamagedPreferencesKeepTheServersPlayerAndSaySoOnce)
 {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "corlith-damaged-prefs.txt";
@@ -235,6 +236,8 @@ TEST(Startup, DamagedPreferencesKeepTheServersPlayerAndSaySoOnce)
         EXPECT_EQ(PlayerRecord::lvl, 2);
         EXPECT_EQ(StartupPref("lvl"), 2);
         EXPECT_EQ(StartupPref("tutorialCompleted"), 1);
+        EXPECT_EQ(StartupPref("mazeListGuideSeen"), 1) << "the list's guide, which follows the tutorial, is not run again";
+        EXPECT_EQ(StartupPref("lastLevelUpShown"), 2) << "the level reached is not announced again";
         EXPECT_EQ(host.Events("SaveTitle").size(), 0u) << "a known player keeps the title";
 
         // Once: the next visit of the start-up goes straight on.

@@ -242,6 +242,56 @@ TEST(WindowContext, ShowsEachFrameThroughSharedImagesTheRightWayUp)
     ASSERT_TRUE(created) << "no window context under Xvfb: " << GetEGLFailureReason();
 }
 
+// The window is not on screen until its first frame is presented, and then the server itself paints it
+// with that frame (as it does when it maps a window), never with black first; with the swap as with the
+// shared images.
+TEST(WindowContext, TheFirstPictureTheWindowShowsIsItsFirstFrame)
+{
+    for (const char* disabled : {static_cast<const char*>(nullptr), "MIT-SHM"})
+    {
+        SCOPED_TRACE(disabled != nullptr ? disabled : "all extensions");
+        XServer server(disabled);
+        if (!server.Installed())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        EGLContextSettings settings;
+        settings.width = 64;
+        settings.height = 48;
+        settings.window = true;
+        const bool created = CreateMainEGLContext(settings) && GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow;
+        unsetenv("DISPLAY");
+        ASSERT_TRUE(created) << "no window context under Xvfb: " << GetEGLFailureReason();
+        ::Display* other = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(other, nullptr);
+        const Window window = Window(GetMainWindowHandle());
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(other, window, &attributes));
+        EXPECT_EQ(attributes.map_state, IsUnmapped) << "on screen before it has a frame to show";
+
+        float green[3] = {0, 1, 0};
+        DrawPicture(64, 48, green);
+        PresentMainSurface();
+        FinishMainSurfacePresents();
+        ASSERT_TRUE(XGetWindowAttributes(other, window, &attributes));
+        EXPECT_EQ(attributes.map_state, IsViewable);
+        // What the server paints the window with on its own (at the map, and here at a clear).
+        XClearWindow(other, window);
+        XSync(other, False);
+        EXPECT_EQ(WrongWindowPixels(server.Display(), 64, 48, 0x00ff00), 0) << "the server's own paint is not the frame";
+        XCloseDisplay(other);
+
+        // Once shown, the frames paint the window.
+        for (int pass = 0; pass < 10; ++pass)
+            ProcessMainWindowEvents();
+        float white[3] = {1, 1, 1};
+        DrawPicture(64, 48, white);
+        PresentMainSurface();
+        EXPECT_EQ(WrongWindowPixels(server.Display(), 64, 48, 0xffffff), 0);
+        DestroyMainEGLContext();
+    }
+}
+
 // A server without shared memory: the window's own surface is the screen and the swap shows it, with one
 // line saying why.
 TEST(WindowContext, WithoutSharedMemoryTheSwapShowsTheFrames)

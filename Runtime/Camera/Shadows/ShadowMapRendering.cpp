@@ -510,21 +510,16 @@ struct WireframeOff
     ~WireframeOff() { GetGfxDevice().SetWireframe(wireframe); }
     bool wireframe;
 };
-} // namespace
-
-RenderTexture* RenderShadowMap(ShadowCullData& cull, ShadowCascadeInfo& cascades, const ActiveLight& active,
-                               const MinMaxAABB& receivers, Matrix4x4f outMatrices[kMaxShadowCascades])
+// The cascades the light's map is split into: up to four for a directional light seen in perspective
+// (counts other than 1, 2 and 4 take the layout below them), else one; the unused matrices cleared.
+void SplitCascades(const ShadowCullData& cull, const Light& light, ShadowCascadeInfo& cascades,
+                   Matrix4x4f outMatrices[kMaxShadowCascades])
 {
-    if (receivers.IsEmpty() || active.light == nullptr || cull.camera == nullptr || cull.sceneCullParameters == nullptr)
-        return nullptr;
-    const Light& light = *active.light;
     const Camera& camera = *cull.camera;
-    const int type = light.m_Type;
     cascades.resolutionShift = 3 - light.GetShadowResolution();
-    if (type == kDirectionalLight && !camera.GetOrthographic())
+    if (light.m_Type == kDirectionalLight && !camera.GetOrthographic())
     {
-        // Cascades need the shadows collected in screen space; counts other than 1, 2 and 4 take the
-        // layout below them.
+        // Cascades need the shadows collected in screen space.
         const int asked = GetCurrentQualitySetting().shadowCascades;
         cascades.cascadeCount = !gGraphicsCaps.hasScreenSpaceShadows ? 1 : asked >= 4 ? 4 : asked >= 2 ? 2 : 1;
         CalculateCascadeSplits(camera.GetNear(), cull.shadowDistance, cascades.cascadeCount, cascades.splitDistances,
@@ -547,7 +542,14 @@ RenderTexture* RenderShadowMap(ShadowCullData& cull, ShadowCascadeInfo& cascades
         sphere = Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity());
     for (int i = cascades.cascadeCount; i < kMaxShadowCascades; ++i)
         std::fill(outMatrices[i].m_Data, outMatrices[i].m_Data + 16, 0.0f);
+}
 
+// The map from the pool, sized for the light's share of the view within the memory budget and
+// created; null when none can be had (a point light without cube targets, no room).
+RenderTexture* TakeShadowMap(const ShadowCullData& cull, const ShadowCascadeInfo& cascades, const ActiveLight& active)
+{
+    const Light& light = *active.light;
+    const int type = light.m_Type;
     const GraphicsCaps& caps = gGraphicsCaps;
     ShadowMapViewport viewport;
     viewport.width = cull.viewWidth;
@@ -585,27 +587,48 @@ RenderTexture* RenderShadowMap(ShadowCullData& cull, ShadowCascadeInfo& cascades
         pool.ReleaseTempBuffer(texture);
         return nullptr;
     }
+    return texture;
+}
 
+// The light's casters, culled and marked visible, and their bounds; false when there is none.
+bool CollectCasters(const ShadowCullData& cull, const Light& light, ShadowCasters& casters, ShadowCasterParts& parts,
+                    MinMaxAABB& casterBounds)
+{
     CullingOutput culled;
     const SceneCullingParameters& sceneParams = *cull.sceneCullParameters;
     AllocateCullingOutput(sceneParams.nodeLists, culled);
     // With single lightmaps a lightmapped caster's shadow is in its lightmap already.
     CullShadowCasters(light, cull, sceneParams.forwardWithoutDualLightmaps, culled);
     GetScene().MarkVisible(culled);
-    ShadowCasters casters(kMemTempAlloc);
-    ShadowCasterParts parts(kMemTempAlloc);
     casters.reserve(64);
     parts.reserve(64);
-    MinMaxAABB casterBounds;
     CollectShadowCasters(light, cull, sceneParams, culled, casters, parts, casterBounds);
     FreeCullingOutput(culled);
-    if (casters.empty())
+    return !casters.empty();
+}
+} // namespace
+
+RenderTexture* RenderShadowMap(ShadowCullData& cull, ShadowCascadeInfo& cascades, const ActiveLight& active,
+                               const MinMaxAABB& receivers, Matrix4x4f outMatrices[kMaxShadowCascades])
+{
+    if (receivers.IsEmpty() || active.light == nullptr || cull.camera == nullptr || cull.sceneCullParameters == nullptr)
+        return nullptr;
+    const Light& light = *active.light;
+    SplitCascades(cull, light, cascades, outMatrices);
+    RenderTexture* texture = TakeShadowMap(cull, cascades, active);
+    if (texture == nullptr)
+        return nullptr;
+    ShadowCasters casters(kMemTempAlloc);
+    ShadowCasterParts parts(kMemTempAlloc);
+    MinMaxAABB casterBounds;
+    if (!CollectCasters(cull, light, casters, parts, casterBounds))
     {
-        pool.ReleaseTempBuffer(texture);
+        GetRenderBufferManager().ReleaseTempBuffer(texture);
         return nullptr;
     }
 
     WireframeOff wireframe;
+    const int type = light.m_Type;
     if (type == kDirectionalLight)
         RenderDirectional(cull, cascades, light, receivers, casterBounds, casters, parts, texture, outMatrices);
     else if (type == kSpotLight)

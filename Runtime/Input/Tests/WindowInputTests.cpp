@@ -118,6 +118,8 @@ TEST(WindowInput, KeysAndWheelFromXvfb)
     {
         const Window window = Window(GetMainWindowHandle());
         // Keyboard focus and the pointer on the window once it shows.
+        // The window comes on screen with its first frame.
+        PresentMainSurface();
         XWindowAttributes attributes{};
         for (int tries = 0; tries < 500; ++tries)
         {

@@ -496,6 +496,7 @@ TEST_F(ParticleSimulation, OnePassEndsEveryParticleWhereTheModulesOwnPassesDo)
         // From this frame on velocity, force and the limit are off: the speeds and animated velocities
         // the pass then keeps must be the ones the modules' passes leave.
         int modulesOffFrom;
+        bool rotationOff = false;
     };
     const Case cases[] = {
         {"constants", kMMCScalar, kMMCScalar, kMMCScalar, kMMCScalar, false, false, false, 30},
@@ -506,6 +507,7 @@ TEST_F(ParticleSimulation, OnePassEndsEveryParticleWhereTheModulesOwnPassesDo)
         {"modules off midway", kMMCCurve, kMMCCurve, kMMCCurve, kMMCCurve, false, false, false, 15},
         {"modules off midway, gravity on", kMMCCurve, kMMCTwoCurves, kMMCCurve, kMMCCurve, true, false, true, 15},
         {"rotation alone", kMMCCurve, kMMCScalar, kMMCScalar, kMMCScalar, false, false, false, 0},
+        {"no rotation, modules off midway", kMMCCurve, kMMCCurve, kMMCCurve, kMMCCurve, false, false, false, 15, true},
     };
     const ScopedGravity gravity;
     for (const Case& c : cases)
@@ -520,7 +522,7 @@ TEST_F(ParticleSimulation, OnePassEndsEveryParticleWhereTheModulesOwnPassesDo)
             system.m_InitialModule.startLifetime.scalar = 0.4f;
             system.m_InitialModule.startLifetime.BuildOptimized();
             system.m_InitialModule.gravityModifier = c.gravity ? 0.7f : 0.0f;
-            system.m_RotationModule->enabled = true;
+            system.m_RotationModule->enabled = !c.rotationOff;
             SetCurve(system.m_RotationModule->curve, c.spin, 1.0f, 3.0f);
             VelocityModule& velocity = *system.m_VelocityModule;
             velocity.enabled = true;

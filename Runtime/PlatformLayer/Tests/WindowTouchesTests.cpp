@@ -65,6 +65,8 @@ TEST(WindowTouches, PressDragAndReleaseOnXvfbAndAMirroredSecondFingerWithControl
     if (tester != nullptr)
     {
         const Window window = Window(GetMainWindowHandle());
+        // The window comes on screen with its first frame.
+        PresentMainSurface();
         XWindowAttributes attributes{};
         for (int tries = 0; tries < 500; ++tries)
         {

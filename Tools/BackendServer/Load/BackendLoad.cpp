@@ -4,6 +4,7 @@
 // and every eighth a large maze at the item limits. Prints events per second, p50/p90/p99 per event, and the
 // servers' memory and descriptors before and after. Flooding sessions from another address may search
 // beside them, as expensively as a client may.
+#include "Game/Wire/BackendProtocol.h"
 #include "Game/Wire/MazeLimits.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
@@ -36,6 +37,8 @@ namespace
 using Zanth::BackendJson::Value;
 using Zanth::Testing::RawClient;
 using Clock = std::chrono::steady_clock;
+namespace P = Corlith::BackendProtocol;
+using RequestType = P::RequestType;
 
 constexpr const char* kSecret = "load-secret";
 
@@ -52,6 +55,7 @@ struct Settings
     std::string databaseCpus; // the processors of the PostgreSQL cluster, empty: the load program's own
     int workers = 0;  // each server's --workers, 0: its default
     int flood = 0;    // further sessions from another address that only search, as expensively as allowed
+    std::string floodSearch = "qzxj"; // what they search: by default a text no title holds
     double rate = 0;  // events a second offered across the sessions, 0: each session sends as soon as answered
     std::string sqliteFile; // an existing SQLite file to run on (a copy of a preloaded one), empty: a fresh one
 };
@@ -125,14 +129,14 @@ Value Event(const char* key)
     return event;
 }
 
-// The costliest list a client may ask for: a title search that matches nothing, the popular order, the
-// furthest page.
-Value FloodSearch()
+// The costliest list a client may ask for: a title search (by default one that matches nothing), the
+// popular order, the furthest page.
+Value FloodSearch(const std::string& search)
 {
     Value list = Event("GetMazes");
     list.Set("publishedOnly", Value("1"));
     list.Set("byPopularity", Value("1"));
-    list.Set("search", Value("qzxj"));
+    list.Set("search", Value(search));
     list.Set("skip", Value(Zanth::GameServer::MaxMazeSkip));
     return list;
 }
@@ -144,102 +148,142 @@ constexpr std::string_view kFloodPrefix = "flood ";
 constexpr std::string_view kSentPrefix = "sent ";
 constexpr std::string_view kWakePrefix = "woke late";
 
-// One session's whole life; false when it could not start. A flooding one comes from another loopback
-// address and only searches.
-void RunSession(int index, bool flooding, const Settings& settings, std::vector<std::uint16_t> ports,
-                Clock::time_point start, Clock::time_point end, Results& results, std::vector<double>& connectMillis)
+// Connects the session (a flooding one from another loopback address), shakes hands and logs its device
+// in; false, counted as a failure, when any of it fails.
+bool StartSession(RawClient& client, int index, bool flooding, const std::vector<std::uint16_t>& ports, Results& results)
 {
-    RawClient client;
     if (flooding)
         client.ConnectFrom("127.0.0.2");
     if (!client.Connect(ports[std::size_t(index) % ports.size()]) || !client.Handshake(kSecret))
     {
         ++results.failures;
-        return;
+        return false;
     }
     Value login = Value::MakeObject();
-    login.Set("deviceId", Value("load-device-" + std::to_string(index)));
-    std::optional<Value> player = client.Call("DeviceAuthenticationRequest", "login", login);
+    login.Set(P::kDeviceId, Value("load-device-" + std::to_string(index)));
+    std::optional<Value> player = client.Call(std::string(P::NameOf(RequestType::DeviceAuthenticationRequest)), "login", login);
     if (!player || player->Find("error"))
     {
         ++results.failures;
-        return;
+        return false;
     }
-    connectMillis[std::size_t(index)] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    ++results.connected;
-    if (flooding)
+    return true;
+}
+
+// A flooding session: the costliest search, again and again until the end.
+void Flood(RawClient& client, const Settings& settings, Clock::time_point end, Results& results)
+{
+    std::vector<double> searches;
+    for (long sequence = 0; Clock::now() < end; ++sequence)
     {
-        std::vector<double> searches;
-        for (long sequence = 0; Clock::now() < end; ++sequence)
-        {
-            const auto before = Clock::now();
-            std::optional<Value> answer = client.Call("LogEventRequest", "f" + std::to_string(sequence), FloodSearch());
-            if (!answer || answer->Find("error"))
-                ++results.failures;
-            searches.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-        }
-        client.Close();
-        std::lock_guard lock(results.mutex);
-        std::vector<double>& all = results.millis[std::string(kFloodPrefix) + "GetMazes"];
-        all.insert(all.end(), searches.begin(), searches.end());
-        return;
+        const auto before = Clock::now();
+        std::optional<Value> answer = client.Call(std::string(P::NameOf(RequestType::LogEventRequest)),
+                                                  "f" + std::to_string(sequence), FloodSearch(settings.floodSearch));
+        if (!answer || answer->Find("error"))
+            ++results.failures;
+        searches.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
     }
-    const std::string userId = player->GetString("userId");
-    std::map<std::string, std::vector<double>> mine;
-    long sequence = 0;
-    // Paced, each session's events fall due one interval apart (the sessions staggered across it), and an
-    // event's time runs from when it was due: an answer that comes late delays the next send, and that
-    // delay is counted in the next event, not hidden.
-    const bool paced = settings.rate > 0;
-    const auto interval = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(paced ? double(settings.sessions) / settings.rate : 0));
-    Clock::time_point due = Clock::now() + interval * index / std::max(1, settings.sessions);
-    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    auto send = [&](const char* type, const std::string& id, Value attributes, const char* name) {
+    client.Close();
+    std::lock_guard lock(results.mutex);
+    std::vector<double>& all = results.millis[std::string(kFloodPrefix) + "GetMazes"];
+    all.insert(all.end(), searches.begin(), searches.end());
+}
+
+// A playing session's events and their times. Paced, each session's events fall due one interval apart
+// (the sessions staggered across it), and an event's time runs from when it was due: an answer that comes
+// late delays the next send, and that delay is counted in the next event, not hidden.
+class SessionEvents
+{
+public:
+    SessionEvents(RawClient& client, int index, const Settings& settings, Clock::time_point end, Results& results)
+        : m_Client(client), m_End(end), m_Results(results), m_Paced(settings.rate > 0),
+          m_Interval(std::chrono::duration_cast<Clock::duration>(
+              std::chrono::duration<double>(m_Paced ? double(settings.sessions) / settings.rate : 0))),
+          m_Due(Clock::now() + m_Interval * index / std::max(1, settings.sessions))
+    {
+    }
+    bool Paced() const { return m_Paced; }
+    // Whether the session goes on: before the end, and with an event still due before it when paced.
+    bool GoesOn() const { return Clock::now() < m_End && (!m_Paced || m_Due < m_End); }
+
+    void Send(RequestType type, const std::string& id, Value attributes, const char* name)
+    {
         Clock::time_point before = Clock::now();
-        if (paced)
+        if (m_Paced)
         {
-            if (due >= end)
+            if (m_Due >= m_End)
                 return;
             // How late this thread woke for an event it waited for: the load program's own share of a
             // paced time (its threads share the cores they run on), not the server's.
-            const Clock::time_point waitFrom = std::max(before, due);
-            std::this_thread::sleep_until(due);
-            mine[std::string(kWakePrefix)].push_back(ms(Clock::now() - waitFrom));
-            before = due;
-            due += interval;
+            const Clock::time_point waitFrom = std::max(before, m_Due);
+            std::this_thread::sleep_until(m_Due);
+            m_Mine[std::string(kWakePrefix)].push_back(Millis(Clock::now() - waitFrom));
+            before = m_Due;
+            m_Due += m_Interval;
         }
         const Clock::time_point sent = Clock::now();
-        std::optional<Value> answer = client.Call(type, id, std::move(attributes));
+        std::optional<Value> answer = m_Client.Call(std::string(P::NameOf(type)), id, std::move(attributes));
         if (!answer || answer->Find("error"))
         {
-            if (++results.failures <= 3)
+            if (++m_Results.failures <= 3)
                 std::fprintf(stderr, "%s failed: %s\n", name,
-                             answer ? Zanth::BackendJson::Write(*answer).c_str() : client.ErrorMessage().c_str());
+                             answer ? Zanth::BackendJson::Write(*answer).c_str() : m_Client.ErrorMessage().c_str());
         }
         const Clock::time_point answered = Clock::now();
-        mine[name].push_back(ms(answered - before));
-        if (paced)
-            mine[std::string(kSentPrefix) + name].push_back(ms(answered - sent));
-    };
-    auto call = [&](const char* name, Value attributes) {
-        send("LogEventRequest", "e" + std::to_string(sequence++), std::move(attributes), name);
-    };
+        m_Mine[name].push_back(Millis(answered - before));
+        if (m_Paced)
+            m_Mine[std::string(kSentPrefix) + name].push_back(Millis(answered - sent));
+    }
+    // A game event, numbered in the session's order.
+    void Event(const char* name, Value attributes)
+    {
+        Send(RequestType::LogEventRequest, "e" + std::to_string(m_Sequence++), std::move(attributes), name);
+    }
+    void Request(RequestType type, Value attributes, const char* name)
+    {
+        Send(type, "l" + std::to_string(m_Sequence++), std::move(attributes), name);
+    }
+    // The session's times into the results.
+    void Finish()
+    {
+        m_Client.Close();
+        std::lock_guard lock(m_Results.mutex);
+        for (auto& [name, list] : m_Mine)
+            m_Results.millis[name].insert(m_Results.millis[name].end(), list.begin(), list.end());
+    }
+
+private:
+    static double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+    RawClient& m_Client;
+    Clock::time_point m_End;
+    Results& m_Results;
+    bool m_Paced;
+    Clock::duration m_Interval;
+    Clock::time_point m_Due;
+    std::map<std::string, std::vector<double>> m_Mine;
+    long m_Sequence = 0;
+};
+
+// A playing session's rounds until the end: a maze saved, the list, the maze, a replay while the player
+// may keep one more of it, and the inbox.
+void PlayRounds(SessionEvents& events, int index)
+{
     // Paced sessions would stay in step and all send the large maze at once; each starts at its own
     // place in the eight rounds instead.
-    int round = paced ? index % 8 : 0;
-    while (Clock::now() < end && (!paced || due < end))
+    int round = events.Paced() ? index % 8 : 0;
+    while (events.GoesOn())
     {
         const std::string mazeId = "load-" + std::to_string(index) + "-" + std::to_string(round % 8);
         Value save = Event("SaveMaze");
         save.Set("maze", GameMaze(mazeId, "Load " + std::to_string(round % 100), round % 8 == 7));
-        call("SaveMaze", std::move(save));
+        events.Event("SaveMaze", std::move(save));
         Value list = Event("GetMazes");
         list.Set("publishedOnly", Value("1"));
-        call("GetMazes", std::move(list));
+        events.Event("GetMazes", std::move(list));
         Value get = Event("GetMaze");
         get.Set("mazeId", Value(mazeId));
-        call("GetMaze", std::move(get));
+        events.Event("GetMaze", std::move(get));
         // A player keeps only so many replays of one maze.
         if (round / 8 < Zanth::GameServer::MaxReplaysPerMaze)
         {
@@ -249,17 +293,33 @@ void RunSession(int index, bool flooding, const Settings& settings, std::vector<
             recording.Set("mazeId", Value(mazeId));
             recording.Set("result", Value(1));
             replay.Set("replay", std::move(recording));
-            call("SaveReplay", std::move(replay));
+            events.Event("SaveReplay", std::move(replay));
         }
         Value inbox = Value::MakeObject();
-        inbox.Set("entryCount", Value(20));
-        send("ListMessageRequest", "l" + std::to_string(sequence++), std::move(inbox), "ListMessage");
+        inbox.Set(P::kEntryCount, Value(20));
+        events.Request(RequestType::ListMessageRequest, std::move(inbox), "ListMessage");
         ++round;
     }
-    client.Close();
-    std::lock_guard lock(results.mutex);
-    for (auto& [name, list] : mine)
-        results.millis[name].insert(results.millis[name].end(), list.begin(), list.end());
+}
+
+// One session's whole life; nothing but a failure counted when it could not start. A flooding one only
+// searches.
+void RunSession(int index, bool flooding, const Settings& settings, std::vector<std::uint16_t> ports,
+                Clock::time_point start, Clock::time_point end, Results& results, std::vector<double>& connectMillis)
+{
+    RawClient client;
+    if (!StartSession(client, index, flooding, ports, results))
+        return;
+    connectMillis[std::size_t(index)] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    ++results.connected;
+    if (flooding)
+    {
+        Flood(client, settings, end, results);
+        return;
+    }
+    SessionEvents events(client, index, settings, end, results);
+    PlayRounds(events, index);
+    events.Finish();
 }
 
 double Percentile(std::vector<double>& values, double fraction)
@@ -337,6 +397,8 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
             settings.workers = std::clamp(std::atoi(argv[i + 1]), 1, 256);
         else if (arg == "--flood")
             settings.flood = std::clamp(std::atoi(argv[i + 1]), 0, 256);
+        else if (arg == "--flood-search")
+            settings.floodSearch = argv[i + 1];
         else if (arg == "--sqlite")
             settings.sqliteFile = argv[i + 1];
         else if (arg == "--rate")
@@ -345,7 +407,7 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
         {
             std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n"
                                  "       [--database sqlite|postgresql|URI] [--servers N] [--cpus LIST] [--workers N] [--flood N]\n"
-                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE]\n");
+                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE] [--flood-search TEXT]\n");
             return 2;
         }
     }

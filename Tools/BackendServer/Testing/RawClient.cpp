@@ -1,6 +1,6 @@
 #include "Tools/BackendServer/Testing/RawClient.h"
 
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/Testing/RawWebSocket.h"
 
@@ -82,19 +82,19 @@ std::optional<BackendJson::Value> RawClient::Handshake(const std::string& secret
                                                        const std::string& sessionId)
 {
     std::optional<BackendJson::Value> challenge = ReadJson();
-    if (!challenge || !challenge->Find(BackendProtocol::Nonce))
+    if (!challenge || !challenge->Find(Corlith::BackendProtocol::kNonce))
         return challenge;
-    namespace P = BackendProtocol;
+    namespace P = Corlith::BackendProtocol;
     BackendJson::Value reply = BackendJson::Value::MakeObject();
-    reply.Set(P::Type, P::HandshakeClass);
-    reply.Set(P::Hmac, HandshakeHmac(secret, challenge->GetString(P::Nonce)));
-    reply.Set(P::DeviceOS, "linux");
-    reply.Set(P::Platform, "Linux");
-    reply.Set(P::DeviceId, "dev-1");
+    reply.Set(P::kType, P::kHandshakeClass);
+    reply.Set(P::kHmac, HandshakeHmac(secret, challenge->GetString(P::kNonce)));
+    reply.Set(P::kDeviceOS, "linux");
+    reply.Set(P::kPlatform, "Linux");
+    reply.Set(P::kDeviceId, "dev-1");
     if (!authToken.empty())
-        reply.Set(P::AuthToken, authToken);
+        reply.Set(P::kAuthToken, authToken);
     if (!sessionId.empty())
-        reply.Set(P::SessionId, sessionId);
+        reply.Set(P::kSessionId, sessionId);
     if (!Send(BackendJson::Write(reply)))
         return std::nullopt;
     return ReadJson();
@@ -111,8 +111,8 @@ std::optional<BackendJson::Value> RawClient::Call(const std::string& type, const
         if (!text)
             return std::nullopt;
         std::optional<BackendJson::Value> frame = BackendJson::Parse(*text);
-        const bool pushed = frame && frame->IsObject() && !frame->Find(BackendProtocol::RequestId) &&
-                            frame->GetString(BackendProtocol::Type).ends_with("Message");
+        const bool pushed = frame && frame->IsObject() && !frame->Find(Corlith::BackendProtocol::kRequestId) &&
+                            frame->GetString(Corlith::BackendProtocol::kType).ends_with("Message");
         if (!pushed)
             return frame;
         m_pushed.push_back(std::move(*text));
@@ -121,12 +121,12 @@ std::optional<BackendJson::Value> RawClient::Call(const std::string& type, const
 
 bool RawClient::SendRequest(const std::string& type, const std::string& requestId, BackendJson::Value attributes)
 {
-    namespace P = BackendProtocol;
+    namespace P = Corlith::BackendProtocol;
     BackendJson::Value request = BackendJson::Value::MakeObject();
-    request.Set(P::Type, std::string(P::TypePrefix) + type);
+    request.Set(P::kType, std::string(P::kTypePrefix) + type);
     for (const auto& member : attributes.Members())
         request.Set(member.first, member.second);
-    request.Set(P::RequestId, requestId);
+    request.Set(P::kRequestId, requestId);
     return Send(BackendJson::Write(request));
 }
 } // namespace Zanth::Testing

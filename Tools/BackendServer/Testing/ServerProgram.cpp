@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,50 +68,54 @@ ServerProgram::ServerProgram(const std::string& executable, std::vector<std::str
             break;
     }
     const std::size_t at = m_printed.find("ready ");
-    if (at == std::string::npos)
-        return;
-    std::istringstream ready(m_printed.substr(at));
-    std::string word;
-    ready >> word >> m_url;
-    if (m_url.starts_with("ws://127.0.0.1:"))
-        m_port = std::uint16_t(std::stoi(m_url.substr(15)));
+    if (at != std::string::npos)
+    {
+        std::istringstream ready(m_printed.substr(at));
+        std::string word;
+        ready >> word >> m_url;
+        if (m_url.starts_with("ws://127.0.0.1:"))
+            m_port = std::uint16_t(std::stoi(m_url.substr(15)));
+    }
+    m_drain = std::thread([this] {
+        char text[512];
+        while (std::fgets(text, sizeof text, m_stream))
+        {
+            std::lock_guard lock(m_mutex);
+            m_printed += text;
+            m_printedMore.notify_all();
+        }
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_printedMore.notify_all();
+    });
+}
+
+std::string ServerProgram::Printed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_printed;
 }
 
 ServerProgram::~ServerProgram()
 {
     Stop();
+    ReadRest();
 }
 
 bool ServerProgram::WaitForPrinted(const std::string& text, int limitMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (m_printed.find(text) == std::string::npos)
-    {
-        if (m_stream == nullptr)
-            return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd readable{fileno(m_stream), POLLIN, 0};
-        const int ready = poll(&readable, 1, int(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        char line[512];
-        if (!std::fgets(line, sizeof line, m_stream))
-            return false;
-        m_printed += line;
-    }
-    return true;
+    std::unique_lock lock(m_mutex);
+    return m_printedMore.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                  [&] { return m_printed.find(text) != std::string::npos || m_ended; }) &&
+           m_printed.find(text) != std::string::npos;
 }
 
 void ServerProgram::ReadRest()
 {
-    char line[512];
-    while (std::fgets(line, sizeof line, m_stream))
-        m_printed += line;
-    std::fclose(m_stream);
+    if (m_drain.joinable())
+        m_drain.join();
+    if (m_stream)
+        std::fclose(m_stream);
     m_stream = nullptr;
 }
 

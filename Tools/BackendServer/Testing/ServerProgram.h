@@ -1,10 +1,14 @@
 #pragma once
 
-// The server program as a child process for the tests: its output read up to the ready line,
-// stopped by SIGTERM.
+// The server program as a child process for the tests: its output read up to the ready line, then
+// drained by a thread of its own (a server that logs much never waits on a full pipe), stopped by
+// SIGTERM.
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/types.h>
@@ -28,7 +32,7 @@ public:
     const std::string& Url() const { return m_url; }
     pid_t Pid() const { return m_child; }
     // Everything it printed so far (all of it once stopped).
-    const std::string& Printed() const { return m_printed; }
+    std::string Printed() const;
 
     // Reads its output until a line holding `text` is printed: false when it ends or `limitMs` passes first.
     bool WaitForPrinted(const std::string& text, int limitMs = 20000);
@@ -45,10 +49,15 @@ public:
     double ProcessorMillis() const;
 
 private:
+    // After the child ended: the rest of its output, and the pipe closed.
     void ReadRest();
 
     pid_t m_child = -1;
     FILE* m_stream = nullptr;
+    std::thread m_drain;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_printedMore;
+    bool m_ended = false; // the pipe reached its end
     std::string m_printed;
     std::string m_url;
     std::uint16_t m_port = 0;

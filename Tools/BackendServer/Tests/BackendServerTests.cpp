@@ -1,6 +1,6 @@
 #include "Tools/BackendServer/BackendServer.h"
 
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
 #include "Tools/BackendServer/Testing/ServerProgram.h"
@@ -21,7 +21,7 @@ namespace Zanth
 {
 namespace
 {
-namespace P = BackendProtocol;
+namespace P = Corlith::BackendProtocol;
 using BackendJson::Value;
 using Testing::RawClient;
 
@@ -73,7 +73,7 @@ protected:
         auto client = std::make_unique<RawClient>();
         EXPECT_TRUE(client->Connect(m_server->Port()));
         std::optional<Value> done = client->Handshake(Secret, token);
-        EXPECT_TRUE(done && done->Find(P::SessionId)) << (done ? BackendJson::Write(*done) : "no answer");
+        EXPECT_TRUE(done && done->Find(P::kSessionId)) << (done ? BackendJson::Write(*done) : "no answer");
         return client;
     }
 
@@ -83,8 +83,8 @@ protected:
         std::optional<Value> answer = client.Call(
             "RegistrationRequest", "r-" + userName,
             Attributes({{"userName", Value(userName)}, {"password", Value(password)}, {"displayName", Value("D")}}));
-        EXPECT_TRUE(answer && !answer->Find(P::Error)) << (answer ? BackendJson::Write(*answer) : "no answer");
-        return answer ? answer->GetString(P::AuthToken) : std::string();
+        EXPECT_TRUE(answer && !answer->Find(P::kError)) << (answer ? BackendJson::Write(*answer) : "no answer");
+        return answer ? answer->GetString(P::kAuthToken) : std::string();
     }
 
     std::vector<std::string> m_log; // outlives the server, which logs while it stops
@@ -97,11 +97,11 @@ TEST_F(BackendServerTest, HandshakeWithTheRightHmacOpensASession)
     ASSERT_TRUE(client.Connect(m_server->Port(), "/?deviceOS=linux&deviceId=dev%201&sdk=7"));
     std::optional<Value> challenge = client.ReadJson();
     ASSERT_TRUE(challenge);
-    EXPECT_EQ(challenge->GetString(P::Type), P::HandshakeChallenge);
-    const std::string nonce = challenge->GetString(P::Nonce);
+    EXPECT_EQ(challenge->GetString(P::kType), P::kHandshakeChallenge);
+    const std::string nonce = challenge->GetString(P::kNonce);
     ASSERT_FALSE(nonce.empty());
 
-    Value reply = Attributes({{"type", Value(P::HandshakeClass)},
+    Value reply = Attributes({{"type", Value(P::kHandshakeClass)},
                               {"hmac", Value(HandshakeHmac(Secret, nonce))},
                               {"deviceOS", Value("linux")},
                               {"platform", Value("Linux")},
@@ -109,9 +109,9 @@ TEST_F(BackendServerTest, HandshakeWithTheRightHmacOpensASession)
     ASSERT_TRUE(client.Send(BackendJson::Write(reply)));
     std::optional<Value> done = client.ReadJson();
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->GetString(P::Type), P::HandshakeChallenge);
-    EXPECT_FALSE(done->GetString(P::SessionId).empty());
-    EXPECT_FALSE(done->Find(P::AuthToken)) << "no token was presented";
+    EXPECT_EQ(done->GetString(P::kType), P::kHandshakeChallenge);
+    EXPECT_FALSE(done->GetString(P::kSessionId).empty());
+    EXPECT_FALSE(done->Find(P::kAuthToken)) << "no token was presented";
 
     ASSERT_TRUE(m_server->WaitForSessions(1));
     const std::vector<BackendServer::Connection> connections = m_server->Connections();
@@ -137,12 +137,12 @@ TEST_F(BackendServerTest, BadHandshakeRepliesAreRefusedAndClosed)
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"wrong hmac", {{"type", std::string(P::HandshakeClass)}, {"hmac", "AAAA"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}}, "hmac"},
-        {"hmac of another secret", {{"type", std::string(P::HandshakeClass)}, {"hmac", "OTHER"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}}, "hmac"},
-        {"keys out of order", {{"type", std::string(P::HandshakeClass)}, {"deviceOS", "o"}, {"hmac", "HMAC"}, {"platform", "p"}, {"deviceId", "d"}}, "key order"},
-        {"missing deviceId", {{"type", std::string(P::HandshakeClass)}, {"hmac", "HMAC"}, {"deviceOS", "o"}, {"platform", "p"}}, "key order"},
-        {"extra key", {{"type", std::string(P::HandshakeClass)}, {"hmac", "HMAC"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}, {"extra", "x"}}, "key order"},
-        {"sessionId before authToken", {{"type", std::string(P::HandshakeClass)}, {"hmac", "HMAC"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}, {"sessionId", "s"}, {"authToken", "t"}}, "key order"},
+        {"wrong hmac", {{"type", std::string(P::kHandshakeClass)}, {"hmac", "AAAA"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}}, "hmac"},
+        {"hmac of another secret", {{"type", std::string(P::kHandshakeClass)}, {"hmac", "OTHER"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}}, "hmac"},
+        {"keys out of order", {{"type", std::string(P::kHandshakeClass)}, {"deviceOS", "o"}, {"hmac", "HMAC"}, {"platform", "p"}, {"deviceId", "d"}}, "key order"},
+        {"missing deviceId", {{"type", std::string(P::kHandshakeClass)}, {"hmac", "HMAC"}, {"deviceOS", "o"}, {"platform", "p"}}, "key order"},
+        {"extra key", {{"type", std::string(P::kHandshakeClass)}, {"hmac", "HMAC"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}, {"extra", "x"}}, "key order"},
+        {"sessionId before authToken", {{"type", std::string(P::kHandshakeClass)}, {"hmac", "HMAC"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}, {"sessionId", "s"}, {"authToken", "t"}}, "key order"},
         {"type without the prefix", {{"type", "HandshakeReply"}, {"hmac", "HMAC"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}}, "key order"},
     };
     for (const Case& c : cases)
@@ -152,7 +152,7 @@ TEST_F(BackendServerTest, BadHandshakeRepliesAreRefusedAndClosed)
         ASSERT_TRUE(client.Connect(m_server->Port()));
         std::optional<Value> challenge = client.ReadJson();
         ASSERT_TRUE(challenge);
-        const std::string nonce = challenge->GetString(P::Nonce);
+        const std::string nonce = challenge->GetString(P::kNonce);
         Value reply = Value::MakeObject();
         for (const auto& [key, value] : c.members)
             reply.Set(key, value == "HMAC"    ? HandshakeHmac(Secret, nonce)
@@ -161,9 +161,9 @@ TEST_F(BackendServerTest, BadHandshakeRepliesAreRefusedAndClosed)
         ASSERT_TRUE(client.Send(BackendJson::Write(reply)));
         std::optional<Value> answer = client.ReadJson();
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->GetString(P::Type), P::HandshakeChallenge);
-        EXPECT_EQ(answer->GetString(P::Error), c.reason);
-        EXPECT_FALSE(answer->Find(P::SessionId));
+        EXPECT_EQ(answer->GetString(P::kType), P::kHandshakeChallenge);
+        EXPECT_EQ(answer->GetString(P::kError), c.reason);
+        EXPECT_FALSE(answer->Find(P::kSessionId));
         EXPECT_FALSE(client.Read()) << "the server closes after a refusal";
         EXPECT_TRUE(client.ClosedCleanly()) << client.ErrorMessage();
     }
@@ -179,8 +179,8 @@ TEST_F(BackendServerTest, RefusedHandshakeAndRefusedUpgrade)
         ASSERT_TRUE(client.Connect(m_server->Port()));
         std::optional<Value> challenge = client.ReadJson();
         ASSERT_TRUE(challenge);
-        EXPECT_FALSE(challenge->GetString(P::Error).empty());
-        EXPECT_FALSE(challenge->Find(P::Nonce));
+        EXPECT_FALSE(challenge->GetString(P::kError).empty());
+        EXPECT_FALSE(challenge->Find(P::kNonce));
         EXPECT_FALSE(client.Read());
     }
     m_server->RefuseHandshakes(false);
@@ -203,10 +203,10 @@ TEST_F(BackendServerTest, RequestsAreAnsweredByIdAndTokensOpenLaterSessions)
         ASSERT_FALSE(token.empty());
         std::optional<Value> details = client->Call("AccountDetailsRequest", "637000000000000000_1");
         ASSERT_TRUE(details);
-        EXPECT_EQ(details->GetString(P::Type), "AccountDetailsResponse");
-        EXPECT_EQ(details->GetString(P::RequestId), "637000000000000000_1");
-        EXPECT_EQ(details->GetString(P::DisplayName), "D");
-        userId = details->GetString(P::UserId);
+        EXPECT_EQ(details->GetString(P::kType), "AccountDetailsResponse");
+        EXPECT_EQ(details->GetString(P::kRequestId), "637000000000000000_1");
+        EXPECT_EQ(details->GetString(P::kDisplayName), "D");
+        userId = details->GetString(P::kUserId);
         EXPECT_FALSE(userId.empty());
     }
     // A new connection with the token is authenticated at once, and the token comes back.
@@ -214,17 +214,17 @@ TEST_F(BackendServerTest, RequestsAreAnsweredByIdAndTokensOpenLaterSessions)
     ASSERT_TRUE(client.Connect(m_server->Port()));
     std::optional<Value> done = client.Handshake(Secret, token);
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->GetString(P::AuthToken), token);
+    EXPECT_EQ(done->GetString(P::kAuthToken), token);
     std::optional<Value> details = client.Call("AccountDetailsRequest", "x_0");
     ASSERT_TRUE(details);
-    EXPECT_EQ(details->GetString(P::UserId), userId);
+    EXPECT_EQ(details->GetString(P::kUserId), userId);
 
     // An unknown token opens a session without one.
     RawClient stranger;
     ASSERT_TRUE(stranger.Connect(m_server->Port()));
     done = stranger.Handshake(Secret, "not-a-token");
     ASSERT_TRUE(done);
-    EXPECT_FALSE(done->Find(P::AuthToken));
+    EXPECT_FALSE(done->Find(P::kAuthToken));
 }
 
 TEST_F(BackendServerTest, ErrorAnswersCarryTheErrorKeyAndTheId)
@@ -250,9 +250,9 @@ TEST_F(BackendServerTest, ErrorAnswersCarryTheErrorKeyAndTheId)
         const std::string id = "e_" + std::to_string(n++);
         std::optional<Value> answer = client->Call(c.type, id, c.attributes);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->GetString(P::RequestId), id);
-        EXPECT_TRUE(answer->GetString(P::Type).ends_with(P::ResponseSuffix));
-        const Value* error = answer->Find(P::Error);
+        EXPECT_EQ(answer->GetString(P::kRequestId), id);
+        EXPECT_TRUE(answer->GetString(P::kType).ends_with(P::kResponseSuffix));
+        const Value* error = answer->Find(P::kError);
         ASSERT_TRUE(error && error->IsObject());
         EXPECT_TRUE(error->Find(c.errorKey)) << BackendJson::Write(*error);
     }
@@ -263,27 +263,27 @@ TEST_F(BackendServerTest, PasswordsAndDeviceLogins)
     auto client = Established();
     Register(*client, "cat", "secret-pw");
     std::optional<Value> again = client->Call("RegistrationRequest", "r2", Attributes({{"userName", Value("cat")}, {"password", Value("x")}}));
-    ASSERT_TRUE(again && again->Find(P::Error)) << "a user name is taken once";
+    ASSERT_TRUE(again && again->Find(P::kError)) << "a user name is taken once";
 
     std::optional<Value> wrong = client->Call("AuthenticationRequest", "a1", Attributes({{"userName", Value("cat")}, {"password", Value("nope")}}));
-    ASSERT_TRUE(wrong && wrong->Find(P::Error));
+    ASSERT_TRUE(wrong && wrong->Find(P::kError));
     std::optional<Value> right = client->Call("AuthenticationRequest", "a2", Attributes({{"userName", Value("cat")}, {"password", Value("secret-pw")}}));
-    ASSERT_TRUE(right && !right->Find(P::Error));
-    EXPECT_EQ(right->GetString(P::Type), "AuthenticationResponse");
-    EXPECT_FALSE(right->GetString(P::AuthToken).empty());
+    ASSERT_TRUE(right && !right->Find(P::kError));
+    EXPECT_EQ(right->GetString(P::kType), "AuthenticationResponse");
+    EXPECT_FALSE(right->GetString(P::kAuthToken).empty());
 
     // Text that would change an SQL statement is only data.
     std::optional<Value> injected = client->Call("AuthenticationRequest", "a3",
         Attributes({{"userName", Value("cat' OR '1'='1")}, {"password", Value("' OR '1'='1")}}));
-    ASSERT_TRUE(injected && injected->Find(P::Error));
+    ASSERT_TRUE(injected && injected->Find(P::kError));
 
     std::optional<Value> first = client->Call("DeviceAuthenticationRequest", "d1", Attributes({{"deviceId", Value("phone-9")}}));
     std::optional<Value> second = client->Call("DeviceAuthenticationRequest", "d2", Attributes({{"deviceId", Value("phone-9")}}));
     ASSERT_TRUE(first && second);
-    ASSERT_TRUE(first->Find(P::NewPlayer) && second->Find(P::NewPlayer)) << BackendJson::Write(*first);
-    EXPECT_TRUE(first->Find(P::NewPlayer)->AsBool());
-    EXPECT_FALSE(second->Find(P::NewPlayer)->AsBool());
-    EXPECT_EQ(first->GetString(P::UserId), second->GetString(P::UserId));
+    ASSERT_TRUE(first->Find(P::kNewPlayer) && second->Find(P::kNewPlayer)) << BackendJson::Write(*first);
+    EXPECT_TRUE(first->Find(P::kNewPlayer)->AsBool());
+    EXPECT_FALSE(second->Find(P::kNewPlayer)->AsBool());
+    EXPECT_EQ(first->GetString(P::kUserId), second->GetString(P::kUserId));
 }
 
 TEST_F(BackendServerTest, PushedMessagesReachEstablishedSessions)
@@ -293,19 +293,19 @@ TEST_F(BackendServerTest, PushedMessagesReachEstablishedSessions)
     auto other = Established();
     std::optional<Value> details = ann->Call("AccountDetailsRequest", "q");
     ASSERT_TRUE(details);
-    const std::string annId = details->GetString(P::UserId);
+    const std::string annId = details->GetString(P::kUserId);
 
     EXPECT_EQ(m_server->Push(R"({"type":"ScriptMessage","messageId":"m1"})"), 2u);
     for (RawClient* client : {ann.get(), other.get()})
     {
         std::optional<Value> message = client->ReadJson();
         ASSERT_TRUE(message);
-        EXPECT_EQ(message->GetString(P::MessageId), "m1");
+        EXPECT_EQ(message->GetString(P::kMessageId), "m1");
     }
     EXPECT_EQ(m_server->Push(R"({"type":"ScriptMessage","messageId":"m2"})", annId), 1u);
     std::optional<Value> message = ann->ReadJson();
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->GetString(P::MessageId), "m2");
+    EXPECT_EQ(message->GetString(P::kMessageId), "m2");
 }
 
 TEST_F(BackendServerTest, HeldAnswersLeaveInArrivalOrderWhenReleased)
@@ -320,14 +320,14 @@ TEST_F(BackendServerTest, HeldAnswersLeaveInArrivalOrderWhenReleased)
     // An answered type overtakes the held ones.
     std::optional<Value> details = client->Call("AccountDetailsRequest", "a_3");
     ASSERT_TRUE(details);
-    EXPECT_EQ(details->GetString(P::RequestId), "a_3");
+    EXPECT_EQ(details->GetString(P::kRequestId), "a_3");
     m_server->ReleaseHeld();
     for (const char* id : {"h_1", "h_2"})
     {
         std::optional<Value> answer = client->ReadJson();
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->GetString(P::RequestId), id);
-        EXPECT_EQ(answer->GetString(P::Type), "LogEventResponse");
+        EXPECT_EQ(answer->GetString(P::kRequestId), id);
+        EXPECT_EQ(answer->GetString(P::kType), "LogEventResponse");
     }
     EXPECT_EQ(m_server->HeldCount(), 0u);
 }
@@ -339,11 +339,11 @@ TEST_F(BackendServerTest, IgnoredRequestsAreNeverAnswered)
     ASSERT_TRUE(client->SendRequest("EndSessionRequest", "i_1"));
     std::optional<Value> next = client->Call("GetDownloadableRequest", "i_2", Attributes({{"shortCode", Value("x")}}));
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->GetString(P::RequestId), "i_2");
+    EXPECT_EQ(next->GetString(P::kRequestId), "i_2");
     m_server->SetAnswerMode(BackendServer::AnswerMode::Answer, "EndSessionRequest");
     std::optional<Value> ended = client->Call("EndSessionRequest", "i_3");
     ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->GetString(P::Type), "EndSessionResponse");
+    EXPECT_EQ(ended->GetString(P::kType), "EndSessionResponse");
 }
 
 TEST_F(BackendServerTest, DroppingClosesWithoutACloseFrame)
@@ -390,7 +390,7 @@ TEST_F(BackendServerTest, RedirectsSendTheConnectUrl)
     ASSERT_TRUE(later.Handshake(Secret));
     message = later.ReadJson();
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->GetString(P::ConnectUrl), "ws://127.0.0.1:2/");
+    EXPECT_EQ(message->GetString(P::kConnectUrl), "ws://127.0.0.1:2/");
 }
 
 TEST_F(BackendServerTest, RawFramesGoOutAsGiven)
@@ -444,13 +444,13 @@ TEST_F(BackendServerTest, EveryFrameAfterTheHandshakeGetsAnAnswer)
             ASSERT_TRUE(client->Send(row.frame, row.binary));
             std::optional<Value> answer = client->ReadJson();
             ASSERT_TRUE(answer) << client->ErrorMessage();
-            EXPECT_TRUE(answer->GetString(P::Type).ends_with("Response")) << BackendJson::Write(*answer);
-            EXPECT_TRUE(answer->Find(P::Error)) << BackendJson::Write(*answer);
-            EXPECT_EQ(answer->GetString(P::RequestId), row.requestId);
+            EXPECT_TRUE(answer->GetString(P::kType).ends_with("Response")) << BackendJson::Write(*answer);
+            EXPECT_TRUE(answer->Find(P::kError)) << BackendJson::Write(*answer);
+            EXPECT_EQ(answer->GetString(P::kRequestId), row.requestId);
         }
         std::optional<Value> answer = client->Call("EndSessionRequest", "ok_1");
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->GetString(P::RequestId), "ok_1");
+        EXPECT_EQ(answer->GetString(P::kRequestId), "ok_1");
         if (!record)
             continue;
         const std::vector<BackendServer::Frame> frames = m_server->Received();
@@ -486,20 +486,20 @@ TEST_F(BackendServerTest, InboxMessagesAreListedAndDismissed)
 {
     auto client = Established();
     Register(*client, "inbox");
-    const std::string userId = client->Call("AccountDetailsRequest", "u")->GetString(P::UserId);
+    const std::string userId = client->Call("AccountDetailsRequest", "u")->GetString(P::kUserId);
     m_server->AddInboxMessage(userId, R"({"type":"ScriptMessage","messageId":"m-1","data":{"n":1}})");
     m_server->AddInboxMessage(userId, R"({"type":"ScriptMessage","messageId":"m-2"})");
     std::optional<Value> list = client->Call("ListMessageRequest", "l1", Attributes({{"entryCount", Value(10)}}));
     ASSERT_TRUE(list);
-    const Value* messages = list->Find(P::MessageList);
+    const Value* messages = list->Find(P::kMessageList);
     ASSERT_TRUE(messages && messages->IsArray());
     ASSERT_EQ(messages->Elements().size(), 2u);
-    EXPECT_EQ(messages->Elements()[0].GetString(P::MessageId), "m-2") << "newest first";
+    EXPECT_EQ(messages->Elements()[0].GetString(P::kMessageId), "m-2") << "newest first";
     ASSERT_TRUE(client->Call("DismissMessageRequest", "d1", Attributes({{"messageId", Value("m-2")}})));
     list = client->Call("ListMessageRequest", "l2");
-    ASSERT_EQ(list->Find(P::MessageList)->Elements().size(), 1u);
+    ASSERT_EQ(list->Find(P::kMessageList)->Elements().size(), 1u);
     std::optional<Value> again = client->Call("DismissMessageRequest", "d2", Attributes({{"messageId", Value("m-2")}}));
-    EXPECT_TRUE(again->Find(P::Error));
+    EXPECT_TRUE(again->Find(P::kError));
 }
 
 TEST(BackendServerTls, HandshakeOverTlsAndAnUnknownAuthorityIsRefused)
@@ -524,7 +524,7 @@ TEST(BackendServerTls, HandshakeOverTlsAndAnUnknownAuthorityIsRefused)
     ASSERT_TRUE(trusted.Connect(server.Port())) << trusted.ErrorMessage();
     std::optional<Value> done = trusted.Handshake(Secret);
     ASSERT_TRUE(done);
-    EXPECT_TRUE(done->Find(P::SessionId));
+    EXPECT_TRUE(done->Find(P::kSessionId));
 
     RawClient untrusted(other->caFile);
     EXPECT_FALSE(untrusted.Connect(server.Port()));
@@ -539,10 +539,10 @@ TEST_F(BackendServerTest, FilesAreDownloadedAndUploadedOverHttp)
     auto client = Established();
     m_server->PutDownloadable("bin", std::string("A\0B", 3));
     std::optional<Value> answer = client->Call("GetDownloadableRequest", "g1", Attributes({{"shortCode", Value("bin")}}));
-    ASSERT_TRUE(answer && !answer->Find(P::Error));
-    const std::string url = answer->GetString(P::Url);
+    ASSERT_TRUE(answer && !answer->Find(P::kError));
+    const std::string url = answer->GetString(P::kUrl);
     ASSERT_TRUE(url.starts_with(m_server->FileUrl()));
-    EXPECT_EQ(answer->GetString(P::LastModified).size(), std::string(P::DateFormatExample).size());
+    EXPECT_EQ(answer->GetString(P::kLastModified).size(), std::string(P::kDateFormatExample).size());
     Testing::HttpResult download = Testing::HttpExchange(m_server->FilePort(), Testing::HttpMethod::Get, url.substr(m_server->FileUrl().size()));
     EXPECT_EQ(download.status, 200);
     EXPECT_EQ(download.body, std::string("A\0B", 3));
@@ -550,8 +550,8 @@ TEST_F(BackendServerTest, FilesAreDownloadedAndUploadedOverHttp)
 
     Register(*client, "uploader");
     answer = client->Call("GetUploadUrlRequest", "u1", Attributes({{"uploadData", Attributes({{"kind", Value("avatar")}})}}));
-    ASSERT_TRUE(answer && !answer->Find(P::Error));
-    const std::string target = answer->GetString(P::Url).substr(m_server->FileUrl().size());
+    ASSERT_TRUE(answer && !answer->Find(P::kError));
+    const std::string target = answer->GetString(P::kUrl).substr(m_server->FileUrl().size());
     const std::string boundary = "----b0undary";
     const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
                              "Content-Type: image/png\r\n\r\n\x89PN\r\n--" + boundary + "--\r\n";
@@ -560,8 +560,8 @@ TEST_F(BackendServerTest, FilesAreDownloadedAndUploadedOverHttp)
     ASSERT_EQ(upload.status, 200) << upload.body;
     std::optional<Value> reply = BackendJson::Parse(upload.body);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->GetString(P::FileName), "a.png");
-    EXPECT_EQ(reply->GetNumber(P::Size), 3.0);
+    EXPECT_EQ(reply->GetString(P::kFileName), "a.png");
+    EXPECT_EQ(reply->GetNumber(P::kSize), 3.0);
 
     const std::vector<BackendServer::Upload> uploads = m_server->Uploads();
     ASSERT_EQ(uploads.size(), 1u);
@@ -573,17 +573,17 @@ TEST_F(BackendServerTest, FilesAreDownloadedAndUploadedOverHttp)
     // An upload URL serves once.
     EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::HttpMethod::Post, target,
                                     "multipart/form-data; boundary=" + boundary, body).status, 404);
-    std::optional<Value> uploaded = client->Call("GetUploadedRequest", "u2", Attributes({{"uploadId", Value(reply->GetString(P::UploadId))}}));
-    ASSERT_TRUE(uploaded && !uploaded->Find(P::Error));
+    std::optional<Value> uploaded = client->Call("GetUploadedRequest", "u2", Attributes({{"uploadId", Value(reply->GetString(P::kUploadId))}}));
+    ASSERT_TRUE(uploaded && !uploaded->Find(P::kError));
     EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::HttpMethod::Get,
-                                    uploaded->GetString(P::Url).substr(m_server->FileUrl().size())).body, "\x89PN");
+                                    uploaded->GetString(P::kUrl).substr(m_server->FileUrl().size())).body, "\x89PN");
 }
 
 TEST_F(BackendServerTest, MalformedUploadsAreRefused)
 {
     auto client = Established();
     Register(*client, "bad-uploader");
-    const std::string target = client->Call("GetUploadUrlRequest", "u")->GetString(P::Url).substr(m_server->FileUrl().size());
+    const std::string target = client->Call("GetUploadUrlRequest", "u")->GetString(P::kUrl).substr(m_server->FileUrl().size());
     struct Case
     {
         const char* name;
@@ -643,15 +643,15 @@ TEST(BackendServerStore, AccountsOutliveTheServerAndNoCredentialIsKeptInTheClear
             std::optional<Value> answer = client.Call("RegistrationRequest", "r",
                 Attributes({{"userName", Value("dora")}, {"password", Value("pa55-word")}}));
             ASSERT_TRUE(answer);
-            token = answer->GetString(P::AuthToken);
+            token = answer->GetString(P::kAuthToken);
             continue;
         }
         std::optional<Value> done = client.Handshake(Secret, token);
         ASSERT_TRUE(done);
-        EXPECT_EQ(done->GetString(P::AuthToken), token) << "the token still opens the account";
+        EXPECT_EQ(done->GetString(P::kAuthToken), token) << "the token still opens the account";
         std::optional<Value> login = client.Call("AuthenticationRequest", "a",
             Attributes({{"userName", Value("dora")}, {"password", Value("pa55-word")}}));
-        ASSERT_TRUE(login && !login->Find(P::Error));
+        ASSERT_TRUE(login && !login->Find(P::kError));
     }
     std::ifstream file(database, std::ios::binary);
     std::stringstream bytes;
@@ -719,7 +719,7 @@ TEST(BackendServerProgram, ServesUntilTerminatedAndNeverPrintsTheSecret)
     RawClient client;
     ASSERT_TRUE(client.Connect(program.Port()));
     std::optional<Value> done = client.Handshake(Secret);
-    ASSERT_TRUE(done && done->Find(P::SessionId));
+    ASSERT_TRUE(done && done->Find(P::kSessionId));
 
     EXPECT_EQ(program.Stop(), 0);
     EXPECT_EQ(program.Printed().find(Secret), std::string::npos) << program.Printed();

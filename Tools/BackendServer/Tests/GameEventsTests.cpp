@@ -1,7 +1,7 @@
 // The game's server scripts over loopback: each request, the row it leaves in the store and the
 // answer keys the game reads, as one ordered table of two players.
 #include "Tools/BackendServer/BackendServer.h"
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"

@@ -3,7 +3,7 @@
 // limits and memory are what is tested.
 #include "Tools/BackendServer/BackendServer.h"
 
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerCrypto.h"
@@ -37,7 +37,7 @@
 
 namespace Zanth::HostileTests
 {
-namespace P = BackendProtocol;
+namespace P = Corlith::BackendProtocol;
 using BackendJson::Value;
 using Testing::HttpExchange;
 using Testing::HttpMethod;
@@ -91,7 +91,7 @@ bool Established(RawClient& client, std::uint16_t port)
     if (!client.Connect(port))
         return false;
     std::optional<Value> done = client.Handshake(kSecret);
-    return done && done->Find(P::SessionId);
+    return done && done->Find(P::kSessionId);
 }
 
 // Adds sanitizer options to the environment that children started meanwhile inherit, restored after
@@ -245,7 +245,7 @@ TEST_F(BackendHostileServer, AnythingButTheHandshakeReplyBeforeItEndsTheConnecti
         ASSERT_TRUE(client.Send(frame));
         std::optional<Value> refusal = client.ReadJson();
         ASSERT_TRUE(refusal);
-        EXPECT_TRUE(refusal->Find(P::Error)) << BackendJson::Write(*refusal);
+        EXPECT_TRUE(refusal->Find(P::kError)) << BackendJson::Write(*refusal);
         EXPECT_FALSE(client.Read()) << "closed after the refusal";
     }
 }
@@ -296,7 +296,7 @@ TEST_F(BackendHostileServer, HttpBodiesAreCappedBeforeTheyAreRead)
     ASSERT_TRUE(client.Call("DeviceAuthenticationRequest", "login", login));
     auto slot = [&](const char* id) {
         std::optional<Value> answer = client.Call("GetUploadUrlRequest", id);
-        const std::string url = answer ? answer->GetString(P::Url) : std::string();
+        const std::string url = answer ? answer->GetString(P::kUrl) : std::string();
         return url.substr(url.find("/upload/"));
     };
     EXPECT_EQ(HttpExchange(m_server->FilePort(), HttpMethod::Post, slot("big"), multipart, body(9 << 20)).status, 413);
@@ -325,7 +325,7 @@ TEST_F(BackendHostileServer, PasswordGuessesSlowTheGuesserAndLockNobodyOut)
         std::optional<Value> answer = client.Call("AuthenticationRequest", "a", login);
         if (!answer)
             return std::string("no answer");
-        return answer->Find(P::Error) ? answer->Find(P::Error)->GetString("details") : std::string("opened");
+        return answer->Find(P::kError) ? answer->Find(P::kError)->GetString("details") : std::string("opened");
     };
     std::vector<std::unique_ptr<RawClient>> guessers;
     for (int connection = 0; connection < 3; ++connection)
@@ -365,7 +365,7 @@ TEST_F(BackendHostileServer, OneAddressMakesOnlyAFewAccountsAnHour)
         Value login = Value::MakeObject();
         login.Set("deviceId", Value(id));
         std::optional<Value> answer = client.Call("DeviceAuthenticationRequest", "login", login);
-        return answer && !answer->Find(P::Error);
+        return answer && !answer->Find(P::kError);
     };
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(device("fresh-" + std::to_string(i)));
@@ -376,7 +376,7 @@ TEST_F(BackendHostileServer, OneAddressMakesOnlyAFewAccountsAnHour)
     registration.Set("userName", Value("another"));
     registration.Set("password", Value("secret"));
     std::optional<Value> registered = registering.Call("RegistrationRequest", "r", registration);
-    EXPECT_TRUE(registered && registered->Find(P::Error)) << "registrations count too";
+    EXPECT_TRUE(registered && registered->Find(P::kError)) << "registrations count too";
     EXPECT_TRUE(device("fresh-0")) << "a known device";
     EXPECT_TRUE(device("fresh-3", "127.0.0.2")) << "another address";
 }
@@ -470,11 +470,11 @@ TEST_F(BackendHostileServer, OutOfRangeNumbersAreClampedBeforeConverting)
     for (const Case& row : {Case{1e300, -1e300, 1}, Case{-1e300, 0, 0}, Case{5, 1e300, 0}, Case{1e19, 0, 1}})
     {
         Value list = Value::MakeObject();
-        list.Set(P::EntryCount, Value(row.entryCount));
-        list.Set(P::Offset, Value(row.offset));
+        list.Set(P::kEntryCount, Value(row.entryCount));
+        list.Set(P::kOffset, Value(row.offset));
         std::optional<Value> answer = client.Call("ListMessageRequest", "list", list);
-        ASSERT_TRUE(answer && answer->Find(P::MessageList)) << row.entryCount;
-        EXPECT_EQ(answer->Find(P::MessageList)->Elements().size(), row.listed) << row.entryCount << " " << row.offset;
+        ASSERT_TRUE(answer && answer->Find(P::kMessageList)) << row.entryCount;
+        EXPECT_EQ(answer->Find(P::kMessageList)->Elements().size(), row.listed) << row.entryCount << " " << row.offset;
     }
 }
 } // namespace Zanth::HostileTests
@@ -501,12 +501,12 @@ TEST(BackendHostileCredentials, TokensEndAndNoDeviceIdIsKeptInTheClear)
         Value device = Value::MakeObject();
         device.Set("deviceId", Value("the-device-secret"));
         std::optional<Value> answer = client.Call("DeviceAuthenticationRequest", "login", device);
-        return answer ? answer->GetString(P::AuthToken) : std::string();
+        return answer ? answer->GetString(P::kAuthToken) : std::string();
     };
     auto opens = [&](const std::string& token, RawClient& client) {
         EXPECT_TRUE(client.Connect(server.Port()));
         std::optional<Value> done = client.Handshake(kSecret, token);
-        return done && done->GetString(P::AuthToken) == token;
+        return done && done->GetString(P::kAuthToken) == token;
     };
     const std::string first = login();
     ASSERT_FALSE(first.empty());
@@ -550,22 +550,22 @@ TEST(BackendHostileCredentials, APasswordChangeRevokesTheOtherTokens)
     RawClient first, second;
     ASSERT_TRUE(Established(first, server.Port()) && Established(second, server.Port()));
     const std::string stolen =
-        call(first, "RegistrationRequest", {{"userName", "owner"}, {"password", "old"}}).GetString(P::AuthToken);
+        call(first, "RegistrationRequest", {{"userName", "owner"}, {"password", "old"}}).GetString(P::kAuthToken);
     const std::string kept =
-        call(second, "AuthenticationRequest", {{"userName", "owner"}, {"password", "old"}}).GetString(P::AuthToken);
+        call(second, "AuthenticationRequest", {{"userName", "owner"}, {"password", "old"}}).GetString(P::kAuthToken);
     ASSERT_FALSE(stolen.empty() || kept.empty());
-    EXPECT_FALSE(call(second, "ChangeUserDetailsRequest", {{"oldPassword", "old"}, {"newPassword", "new"}}).Find(P::Error));
+    EXPECT_FALSE(call(second, "ChangeUserDetailsRequest", {{"oldPassword", "old"}, {"newPassword", "new"}}).Find(P::kError));
     auto opens = [&](const std::string& token) {
         RawClient client;
         EXPECT_TRUE(client.Connect(server.Port()));
         std::optional<Value> done = client.Handshake(kSecret, token);
-        return done && done->GetString(P::AuthToken) == token;
+        return done && done->GetString(P::kAuthToken) == token;
     };
     EXPECT_FALSE(opens(stolen)) << "a token from before the change";
     EXPECT_TRUE(opens(kept)) << "the changing session's own";
     RawClient later;
     ASSERT_TRUE(Established(later, server.Port()));
-    EXPECT_FALSE(call(later, "AuthenticationRequest", {{"userName", "owner"}, {"password", "new"}}).Find(P::Error));
+    EXPECT_FALSE(call(later, "AuthenticationRequest", {{"userName", "owner"}, {"password", "new"}}).Find(P::kError));
     server.Stop();
 }
 
@@ -639,13 +639,13 @@ TEST(BackendHostileWorkers, TheNetworkThreadNeverWaitsForTheDatabase)
         ASSERT_TRUE(late.Connect(server.Port())) << late.ErrorMessage();
         std::optional<Value> challenge = late.ReadJson();
         ASSERT_TRUE(challenge);
-        EXPECT_FALSE(challenge->GetString(P::Nonce).empty());
+        EXPECT_FALSE(challenge->GetString(P::kNonce).empty());
         writer.Commit();
     }
     std::optional<Value> answer = spender.ReadJson();
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->GetString(P::RequestId), "spend");
-    EXPECT_FALSE(answer->Find(P::Error)) << BackendJson::Write(*answer);
+    EXPECT_EQ(answer->GetString(P::kRequestId), "spend");
+    EXPECT_FALSE(answer->Find(P::kError)) << BackendJson::Write(*answer);
     server.Stop();
 }
 // One address never holds every worker: with four workers and five slow requests of one address, three
@@ -698,7 +698,7 @@ TEST(BackendHostileWorkers, OneAddressHoldsAtMostAllButOneWorker)
         std::optional<Value> answer;
         if (Established(client, server.Port()))
             answer = client.Call("DeviceAuthenticationRequest", "login", request);
-        return answer && !answer->Find(P::Error);
+        return answer && !answer->Find(P::kError);
     };
     auto received = [&](const std::string& requestId, std::size_t count) {
         return server.WaitFor([&] {
@@ -709,7 +709,7 @@ TEST(BackendHostileWorkers, OneAddressHoldsAtMostAllButOneWorker)
         });
     };
     Value hold = Value::MakeObject();
-    hold.Set(P::EventKey, Value("Hold"));
+    hold.Set(P::kEventKey, Value("Hold"));
 
     std::vector<std::unique_ptr<RawClient>> flood;
     for (int i = 0; i < 5; ++i)
@@ -728,7 +728,7 @@ TEST(BackendHostileWorkers, OneAddressHoldsAtMostAllButOneWorker)
     ASSERT_TRUE(login(honest, "honest")) << honest.ErrorMessage();
     std::optional<Value> answer = honest.Call("AccountDetailsRequest", "honest-details");
     ASSERT_TRUE(answer) << honest.ErrorMessage();
-    EXPECT_FALSE(answer->Find(P::Error)) << BackendJson::Write(*answer);
+    EXPECT_FALSE(answer->Find(P::kError)) << BackendJson::Write(*answer);
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(entered, options.workers - 1) << "no queued flood request started";
@@ -739,7 +739,7 @@ TEST(BackendHostileWorkers, OneAddressHoldsAtMostAllButOneWorker)
     {
         std::optional<Value> done = client->ReadJson();
         ASSERT_TRUE(done) << client->ErrorMessage();
-        EXPECT_EQ(done->GetString(P::RequestId), "hold");
+        EXPECT_EQ(done->GetString(P::kRequestId), "hold");
     }
     server.Stop();
 }

@@ -1,7 +1,7 @@
 // Two server programs on one PostgreSQL database serve as one: a login, a maze, a message and a tip
 // cross from one process to the other.
 #include "Foundation/Testing/TemporaryFolder.h"
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"
 #include "Tools/BackendServer/Testing/PostgresServer.h"
@@ -16,7 +16,7 @@
 
 namespace Zanth::ServerProcessesTests
 {
-namespace P = BackendProtocol;
+namespace P = Corlith::BackendProtocol;
 using BackendJson::Value;
 using Testing::RawClient;
 using Testing::ServerProgram;
@@ -36,7 +36,7 @@ std::optional<Value> AnswerOf(RawClient& client, const std::string& requestId)
     for (int i = 0; i < 16; ++i)
     {
         std::optional<Value> frame = client.ReadJson();
-        if (!frame || frame->GetString(P::RequestId) == requestId)
+        if (!frame || frame->GetString(P::kRequestId) == requestId)
             return frame;
     }
     return std::nullopt;
@@ -68,13 +68,13 @@ TEST(BackendServerProcesses, TwoProcessesOnOneDatabaseServeAsOne)
     // A login on one opens a session on the other.
     RawClient annOnOne;
     const Value ann = login(annOnOne, one.Port(), "ann-device");
-    const std::string token = ann.GetString(P::AuthToken);
+    const std::string token = ann.GetString(P::kAuthToken);
     ASSERT_FALSE(token.empty());
     RawClient annOnTwo;
     ASSERT_TRUE(annOnTwo.Connect(two.Port()));
     std::optional<Value> resumed = annOnTwo.Handshake(kSecret, token);
     ASSERT_TRUE(resumed);
-    EXPECT_EQ(resumed->GetString(P::AuthToken), token) << BackendJson::Write(*resumed);
+    EXPECT_EQ(resumed->GetString(P::kAuthToken), token) << BackendJson::Write(*resumed);
 
     // A maze saved through one is listed by the other.
     ASSERT_TRUE(annOnOne.Call("LogEventRequest", "save",
@@ -90,22 +90,22 @@ TEST(BackendServerProcesses, TwoProcessesOnOneDatabaseServeAsOne)
     RawClient beaOnTwo;
     const Value bea = login(beaOnTwo, two.Port(), "bea-device");
     Value message = Event("SendMessage", R"({"messageText":"hello"})");
-    message.Set("userId", Value(bea.GetString(P::UserId)));
+    message.Set("userId", Value(bea.GetString(P::kUserId)));
     std::optional<Value> sent = annOnOne.Call("LogEventRequest", "send", message);
-    ASSERT_TRUE(sent && !sent->Find(P::Error)) << (sent ? BackendJson::Write(*sent) : "");
+    ASSERT_TRUE(sent && !sent->Find(P::kError)) << (sent ? BackendJson::Write(*sent) : "");
     std::optional<Value> pushed = beaOnTwo.ReadJson();
     ASSERT_TRUE(pushed);
-    EXPECT_EQ(pushed->GetString(P::Type), "scriptMessage");
+    EXPECT_EQ(pushed->GetString(P::kType), "scriptMessage");
 
     // One tip through both at once counts once.
     RawClient beaOnOne;
-    ASSERT_TRUE(beaOnOne.Connect(one.Port()) && beaOnOne.Handshake(kSecret, bea.GetString(P::AuthToken)));
+    ASSERT_TRUE(beaOnOne.Connect(one.Port()) && beaOnOne.Handshake(kSecret, bea.GetString(P::kAuthToken)));
     const Value tip = Event("TipMaze", R"({"mazeId":"shared","rating":3})");
     ASSERT_TRUE(beaOnOne.SendRequest("LogEventRequest", "tip-one", tip));
     ASSERT_TRUE(beaOnTwo.SendRequest("LogEventRequest", "tip-two", tip));
     std::optional<Value> first = AnswerOf(beaOnOne, "tip-one"), second = AnswerOf(beaOnTwo, "tip-two");
     ASSERT_TRUE(first && second);
-    EXPECT_NE(first->Find(P::Error) == nullptr, second->Find(P::Error) == nullptr)
+    EXPECT_NE(first->Find(P::kError) == nullptr, second->Find(P::kError) == nullptr)
         << BackendJson::Write(*first) << "\n" << BackendJson::Write(*second);
     EXPECT_EQ(one.Stop(), 0);
     EXPECT_EQ(two.Stop(), 0);

@@ -1,5 +1,5 @@
 // What the server acknowledged outlives other processes on its SQLite file and a kill.
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
@@ -22,7 +22,7 @@
 
 namespace Zanth::StoreDurabilityTests
 {
-namespace P = BackendProtocol;
+namespace P = Corlith::BackendProtocol;
 using BackendJson::Value;
 using Testing::RawClient;
 using Testing::ServerProgram;
@@ -166,7 +166,7 @@ TEST(BackendStoreDurability, ABackupFinishesWhilePlayersWrite)
             {
                 std::optional<Value> answer = client.Call(
                     "LogEventRequest", "w" + std::to_string(i), event("SaveMaze", "w" + std::to_string(w) + "-" + std::to_string(i % 40), 60000));
-                if (!answer || answer->Find(P::Error))
+                if (!answer || answer->Find(P::kError))
                     return void(++failures);
                 ++saves;
             }
@@ -243,6 +243,32 @@ TEST(BackendStoreDurability, TheLogIsCutBackOnceNoReaderHoldsItsOldPages)
     EXPECT_TRUE(cut) << std::filesystem::file_size(log) << " bytes of log";
 }
 
+// A server that logs far more than a pipe holds (a refused frame is a line each) goes on answering
+// and stops when asked: the tests' program reads its output all along.
+TEST(BackendStoreDurability, AServerThatLogsMuchIsNeverHeldByItsOutput)
+{
+    Folder folder;
+    std::ofstream(folder.File("secret")) << kSecret << "\n";
+    ServerProgram program(ZANTH_BACKEND_SERVER_EXE, {"--secret-file", folder.File("secret"), "--database", folder.File("log.sqlite")});
+    ASSERT_NE(program.Port(), 0) << program.Printed();
+    RawClient client;
+    ASSERT_TRUE(client.Connect(program.Port()) && client.Handshake(kSecret)) << client.ErrorMessage();
+    // Far past a pipe's 64 KiB of lines. A server held by its output would not stop either: killed.
+    int answered = 0;
+    while (answered < 2000 && client.Send("{\"unreadable\": " + std::to_string(answered)) && client.Read())
+        ++answered;
+    Value device = Value::MakeObject();
+    device.Set("deviceId", Value("talker"));
+    std::optional<Value> answer = answered == 2000 ? client.Call("DeviceAuthenticationRequest", "login", device) : std::nullopt;
+    if (!answer)
+        program.Kill();
+    ASSERT_EQ(answered, 2000) << client.ErrorMessage();
+    ASSERT_TRUE(answer) << client.ErrorMessage();
+    EXPECT_FALSE(answer->Find(P::kError)) << BackendJson::Write(*answer);
+    EXPECT_EQ(program.Stop(), 0);
+    EXPECT_GT(program.Printed().size(), std::size_t(64) << 10);
+}
+
 TEST(BackendStoreDurability, WritesAfterAnotherProcessClosesTheFileSurviveAKill)
 {
     Folder folder;
@@ -267,7 +293,7 @@ TEST(BackendStoreDurability, WritesAfterAnotherProcessClosesTheFileSurviveAKill)
             event.Set("eventKey", Value("SaveMaze"));
             event.Set("maze", std::move(*maze));
             std::optional<Value> answer = client.Call("LogEventRequest", id, event);
-            ASSERT_TRUE(answer && !answer->Find(P::Error)) << (answer ? BackendJson::Write(*answer) : client.ErrorMessage());
+            ASSERT_TRUE(answer && !answer->Find(P::kError)) << (answer ? BackendJson::Write(*answer) : client.ErrorMessage());
         }
     };
     save(0, 10);

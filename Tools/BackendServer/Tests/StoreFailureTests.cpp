@@ -1,7 +1,7 @@
 // The server acknowledges only what it stored: an event whose commit fails, whose database another
 // process holds past the wait, whose disk fills or whose PostgreSQL stops is answered an error the
 // game may send again, leaves nothing of itself and is logged once with the database's reason.
-#include "Tools/BackendServer/BackendProtocol.h"
+#include "Game/Wire/BackendProtocol.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
@@ -34,7 +34,7 @@
 namespace Zanth::StoreFailureTests
 {
 namespace GE = Corlith::GameEvents;
-namespace P = BackendProtocol;
+namespace P = Corlith::BackendProtocol;
 using BackendJson::Value;
 using Testing::RawClient;
 using Testing::ServerProgram;
@@ -105,9 +105,9 @@ Player Login(std::uint16_t port, const std::string& device, const std::string& n
     login.Set("deviceId", Value(device));
     std::optional<Value> answer = player.client->Call("DeviceAuthenticationRequest", "login", login);
     EXPECT_TRUE(answer);
-    player.userId = answer ? answer->GetString(P::UserId) : std::string();
+    player.userId = answer ? answer->GetString(P::kUserId) : std::string();
     Value details = Value::MakeObject();
-    details.Set(P::DisplayName, Value(name));
+    details.Set(P::kDisplayName, Value(name));
     EXPECT_TRUE(player.client->Call("ChangeUserDetailsRequest", "name", details));
     return player;
 }
@@ -119,7 +119,7 @@ Value Event(RawClient& client, std::string_view key, const std::string& attribut
     EXPECT_TRUE(request && request->IsObject()) << attributes;
     if (!request || !request->IsObject())
         return Value::MakeObject();
-    request->Set(P::EventKey, Value(key));
+    request->Set(P::kEventKey, Value(key));
     static int sent = 0;
     std::optional<Value> answer = client.Call("LogEventRequest", "event" + std::to_string(++sent), *request);
     return answer ? *answer : Value::MakeObject();
@@ -127,13 +127,13 @@ Value Event(RawClient& client, std::string_view key, const std::string& attribut
 
 bool Done(const Value& answer)
 {
-    return !answer.Find(P::Error) && answer.Find(P::ScriptData);
+    return !answer.Find(P::kError) && answer.Find(P::kScriptData);
 }
 
 bool NotStored(const Value& answer)
 {
-    const Value* error = answer.Find(P::Error);
-    return error && error->GetString(P::Store) == P::StoreUnavailable;
+    const Value* error = answer.Find(P::kError);
+    return error && error->GetString(P::kStore) == P::kStoreUnavailable;
 }
 
 std::string Replaced(std::string text, const std::string& mark, const std::string& by)
@@ -287,16 +287,16 @@ TEST(BackendStoreFailures, EveryEventWhoseCommitFailsIsAnsweredAnErrorAndLeavesN
     EXPECT_EQ(log.From(logged, "money of "), std::vector<std::string>{}) << "no money line of a change not kept";
     // The session's own writes too.
     Value details = Value::MakeObject();
-    details.Set(P::DisplayName, Value("Renamed"));
+    details.Set(P::kDisplayName, Value("Renamed"));
     std::optional<Value> renamed = ann.client->Call("ChangeUserDetailsRequest", "rename", details);
     ASSERT_TRUE(renamed);
-    EXPECT_EQ(renamed->Find(P::Error) ? renamed->Find(P::Error)->GetString(P::Store) : "", P::StoreUnavailable);
+    EXPECT_EQ(renamed->Find(P::kError) ? renamed->Find(P::kError)->GetString(P::kStore) : "", P::kStoreUnavailable);
     Value push = Value::MakeObject();
     push.Set("pushId", Value("0a1b"));
-    push.Set(P::DeviceOS, Value("IOS"));
+    push.Set(P::kDeviceOS, Value("IOS"));
     std::optional<Value> registered = ann.client->Call("PushRegistrationRequest", "push", push);
     ASSERT_TRUE(registered);
-    EXPECT_EQ(registered->Find(P::Error) ? registered->Find(P::Error)->GetString(P::Store) : "", P::StoreUnavailable);
+    EXPECT_EQ(registered->Find(P::kError) ? registered->Find(P::kError)->GetString(P::kStore) : "", P::kStoreUnavailable);
     CommitRefusals::refusing = false;
     EXPECT_EQ(Rows(options.databaseFile), before) << "nothing of an event that was not stored is kept";
     const std::vector<std::string> lines = log.NotStoredFrom(logged);
@@ -511,7 +511,7 @@ TEST(BackendStoreFailures, WithPostgreSQLStoppedEventsAreAnsweredErrorsNotEmptyL
     ASSERT_TRUE(postgres.Start());
     const Value mazes = Event(*ann.client, "GetMazes", R"({"publishedOnly":"1"})");
     ASSERT_TRUE(Done(mazes)) << BackendJson::Write(mazes);
-    EXPECT_EQ(mazes.Find(P::ScriptData)->Find("mazes")->Elements().size(), 1u);
+    EXPECT_EQ(mazes.Find(P::kScriptData)->Find("mazes")->Elements().size(), 1u);
     server.WithStore([&](ServerStore& store) {
         const std::optional<ServerStore::Player> row = store.PlayerByUserId(ann.userId);
         ASSERT_TRUE(row);

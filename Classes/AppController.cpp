@@ -720,9 +720,8 @@ void ZanthAppController::FinishMetalFrame()
     PrintForUser("Wrote %zu Metal calls to %s\n", MetalRecordedCalls(device).size(), m_Settings.recordMetalCalls.c_str());
 }
 
-void ZanthAppController::NotifyPresent(const ShellFrameStats& stats)
+void ZanthAppController::NotifyPresent()
 {
-    (void)stats;
     if (!IsMetal())
         return;
     ++m_Times.presents;

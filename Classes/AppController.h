@@ -174,7 +174,7 @@ public:
     const NSBundle* GetMetalBundle() override;
     std::shared_ptr<MTLCommandQueue> GetMainDisplayMetalCommandQueue() override;
     void StartFrameRendering() override;
-    void NotifyPresent(const ShellFrameStats& stats) override;
+    void NotifyPresent() override;
     const char* DeviceName() override { return m_Device.DeviceName(); }
     const char* SystemName() override { return m_Device.SystemName(); }
     const char* SystemVersion() override { return m_Device.SystemVersion(); }

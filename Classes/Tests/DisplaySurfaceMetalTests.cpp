@@ -20,7 +20,7 @@ public:
     const NSBundle* GetMetalBundle() override { return &MTLFrameworkBundle(); }
     std::shared_ptr<MTLCommandQueue> GetMainDisplayMetalCommandQueue() override { return surface->commandQueue; }
     void StartFrameRendering() override { StartFrameMTL(*surface); }
-    void NotifyPresent(const ShellFrameStats&) override
+    void NotifyPresent() override
     {
         PreparePresentMTL(*surface);
         PresentMTL(*surface);

@@ -128,6 +128,20 @@ TEST_F(GlyphTextWorld, TwelveOnAnItemIsDrawnWhenRenderedAndOnlyThen)
     EXPECT_LT(core->m_textInfo.characterInfo[0].topRight.x, core->m_textInfo.characterInfo[1].topRight.x);
     device->EndFrame();
 
+    // Laid out, the mesh is bounded by its quads; a new text has the fixed box again until it is laid out,
+    // so that its renderer reaches the render loop wherever the old text lay.
+    const AABB& box = ItemMesh()->GetBounds();
+    for (int i = 0; i < 2; ++i)
+    {
+        const GT_CharacterInfo& c = core->m_textInfo.characterInfo[i];
+        EXPECT_LE(box.m_Center.x - box.m_Extent.x, c.bottomLeft.x + 1e-4f);
+        EXPECT_GE(box.m_Center.x + box.m_Extent.x, c.topRight.x - 1e-4f);
+    }
+    EXPECT_LT(box.m_Extent.x, 4.0f);
+    EXPECT_LT(box.m_Extent.y, 4.0f);
+    text->set_text(Script::NewString("12"));
+    EXPECT_EQ(ItemMesh()->GetBounds().m_Extent.x, 500.0f);
+
     // A change no camera renders keeps the old mesh; the next frame that draws it regenerates.
     text->set_text(Script::NewString("123"));
     item->GetTransform().SetPosition(Vector3f(5000, 0, 0));

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 namespace PlaySessionScript
 {
@@ -303,9 +306,8 @@ bool BuildAndPublish(Road& road)
 }
 
 // A new device's first screens, once the character screen is up: the next head and body with the
-// arrows, the nickname typed into the dialog the OK button opens, the welcome and the tutorial, to the
-// main menu.
-bool NewPlayer(Road& road, const std::string& nickname)
+// arrows, the nickname typed into the dialog the OK button opens, to the welcome's greeting.
+bool ToWelcome(Road& road, const std::string& nickname)
 {
     Session& s = road.session();
     // the screen's parts come in over about three seconds, the arrows last
@@ -323,10 +325,11 @@ bool NewPlayer(Road& road, const std::string& nickname)
         !road.Press("nickname", "Canvas/TextInputDialog(Clone)/SubmitButton"))
         return false;
     // the greeting comes in over three seconds
-    if (!road.Scene("welcome", "Welcome") || !s.Frames(4 * kFramesPerSecond) || !road.Capture("welcome"))
-        return false;
-    return Tutorial(road);
+    return road.Scene("welcome", "Welcome") && s.Frames(4 * kFramesPerSecond) && road.Capture("welcome");
 }
+
+// A new device's first screens and the tutorial, to the main menu.
+bool NewPlayer(Road& road, const std::string& nickname) { return ToWelcome(road, nickname) && Tutorial(road); }
 
 // A, on a new device: the game starts, logs in by the device and greets a player without a name with
 // the character screen; A dresses the hero and chooses a nickname.
@@ -559,6 +562,15 @@ bool ReachScreen(std::string_view screen, Session& session, std::string& blocked
     Session& s = session;
     if (screen == "character")
         return s.Frames(10) && road.Scene("character", "CharacterSelect") && s.Frames(4 * kFramesPerSecond);
+    if (screen == "tutorial")
+    {
+        // a new device's way to its first maze, its frames kept nowhere; a name of its own each run, as
+        // the server keeps every name taken
+        road.SetUnrecorded(true);
+        const std::string nickname = "Tia" + std::to_string(getpid());
+        return s.Frames(10) && road.Scene("tutorial", "CharacterSelect") && ToWelcome(road, nickname) &&
+               road.Press("tutorial", "Canvas/OkButton") && road.Scene("tutorial", "Solve") && s.Frames(4 * kFramesPerSecond);
+    }
     if (screen == "menu")
         return AtMenu(road, "menu");
     if (screen == "build10")
@@ -622,10 +634,11 @@ bool ReachScreen(std::string_view screen, Session& session, std::string& blocked
 
 bool TimedFrames(std::string_view screen, Session& session, int frames)
 {
-    if (screen != "walk16")
+    if (screen != "walk16" && screen != "tutorial")
         return session.Frames(frames);
     // a step a swipe, as Walk paces them, along the way and back again, for exactly that many frames
-    const std::string_view way = kWalkWay.substr(0, kWalkWay.size() - 1);
+    // (the tutorial's way short of its finish, which would end the maze)
+    const std::string_view way = screen == "walk16" ? kWalkWay.substr(0, kWalkWay.size() - 1) : kTutorialRoute.substr(0, 20);
     std::string back(way);
     for (char& direction : back)
         direction = direction == 'R' ? 'L' : direction == 'L' ? 'R' : direction == 'U' ? 'D' : 'U';

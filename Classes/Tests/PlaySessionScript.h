@@ -77,11 +77,14 @@ bool RunPart(std::string_view part, Session& session, std::string& blocked);
 // build screen of a new small (10 x 10) and massive (16 x 16) maze and the test of the massive one
 // from the author's account after "author"; the replay of the inbox's newest message from the
 // author's account after "player"; the test of the massive maze with a way blown through it, along
-// which the hero walks back and forth while the frames are timed (the camera following him).
-inline constexpr std::string_view kScreens[] = {"character", "menu", "build10", "build16", "solve16", "replay", "walk16"};
+// which the hero walks back and forth while the frames are timed (the camera following him); and the
+// tutorial of a new device, the first maze a player walks (its wide view over the sky and the hills), walked
+// the same way along the start of its route.
+inline constexpr std::string_view kScreens[] = {"character", "menu",   "build10", "build16",
+                                                "solve16",   "replay", "walk16",  "tutorial"};
 
 // Walks from the start of the player to the screen and lets it settle; false as RunPart.
 bool ReachScreen(std::string_view screen, Session& session, std::string& blocked);
-// The screen's timed frames: still, or for "walk16" the hero swiped along the way and back.
+// The screen's timed frames: still, or for "walk16" and "tutorial" the hero swiped along the way and back.
 bool TimedFrames(std::string_view screen, Session& session, int frames);
 } // namespace PlaySessionScript

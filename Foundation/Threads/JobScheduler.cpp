@@ -32,12 +32,13 @@ const int kUnfinishedBias = 1 << 30;
 // Added by a waiter about to sleep: the job that brings the count down to it signals. Only ever added
 // once the waiter's own add left the count below it, so no count before that can equal it.
 const int kWaiterAsleep = 1 << 30;
-// Jobs a thread claims at once at most: a handful amortises the cursor's cache line without leaving
-// other threads idle.
-const int kMostJobsPerClaim = 64;
-// A group's first jobs are published one by one, later ones in steps.
+// Jobs a thread claims at once at most: enough that a long stream of small jobs moves the cursor's line
+// between the threads rarely; a claim is also at most a share of what is there, so few jobs still spread.
+const int kMostJobsPerClaim = 256;
+// A group's first jobs are published one by one, later ones each time the count doubles: a worker
+// polling the published count holds its line, so each publish waits for that copy to be dropped, and a
+// long stream of small jobs must not pay it every few jobs.
 const uint32_t kPublishedOneByOne = 16;
-const uint32_t kPublishStep = 64;
 // How many slots ahead the submitter asks for a job's line: a worker has read the slot's line in the
 // group's last use, so each write waits for that copy to be dropped unless asked for early.
 const uint32_t kSubmitPrefetchAhead = 64;
@@ -205,12 +206,13 @@ bool JobScheduler::SubmitJob(int groupID, JobFunction function, void* userData, 
     const uint32_t submitted = slot + 1;
     group.m_Submitted = submitted;
     group.m_Written.store((uint64_t(group.m_Generation) << 32) | submitted, std::memory_order_release);
-    // A group's first jobs are published one by one, so a few large jobs start at once; past them, in
-    // steps, so a stream of small jobs does not move the cursor's line to a worker and back for each one.
-    // The jobs between steps reach a worker that runs out (it publishes what was written before it
-    // sleeps), and any job is published at once while a worker that may be woken sleeps; the waiter publishes the rest.
-    // A full fence on the first jobs, every step and the last catches a worker going to sleep just then.
-    if (slot < kPublishedOneByOne || submitted % kPublishStep == 0 || submitted == group.m_Jobs.size())
+    // A group's first jobs are published one by one, so a few large jobs start at once; past them, at
+    // each doubling of the count, so a job waits at most as long as the jobs before it took to submit.
+    // The jobs between reach a worker that runs out (it publishes what was written before it sleeps), and
+    // any job is published at once while a worker that may be woken sleeps; the waiter publishes the rest.
+    // A full fence on the first jobs, every doubling and the last catches a worker going to sleep just then.
+    const bool doubled = (submitted & (submitted - 1)) == 0;
+    if (slot < kPublishedOneByOne || doubled || submitted == group.m_Jobs.size())
         Publish(group, true);
     else if (m_IdleCount.load(std::memory_order_relaxed) > m_ThreadCount - m_AwakeLimit)
         Publish(group, false);

@@ -51,3 +51,4 @@ ZANTH_FRAME_PHASE(InputNewFrame)            // input starts its next frame
 ZANTH_FRAME_PHASE(GUIEventsClear)           // the frame's GUI events are dropped
 ZANTH_FRAME_PHASE(ShaderRelease)            // shaders queued for release go
 ZANTH_FRAME_PHASE(PendingScriptCall)        // a script call that the platform layer asked for runs
+ZANTH_FRAME_PHASE(DeviceFrameStats)         // the device's counts of the frame start again

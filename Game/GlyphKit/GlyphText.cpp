@@ -96,8 +96,22 @@ public:
         mesh->set_normals(array(m_normals, count));
         mesh->set_tangents(array(m_tangents, count));
         mesh->set_triangles(array(m_triangles, count / 4 * 6));
-        // Fixed bounds: a text's renderer must reach the render loop before it has any vertices.
-        mesh->set_bounds(GlyphText::DefaultBounds());
+        // Without quads the fixed bounds: a text's renderer must reach the render loop, which lays it out,
+        // before it has any vertices. With them their own box, so that the loop knows where the text draws
+        // (a kept frame draws again only there).
+        if (count == 0)
+        {
+            mesh->set_bounds(GlyphText::DefaultBounds());
+            return;
+        }
+        Vector3 low = m_vertices[0], high = m_vertices[0];
+        for (size_t i = 1; i < count; ++i)
+        {
+            const Vector3& v = m_vertices[i];
+            low = Vector3(std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z));
+            high = Vector3(std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z));
+        }
+        mesh->set_bounds(ZanthEngine::Bounds((low + high) * 0.5f, high - low));
     }
 
     GlyphText& m_owner;
@@ -350,6 +364,9 @@ void GlyphText::set_text(System::String* value)
     m_text = value != nullptr ? value : Script::NewString("");
     havePropertiesChanged = true;
     isInputParsingRequired = true;
+    // the new text reaches the render loop that lays it out, wherever the old one lay
+    if (m_mesh != nullptr)
+        m_mesh->set_bounds(DefaultBounds());
 }
 
 void GlyphText::set_font(GlyphTextFont* value)

@@ -179,6 +179,8 @@ struct KeptFrame
     std::vector<PixelRect> rects;
     RenderObjectDataList subset{kMemRenderer};
     const Shader* stillShader = nullptr;
+    // counts the frames listed: the key of an object that cannot tell what it draws
+    uint64_t listings = 0;
     KeptFrameStats stats;
 
     void ReleaseTexture()
@@ -283,11 +285,15 @@ bool FindScroll(const KeptFrame& frame, uint64_t cameraKey, const Matrix4x4f& wo
 // changes only with what the items' keys hold. Another shader may read the time or other globals.
 bool IsStillShader(KeptFrame& frame, const Shader* shader) { return IsBuiltinSpriteShader(shader, frame.stillShader); }
 
-// The loop's transparent objects as kept items; false when one of them cannot tell what it draws.
+// The loop's transparent objects as kept items. A sprite or a mesh that cannot tell what it draws
+// (another shader, a renderer without a content key) draws only inside its bounds: it is taken as changed
+// every frame, drawn again where it was and where it is, and the rest stays kept. The bounds of other
+// kinds may lag behind what they draw (skinning, cloth): one of those refuses the frame.
 bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
 {
     const Matrix4x4f& worldToClip = loop.camera->GetWorldToClipMatrix();
     frame.current.clear();
+    ++frame.listings;
     static const int colorID = FastPropertyName().Init("_Color");
     Material* lastMaterial = nullptr;
     uint64_t lastTint = 0;
@@ -296,10 +302,14 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
     {
         const VisibleNode& node = *ro.node;
         uint64_t content = 0;
-        if (node.renderer == nullptr || !IsStillShader(frame, ro.shader) || !node.renderer->GetDrawnContentKey(content))
+        if (node.renderer == nullptr)
+            return false;
+        const bool settled = IsStillShader(frame, ro.shader) && node.renderer->GetDrawnContentKey(content);
+        if (!settled && node.rendererType != kRendererSprite && node.rendererType != kRendererMesh)
             return false;
         Hash hash;
-        hash.Mix(content);
+        hash.Mix(settled ? content : frame.listings);
+        hash.Mix(settled ? 0 : 1);
         hash.Mix(uint64_t(reinterpret_cast<uintptr_t>(ro.material)));
         // the material's tint: the one property of the still shader no renderer's block overrides
         if (ro.material != lastMaterial)
@@ -323,8 +333,9 @@ bool ListItems(RenderLoop& loop, KeptFrame& frame, int width, int height)
         hash.MixFloats(w + 15, 1);
         hash.MixFloats(&ro.lodFade, 1);
         const uint64_t id = uint64_t(reinterpret_cast<uintptr_t>(node.renderer)) ^ uint64_t(uint16_t(ro.materialIndex)) << 48;
+        // only the still shader draws nothing of a clear tint
         frame.current.push_back({id, hash.h, {w[12], w[13], w[14]}, ScreenRect(node.worldAABB, worldToClip, width, height),
-                                 clearTint || node.renderer->HasInvisibleTint()});
+                                 settled && (clearTint || node.renderer->HasInvisibleTint())});
     }
     return true;
 }

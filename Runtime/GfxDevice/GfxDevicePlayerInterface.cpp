@@ -19,11 +19,6 @@ public:
     void BeginFrame() override { GetGfxDevice().BeginFrame(); }
     void EndFrame() override { GetGfxDevice().EndFrame(); }
     void PresentFrame() override { GetGfxDevice().PresentFrame(); }
-    void ResetFrameStats() override
-    {
-        if (!GetGfxDevice().HandlesFrameStatsReset())
-            GetGfxDevice().ResetFrameStats();
-    }
     void FinishRendering() override { GetGfxDevice().FinishRendering(); }
     void InvalidateState() override { GetGfxDevice().InvalidateState(); }
     bool HasSRGBReadWrite() override { return gGraphicsCaps.hasSRGBReadWrite; }

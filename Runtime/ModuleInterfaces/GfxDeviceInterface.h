@@ -18,7 +18,6 @@ public:
     virtual void BeginFrame() {}
     virtual void EndFrame() {}
     virtual void PresentFrame() {}
-    virtual void ResetFrameStats() {}
     // Waits for all submitted work.
     virtual void FinishRendering() {}
     // Forgets the cached render state.

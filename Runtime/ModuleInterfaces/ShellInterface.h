@@ -12,14 +12,6 @@ class NSBundle;
 // shell (tools, tests), this do-nothing default answers: no API chosen, no sensors, nothing known of the
 // device. The Zanth... forwarders below are the names the engine calls.
 
-// The frame as the device presents it; the shell does not have to read it.
-struct ShellFrameStats
-{
-    uint64_t renderingNanoseconds = 0;
-    uint64_t presentingNanoseconds = 0;
-    int frame = 0;
-};
-
 class IShell
 {
 public:
@@ -27,7 +19,7 @@ public:
     // The device exists: the shell makes the main display's surfaces.
     virtual void NotifyGfxInited() {}
     // The device presents a frame; the shell shows it unless it skips the present.
-    virtual void NotifyPresent(const ShellFrameStats& stats) { (void)stats; }
+    virtual void NotifyPresent() {}
     // The resolution the main display renders at (the device's creation asks).
     virtual void InitMainDisplayRendering(int& width, int& height)
     {
@@ -129,7 +121,7 @@ IShell& GetIShell();
 void SetIShell(IShell* shell);
 
 inline void ZanthNotifyGfxInited() { GetIShell().NotifyGfxInited(); }
-inline void ZanthNotifyPresent(const ShellFrameStats& stats) { GetIShell().NotifyPresent(stats); }
+inline void ZanthNotifyPresent() { GetIShell().NotifyPresent(); }
 inline void ZanthInitMainDisplayRendering(int& width, int& height) { GetIShell().InitMainDisplayRendering(width, height); }
 inline int ZanthSelectedRenderingAPI() { return GetIShell().SelectedRenderingAPI(); }
 inline void ZanthStartMotionSensors() { GetIShell().StartMotionSensors(); }

@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Strings/Format.h"
 
 void ClassMessageTable::RegisterMessageCallback(int messageIndex, MessageCallback* handler, int parameterClassID)
@@ -95,7 +96,7 @@ void MessageHandler::Initialize(ClassMessageTables&& classTables)
                     EngineString text = Format("The message: %s in the class with classID: %d uses a parameter type "
                                                "that is different from the message's parameter type: %d != %d.",
                                                message.messageName, c, declared, message.parameterClassID);
-                    LogMessage(text.c_str(), 0, "", 180, kLogModeError);
+                    ZANTH_LOG_ERROR("%s", text.c_str());
                     continue;
                 }
             }

@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Utilities/DynamicArray.h"
 
 namespace
@@ -65,12 +66,12 @@ void GetRegisteredMessageIdentifiers(MessageIdentifierMap& out, bool notInMessag
         {
             EngineString text = EngineString("There are conflicting definitions of the message: ") + identifier.messageName +
                                 ". The parameter of one message has to be the same across all definitions of that message.";
-            LogMessage(text.c_str(), 0, "", 59, kLogModeError);
+            ZANTH_LOG_ERROR("%s", text.c_str());
         }
         if (first.options != identifier.options)
         {
             EngineString text = EngineString("There are conflicting options of the message: ") + identifier.messageName;
-            LogMessage(text.c_str(), 0, "", 64, kLogModeError);
+            ZANTH_LOG_ERROR("%s", text.c_str());
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Memory/StlAllocator.h"
 #include "Foundation/Strings/Format.h"
 #include "Foundation/Utilities/DynamicArray.h"
@@ -126,7 +127,7 @@ void StoreCallbacks(int classID, const ClassCallbacks& callbacks, bool fromTable
         if (!entry.fromTable)
         {
             EngineString message = Format("ClassID: %d is already registered. ClassID's have to be unique", classID);
-            LogMessage(message.c_str(), 0, "", 94, kLogModeFatalErrorNoStackTrace);
+            LogAtSite(ZANTH_LOG_SITE, kLogModeFatalErrorNoStackTrace, "%s", message.c_str());
         }
     }
     entry = {callbacks, fromTable};

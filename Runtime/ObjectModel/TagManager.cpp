@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -38,11 +39,6 @@ int TagManagerContextID()
     return manager != nullptr ? manager->GetInstanceID() : 0;
 }
 
-void LogTagLine(const EngineString& text, int line)
-{
-    LogMessage(text.c_str(), 0, "", line, kLogModeLog, TagManagerContextID());
-}
-
 const char* const kBuiltinTags[] = {"Untagged", "Respawn", "Finish", "EditorOnly", nullptr, "MainCamera", "Player",
                                     "GameController"};
 } // namespace
@@ -72,9 +68,9 @@ void RegisterTag(uint32_t tag, const EngineString& name)
 {
     EnsureTables();
     if (!gTagNumbers->insert(std::make_pair(name, tag)).second && !name.empty())
-        LogTagLine("Default GameObject Tag: " + name + " already registered", 121);
+        ZANTH_LOG_INFO_FOR(TagManagerContextID(), "Default GameObject Tag: %s already registered", name.c_str());
     if (!gTagNames->insert(std::make_pair(tag, name)).second)
-        LogTagLine("Default GameObject Tag for name: " + name + " already registered", 125);
+        ZANTH_LOG_INFO_FOR(TagManagerContextID(), "Default GameObject Tag for name: %s already registered", name.c_str());
 }
 
 void RegisterLayer(uint32_t index, const EngineString& name)
@@ -83,9 +79,9 @@ void RegisterLayer(uint32_t index, const EngineString& name)
     if (index >= uint32_t(kNumLayers))
         return;
     if (!gLayerNumbers->insert(std::make_pair(name, int(index))).second && !name.empty())
-        LogTagLine("Default GameObject BitMask: " + name + " already registered", 143);
+        ZANTH_LOG_INFO_FOR(TagManagerContextID(), "Default GameObject BitMask: %s already registered", name.c_str());
     if (!gLayerNames[index].empty())
-        LogTagLine("Default GameObject BitMask for name: " + name + " already registered", 147);
+        ZANTH_LOG_INFO_FOR(TagManagerContextID(), "Default GameObject BitMask for name: %s already registered", name.c_str());
     else
         gLayerNames[index] = name;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Memory/MemoryManager.h"
 #include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -159,7 +160,7 @@ Object* BuiltinResourceTable::GetResource(int32_t classID, const EngineString& n
             return nullptr;
     }
     EngineString message = "The resource " + name + " could not be loaded from the resource file!";
-    LogMessage(message.c_str(), 0, "", 112, kLogModeError);
+    ZANTH_LOG_ERROR("%s", message.c_str());
     return nullptr;
 }
 

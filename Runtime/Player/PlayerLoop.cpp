@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Memory/MemoryManager.h"
 #include "Foundation/Threads/SystemTime.h"
 #include "Foundation/Utilities/EngineModules.h"
@@ -124,6 +125,8 @@ void FixedSteps(TimeManager* time)
 void UpdateStep(bool performRendering)
 {
     RunFramePhase(FramePhase::kGUIEvents);
+    // Not a phase: the GUI is told whether it used the mouse, and only when the build asks for the
+    // mouse events.
     BuildSettings* build = GetBuildSettingsPtr();
     if (build != nullptr && build->usesOnMouseEvents)
         GetIGUI().SendMouseEvents(GetIGUI().MouseUsed());
@@ -185,8 +188,7 @@ void RenderStep()
             break;
         if (!device.HandleInvalidState())
         {
-            LogMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, "", 203,
-                       kLogModeLog);
+            ZANTH_LOG_INFO("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
             return;
         }
     }
@@ -207,6 +209,8 @@ void RenderAndPresentStep(bool batchMode)
     gFrameStats.rendering += GetAbsoluteTime() - start;
     if (batchMode)
         return;
+    // The device frame is the loop's own bracket around the render phases (begun in RenderStep), not a
+    // module's work: it ends and presents only in a rendering frame outside batch mode, timed here.
     const uint64_t presentStart = GetAbsoluteTime();
     GetIGfxDevice().EndFrame();
     GetIGfxDevice().PresentFrame();
@@ -226,11 +230,13 @@ void EndFrameStep(bool endOfFrameFlag)
     RunFramePhase(FramePhase::kGUIEventsClear);
     ++gFrameCounter;
     RunFramePhase(FramePhase::kShaderRelease);
+    // Not a phase: the axes go back only when the input manager raised its flag during this frame (the
+    // loop read it before the update).
     if (!endOfFrameFlag && GetIInput().GetEndOfFrameFlag())
         GetIInput().ResetInputAxes();
     GetMemoryManager().FrameMaintenance(false);
     RunFramePhase(FramePhase::kPendingScriptCall);
-    GetIGfxDevice().ResetFrameStats();
+    RunFramePhase(FramePhase::kDeviceFrameStats);
 }
 
 // Clears the recursion guard on every way out.
@@ -248,7 +254,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
 {
     if (gInPlayerLoop)
     {
-        LogMessage("PlayerLoop called recursively!", 0, "", 101, kLogModeError);
+        ZANTH_LOG_ERROR("PlayerLoop called recursively!");
         return true;
     }
     gInPlayerLoop = true;
@@ -259,7 +265,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     {
         if (!GetIGfxDevice().HandleInvalidState())
         {
-            LogMessage("Skipped frame because GfxDevice is in invalid state (device lost)", 0, "", 110, kLogModeLog);
+            ZANTH_LOG_INFO("Skipped frame because GfxDevice is in invalid state (device lost)");
             return false;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "Foundation/Files/File.h"
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Memory/MemoryManager.h"
 #include "Foundation/Strings/PathUtility.h"
 #include "Foundation/Threads/Thread.h"
@@ -61,7 +62,7 @@ int StoreScreenshot(void* userData)
     StoreJob* job = static_cast<StoreJob*>(userData);
     CapturedImage& image = job->image;
     if (!WriteScreenshotPNG(job->path, image.pixels, image.width, image.height))
-        LogMessage("Failed to store screen shot", 0, "", 136, kLogModeError);
+        ZANTH_LOG_ERROR("Failed to store screen shot");
     FreeImage(image);
     ZANTH_DELETE(job, kScreenshotLabel);
     return 0;
@@ -184,7 +185,7 @@ void CaptureScreenshot()
         gStoreThread.Run(&StoreScreenshot, job);
     }
     else
-        LogMessage("Failed to capture screen shot", 0, "", 111, kLogModeError);
+        ZANTH_LOG_ERROR("Failed to capture screen shot");
     ZANTH_FREE(kMemString, gPendingPath);
     gPendingPath = nullptr;
 }

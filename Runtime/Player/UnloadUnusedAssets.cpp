@@ -4,6 +4,7 @@
 
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Threads/SystemTime.h"
 #include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -265,8 +266,8 @@ void GarbageCollectSharedAssets(bool includeScriptReferences)
     collector.MarkObjects();
     uint64_t marked = GetAbsoluteTime();
     if (Object::FindObjectsOfType(ClassID(Object), nullptr, false) != liveBefore)
-        LogMessage("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.", 0,
-                   "", 183, kLogModeError);
+        ZANTH_LOG_ERROR("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
+                        "crashes.");
     collector.DeleteObjects();
     uint64_t deleted = GetAbsoluteTime();
     if (PersistentManager* persistent = GetPersistentManagerPtr())

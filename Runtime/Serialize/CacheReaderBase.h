@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 
 // A source of fixed-size cache blocks under the cached block reader.
 class CacheReaderBase
@@ -25,7 +26,7 @@ public:
     // Address of the first byte for readers whose data is one memory area; others log and give null.
     virtual void* GetAddressOfMemory()
     {
-        LogMessage("GetAddressOfMemory called on CacheReaderBase which does not support it", 0, "", 31, kLogModeError);
+        ZANTH_LOG_ERROR("GetAddressOfMemory called on CacheReaderBase which does not support it");
         return nullptr;
     }
 };
@@ -48,7 +49,7 @@ public:
     // Not supported by default: logs and gives null.
     virtual void* GetAddressOfMemory()
     {
-        LogMessage("GetAddressOfMemory called on CacheWriterBase which does not support it", 0, "", 60, kLogModeError);
+        ZANTH_LOG_ERROR("GetAddressOfMemory called on CacheWriterBase which does not support it");
         return nullptr;
     }
 };

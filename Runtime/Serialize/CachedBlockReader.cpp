@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Strings/Format.h"
 #include "Runtime/Serialize/ResourceImage.h"
 
@@ -186,7 +187,7 @@ const uint8_t* CachedBlockReader::FetchResourceImageData(size_t offset, size_t s
     {
         EngineString text = EngineString("Resource image for '") + (m_Cacher ? m_Cacher->GetPathName() : "") +
                             "' couldn't be loaded!";
-        LogMessage(text.c_str(), 0, "", 131, kLogModeError);
+        ZANTH_LOG_ERROR("%s", text.c_str());
         return nullptr;
     }
     size_t imageSize = m_ActiveImage->GetSize();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Strings/Format.h"
 
 FileCacherRead::FileCacherRead(const char* path, size_t blockSize, size_t maxCachedBlocks)
@@ -13,7 +14,7 @@ FileCacherRead::FileCacherRead(const char* path, size_t blockSize, size_t maxCac
     {
         m_FileSize = 0;
         EngineString text = Format("Could not open file %s for read", m_Path.c_str());
-        LogMessage(text.c_str(), 0, "", 32, kLogModeError);
+        ZANTH_LOG_ERROR("%s", text.c_str());
     }
 }
 
@@ -77,7 +78,7 @@ void FileCacherRead::Read(void* destination, size_t position, size_t size)
 {
     if (position > m_FileSize || m_FileSize - position < size)
     {
-        LogMessage("m_FileSize - position < size", 0, "", 81, kLogModeFatalErrorNoStackTrace);
+        LogAtSite(ZANTH_LOG_SITE, kLogModeFatalErrorNoStackTrace, "m_FileSize - position < size");
         // Only the bytes the file has; the rest reads as zeros.
         size_t available = position > m_FileSize ? 0 : m_FileSize - position;
         std::memset(static_cast<uint8_t*>(destination) + available, 0, size - available);

@@ -2,6 +2,7 @@
 
 #include "Foundation/Files/File.h"
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 
 ResourceImage::ResourceImage(const char* path, bool keepOnDisk) : m_Path(path)
 {
@@ -17,7 +18,7 @@ ResourceImage::ResourceImage(const char* path, bool keepOnDisk) : m_Path(path)
         file.Close();
     }
     if (read != m_Size)
-        LogMessage("Resource image couldn't be loaded completely", 0, "", 28, kLogModeError);
+        ZANTH_LOG_ERROR("Resource image couldn't be loaded completely");
 }
 
 ResourceImage::~ResourceImage()

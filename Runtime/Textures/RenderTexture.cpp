@@ -327,9 +327,8 @@ bool RenderTexture::FitSettingsToDevice(const TextureCaps& caps, GfxDevice& devi
                              (m_ColorFormat == kRTFormatShadowMap && caps.hasNativeShadowMap);
     if (nativeDepthColour && m_DepthFormat == kDepthFormatNone)
     {
-        LogMessage("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. Changing to "
-                   "a 16 bit depth buffer.",
-                   0, "", __LINE__, kLogModeScriptWarning, id);
+        ZANTH_LOG_WARNING_FOR(id, "RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth "
+                                  "buffer. Changing to a 16 bit depth buffer.");
         m_DepthFormat = kDepthFormat16;
     }
     return true;

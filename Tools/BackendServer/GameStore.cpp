@@ -643,6 +643,34 @@ bool ServerStore::Transaction::Commit()
     return true;
 }
 
+std::vector<ServerStore::Watch*>& ServerStore::Watch::Open()
+{
+    thread_local std::vector<Watch*> open;
+    return open;
+}
+
+ServerStore::Watch::Watch(const ServerStore& store) : m_store(store)
+{
+    Open().push_back(this);
+}
+
+ServerStore::Watch::~Watch()
+{
+    std::erase(Open(), this);
+}
+
+void ServerStore::Watch::Note(const ServerStore& store, const std::string& why)
+{
+    for (Watch* watch : Open())
+        if (&watch->m_store == &store && watch->m_failure.empty())
+        {
+            watch->m_failure = why.substr(0, why.find_last_not_of(" \n") + 1);
+            std::replace(watch->m_failure.begin(), watch->m_failure.end(), '\n', ' ');
+            if (watch->m_failure.empty())
+                watch->m_failure = "failed";
+        }
+}
+
 void ServerStore::OnceStored(std::function<void()> action)
 {
     Transaction* open = Transaction::OpenHere(*this);

@@ -64,10 +64,21 @@ private:
             const std::string slot = PercentDecode(target.substr(0, target.find('?')).substr(8));
             ServerStore& store = m_impl.store;
             m_impl.FairlyOffThread(
-                m_address, [&store, slot] { return store.UploadSlotKnown(slot); },
-                [self = shared_from_this()](bool known) {
+                m_address,
+                [&store, slot] {
+                    ServerStore::Watch watch(store);
+                    const bool known = store.UploadSlotKnown(slot);
+                    return std::pair(known, watch.Failure());
+                },
+                [self = shared_from_this()](std::pair<bool, std::string> slotKnown) {
+                    const auto& [known, failure] = slotKnown;
                     if (self->m_dropped)
                         return;
+                    if (!failure.empty())
+                    {
+                        self->m_impl.Log("upload of " + self->m_address + " not answered: " + failure);
+                        return self->Refuse(http::status::service_unavailable, kUnavailableBody);
+                    }
                     if (!known)
                         return self->Refuse(http::status::not_found, R"({"error":"unknown upload url"})");
                     self->ReadBodyWithin(MaxUploadBytes);
@@ -149,7 +160,7 @@ private:
         m_impl.FairlyOffThread(
             m_address,
             [self = shared_from_this(), request = std::move(request), seen = std::move(seen)] {
-                return self->ServeAnalytics(request, seen);
+                return self->Watched(request, [&] { return self->ServeAnalytics(request, seen); });
             },
             [self = shared_from_this(), index](Response response) {
                 if (!self->m_dropped)
@@ -237,9 +248,13 @@ private:
             return Reply(request, http::status::too_many_requests, "application/json",
                          R"({"error":"too many analytics bytes this hour"})");
         }
+        // Accepted whole or not at all: an upload sent again stores its events once.
+        ServerStore::Transaction batch(m_impl.store);
         for (const Inbound::AnalyticsUploadEvent& event : *events)
             m_impl.store.AddAnalyticsEvent({event.appId, event.userId, event.sessionId, event.platform,
                                             header(T::kHeaderState), event.type, event.json});
+        if (!batch.Commit())
+            return Unavailable(request, batch.Failure());
         return Reply(request, http::status::ok, "application/json",
                      R"({"accepted":)" + std::to_string(events->size()) + "}");
     }
@@ -266,7 +281,7 @@ private:
         }
         auto respond = [self = shared_from_this(), request = std::move(request)] {
             self->m_impl.FairlyOffThread(
-                self->m_address, [self, request] { return self->Serve(request); },
+                self->m_address, [self, request] { return self->Watched(request, [&] { return self->Serve(request); }); },
                 [self](Response response) {
                     if (!self->m_dropped)
                         self->Write(std::move(response));
@@ -295,6 +310,24 @@ private:
         response.body() = std::move(body);
         response.prepare_payload();
         return response;
+    }
+
+    static constexpr const char* kUnavailableBody = R"({"error":"store unavailable"})";
+
+    // A store that failed is a 503 the client may send again, never a 404 or an empty success.
+    Response Unavailable(const http::request<http::string_body>& request, const std::string& why)
+    {
+        // The target is not logged: an upload's names its slot.
+        m_impl.Log("http request of " + m_address + " not answered: " + why);
+        return Reply(request, http::status::service_unavailable, "application/json", kUnavailableBody);
+    }
+
+    template<class Work>
+    Response Watched(const http::request<http::string_body>& request, Work work)
+    {
+        ServerStore::Watch watch(m_impl.store);
+        Response response = work();
+        return watch.Failed() ? Unavailable(request, watch.Failure()) : response;
     }
 
     Response Serve(const http::request<http::string_body>& request)
@@ -343,7 +376,11 @@ private:
         // The name goes back in JSON answers, which must stay UTF-8.
         if (!Corlith::MazeLimits::IsValidUtf8(filePart->fileName))
             return bad("file name not UTF-8");
+        // The slot is used only with the upload stored: a failed one may be sent again.
+        ServerStore::Transaction upload(m_impl.store);
         std::optional<std::int64_t> player = m_impl.store.TakeUploadSlot(slot);
+        if (upload.Failed())
+            return Unavailable(request, upload.Failure());
         if (!player)
             return Reply(request, http::status::not_found, "application/json", R"({"error":"unknown upload url"})");
         ServerStore::File file;
@@ -353,6 +390,8 @@ private:
         file.modified = UtcNowText();
         file.player = *player;
         const std::string uploadId = m_impl.store.StoreUpload(*player, file);
+        if (!upload.Commit())
+            return Unavailable(request, upload.Failure());
         if (m_impl.Recording())
         {
             std::lock_guard lock(m_impl.mutex);

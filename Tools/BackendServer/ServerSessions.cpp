@@ -148,6 +148,7 @@ void SessionBase::HandleHandshake(const Value& reply)
     {
         std::string sessionId;
         std::optional<ServerStore::Player> player;
+        std::string failure; // why the store could not answer
     };
     const std::string sessionId = reply.GetString(P::kSessionId);
     const std::string token = reply.GetString(P::kAuthToken);
@@ -157,14 +158,22 @@ void SessionBase::HandleHandshake(const Value& reply)
         m_address,
         [&store, sessionId, token, notBefore] {
             Resumed resumed;
+            ServerStore::Watch watch(store);
             resumed.sessionId = !sessionId.empty() && store.SessionKnown(sessionId) ? sessionId : BackendCrypto::RandomHex(16);
             resumed.player = store.PlayerByToken(token, notBefore);
             store.RememberSession(resumed.sessionId, resumed.player ? resumed.player->id : 0);
+            resumed.failure = watch.Failure();
             return resumed;
         },
         [self = shared_from_this(), token](Resumed resumed) {
             if (self->m_closed)
                 return;
+            // A session without its player would sign the game out: it connects again instead.
+            if (!resumed.failure.empty())
+            {
+                self->m_impl.Log("connection " + std::to_string(self->m_id) + ": handshake not answered: " + resumed.failure);
+                return self->Close();
+            }
             self->m_established = true;
             self->m_sessionId = resumed.sessionId;
             Value done = Challenge();
@@ -283,7 +292,18 @@ void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const V
                 }
                 tree = std::make_shared<const Value>(std::move(*parsed));
             }
+            // A request's store calls fail as one: a failed read is an error the game may send again,
+            // never the empty list or default it returned, and what it did to the session goes back.
+            const Identity before = who;
+            ServerStore::Watch watch(self->m_impl.store);
             Value answer = self->Answer(name, *tree, who);
+            if (watch.Failed())
+            {
+                self->m_impl.Log(name + " of " + (before.userId.empty() ? self->m_address : before.userId) +
+                                 " not answered: " + watch.Failure());
+                answer = ServerEvents::NotStored();
+                who = before;
+            }
             outcome.frame = Framed(name, *tree, std::move(answer));
             outcome.who = std::move(who);
             return outcome;

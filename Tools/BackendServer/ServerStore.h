@@ -341,6 +341,30 @@ public:
         friend class ServerStore;
     };
 
+    // While one lives, a statement the calling thread runs on the store outside a transaction and
+    // that fails is noted in it (a transaction's statements are the transaction's): a request whose
+    // read failed is answered an error, never the empty result or default the call returned.
+    class Watch
+    {
+    public:
+        explicit Watch(const ServerStore& store);
+        ~Watch();
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+        bool Failed() const { return !m_failure.empty(); }
+        // Why it failed first: the database's reason, on one line.
+        const std::string& Failure() const { return m_failure; }
+
+    private:
+        static std::vector<Watch*>& Open();
+        // Notes why in every watch of store open on the calling thread.
+        static void Note(const ServerStore& store, const std::string& why);
+
+        const ServerStore& m_store;
+        std::string m_failure;
+        friend class ServerStore;
+    };
+
     // Runs action once what the calling thread's transaction wrote is stored (never, when it fails);
     // at once outside a transaction. A log line of a change says what was kept.
     void OnceStored(std::function<void()> action);

@@ -65,9 +65,14 @@ Value SessionBase::LogIn(const Value& request, Identity& who)
 {
     ServerStore& store = m_impl.store;
     const std::string userName = request.GetString(P::kUserName);
+    ServerStore::Watch reads(store);
     std::optional<ServerStore::Player> player = store.PlayerByUserName(userName);
     // An unknown name is checked against no account, which costs the same hash as a wrong password.
-    if (!store.CheckPassword(player ? player->id : 0, request.GetString(P::kPassword)))
+    const bool matches = store.CheckPassword(player ? player->id : 0, request.GetString(P::kPassword));
+    // A store that could not read the account says nothing of the password: no failure is counted.
+    if (reads.Failed())
+        return Refused(P::kStore, P::kStoreUnavailable);
+    if (!matches)
     {
         m_impl.loginThrottle.Failed(m_address, userName, m_impl.Now());
         ++who.failedLogins;
@@ -84,7 +89,11 @@ Value SessionBase::LogInDevice(const Value& request, Identity& who)
     if (deviceId.empty())
         return Refused(P::kDeviceId, "required");
     bool created = false;
+    ServerStore::Watch reads(store);
     std::optional<ServerStore::Player> player = store.PlayerByDevice(deviceId);
+    // Unread is not unknown: no second account is made for the device.
+    if (reads.Failed())
+        return Refused(P::kStore, P::kStoreUnavailable);
     if (!player)
     {
         if (!m_impl.AdmitNewAccount(m_address))
@@ -179,8 +188,9 @@ Value SessionBase::ChangeUserDetails(const Value& request, const ServerStore::Pl
         if (!store.SetPassword(player.id, newPassword->AsString(), who.token))
             return notStored("the password");
     }
+    // Outside a transaction: the request's watch logs its reason.
     if (displayName && !store.SetDisplayName(player.id, displayName->AsString()))
-        return notStored("the display name");
+        return Refused(P::kStore, P::kStoreUnavailable);
     return Value::MakeObject();
 }
 

@@ -85,12 +85,13 @@ private:
 };
 
 // One statement with positional parameters bound from 1, on a leased connection. Inside a
-// transaction its failure is the transaction's: noted there, and no later statement of it runs.
+// transaction its failure is the transaction's: noted there, and no later statement of it runs;
+// outside one it is noted in the thread's watches.
 class ServerStore::Statement
 {
 public:
     Statement(const ServerStore& store, const std::string& sql)
-        : m_lease(store), m_query(m_lease->Acquire(sql)), m_transaction(Transaction::OpenHere(store))
+        : m_store(store), m_lease(store), m_query(m_lease->Acquire(sql)), m_transaction(Transaction::OpenHere(store))
     {
         if (!m_query)
             Fail("cannot prepare: " + m_lease->LastError());
@@ -163,8 +164,11 @@ private:
     {
         if (m_transaction)
             m_transaction->NoteFailure(why);
+        else
+            Watch::Note(m_store, why);
     }
 
+    const ServerStore& m_store;
     Lease m_lease;
     StoreDatabase::Query* m_query;
     Transaction* m_transaction;

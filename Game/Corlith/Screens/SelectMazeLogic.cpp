@@ -64,7 +64,7 @@ int32_t IntOf(const DictPtr& entry, GameEvents::Key key)
     return value != nullptr ? Useful::ObjectToInt(*value) : 0;
 }
 
-int32_t Tab() { return ZE::PlayerPrefs::GetInt(S("mazeListTab")); }
+MazeListTab Tab() { return MazeListTab(ZE::PlayerPrefs::GetInt(S("mazeListTab"))); }
 bool HidingSolved() { return ZE::PlayerPrefs::GetInt(S("hideSolvedMazes")) == 1; }
 
 void Show(RectTransformDynamics* dynamics, bool show)
@@ -198,11 +198,11 @@ Script::Generator SelectMazeLogic::ShowUICoroutine()
     for (const char* tab : kTabs)
         ShowNamed(tab, true);
     // A first visit (no stored tab) opens the popular list.
-    switch (ZE::PlayerPrefs::HasKey(S("mazeListTab")) ? Tab() : 2)
+    switch (ZE::PlayerPrefs::HasKey(S("mazeListTab")) ? Tab() : MazeListTab::Popular)
     {
-    case 0: MyMazesButton(); break;
-    case 1: FriendsMazesButton(); break;
-    case 3: LatestButton(); break;
+    case MazeListTab::Mine: MyMazesButton(); break;
+    case MazeListTab::Friends: FriendsMazesButton(); break;
+    case MazeListTab::Latest: LatestButton(); break;
     default: PopularButton(); break;
     }
     // a level-up whose answer failed is asked again, then a level raised off this screen gets its dialog
@@ -225,23 +225,23 @@ void SelectMazeLogic::CheckForLvlUp() { SelectMazeCheckForLvlUp(); }
 // ---- tabs ----
 namespace
 {
-void SelectTab(SelectMazeLogic* screen, int32_t chosen)
+void SelectTab(SelectMazeLogic* screen, MazeListTab chosen)
 {
     MainAudio::PlaySound("click");
     for (int32_t i = 0; i < 4; ++i)
         if (ZE::GameObject* tab = ZE::GameObject::Find(S(kTabs[i])))
             if (auto* image = tab->GetComponent<ZE::UI::Image>())
-                image->set_color(i == chosen ? ZE::Color(1, 1, 1, 1) : ZE::Color(0.86f, 0.86f, 0.86f, 1));
-    ZE::PlayerPrefs::SetInt(S("mazeListTab"), chosen);
+                image->set_color(MazeListTab(i) == chosen ? ZE::Color(1, 1, 1, 1) : ZE::Color(0.86f, 0.86f, 0.86f, 1));
+    ZE::PlayerPrefs::SetInt(S("mazeListTab"), int32_t(chosen));
     ZE::PlayerPrefs::Save();
     screen->StartLoadingMazes();
 }
 } // namespace
 
-void SelectMazeLogic::MyMazesButton() { SelectTab(this, 0); }
-void SelectMazeLogic::FriendsMazesButton() { SelectTab(this, 1); }
-void SelectMazeLogic::PopularButton() { SelectTab(this, 2); }
-void SelectMazeLogic::LatestButton() { SelectTab(this, 3); }
+void SelectMazeLogic::MyMazesButton() { SelectTab(this, MazeListTab::Mine); }
+void SelectMazeLogic::FriendsMazesButton() { SelectTab(this, MazeListTab::Friends); }
+void SelectMazeLogic::PopularButton() { SelectTab(this, MazeListTab::Popular); }
+void SelectMazeLogic::LatestButton() { SelectTab(this, MazeListTab::Latest); }
 
 ZE::GameObject* SelectMazeLogic::NewCell(ZE::GameObject* prefab)
 {
@@ -278,30 +278,29 @@ void SelectMazeLogic::StartLoadingMazes()
     NewCell(loadingCellPrefab);
     switch (Tab())
     {
-    case 1: LoadFriends(); break;
-    case 2: LoadPopular(S("")); break;
-    case 3: LoadLatest(S("")); break;
+    case MazeListTab::Friends: LoadFriends(); break;
+    case MazeListTab::Popular: LoadPopular(S("")); break;
+    case MazeListTab::Latest: LoadLatest(S("")); break;
     default: LoadMyMazes(); break;
     }
 }
 
 void SelectMazeLogic::FailLoading() { StartLoadingMazes(); }
 
-void SelectMazeLogic::SendGetMazes(const std::string& userId, const std::string& solverId, bool publishedOnly, bool byPopularity,
-                                   const std::string& search, bool hideSolved, int32_t tab)
+void SelectMazeLogic::SendGetMazes(const MazeQuery& query)
 {
     const std::string token = NewRequestToken();
     currentRequestId = S(token);
     SelectMazeLogic* screen = this;
     GameEventRequest(GameEvents::kGetMazes)
-        .Set(GameEvents::Keys::kUserId, userId)
-        .Set(GameEvents::Keys::kSolverId, solverId)
-        .Set(GameEvents::Keys::kPublishedOnly, publishedOnly ? GameEvents::kFlagOn : GameEvents::kFlagOff)
-        .Set(GameEvents::Keys::kByPopularity, byPopularity ? GameEvents::kFlagOn : GameEvents::kFlagOff)
-        .Set(GameEvents::Keys::kSearch, search)
-        .Set(GameEvents::Keys::kHideSolved, hideSolved ? std::string(GameEvents::kFlagOn) : std::string())
+        .Set(GameEvents::Keys::kUserId, query.userId)
+        .Set(GameEvents::Keys::kSolverId, query.solverId)
+        .Set(GameEvents::Keys::kPublishedOnly, query.publishedOnly ? GameEvents::kFlagOn : GameEvents::kFlagOff)
+        .Set(GameEvents::Keys::kByPopularity, query.byPopularity ? GameEvents::kFlagOn : GameEvents::kFlagOff)
+        .Set(GameEvents::Keys::kSearch, query.search)
+        .Set(GameEvents::Keys::kHideSolved, query.hideSolved ? std::string(GameEvents::kFlagOn) : std::string())
         .Set(GameEvents::Keys::kSkip, int32_t(mazes.size()))
-        .Send([screen, token, tab](const LogEventResponse& response) {
+        .Send([screen, token, tab = query.tab](const LogEventResponse& response) {
             SelectMazeLogic* waiting = Waiting(screen, token);
             if (waiting == nullptr)
                 return;
@@ -313,7 +312,7 @@ void SelectMazeLogic::SendGetMazes(const std::string& userId, const std::string&
             waiting->table->RemoveLastCell();
             const std::vector<DictPtr> entries = AnswerEntries(response.ScriptData(), GameEvents::Keys::kMazes);
             answeredToken = token;
-            if (tab == 0)
+            if (tab == MazeListTab::Mine)
                 waiting->AddBuildCells(entries);
             else
                 waiting->AddSolveCells(entries);
@@ -323,19 +322,28 @@ void SelectMazeLogic::SendGetMazes(const std::string& userId, const std::string&
 void SelectMazeLogic::LoadMyMazes()
 {
     Log("loading the player's mazes after " + std::to_string(mazes.size()));
-    SendGetMazes(PlayerRecord::userId, "", false, false, "", false, 0);
+    SendGetMazes({.tab = MazeListTab::Mine, .userId = PlayerRecord::userId});
 }
 
 void SelectMazeLogic::LoadPopular(System::String* search)
 {
     const bool hiding = HidingSolved();
-    SendGetMazes("", hiding ? PlayerRecord::userId : "", true, true, MazeListText(search), hiding, 2);
+    SendGetMazes({.tab = MazeListTab::Popular,
+                  .solverId = hiding ? PlayerRecord::userId : "",
+                  .publishedOnly = true,
+                  .byPopularity = true,
+                  .search = MazeListText(search),
+                  .hideSolved = hiding});
 }
 
 void SelectMazeLogic::LoadLatest(System::String* search)
 {
     const bool hiding = HidingSolved();
-    SendGetMazes("", hiding ? PlayerRecord::userId : "", true, false, MazeListText(search), hiding, 3);
+    SendGetMazes({.tab = MazeListTab::Latest,
+                  .solverId = hiding ? PlayerRecord::userId : "",
+                  .publishedOnly = true,
+                  .search = MazeListText(search),
+                  .hideSolved = hiding});
 }
 
 void SelectMazeLogic::LoadFriends()
@@ -532,7 +540,7 @@ Script::Generator SelectMazeLogic::ShowSolvedTickIfNeededAfterDelay()
 {
     co_yield ZE::WaitForSeconds::New(0.1f);
     // Only over the search cell of the public lists, and not once the player has left them.
-    if (!HidingSolved() && (Tab() == 2 || Tab() == 3))
+    if (!HidingSolved() && (Tab() == MazeListTab::Popular || Tab() == MazeListTab::Latest))
         ShowNamed(SelectMazeParts::kShowSolvedTick, true);
 }
 
@@ -544,9 +552,9 @@ void SelectMazeLogic::LoadMoreButton()
     // The next page of a search is of the same search (the field still shows it).
     switch (Tab())
     {
-    case 1: LoadFriends(); break;
-    case 2: LoadPopular(S(searchText)); break;
-    case 3: LoadLatest(S(searchText)); break;
+    case MazeListTab::Friends: LoadFriends(); break;
+    case MazeListTab::Popular: LoadPopular(S(searchText)); break;
+    case MazeListTab::Latest: LoadLatest(S(searchText)); break;
     default: LoadMyMazes(); break;
     }
 }
@@ -559,9 +567,9 @@ void SelectMazeLogic::OnSearchChange(System::String* search)
     while (table->rowCounter >= 2)
         table->RemoveLastCell();
     NewCell(loadingCellPrefab);
-    if (Tab() == 2)
+    if (Tab() == MazeListTab::Popular)
         LoadPopular(search);
-    else if (Tab() == 3)
+    else if (Tab() == MazeListTab::Latest)
         LoadLatest(search);
 }
 
@@ -583,7 +591,7 @@ void SelectMazeLogic::RefreshAnsweredList()
 {
     // Only a list whose answer stands (no load, collect or other request of the screen on its way) is
     // asked again; the own list is the one other players change, by playing and tipping its mazes.
-    if (answeredToken.empty() || MazeListText(currentRequestId) != answeredToken || Tab() != 0)
+    if (answeredToken.empty() || MazeListText(currentRequestId) != answeredToken || Tab() != MazeListTab::Mine)
         return;
     Log("the screen is back: the player's mazes are asked again");
     StartLoadingMazes();
@@ -591,7 +599,7 @@ void SelectMazeLogic::RefreshAnsweredList()
 
 void SelectMazeLogic::ReloadFriends()
 {
-    if (Tab() == 1)
+    if (Tab() == MazeListTab::Friends)
         StartLoadingMazes();
 }
 

@@ -33,6 +33,27 @@ constexpr const char* kNoPublishedMazes = "No mazes are published yet: publish o
 constexpr const char* kNoSearchMatch = "No maze title matches your search.";
 constexpr const char* kAllSolved = "You have solved every maze here. Tap \"Solved too\" to see them again.";
 
+// The list's four tabs, in their buttons' order; the number is what the preference "mazeListTab" keeps.
+enum class MazeListTab : int32_t
+{
+    Mine = 0,
+    Friends = 1,
+    Popular = 2,
+    Latest = 3,
+};
+
+// What one maze list asks the server for, and which tab shows the answer.
+struct MazeQuery
+{
+    MazeListTab tab = MazeListTab::Mine;
+    std::string userId{};      // only this author's mazes
+    std::string solverId{};    // the player whose solved mazes are left out (with hideSolved)
+    bool publishedOnly = false;
+    bool byPopularity = false; // else the latest first
+    std::string search{};      // a piece of the title
+    bool hideSolved = false;
+};
+
 struct SelectMazeLogic : ZanthEngine::ScriptBehaviour
 {
     Table* table;
@@ -123,8 +144,7 @@ struct SelectMazeLogic : ZanthEngine::ScriptBehaviour
     ZANTH_MANAGED_CLASS(SelectMazeLogic);
 
 private:
-    void SendGetMazes(const std::string& userId, const std::string& solverId, bool publishedOnly, bool byPopularity,
-                      const std::string& search, bool hideSolved, int32_t tab);
+    void SendGetMazes(const MazeQuery& query);
     void OpenMaze(const char* scene);
     void ShowThemeSizes();
     std::vector<std::string> ThemeNames() const;

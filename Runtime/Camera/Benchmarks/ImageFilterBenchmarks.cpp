@@ -44,8 +44,11 @@ constexpr int kWidth = 1280, kHeight = 720;
 const char* const kVertex = "in highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
                             "uniform highp mat4 glstate_matrix_mvp;\nout highp vec2 uv;\n"
                             "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }\n";
-const char* const kFragment = "uniform lowp sampler2D _MainTex;\nin highp vec2 uv;\nout lowp vec4 _glesFragColor;\n"
-                              "void main() { lowp vec4 c = texture(_MainTex, uv); _glesFragColor = vec4(1.0 - c.rgb, 1.0); }\n";
+// Both sides run this fragment program, each pixel inverting its own texel, so the pair compares what
+// each path adds around the same fill.
+const char* const kFragment = "uniform lowp sampler2D _MainTex;\nout lowp vec4 _glesFragColor;\n"
+                              "void main() { lowp vec4 c = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0); "
+                              "_glesFragColor = vec4(1.0 - c.rgb, 1.0); }\n";
 
 Material* gInvert = nullptr;
 
@@ -149,12 +152,10 @@ GLuint Compile(GLenum kind, const std::string& text)
 Raw MakeRaw()
 {
     Raw raw;
-    // One triangle over the whole target, each pixel reading its own texel: no interpolant, no filter.
+    // One triangle over the whole target.
     const std::string vertex = "#version 300 es\nin highp vec2 _glesVertex;\n"
                                "void main() { gl_Position = vec4(_glesVertex, 0.0, 1.0); }\n";
-    const std::string fragment = "#version 300 es\nuniform lowp sampler2D _MainTex;\nout lowp vec4 _glesFragColor;\n"
-                                 "void main() { lowp vec4 c = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0); "
-                                 "_glesFragColor = vec4(1.0 - c.rgb, 1.0); }\n";
+    const std::string fragment = std::string("#version 300 es\n") + kFragment;
     raw.program = gGL.glCreateProgram();
     gGL.glAttachShader(raw.program, Compile(GL_VERTEX_SHADER, vertex));
     gGL.glAttachShader(raw.program, Compile(GL_FRAGMENT_SHADER, fragment));

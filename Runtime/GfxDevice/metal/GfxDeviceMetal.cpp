@@ -696,7 +696,7 @@ void GfxDeviceMetal::BeginFrame()
 void GfxDeviceMetal::PresentFrame()
 {
     EndRenderPass();
-    ZanthNotifyPresent(ShellFrameStats{});
+    ZanthNotifyPresent();
     InvalidateState();
 }
 

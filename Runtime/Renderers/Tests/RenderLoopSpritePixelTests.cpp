@@ -1,6 +1,8 @@
 #include "Runtime/Renderers/Tests/RenderLoopPixels.h"
 
+#include <cstring>
 #include <deque>
+#include <string>
 
 // The render loop's pixels: sprites and the kept frame.
 namespace RenderLoopSpritePixelTests
@@ -236,6 +238,41 @@ TEST_F(SpritePixels, AKeptFrameRedrawsOnlyWhatChangedAndShowsWhatAFullDrawShows)
     EXPECT_TRUE(stats.kept);
     EXPECT_EQ(stats.redrawnRects, 0);
     EXPECT_EQ(CountDifferent(ReadTestSurface(), drawnAsUsual()), 0);
+}
+
+TEST_F(SpritePixels, AnObjectThatCannotTellWhatItDrawsIsDrawnAgainWhereItLiesAndTheRestStaysKept)
+{
+    // The sprite shader under another name: the kept frame cannot know what such a material's properties
+    // do, so the sprite drawn with it is drawn again every frame, and nothing else is.
+    std::string text = ShaderText("Sprites-Default.shader");
+    const size_t at = text.find("Sprites/Default");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("Sprites/Default"), "Tests/Another Sprite");
+    Material* other = MaterialFromText(text);
+    Sprite* sprite = GreySprite();
+    MakeSprite(sprite, SpriteMaterial(), Vector3f(-1, 0, 0), ColorRGBAf(1, 1, 1, 1), 0);
+    MakeSprite(sprite, other, Vector3f(1, 0, 0), ColorRGBAf(1, 1, 1, 1), 1);
+    Camera& camera = MakeCamera();
+    EXPECT_TRUE(DrawKeptFrame(camera).kept);
+    const int colorID = FastPropertyName().Init("_Color");
+    const struct
+    {
+        ColorRGBAf tint;
+        int r, g;
+    } tints[] = {{ColorRGBAf(1, 0, 0, 1), 128, 0}, {ColorRGBAf(0, 1, 0, 1), 0, 128}};
+    for (const auto& t : tints)
+    {
+        other->SetColor(colorID, t.tint);
+        const KeptFrameStats stats = DrawKeptFrame(camera);
+        EXPECT_TRUE(stats.kept);
+        EXPECT_GT(stats.redrawnRects, 0);
+        EXPECT_LT(stats.redrawnPixels, int64_t(kTestWidth) * kTestHeight / 2);
+        ExpectColor(At(1, 0), t.r, t.g, 0, "the other sprite, tinted");
+        ExpectColor(At(-1, 0), 128, 128, 128, "the built-in one");
+        const std::vector<Pixel> kept = ReadTestSurface();
+        EXPECT_EQ(CountDifferent(DrawnAsUsual(camera), kept), 0);
+        DrawKeptFrame(camera); // back to the kept frame, drawn whole once
+    }
 }
 
 TEST_F(SpritePixels, ASpriteWhoseTintIsClearRedrawsNothingWhereverItGoesUntilItShows)

@@ -205,6 +205,28 @@ private:
     }
 };
 
+// Every statement of every SQLite connection opened while one lives, reads too, is interrupted for
+// as long as Refuse is on.
+class StatementRefusals
+{
+public:
+    StatementRefusals() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Hook)); }
+    ~StatementRefusals()
+    {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Hook));
+        refusing = false;
+    }
+    static inline std::atomic<bool> refusing{false};
+
+private:
+    static int Refuse(void*) { return refusing.load() ? 1 : 0; }
+    static int Hook(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        sqlite3_progress_handler(db, 1, &Refuse, nullptr);
+        return SQLITE_OK;
+    }
+};
+
 // Every kind of event, from the player who would send it, on the mazes, replay and follow the test
 // made: each does its usual work up to its commit.
 struct EventRow
@@ -315,6 +337,152 @@ TEST(BackendStoreFailures, EveryEventWhoseCommitFailsIsAnsweredAnErrorAndLeavesN
         EXPECT_EQ(store.PurseOf(bRow->id)->credit, GameServer::SolveCreditLimit);
         EXPECT_EQ(store.MoneyLog(store.PlayerByUserId(ann.userId)->id).size(), 1u);
     });
+    server.Stop();
+}
+
+// The session's own requests read the store outside the game's events: a read that fails is an error
+// the game may send again, never an empty list, a refusal or a new account, and changes nothing of the
+// session; the handshake's is a connection closed, never a session without its player.
+TEST(BackendStoreFailures, EveryRequestWhoseReadFailsIsAnsweredAnErrorNotAnEmptyResult)
+{
+    StatementRefusals refusals;
+    Folder folder;
+    Log log;
+    BackendServer::Options options;
+    options.secret = kSecret;
+    options.databaseFile = folder.File("db.sqlite");
+    options.log = log.Sink();
+    BackendServer server(options);
+    GameServer::Install(server, log.Sink());
+    ASSERT_TRUE(server.Start());
+    Player ann = Login(server.Port(), "device-a", "Ann");
+    Player bea = Login(server.Port(), "device-b", "Bea");
+    ASSERT_TRUE(server.AddGameFriends(ann.userId, bea.userId));
+    server.AddInboxMessage(ann.userId, R"({"messageId":"m1","title":"hello"})");
+    server.PutDownloadable("bin", "xyz");
+    RawClient guest;
+    ASSERT_TRUE(guest.Connect(server.Port()) && guest.Handshake(kSecret));
+    Value account = Value::MakeObject();
+    account.Set(P::kUserName, Value("cid"));
+    account.Set(P::kPassword, Value("pw"));
+    account.Set(P::kDisplayName, Value("Cid"));
+    ASSERT_TRUE(guest.Call("RegistrationRequest", "cid", account));
+    const std::string token = ann.client->Call("DeviceAuthenticationRequest", "again",
+                                               *BackendJson::Parse(R"({"deviceId":"device-a"})"))->GetString(P::kAuthToken);
+    ASSERT_FALSE(token.empty());
+    const std::string boundary = "----b0undary";
+    const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
+                             "Content-Type: image/png\r\n\r\nPNG\r\n--" + boundary + "--\r\n";
+    auto uploadUrl = [&] {
+        std::optional<Value> answer = ann.client->Call("GetUploadUrlRequest", "url", Value::MakeObject());
+        return answer ? answer->GetString(P::kUrl).substr(server.FileUrl().size()) : std::string();
+    };
+    const Testing::HttpResult uploaded = Testing::HttpExchange(server.FilePort(), Testing::HttpMethod::Post, uploadUrl(),
+                                                               "multipart/form-data; boundary=" + boundary, body);
+    ASSERT_EQ(uploaded.status, 200) << uploaded.body;
+    const std::string uploadId = BackendJson::Parse(uploaded.body)->GetString(P::kUploadId);
+    const std::string slot = uploadUrl();
+
+    struct Row
+    {
+        char sender; // A: Ann, B: Bea, G: a connection signed in as nobody
+        const char* type;
+        std::string attributes;
+    };
+    const Row rows[] = {
+        {'A', "ListGameFriendsRequest", "{}"},
+        {'A', "ListMessageRequest", "{}"},
+        {'A', "DismissMessageRequest", R"({"messageId":"m1"})"},
+        {'A', "AccountDetailsRequest", "{}"},
+        {'A', "ChangeUserDetailsRequest", R"({"displayName":"Anna"})"},
+        {'A', "GetDownloadableRequest", R"({"shortCode":"bin"})"},
+        {'A', "GetUploadUrlRequest", "{}"},
+        {'A', "GetUploadedRequest", R"({"uploadId":")" + uploadId + R"("})"},
+        {'A', "PushRegistrationRequest", R"({"pushId":"0a1b","deviceOS":"IOS"})"},
+        {'G', "AuthenticationRequest", R"({"userName":"cid","password":"pw"})"},
+        {'G', "RegistrationRequest", R"({"userName":"dan","password":"pw","displayName":"Dan"})"},
+        {'G', "DeviceAuthenticationRequest", R"({"deviceId":"device-a"})"},
+        {'B', "EndSessionRequest", "{}"},
+    };
+    const std::size_t logged = log.Size();
+    StatementRefusals::refusing = true;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.type);
+        RawClient& client = row.sender == 'A' ? *ann.client : (row.sender == 'B' ? *bea.client : guest);
+        std::optional<Value> answer = client.Call(row.type, "refused", *BackendJson::Parse(row.attributes));
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(NotStored(*answer)) << BackendJson::Write(*answer);
+    }
+    // A login the store could not check is no failed login: the connection is not closed after five.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(NotStored(*guest.Call("AuthenticationRequest", "again", *BackendJson::Parse(rows[9].attributes))));
+    RawClient resumed;
+    ASSERT_TRUE(resumed.Connect(server.Port()));
+    const std::optional<Value> handshake = resumed.Handshake(kSecret, token);
+    EXPECT_FALSE(handshake && handshake->Find(P::kSessionId)) << BackendJson::Write(*handshake);
+    EXPECT_EQ(Testing::HttpExchange(server.FilePort(), Testing::HttpMethod::Get, "/files/bin").status, 503);
+    EXPECT_EQ(Testing::HttpExchange(server.FilePort(), Testing::HttpMethod::Get, "/uploads/" + uploadId).status, 503);
+    EXPECT_EQ(Testing::HttpExchange(server.FilePort(), Testing::HttpMethod::Post, slot,
+                                    "multipart/form-data; boundary=" + boundary, body).status, 503);
+    StatementRefusals::refusing = false;
+    const std::vector<std::string> lines = log.From(logged, " not answered: ");
+    EXPECT_EQ(lines.size(), std::size(rows) + 6 + 1 + 3) << "one line a request";
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find("interrupted"), std::string::npos) << line;
+
+    // Asked again, each is answered; nothing the refused requests did stayed.
+    const std::optional<Value> friends = ann.client->Call("ListGameFriendsRequest", "friends", Value::MakeObject());
+    ASSERT_TRUE(friends && friends->Find(P::kFriends));
+    EXPECT_EQ(friends->Find(P::kFriends)->Elements().size(), 1u);
+    const std::optional<Value> messages = ann.client->Call("ListMessageRequest", "messages", Value::MakeObject());
+    ASSERT_TRUE(messages && messages->Find(P::kMessageList));
+    EXPECT_EQ(messages->Find(P::kMessageList)->Elements().size(), 1u);
+    const std::optional<Value> device = guest.Call("DeviceAuthenticationRequest", "device", *BackendJson::Parse(rows[11].attributes));
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->GetString(P::kUserId), ann.userId) << "no second account for the device";
+    EXPECT_FALSE(guest.Call("AuthenticationRequest", "login", *BackendJson::Parse(rows[9].attributes))->Find(P::kError));
+    const std::optional<Value> stillIn = bea.client->Call("ListGameFriendsRequest", "bea", Value::MakeObject());
+    ASSERT_TRUE(stillIn);
+    EXPECT_EQ(stillIn->Find(P::kFriends) ? stillIn->Find(P::kFriends)->Elements().size() : 0u, 1u) << "Bea is still signed in";
+    RawClient again;
+    ASSERT_TRUE(again.Connect(server.Port()));
+    const std::optional<Value> resumedAgain = again.Handshake(kSecret, token);
+    ASSERT_TRUE(resumedAgain);
+    EXPECT_EQ(resumedAgain->GetString(P::kAuthToken), token);
+    EXPECT_EQ(Testing::HttpExchange(server.FilePort(), Testing::HttpMethod::Get, "/files/bin").status, 200);
+    EXPECT_EQ(Testing::HttpExchange(server.FilePort(), Testing::HttpMethod::Post, slot,
+                                    "multipart/form-data; boundary=" + boundary, body).status, 200);
+    server.Stop();
+}
+
+// An upload whose store fails keeps its slot: sent again it is stored.
+TEST(BackendStoreFailures, AnUploadWhoseCommitFailsKeepsItsSlot)
+{
+    CommitRefusals refusals;
+    Folder folder;
+    Log log;
+    BackendServer::Options options;
+    options.secret = kSecret;
+    options.databaseFile = folder.File("db.sqlite");
+    options.log = log.Sink();
+    BackendServer server(options);
+    ASSERT_TRUE(server.Start());
+    Player ann = Login(server.Port(), "device-a", "Ann");
+    std::optional<Value> url = ann.client->Call("GetUploadUrlRequest", "url", Value::MakeObject());
+    ASSERT_TRUE(url);
+    const std::string slot = url->GetString(P::kUrl).substr(server.FileUrl().size());
+    const std::string boundary = "----b0undary";
+    const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
+                             "Content-Type: image/png\r\n\r\nPNG\r\n--" + boundary + "--\r\n";
+    CommitRefusals::refusing = true;
+    EXPECT_EQ(Testing::HttpExchange(server.FilePort(), Testing::HttpMethod::Post, slot,
+                                    "multipart/form-data; boundary=" + boundary, body).status, 503);
+    CommitRefusals::refusing = false;
+    EXPECT_EQ(log.From(0, "cannot commit: ").size(), 1u);
+    const Testing::HttpResult upload = Testing::HttpExchange(server.FilePort(), Testing::HttpMethod::Post, slot,
+                                                             "multipart/form-data; boundary=" + boundary, body);
+    ASSERT_EQ(upload.status, 200) << upload.body;
     server.Stop();
 }
 

@@ -6,6 +6,7 @@
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Game/Tour/TourBehaviours.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/WindZone.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
@@ -29,6 +30,7 @@ constexpr int kTerrainSamples = 129;
 constexpr float kTerrainSpacing = 1.25f, kTerrainHeight = 12.0f;
 constexpr float kTerrainExtent = float(kTerrainSamples - 1) * kTerrainSpacing;
 constexpr int kTreeCount = 2000;
+constexpr float kFogEnd = 90.0f;
 
 // Rolling hills, 0 to 1.
 float Hills(float x, float z)
@@ -281,6 +283,8 @@ bool BuildTerrainLevel(TourBuild& build, DataFile& level)
     zone.m_WindPulseFrequency = 0.25f;
     const ColorRGBAf sky(0.55f, 0.7f, 0.9f, 1);
     GameObject& camera = AddCamera(build, level, Vector3f(6, 14, -4), Vector3f(22, 35, 0), sky);
+    // Past the fog's end every fragment comes out in the sky's colour, which the clear already gave.
+    camera.QueryComponent<Camera>()->SetFar(kFogEnd);
     if (!AddFlight(build, level, camera, Vector3f(6, 14, -4), Vector3f(22, 35, 0), Vector3f(40, 10, 22), Vector3f(15, 80, 0),
                    kTourLevelSeconds))
         return false;
@@ -301,7 +305,7 @@ bool BuildTerrainLevel(TourBuild& build, DataFile& level)
     settings->m_FogMode = kFogLinear;
     settings->m_FogColor = sky;
     settings->m_LinearFogStart = 20.0f;
-    settings->m_LinearFogEnd = 90.0f;
+    settings->m_LinearFogEnd = kFogEnd;
     return true;
 }
 } // namespace TourData

@@ -21,7 +21,7 @@ public:
         height = kHeight;
     }
     void StartFrameRendering() override { ++framesStarted; }
-    void NotifyPresent(const ShellFrameStats&) override { ++presents; }
+    void NotifyPresent() override { ++presents; }
 
     enum { kWidth = 64, kHeight = 32 };
     MTLRef<MTLDevice> device;

@@ -1,6 +1,5 @@
 #include "Runtime/NavMesh/NavMeshQuery.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -109,34 +108,25 @@ inline bool ResolveParent(const dtNavMesh* mesh, const dtNodePool& pool, const d
     return ResolveRef(mesh, parentRef, &parentTile, &parentPoly, &parentType);
 }
 
-// A new node sits where the straight way from the node it came from to the end crosses its portal (the
-// end mirrored through the portal when both lie on one side), kept off the portal's ends. A corridor then
-// costs about the walk along it, as the straight-line heuristic assumes: placed nearest the node it came
-// from instead, a staircase of cells costs its steps' sum, and every cell between start and end ties
-// under the heuristic.
-inline void PlaceOnPortal(dtNode& node, const Vector3f& from, const Vector3f& end, const Vector3f& left,
-                          const Vector3f& right)
+// A new node sits on its portal nearest the node it came from, kept off the portal's ends.
+inline void PlaceOnPortal(dtNode& node, const Vector3f& from, const Vector3f& left, const Vector3f& right)
 {
     const Vector3f e = right - left;
-    const float ee = e.x * e.x + e.z * e.z;
-    if (SqrMagnitude(e) <= 0.0001f || ee <= 1e-8f)
+    const float ee = SqrMagnitude(e);
+    if (ee > 0.0001f)
     {
-        node.pos = left;
-        return;
+        float t = Dot(from - left, e) / ee;
+        t = t < 0.05f ? 0.05f : (t > 0.95f ? 0.95f : t);
+        node.pos = left + e * t;
     }
-    const float fx = from.x - left.x, fz = from.z - left.z, ex = end.x - left.x, ez = end.z - left.z;
-    const float tFrom = (fx * e.x + fz * e.z) / ee, tEnd = (ex * e.x + ez * e.z) / ee;
-    const float sideFrom = std::fabs(e.x * fz - e.z * fx), sideEnd = std::fabs(e.x * ez - e.z * ex);
-    float t = sideFrom + sideEnd > 1e-12f ? tFrom + (tEnd - tFrom) * (sideFrom / (sideFrom + sideEnd)) : tFrom;
-    t = t < 0.05f ? 0.05f : (t > 0.95f ? 0.95f : t);
-    node.pos = left + e * t;
+    else
+        node.pos = left;
 }
 
 // A new node reached by a polygon's link: at the off-mesh end it leaves or enters by, or on the edge
 // (or the part of it the link covers). False when an off-mesh polygon has no link back.
-inline bool PlaceOnLinkPortal(dtNode& node, const dtNode& best, const Vector3f& end, const dtMeshTile* bestTile,
-                              const NavPoly* bestPoly, uint8_t bestType, const dtMeshTile* tile, const NavPoly* poly,
-                              const NavLink& link)
+inline bool PlaceOnLinkPortal(dtNode& node, const dtNode& best, const dtMeshTile* bestTile, const NavPoly* bestPoly,
+                              uint8_t bestType, const dtMeshTile* tile, const NavPoly* poly, const NavLink& link)
 {
     if (bestType == kNavPolyOffMesh)
         node.pos = bestTile->verts[bestPoly->verts[link.edge & 1]];
@@ -153,10 +143,10 @@ inline bool PlaceOnLinkPortal(dtNode& node, const dtNode& best, const Vector3f& 
         const Vector3f& v0 = bestTile->verts[bestPoly->verts[edge]];
         const Vector3f& v1 = bestTile->verts[bestPoly->verts[(edge + 1) % bestPoly->vertCount]];
         if (link.side != kNavNoSide && (link.bmin != 0 || link.bmax != 255))
-            PlaceOnPortal(node, best.pos, end, NavLerp(v0, v1, std::max(link.bmin / 255.0f, 0.0f)),
+            PlaceOnPortal(node, best.pos, NavLerp(v0, v1, std::max(link.bmin / 255.0f, 0.0f)),
                           NavLerp(v0, v1, std::min(link.bmax / 255.0f, 1.0f)));
         else
-            PlaceOnPortal(node, best.pos, end, v0, v1);
+            PlaceOnPortal(node, best.pos, v0, v1);
     }
     return true;
 }
@@ -515,7 +505,7 @@ dtStatus dtNavMeshQuery::StepPathSearch(int maxIterations, int* doneIterations)
                 uint8_t fromType, toType;
                 if (NavFailed(PortalPoints(best->id, neighbourRef, left, right, fromType, toType)))
                     return;
-                PlaceOnPortal(*node, best->pos, search.endPos, left, right);
+                PlaceOnPortal(*node, best->pos, left, right);
             }
             RelaxNode(mainPool, openList, *best, bestCost, node, neighbourRef, search.endRef, search.endPos, endCost);
         };
@@ -547,7 +537,7 @@ dtStatus dtNavMeshQuery::StepPathSearch(int maxIterations, int* doneIterations)
                 continue;
             }
             if ((node->parentAndFlags & (kNavNodeOpen | kNavNodeClosed)) == 0 &&
-                !PlaceOnLinkPortal(*node, *best, search.endPos, bestTile, bestPoly, bestType, tile, poly, link))
+                !PlaceOnLinkPortal(*node, *best, bestTile, bestPoly, bestType, tile, poly, link))
                 continue;
             RelaxNode(mainPool, openList, *best, bestCost, node, neighbourRef, search.endRef, search.endPos, endCost);
         }

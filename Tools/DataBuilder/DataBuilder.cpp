@@ -852,7 +852,7 @@ bool BuildSampleData(const std::string& folder, DataContent content)
         return read && WriteTourLevels(scene, folder, resources, mainData, shared0, *preload0, *shaders.terrainAt[10508]);
     if (video)
         return read && WriteVideoLevels(scene, folder, resources, mainData, shared0, *preload0, *shaders.sprite) &&
-               WriteVideoCameraMovie(folder + "/Camera.mp4");
+               ReplaceFile(folder + "/Camera.mp4", [](const std::string& temporary) { return WriteVideoCameraMovie(temporary); });
     if (!game)
         return read && WriteSampleLevels(scene, folder, resources, mainData, shared0, *preload0, spriteMaterial);
     const bool written = WriteGameData(scene, folder, resources, mainData, shared0, managers, *arial);

@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Math/Color.h"
+#include "Tools/DataBuilder/ReplacedFile.h"
 
 class Texture2D;
 
@@ -56,7 +57,11 @@ public:
         for (const auto& [instanceID, localID] : other.m_Added)
             m_Writer.MapInstanceID(instanceID, file, localID);
     }
-    bool Write(const std::string& folder) { return m_Writer.WriteToFile((folder + "/" + m_FileName).c_str()); }
+    // Replaces the file whole (see ReplaceFile).
+    bool Write(const std::string& folder)
+    {
+        return ReplaceFile(folder + "/" + m_FileName, [this](const std::string& temporary) { return m_Writer.WriteToFile(temporary.c_str()); });
+    }
     SerializedFileWriter& Writer() { return m_Writer; }
 
 private:

@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/LaunchPicture.h"
+#include "Tools/DataBuilder/ReplacedFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -96,7 +97,9 @@ bool WriteLaunchPictures(const std::string& folder)
         }
         const std::string path = folder + "/" + picture.name + ".png";
         if (!DrawTitle(face, picture.width, picture.height, rgba) ||
-            !WriteScreenshotPNG(path.c_str(), rgba.data(), picture.width, picture.height))
+            !ReplaceFile(path, [&](const std::string& temporary) {
+                return WriteScreenshotPNG(temporary.c_str(), rgba.data(), picture.width, picture.height);
+            }))
         {
             ZANTH_LOG_ERROR("The launch picture %s could not be written", path.c_str());
             written = false;

@@ -115,7 +115,7 @@ bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& re
     bool ok = resources.Write(folder) && shared0.Write(folder);
     for (DataFile* file : written)
         ok = ok && file->Write(folder);
-    return ok && WriteTourScreenMovie(folder + "/Screen.mp4");
+    return ok && ReplaceFile(folder + "/Screen.mp4", [](const std::string& temporary) { return WriteTourScreenMovie(temporary); });
 }
 
 bool WriteTourScreenMovie(const std::string& path)

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "Classes/AppInfo/AppInfo.h"
 #include "Classes/PlayerModules/PlayerModules.h"
@@ -18,6 +17,7 @@
 #include "Tools/DataBuilder/Corlith/CorlithData.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/LaunchPicture.h"
+#include "Tools/DataBuilder/ReplacedFile.h"
 
 namespace
 {
@@ -91,20 +91,15 @@ int main(int argc, char** argv)
         std::filesystem::path folder = std::filesystem::path(folderArgument).lexically_normal();
         if (!folder.has_filename())
             folder = folder.parent_path();
-        std::ofstream info(folder.parent_path() / "Info.json", std::ios::binary | std::ios::trunc);
-        info << SampleAppInfoJson();
-        std::ofstream plist(folder.parent_path() / "Info.plist", std::ios::binary | std::ios::trunc);
-        plist << SampleInfoPlist(analyticsPort);
-        written = bool(info.flush()) && bool(plist.flush());
+        written = ReplaceFileWith((folder.parent_path() / "Info.json").string(), SampleAppInfoJson()) &&
+                  ReplaceFileWith((folder.parent_path() / "Info.plist").string(), SampleInfoPlist(analyticsPort));
         // The splash covers the start with the title instead of black (the sample ships none).
         if (!sample && !tour && !video && written)
             written = WriteLaunchPictures(folder.has_parent_path() ? folder.parent_path().string() : ".");
         // The tutorial maze for the local backend server to store (zanth-backend-server --tutorial).
         if (!sample && !tour && !video && written)
         {
-            std::ofstream tutorial(folder.parent_path() / "tutorial.json", std::ios::binary | std::ios::trunc);
-            tutorial << CorlithData::TutorialMazeJson();
-            written = bool(tutorial.flush());
+            written = ReplaceFileWith((folder.parent_path() / "tutorial.json").string(), CorlithData::TutorialMazeJson());
         }
     }
     PrintConsole(written ? "Wrote the data to %s\n" : "Could not write the data to %s\n", folderArgument);

@@ -140,17 +140,9 @@ public:
                         left = NavLerp(v0, v1, link.bmin / 255.0f);
                         right = NavLerp(v0, v1, link.bmax / 255.0f);
                     }
-                    // Where the way from best to the end (mirrored through the portal) crosses it.
                     const Vector3f e = right - left;
-                    const float ee = e.x * e.x + e.z * e.z;
-                    float t = 0.0f;
-                    if (SqrMagnitude(e) > 0.0001f && ee > 1e-8f)
-                    {
-                        const Vector3f f = best.pos - left, g = b - left;
-                        const float tf = (f.x * e.x + f.z * e.z) / ee, tg = (g.x * e.x + g.z * e.z) / ee;
-                        const float sf = std::fabs(e.x * f.z - e.z * f.x), sg = std::fabs(e.x * g.z - e.z * g.x);
-                        t = std::clamp(sf + sg > 1e-12f ? tf + (tg - tf) * (sf / (sf + sg)) : tf, 0.05f, 0.95f);
-                    }
+                    const float ee = SqrMagnitude(e);
+                    const float t = ee > 0.0001f ? std::clamp(Dot(best.pos - left, e) / ee, 0.05f, 0.95f) : 0.0f;
                     n = {left + e * t, 0.0f, 0.0f, 0, m_Stamp, -2, link.ref};
                 }
                 float cost = best.cost + Magnitude(n.pos - best.pos) * areaCost;

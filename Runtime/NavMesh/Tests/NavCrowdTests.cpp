@@ -266,8 +266,8 @@ TEST(NavCrowd, ManyAgentsGiveTheSameResultOnAnyNumberOfJobs)
 
 // A dense crowd of two priorities crossing a moving obstacle: agents that are pushed next to agents that
 // see no neighbours (a lower priority is ignored), agents braking onto their targets. Every value of
-// every agent after each update, hashed, is pinned, the same on no worker and on two (the pin moves only
-// with the paths the search finds).
+// every agent after each update, hashed, is pinned to the result the crowd gave before its passes were
+// reordered for workers, on no worker and on two.
 TEST(NavCrowd, ADenseCrowdOfTwoPrioritiesGivesThePinnedResult)
 {
     auto run = [](JobScheduler* scheduler) {
@@ -314,9 +314,9 @@ TEST(NavCrowd, ADenseCrowdOfTwoPrioritiesGivesThePinnedResult)
         EXPECT_GT(pushed, 1000);
         return hash;
     };
-    EXPECT_EQ(run(nullptr), 0xe65492786c95800cull);
+    EXPECT_EQ(run(nullptr), 0x913faa588cbca853ull);
     JobScheduler scheduler(2, 4);
-    EXPECT_EQ(run(&scheduler), 0xe65492786c95800cull);
+    EXPECT_EQ(run(&scheduler), 0x913faa588cbca853ull);
 }
 
 TEST(NavCrowd, OffMeshTraversalTakesItsLengthOverTwiceTheSpeed)

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -284,6 +285,31 @@ TEST_F(BackendServerTest, PasswordsAndDeviceLogins)
     EXPECT_TRUE(first->Find(P::kNewPlayer)->AsBool());
     EXPECT_FALSE(second->Find(P::kNewPlayer)->AsBool());
     EXPECT_EQ(first->GetString(P::kUserId), second->GetString(P::kUserId));
+}
+
+// A friend is listed online while a session is signed in as them, and offline once none is.
+TEST_F(BackendServerTest, FriendsAreListedOnlineWhileSignedIn)
+{
+    auto userIdOf = [](RawClient& client, const std::string& userName) {
+        std::optional<Value> answer = client.Call(
+            "RegistrationRequest", "r-" + userName,
+            Attributes({{"userName", Value(userName)}, {"password", Value("pw")}, {"displayName", Value(userName)}}));
+        EXPECT_TRUE(answer && !answer->Find(P::kError)) << (answer ? BackendJson::Write(*answer) : "no answer");
+        return answer ? answer->GetString(P::kUserId) : std::string();
+    };
+    auto ann = Established(), bea = Established(), cid = Established();
+    const std::string annId = userIdOf(*ann, "ann"), beaId = userIdOf(*bea, "bea"), cidId = userIdOf(*cid, "cid");
+    // Cid's connection signs in as another player: no session is Cid's any more.
+    ASSERT_TRUE(cid->Call("DeviceAuthenticationRequest", "d", Attributes({{"deviceId", Value("phone-c")}})));
+    ASSERT_TRUE(m_server->AddGameFriends(annId, beaId));
+    ASSERT_TRUE(m_server->AddGameFriends(annId, cidId));
+
+    std::optional<Value> answer = ann->Call("ListGameFriendsRequest", "f", Value::MakeObject());
+    ASSERT_TRUE(answer && answer->Find(P::kFriends)) << (answer ? BackendJson::Write(*answer) : "no answer");
+    std::map<std::string, bool> online;
+    for (const Value& entry : answer->Find(P::kFriends)->Elements())
+        online[entry.GetString(P::kId)] = entry.Find(P::kOnline) != nullptr && entry.Find(P::kOnline)->AsBool();
+    EXPECT_EQ(online, (std::map<std::string, bool>{{beaId, true}, {cidId, false}}));
 }
 
 TEST_F(BackendServerTest, PushedMessagesReachEstablishedSessions)

@@ -1,5 +1,10 @@
 #include "Game/Backend/BackendResponses.h"
 
+#include "Game/Wire/BackendProtocol.h"
+
+// The tables name a key the server writes too by its wire constant.
+namespace P = Corlith::BackendProtocol;
+
 // Trailing return types: reader names resolve inside the class, where each response names its own.
 #define GS_READER(C)
 #define GS_GET(C, N, K, key)                                                                                           \

@@ -333,8 +333,11 @@ inline Object* Object::Produce(const ClassRecord* record, InstanceID instanceID,
 template<class T>
 inline T* ObjectCast(Object* object)
 {
-    return object != nullptr && Object::IsDerivedFrom(object->GetClassIDBits(), T::kClassID) ? static_cast<T*>(object)
-                                                                                             : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    // Most references name an object of exactly their class: one compare before the derivation table.
+    const int bits = object->GetClassIDBits();
+    return bits == T::kClassID || Object::IsDerivedFrom(bits, T::kClassID) ? static_cast<T*>(object) : nullptr;
 }
 
 // Declares the class-level names every registered class has: its id, its name, its base and its

@@ -417,6 +417,19 @@ bool ContainsScreenPoint(const Vector2f& screenPoint, const Rectf& r, const Matr
                                CornerToWorld(toWorld, r.x + r.width, r.y)};
         return IntersectRayTriangle(*ray, c[0], c[1], c[2]) || IntersectRayTriangle(*ray, c[0], c[2], c[3]);
     }
+    // A rectangle whose bounds from its centre and half extents, widened far past any rounding, miss the
+    // point cannot contain it: most of a canvas is turned away before its corners are worked out.
+    {
+        const float* d = toWorld.m_Data;
+        const float hx = r.width * 0.5f, hy = r.height * 0.5f, cx = r.x + hx, cy = r.y + hy;
+        const float ax = std::fabs(d[0]) * std::fabs(hx) + std::fabs(d[4]) * std::fabs(hy);
+        const float ay = std::fabs(d[1]) * std::fabs(hx) + std::fabs(d[5]) * std::fabs(hy);
+        const float mx = std::fabs(d[0]) * std::fabs(cx) + std::fabs(d[4]) * std::fabs(cy) + std::fabs(d[12]) + ax;
+        const float my = std::fabs(d[1]) * std::fabs(cx) + std::fabs(d[5]) * std::fabs(cy) + std::fabs(d[13]) + ay;
+        if (std::fabs(screenPoint.x - (d[0] * cx + d[4] * cy + d[12])) > ax + mx * 1e-5f ||
+            std::fabs(screenPoint.y - (d[1] * cx + d[5] * cy + d[13])) > ay + my * 1e-5f)
+            return false;
+    }
     // In the screen plane only x and y count (each is worked out as in the full product).
     const Vector2f c[4] = {CornerInPlane(toWorld, r.x, r.y), CornerInPlane(toWorld, r.x, r.y + r.height),
                            CornerInPlane(toWorld, r.x + r.width, r.y + r.height),

@@ -78,7 +78,7 @@ using namespace ServerParts;
 class SessionBase;
 class HttpSession;
 
-class BackendServer::Impl : public InboxListener
+class BackendServer::Impl : public InboxListener, public OnlinePlayers
 {
 public:
     explicit Impl(Options o) : options(std::move(o))
@@ -214,7 +214,7 @@ public:
         FairlyOn(*workers, fairWork, client, std::move(work), std::move(done));
     }
 
-    bool Online(std::string_view userId) const
+    bool Online(std::string_view userId) const override
     {
         std::lock_guard lock(mutex);
         return onlineUsers.count(std::string(userId)) > 0;

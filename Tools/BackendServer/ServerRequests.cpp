@@ -64,7 +64,7 @@ Value AnswerPlayerRequest(P::RequestType type, const Value& request, PlayerReque
     {
         Value friends = Value::MakeArray();
         for (const ServerStore::Player& other : context.store.Friends(context.player.id))
-            friends.Append(FriendEntry(other, context.online && context.online(other.userId)));
+            friends.Append(FriendEntry(other, context.online.Online(other.userId)));
         answer.Set(P::kFriends, std::move(friends));
         return answer;
     }

@@ -4,7 +4,6 @@
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,13 +15,21 @@ namespace Zanth
 class ServerEvents;
 struct SessionMemory;
 
+// Whether a player (by user id) has an established session now; the default knows of nobody.
+class OnlinePlayers
+{
+public:
+    virtual ~OnlinePlayers() = default;
+    virtual bool Online(std::string_view /*userId*/) const { return false; }
+};
+inline const OnlinePlayers kNobodyOnline{};
+
 struct PlayerRequestContext
 {
     ServerStore& store;
     const ServerStore::Player& player;
     const ServerEvents& events;
-    // Whether a player (by user id) has an established session now.
-    std::function<bool(std::string_view userId)> online;
+    const OnlinePlayers& online = kNobodyOnline;
     SessionMemory* session = nullptr;
 };
 

@@ -247,8 +247,7 @@ Value SessionBase::AnswerPlayer(P::RequestType type, const Value& request, const
         return answer;
     default: break;
     }
-    PlayerRequestContext context{store, player, m_impl.customEvents,
-                                 [this](std::string_view userId) { return m_impl.Online(userId); }, &who.memory};
+    PlayerRequestContext context{store, player, m_impl.customEvents, m_impl, &who.memory};
     return AnswerPlayerRequest(type, request, context);
 }
 } // namespace Zanth

@@ -448,7 +448,7 @@ void OpenTutorialMaze(const LogEventResponse& response)
         return;
     }
     const DictPtr maze = mazeData.BaseData();
-    const GSValue* version = maze->Find("version");
+    const GSValue* version = maze->Find(GameEvents::Keys::kVersion);
     if ((version ? Useful::ObjectToInt(*version) : 0) > PlayerRecord::appVersion)
     {
         SceneManager::Undim();

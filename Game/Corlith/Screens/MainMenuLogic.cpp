@@ -434,7 +434,7 @@ void MainMenuLogic::EditTutorialButton()
             SceneManager::Transition(SceneManager::text, "Build");
             return;
         }
-        const GSValue* version = maze.Get("version");
+        const GSValue* version = maze.Get(GameEvents::Keys::kVersion);
         if (version != nullptr && Useful::ObjectToInt(*version) > PlayerRecord::appVersion)
         {
             SceneManager::Undim();

@@ -79,7 +79,7 @@ DictPtr MazeOf(const LogEventResponse& response)
 
 bool NewerThanTheGame(const GSDict& maze)
 {
-    const GSValue* version = maze.Find("appVersion");
+    const GSValue* version = maze.Find(GameEvents::Keys::kAppVersion);
     return version != nullptr && Useful::ObjectToInt(*version) > PlayerRecord::appVersion;
 }
 } // namespace
@@ -179,8 +179,8 @@ void NotificationCentral::Answered(int32_t token, bool failed, std::vector<DictP
 
 void NotificationCentral::CreditRatingMissions(const GSDict& maze)
 {
-    const GSValue* ratingValue = maze.Find("rating");
-    const GSValue* countValue = maze.Find("ratingCount");
+    const GSValue* ratingValue = maze.Find(GameEvents::Keys::kRating);
+    const GSValue* countValue = maze.Find(GameEvents::Keys::kRatingCount);
     const float r = ratingValue != nullptr ? Useful::ObjectToFloat(*ratingValue) : 0.0f;
     const int32_t c = countValue != nullptr ? Useful::ObjectToInt(*countValue) : 0;
     const std::vector<DictPtr> missions = Data::GetCurrentMissions();

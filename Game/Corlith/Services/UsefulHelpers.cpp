@@ -244,8 +244,8 @@ void Useful::CheckForAlreadyCompletedMissions()
                 if (!entry.IsDict() || entry.AsDict().dict == nullptr)
                     continue;
                 const GSDict& maze = *entry.AsDict().dict;
-                const GSValue* ratingValue = maze.Find("rating");
-                const GSValue* countValue = maze.Find("ratingCount");
+                const GSValue* ratingValue = maze.Find(GameEvents::Keys::kRating);
+                const GSValue* countValue = maze.Find(GameEvents::Keys::kRatingCount);
                 const float r = ratingValue != nullptr ? ObjectToFloat(*ratingValue) : 0.0f;
                 const int32_t c = countValue != nullptr ? ObjectToInt(*countValue) : 0;
                 for (std::size_t i = 0; i < missions.size(); ++i)

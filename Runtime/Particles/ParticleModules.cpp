@@ -27,6 +27,9 @@
 #include "Runtime/Player/TimeManager.h"
 
 using particles::kPi;
+using particles::ModuleSpaceTransform;
+using particles::NormalizedAge;
+using particles::RandomFactors;
 using particles::Rotate;
 
 namespace
@@ -51,11 +54,6 @@ float EvaluateInitialCurve(const MinMaxCurve& c, float t, float f)
     if (c.minMaxState == kMMCTwoCurves)
         v = f * v + (1.0f - f) * (c.minCurve.Evaluate(t) * c.scalar);
     return v;
-}
-
-float NormalizedAge(const ParticleBuffer& ps, size_t i)
-{
-    return (ps.startLifetime[i] - ps.lifetime[i]) / ps.startLifetime[i];
 }
 
 float MappedSpeed(const ParticleBuffer& ps, size_t i, float scale, float offset)
@@ -447,22 +445,6 @@ void UVModule::Update(const ParticleBuffer& ps, float* frames, size_t from, size
 
 namespace
 {
-// The matrix taking module vectors into the simulation space; false when the spaces agree.
-bool ModuleSpaceTransform(bool systemInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld, Matrix4x4f& m)
-{
-    if (systemInWorld == moduleInWorld)
-    {
-        m.SetIdentity();
-        return false;
-    }
-    if (systemInWorld)
-        m = localToWorld;
-    else if (!Matrix4x4f::Invert_General3D(localToWorld, m))
-        for (int k = 0; k < 16; ++k)
-            m[k] = 0.0f;
-    return true;
-}
-
 // How all three axes are evaluated, chosen once per update.
 enum AxisKind
 {
@@ -500,13 +482,6 @@ float EvaluateAxis(const MinMaxCurve& c, AxisKind kind, float t, float r)
     }
     const float v = c.maxCurve.Evaluate(t) * c.scalar;
     return c.minMaxState == kMMCTwoCurves ? r * v + (1.0f - r) * (c.minCurve.Evaluate(t) * c.scalar) : v;
-}
-
-Vector3f RandomFactors(uint32_t seed)
-{
-    Rand r(seed);
-    const float x = r.GetFloat(), y = r.GetFloat(), z = r.GetFloat();
-    return Vector3f(x, y, z);
 }
 
 // The damped limit of a non-negative speed.
@@ -653,25 +628,6 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
 
 namespace
 {
-// EvaluateModuleCurve without a call where the curve is a constant or its polynomials, and without the
-// particle's random factor or age where the form does not read them.
-inline float ModuleCurveAt(const MinMaxCurve& c, const ParticleBuffer& ps, size_t i, uint32_t salt)
-{
-    if (c.minMaxState == kMMCScalar)
-        return c.scalar;
-    const float t = NormalizedAge(ps, i);
-    if (c.isOptimizedCurve)
-    {
-        if (c.minMaxState == kMMCTwoCurves || c.minMaxState == kMMCTwoConstants)
-        {
-            const float f = RandomFromSeed(ps.randomSeed[i], salt);
-            return (1.0f - f) * c.polyMin.Evaluate(t) + f * c.polyMax.Evaluate(t);
-        }
-        return c.polyMax.Evaluate(t);
-    }
-    return EvaluateModuleCurve(c, t, RandomFromSeed(ps.randomSeed[i], salt));
-}
-
 // Velocity over lifetime where its curves are not constants, taken into the simulation's space if one is given.
 inline Vector3f VelocityCurvesAt(const VelocityModule& velocity, AxisKind kind, const Matrix4x4f* space,
                                  const ParticleBuffer& ps, size_t i)
@@ -730,7 +686,8 @@ struct OnePassConstants
     float limitValue, dampen;
 };
 
-// The rotation module's spin speed, ModuleCurveAt's order with the curve's forms held in the constants.
+// The rotation module's spin speed: EvaluateModuleCurve without a call where the curve is a constant or its
+// polynomials, and without the particle's random factor or age where the form does not read them.
 inline float SpinAt(const OnePassConstants& k, const ParticleBuffer& ps, size_t i)
 {
     if (k.spinConstant)
@@ -879,192 +836,3 @@ bool UpdateParticlesInOnePass(const ParticleSystemSettings& settings, const Part
         firstExpired = spins ? RunOnePass<false, true>(k, ps, from, count, dt) : RunOnePass<false, false>(k, ps, from, count, dt);
     return true;
 }
-
-// ----- Closed forms for seeking ----------------------------------------------------------------------
-
-void InitialModule::StartProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
-                                    ParticleBuffer& ps, const ProceduralEmission& record)
-{
-    Matrix4x4f m;
-    if (settings.moveWithTransform)
-        m.SetIdentity();
-    else
-        m = state.localToWorld;
-    const float tSys = record.t / settings.lengthInSec;
-    const uint32_t T = TimeToKey(tSys);
-    const Vector3f direction(m[8], m[9], m[10]);
-    const Vector3f origin(m[12], m[13], m[14]);
-    for (int32_t k = 0; k < record.count; ++k)
-    {
-        // The draws happen for the dead too, so the living keep the values a stepped run gives them.
-        const StartValues v = DrawStartValues(tSys, T);
-        const float spacing = k < record.rateCount ? 1.0f : 0.0f;
-        const float remaining = v.life - record.age - (float(k) + record.accumulator) * record.intervalDt * spacing;
-        if (remaining < 0.0f)
-            continue;
-        const size_t i = ps.GetParticleCount();
-        ps.SetParticleCount(i + 1);
-        WriteStart(ps, i, v, origin, direction, remaining);
-    }
-}
-
-namespace
-{
-// The integrable forms of one curve: the optimised two-segment pair when it fits, else the general one.
-struct IntegratedCurve
-{
-    bool optimized;
-    OptimizedPolynomialCurve optMax, optMin;
-    PolynomialCurve max, min;
-
-    IntegratedCurve(const MinMaxCurve& c, bool useOptimized, bool twice) : optimized(useOptimized)
-    {
-        if (optimized)
-        {
-            optMax = c.polyMax;
-            optMin = c.polyMin;
-            if (twice)
-            {
-                optMax.DoubleIntegrate();
-                optMin.DoubleIntegrate();
-            }
-            else
-            {
-                optMax.Integrate();
-                optMin.Integrate();
-            }
-            return;
-        }
-        c.BuildPolynomials(max, min, c.scalar);
-        if (twice)
-        {
-            max.DoubleIntegrate();
-            min.DoubleIntegrate();
-        }
-        else
-        {
-            max.Integrate();
-            min.Integrate();
-        }
-    }
-    float Integral(float t, float r) const
-    {
-        if (optimized)
-            return r * optMax.EvaluateIntegral(t) + (1.0f - r) * optMin.EvaluateIntegral(t);
-        return r * max.EvaluateIntegral(t) + (1.0f - r) * min.EvaluateIntegral(t);
-    }
-    float DoubleIntegral(float t, float r) const
-    {
-        if (optimized)
-            return r * optMax.EvaluateDoubleIntegral(t) + (1.0f - r) * optMin.EvaluateDoubleIntegral(t);
-        return r * max.EvaluateDoubleIntegral(t) + (1.0f - r) * min.EvaluateDoubleIntegral(t);
-    }
-};
-
-bool AllOptimized(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
-{
-    return x.isOptimizedCurve && y.isOptimizedCurve && z.isOptimizedCurve;
-}
-
-void ProceduralBounds(const MinMaxCurve* curves[3], bool twice, bool inWorldSpace, const Matrix4x4f& emitterMatrix,
-                      float maxLifetime, Vector3f& boxMin, Vector3f& boxMax)
-{
-    for (int a = 0; a < 3; ++a)
-    {
-        const ParticleRange range = twice ? curves[a]->GetDoubleIntegralRange() : curves[a]->GetIntegralRange();
-        const float scale = twice ? maxLifetime * maxLifetime : maxLifetime;
-        boxMin[a] = twice ? maxLifetime * (maxLifetime * range.min) : range.min * maxLifetime;
-        boxMax[a] = twice ? maxLifetime * (maxLifetime * range.max) : range.max * maxLifetime;
-        (void)scale;
-    }
-    if (!inWorldSpace)
-        return;
-    Matrix4x4f inverse;
-    if (!Matrix4x4f::Invert_General3D(emitterMatrix, inverse))
-        for (int k = 0; k < 16; ++k)
-            inverse[k] = 0.0f;
-    const Vector3f centre = (boxMin + boxMax) * 0.5f;
-    const Vector3f extent = (boxMax - boxMin) * 0.5f;
-    const Vector3f c = inverse.MultiplyPoint3(centre);
-    Vector3f e;
-    for (int r = 0; r < 3; ++r)
-        e[r] = std::fabs(inverse.Get(r, 0)) * extent.x + std::fabs(inverse.Get(r, 1)) * extent.y +
-               std::fabs(inverse.Get(r, 2)) * extent.z;
-    boxMin = c - e;
-    boxMax = c + e;
-}
-} // namespace
-
-void RotationModule::UpdateProcedural(const ParticleSystemSettings&, ParticleBuffer& ps) const
-{
-    const IntegratedCurve forms(curve, curve.isOptimizedCurve, false);
-    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
-    {
-        const float t = NormalizedAge(ps, i);
-        const float f = RandomFromSeed(ps.randomSeed[i], 0x6AED452Eu);
-        ps.rotation[i] += ps.startLifetime[i] * forms.Integral(t, f);
-    }
-}
-
-void VelocityModule::UpdateProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
-                                      ParticleBuffer& ps) const
-{
-    Matrix4x4f m;
-    const bool transform = ModuleSpaceTransform(!settings.moveWithTransform, inWorldSpace, state.localToWorld, m);
-    const bool optimized = AllOptimized(x, y, z);
-    const IntegratedCurve fx(x, optimized, false), fy(y, optimized, false), fz(z, optimized, false);
-    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
-    {
-        const float t = NormalizedAge(ps, i);
-        const Vector3f r = RandomFactors(ps.randomSeed[i] + 0xE0FBD834u);
-        Vector3f d(fx.Integral(t, r.x), fy.Integral(t, r.y), fz.Integral(t, r.z));
-        Vector3f v(x.Evaluate(t, r.x), y.Evaluate(t, r.y), z.Evaluate(t, r.z));
-        if (transform)
-        {
-            d = Rotate(m, d);
-            v = Rotate(m, v);
-        }
-        ps.position[i] += d * ps.startLifetime[i];
-        ps.animatedVelocity[i] += v;
-    }
-}
-
-void VelocityModule::CalculateProceduralBounds(Vector3f& boxMin, Vector3f& boxMax, const Matrix4x4f& emitterMatrix,
-                                               float maxLifetime) const
-{
-    const MinMaxCurve* curves[3] = {&x, &y, &z};
-    ProceduralBounds(curves, false, inWorldSpace, emitterMatrix, maxLifetime, boxMin, boxMax);
-}
-
-void ForceModule::UpdateProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
-                                   ParticleBuffer& ps) const
-{
-    Matrix4x4f m;
-    const bool transform = ModuleSpaceTransform(!settings.moveWithTransform, inWorldSpace, state.localToWorld, m);
-    const bool optimized = AllOptimized(x, y, z);
-    const IntegratedCurve ix(x, optimized, false), iy(y, optimized, false), iz(z, optimized, false);
-    const IntegratedCurve dx(x, optimized, true), dy(y, optimized, true), dz(z, optimized, true);
-    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
-    {
-        const float t = NormalizedAge(ps, i);
-        const Vector3f r = RandomFactors(ps.randomSeed[i] + 0x12460F3Bu);
-        Vector3f v(ix.Integral(t, r.x), iy.Integral(t, r.y), iz.Integral(t, r.z));
-        Vector3f p(dx.DoubleIntegral(t, r.x), dy.DoubleIntegral(t, r.y), dz.DoubleIntegral(t, r.z));
-        if (transform)
-        {
-            v = Rotate(m, v);
-            p = Rotate(m, p);
-        }
-        const float life = ps.startLifetime[i];
-        ps.velocity[i] += v * life;
-        ps.position[i] += p * (life * life);
-    }
-}
-
-void ForceModule::CalculateProceduralBounds(Vector3f& boxMin, Vector3f& boxMax, const Matrix4x4f& emitterMatrix,
-                                            float maxLifetime) const
-{
-    const MinMaxCurve* curves[3] = {&x, &y, &z};
-    ProceduralBounds(curves, true, inWorldSpace, emitterMatrix, maxLifetime, boxMin, boxMax);
-}
-

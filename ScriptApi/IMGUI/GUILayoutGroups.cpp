@@ -401,6 +401,87 @@ const GroupAxis kHeightAxis = {false,
                                &::GUIStyle::fixedHeight,
                                false};
 
+// The outer margins of a group's children, the ones its padding or own margins take.
+struct OuterMargins
+{
+    int32_t lead = 0, trail = 0;
+};
+
+// Across the stack: the largest child, with the margins all children share kept outside.
+OuterMargins GroupChildrenAcross(GUILayoutGroup& g, const GroupAxis& axis, int32_t n)
+{
+    float& childMin = g.*axis.childMin;
+    float& childMax = g.*axis.childMax;
+    int32_t& stretchable = g.*axis.stretchableCount;
+    int32_t leadMargin = 0, trailMargin = 0;
+    bool first = true;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        GUILayoutEntry* e = g.entries->get_Item(i);
+        (e->*axis.calc)();
+        const ::RectOffset& m = MarginRecord(e);
+        if (!IsSpace(e))
+        {
+            const AxisMargins am = MarginsAlong(m, axis.horizontal);
+            if (first)
+            {
+                leadMargin = am.lead;
+                trailMargin = am.trail;
+                first = false;
+            }
+            else
+            {
+                leadMargin = std::min(am.lead, leadMargin);
+                trailMargin = std::min(am.trail, trailMargin);
+            }
+            const float margins = float(am.lead + am.trail);
+            childMin = std::max(axis.marginsCountAcross ? e->*axis.min + margins : e->*axis.min, childMin);
+            childMax = std::max(axis.marginsCountAcross ? e->*axis.max + margins : e->*axis.max, childMax);
+        }
+        stretchable += e->*axis.stretch;
+    }
+    if (axis.marginsCountAcross)
+    {
+        childMin -= float(leadMargin + trailMargin);
+        childMax -= float(leadMargin + trailMargin);
+    }
+    return {leadMargin, trailMargin};
+}
+
+// Along the stack: the children's sum with spacing and the larger of two neighbouring margins between them.
+OuterMargins GroupChildrenAlong(GUILayoutGroup& g, const GroupAxis& axis, int32_t n)
+{
+    float& childMin = g.*axis.childMin;
+    float& childMax = g.*axis.childMax;
+    int32_t& stretchable = g.*axis.stretchableCount;
+    bool first = true;
+    int32_t lastMargin = 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        GUILayoutEntry* e = g.entries->get_Item(i);
+        (e->*axis.calc)();
+        const ::RectOffset& m = MarginRecord(e);
+        if (!IsSpace(e))
+        {
+            const AxisMargins am = MarginsAlong(m, axis.horizontal);
+            const int32_t gap = first ? 0 : std::max(lastMargin, am.lead);
+            first = false;
+            childMin += e->*axis.min + g.spacing + float(gap);
+            childMax += e->*axis.max + g.spacing + float(gap);
+            lastMargin = am.trail;
+        }
+        else
+        {
+            childMin += e->*axis.min;
+            childMax += e->*axis.max;
+        }
+        stretchable += e->*axis.stretch;
+    }
+    childMin -= g.spacing;
+    childMax -= g.spacing;
+    return {MarginsAlong(MarginRecord(g.entries->get_Item(0)), axis.horizontal).lead, lastMargin};
+}
+
 // A group's size along the axis from its children's: across the stack the largest child with the
 // margins all children share kept outside; along it their sum with spacing and the larger of two
 // neighbouring margins between them. The outer margins become padding, or the group's own margins when
@@ -421,70 +502,8 @@ void GroupCalcAlong(GUILayoutGroup& g, const GroupAxis& axis)
     int32_t& stretchable = g.*axis.stretchableCount;
     childMin = childMax = 0;
     stretchable = 0;
-    int32_t leadMargin = 0, trailMargin = 0;
-    bool first = true;
-    if (axis.horizontal == g.isVertical)
-    {
-        for (int32_t i = 0; i < n; ++i)
-        {
-            GUILayoutEntry* e = g.entries->get_Item(i);
-            (e->*axis.calc)();
-            const ::RectOffset& m = MarginRecord(e);
-            if (!IsSpace(e))
-            {
-                const AxisMargins am = MarginsAlong(m, axis.horizontal);
-                if (first)
-                {
-                    leadMargin = am.lead;
-                    trailMargin = am.trail;
-                    first = false;
-                }
-                else
-                {
-                    leadMargin = std::min(am.lead, leadMargin);
-                    trailMargin = std::min(am.trail, trailMargin);
-                }
-                const float margins = float(am.lead + am.trail);
-                childMin = std::max(axis.marginsCountAcross ? e->*axis.min + margins : e->*axis.min, childMin);
-                childMax = std::max(axis.marginsCountAcross ? e->*axis.max + margins : e->*axis.max, childMax);
-            }
-            stretchable += e->*axis.stretch;
-        }
-        if (axis.marginsCountAcross)
-        {
-            childMin -= float(leadMargin + trailMargin);
-            childMax -= float(leadMargin + trailMargin);
-        }
-    }
-    else
-    {
-        int32_t lastMargin = 0;
-        for (int32_t i = 0; i < n; ++i)
-        {
-            GUILayoutEntry* e = g.entries->get_Item(i);
-            (e->*axis.calc)();
-            const ::RectOffset& m = MarginRecord(e);
-            if (!IsSpace(e))
-            {
-                const AxisMargins am = MarginsAlong(m, axis.horizontal);
-                const int32_t gap = first ? 0 : std::max(lastMargin, am.lead);
-                first = false;
-                childMin += e->*axis.min + g.spacing + float(gap);
-                childMax += e->*axis.max + g.spacing + float(gap);
-                lastMargin = am.trail;
-            }
-            else
-            {
-                childMin += e->*axis.min;
-                childMax += e->*axis.max;
-            }
-            stretchable += e->*axis.stretch;
-        }
-        childMin -= g.spacing;
-        childMax -= g.spacing;
-        leadMargin = MarginsAlong(MarginRecord(g.entries->get_Item(0)), axis.horizontal).lead;
-        trailMargin = lastMargin;
-    }
+    const OuterMargins outer = axis.horizontal == g.isVertical ? GroupChildrenAcross(g, axis, n) : GroupChildrenAlong(g, axis, n);
+    const int32_t leadMargin = outer.lead, trailMargin = outer.trail;
     float leadPadding = 0, trailPadding = 0;
     if (g.m_Style != GUIStyle::get_none() || g.*axis.userSpecified)
     {

@@ -114,86 +114,90 @@ void RecordHandlers(Table& h, const Log& log)
     });
 }
 
+// Storing a maze: the session's player's, within what one player may store.
+Value SaveMaze(const EventCall& call)
+{
+    // The maze usually comes as its text, checked but not built (the server needs few of its fields);
+    // a maze read into values is written out and read the same way.
+    const Value* given = call.request.Find(K::kMaze);
+    if (given == nullptr || !(given->IsObject() || given->GetKind() == Value::Kind::Written))
+        return Refuse(K::kMaze, "required");
+    const std::string written = given->IsObject() ? BackendJson::Write(*given) : std::string();
+    std::optional<MazeText> maze = ReadMazeText(given->IsObject() ? written : given->WrittenText());
+    if (!maze)
+        return Refuse(K::kMaze, "required");
+    const std::string& mazeId = maze->mazeId;
+    if (mazeId.empty())
+        return Refuse(K::kMazeId, "required");
+    if (HasControlCharacter(mazeId))
+        return Refuse(K::kMazeId, "control character");
+    if (!maze->problem.empty())
+        return Refuse(K::kMaze, maze->problem);
+    // The author is the session's player, whatever the dictionary names. The dictionary is stored
+    // as its members came, in the maze form's order, with the author's fields set here.
+    const ServerStore::MazeSaver saver = call.store.MazeSaverOf(call.player, mazeId);
+    const std::string& userName = saver.displayName;
+    const std::string userIdText = BackendJson::Write(Value(call.userId));
+    const std::string userNameText = BackendJson::Write(Value(userName));
+    std::vector<BackendJson::TextMember> members;
+    members.reserve(maze->members.size() + 2);
+    for (const auto& [key, value] : maze->members)
+        if (std::string_view(key) != K::kUserId && std::string_view(key) != K::kUserName)
+            members.emplace_back(key, value);
+    members.emplace_back(K::kUserId, userIdText);
+    members.emplace_back(K::kUserName, userNameText);
+    InMazeFormOrder(members);
+    std::string text = "{";
+    for (const auto& [key, value] : members)
+    {
+        if (text.size() > 1)
+            text += ',';
+        text += BackendJson::Write(Value(key));
+        text += ':';
+        text += value;
+    }
+    text += '}';
+    if (text.size() > MaxMazeBytes)
+        return Refuse(K::kMaze, "larger than " + std::to_string(MaxMazeBytes) + " bytes");
+    const std::optional<std::int64_t>& author = saver.author;
+    if (author && *author != call.player)
+        return Refuse(K::kMazeId, "not yours");
+    // A new maze counts against what one player may store, published ones too: publishing costs
+    // only the maze's items, so an empty maze is stored for nothing.
+    if (!author)
+    {
+        const ServerStore::OwnMazes own = call.store.OwnMazeCounts(call.player);
+        if (own.drafts >= MaxDraftsPerPlayer)
+            return Refuse(K::kMazeId, "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
+        if (own.all >= MaxMazesPerPlayer)
+            return Refuse(K::kMazeId, "more than " + std::to_string(MaxMazesPerPlayer) + " mazes");
+    }
+    if (!call.store.SaveMaze(mazeId, call.player, text, maze->title, call.now,
+                             ServerStore::MazeSummary{maze->prize, maze->thumb}))
+        return Refuse(K::kMaze, "not stored");
+    // The game plays a test or a publishing solve on the stored copy; a background save only needs
+    // to know it is stored, so its answer names the maze without echoing it.
+    Value data = Object();
+    if (TextAttribute(call, K::kTestOrPublish) == GE::kTestOrPublishOn)
+    {
+        if (std::optional<ServerStore::Maze> stored = call.store.MazeById(mazeId))
+            data.Set(K::kMaze, MazeObject(*stored));
+        return Answer(std::move(data));
+    }
+    Value saved = Object();
+    saved.Set(K::kMazeId, Value(mazeId));
+    saved.Set(K::kTitle, Value(maze->title));
+    saved.Set(K::kUserId, Value(call.userId));
+    saved.Set(K::kUserName, Value(userName));
+    data.Set(K::kMaze, std::move(saved));
+    return Answer(std::move(data));
+}
+
 // Storing a maze and finding mazes.
 void MazeStoreHandlers(Table& h)
 {
     auto add = [&h](const GE::Event& event, EventHandler handler) { h.emplace_back(std::string(event.key), std::move(handler)); };
-    add(GE::kSaveMaze, [](const EventCall& call) {
-        // The maze usually comes as its text, checked but not built (the server needs few of its fields);
-        // a maze read into values is written out and read the same way.
-        const Value* given = call.request.Find(K::kMaze);
-        if (given == nullptr || !(given->IsObject() || given->GetKind() == Value::Kind::Written))
-            return Refuse(K::kMaze, "required");
-        const std::string written = given->IsObject() ? BackendJson::Write(*given) : std::string();
-        std::optional<MazeText> maze = ReadMazeText(given->IsObject() ? written : given->WrittenText());
-        if (!maze)
-            return Refuse(K::kMaze, "required");
-        const std::string& mazeId = maze->mazeId;
-        if (mazeId.empty())
-            return Refuse(K::kMazeId, "required");
-        if (HasControlCharacter(mazeId))
-            return Refuse(K::kMazeId, "control character");
-        if (!maze->problem.empty())
-            return Refuse(K::kMaze, maze->problem);
-        // The author is the session's player, whatever the dictionary names. The dictionary is stored
-        // as its members came, in the maze form's order, with the author's fields set here.
-        const ServerStore::MazeSaver saver = call.store.MazeSaverOf(call.player, mazeId);
-        const std::string& userName = saver.displayName;
-        const std::string userIdText = BackendJson::Write(Value(call.userId));
-        const std::string userNameText = BackendJson::Write(Value(userName));
-        std::vector<BackendJson::TextMember> members;
-        members.reserve(maze->members.size() + 2);
-        for (const auto& [key, value] : maze->members)
-            if (std::string_view(key) != K::kUserId && std::string_view(key) != K::kUserName)
-                members.emplace_back(key, value);
-        members.emplace_back(K::kUserId, userIdText);
-        members.emplace_back(K::kUserName, userNameText);
-        InMazeFormOrder(members);
-        std::string text = "{";
-        for (const auto& [key, value] : members)
-        {
-            if (text.size() > 1)
-                text += ',';
-            text += BackendJson::Write(Value(key));
-            text += ':';
-            text += value;
-        }
-        text += '}';
-        if (text.size() > MaxMazeBytes)
-            return Refuse(K::kMaze, "larger than " + std::to_string(MaxMazeBytes) + " bytes");
-        const std::optional<std::int64_t>& author = saver.author;
-        if (author && *author != call.player)
-            return Refuse(K::kMazeId, "not yours");
-        // A new maze counts against what one player may store, published ones too: publishing costs
-        // only the maze's items, so an empty maze is stored for nothing.
-        if (!author)
-        {
-            const ServerStore::OwnMazes own = call.store.OwnMazeCounts(call.player);
-            if (own.drafts >= MaxDraftsPerPlayer)
-                return Refuse(K::kMazeId, "more than " + std::to_string(MaxDraftsPerPlayer) + " drafts");
-            if (own.all >= MaxMazesPerPlayer)
-                return Refuse(K::kMazeId, "more than " + std::to_string(MaxMazesPerPlayer) + " mazes");
-        }
-        if (!call.store.SaveMaze(mazeId, call.player, text, maze->title, call.now,
-                                 ServerStore::MazeSummary{maze->prize, maze->thumb}))
-            return Refuse(K::kMaze, "not stored");
-        // The game plays a test or a publishing solve on the stored copy; a background save only needs
-        // to know it is stored, so its answer names the maze without echoing it.
-        Value data = Object();
-        if (TextAttribute(call, K::kTestOrPublish) == GE::kTestOrPublishOn)
-        {
-            if (std::optional<ServerStore::Maze> stored = call.store.MazeById(mazeId))
-                data.Set(K::kMaze, MazeObject(*stored));
-            return Answer(std::move(data));
-        }
-        Value saved = Object();
-        saved.Set(K::kMazeId, Value(mazeId));
-        saved.Set(K::kTitle, Value(maze->title));
-        saved.Set(K::kUserId, Value(call.userId));
-        saved.Set(K::kUserName, Value(userName));
-        data.Set(K::kMaze, std::move(saved));
-        return Answer(std::move(data));
-    });
+    add(GE::kSaveMaze, &SaveMaze);
     add(GE::kGetMaze, [](const EventCall& call) {
         Value data = Object();
         if (std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, K::kMazeId)))

@@ -230,6 +230,8 @@ std::shared_ptr<const Value> SessionBase::ReadHere(std::shared_ptr<const Value> 
     return nullptr;
 }
 
+// Over 100 lines as one: the worker's stage and the network thread's are the lambdas below, which share
+// the request, its text and the session they capture.
 void SessionBase::HandleRequest(const std::string& name, std::shared_ptr<const Value> request,
                                 std::shared_ptr<const std::string> text, const std::string& userName, bool mazeAsText)
 {

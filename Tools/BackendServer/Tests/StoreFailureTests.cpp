@@ -183,13 +183,14 @@ std::string Rows(const std::string& file)
     return out;
 }
 
-// The commits of every SQLite connection opened while one lives are refused (SQLite rolls them back
-// and the COMMIT fails) for as long as Refuse is on.
-class CommitRefusals
+// While one lives, every SQLite connection opened gets Install's hook, which refuses (a commit, or
+// every statement, reads too) for as long as refusing is on.
+template <void (*Install)(sqlite3*, int (*)(void*))>
+class Refusals
 {
 public:
-    CommitRefusals() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Hook)); }
-    ~CommitRefusals()
+    Refusals() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Hook)); }
+    ~Refusals()
     {
         sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Hook));
         refusing = false;
@@ -200,32 +201,16 @@ private:
     static int Refuse(void*) { return refusing.load() ? 1 : 0; }
     static int Hook(sqlite3* db, char**, const sqlite3_api_routines*)
     {
-        sqlite3_commit_hook(db, &Refuse, nullptr);
+        Install(db, &Refuse);
         return SQLITE_OK;
     }
 };
 
-// Every statement of every SQLite connection opened while one lives, reads too, is interrupted for
-// as long as Refuse is on.
-class StatementRefusals
-{
-public:
-    StatementRefusals() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Hook)); }
-    ~StatementRefusals()
-    {
-        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Hook));
-        refusing = false;
-    }
-    static inline std::atomic<bool> refusing{false};
-
-private:
-    static int Refuse(void*) { return refusing.load() ? 1 : 0; }
-    static int Hook(sqlite3* db, char**, const sqlite3_api_routines*)
-    {
-        sqlite3_progress_handler(db, 1, &Refuse, nullptr);
-        return SQLITE_OK;
-    }
-};
+// SQLite rolls a refused commit back and the COMMIT fails.
+void RefuseCommits(sqlite3* db, int (*refuse)(void*)) { sqlite3_commit_hook(db, refuse, nullptr); }
+void InterruptStatements(sqlite3* db, int (*refuse)(void*)) { sqlite3_progress_handler(db, 1, refuse, nullptr); }
+using CommitRefusals = Refusals<&RefuseCommits>;
+using StatementRefusals = Refusals<&InterruptStatements>;
 
 // Every kind of event, from the player who would send it, on the mazes, replay and follow the test
 // made: each does its usual work up to its commit.

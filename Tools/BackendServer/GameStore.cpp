@@ -584,7 +584,7 @@ ServerStore::Transaction* ServerStore::Transaction::OpenHere(const ServerStore& 
     return nullptr;
 }
 
-ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player)
+ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player, StoreAccess access)
     : m_store(store), m_outer(OpenHere(store))
 {
     if (m_outer)
@@ -593,7 +593,7 @@ ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player)
         return;
     }
     m_lease = std::make_unique<Lease>(store);
-    m_begun = m_open = (*m_lease)->Begin(player);
+    m_begun = m_open = access == StoreAccess::Read ? (*m_lease)->BeginRead(player) : (*m_lease)->Begin(player);
     // Not begun, its statements would each commit on their own: they fail instead.
     if (!m_begun)
         NoteFailure("cannot begin: " + (*m_lease)->LastError());

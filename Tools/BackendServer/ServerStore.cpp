@@ -172,6 +172,11 @@ bool ServerStore::IsPostgres() const
     return m_pool && m_pool->dialect == Dialect::Postgres;
 }
 
+bool ServerStore::IsPostgresDatabase(std::string_view database)
+{
+    return StoreDatabase::IsPostgresUri(database);
+}
+
 bool ServerStore::Backup(const std::string& database, const std::string& copy, std::string* error)
 {
     if (StoreDatabase::IsPostgresUri(database))

@@ -29,6 +29,13 @@ public:
     virtual void InboxChanged(std::int64_t /*player*/) {}
 };
 
+// What a transaction does: writes (one writer at a time), or only reads.
+enum class StoreAccess
+{
+    Write,
+    Read,
+};
+
 class ServerStore
 {
 public:
@@ -79,6 +86,8 @@ public:
     // busyTimeoutMs for another process's write lock, then fails.
     bool Open(const std::string& database, std::string* error, int connections = 4, int busyTimeoutMs = 10000);
     bool IsPostgres() const;
+    // Whether Open takes database for a PostgreSQL server's.
+    static bool IsPostgresDatabase(std::string_view database);
     // The schema version this server writes, and the one the database holds.
     static int SchemaVersion();
     // Copies a SQLite database file, as one snapshot, into a new file while servers write it; false
@@ -307,11 +316,12 @@ public:
     // of the whole database) run one at a time, also over several server processes on one database.
     // The calling thread's store calls belong to it, and a transaction made inside it is part of it.
     // Once one of its statements has failed (or it did not begin), its later statements fail without
-    // running and it cannot commit: a transaction is stored whole or not at all.
+    // running and it cannot commit: a transaction is stored whole or not at all. A read transaction
+    // reads one snapshot; on SQLite it runs beside the writer, and any write in it fails it.
     class Transaction
     {
     public:
-        explicit Transaction(ServerStore& store, std::int64_t player = 0);
+        explicit Transaction(ServerStore& store, std::int64_t player = 0, StoreAccess access = StoreAccess::Write);
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;

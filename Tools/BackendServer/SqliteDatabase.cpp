@@ -164,10 +164,17 @@ public:
     // Once no transaction is open (committed, rolled back, never begun) and no statement writes.
     void GiveIfDone()
     {
-        if (m_holding && sqlite3_get_autocommit(m_db))
-            Give();
+        if (sqlite3_get_autocommit(m_db))
+        {
+            m_reading = false;
+            if (m_holding)
+                Give();
+        }
     }
     bool Holding() const { return m_holding; }
+    // A read transaction holds no turn: it reads its snapshot of the log beside the writer.
+    void StartReading() { m_reading = true; }
+    bool Reading() const { return m_reading && !sqlite3_get_autocommit(m_db); }
 
 private:
     void Take()
@@ -195,6 +202,7 @@ private:
     sqlite3* m_db;
     std::shared_ptr<SqliteWriters> m_writers;
     bool m_holding = false;
+    bool m_reading = false;
 };
 
 class SqliteQuery final : public Query
@@ -222,6 +230,13 @@ public:
     void BindReal(int index, double value) override { sqlite3_bind_double(m_stmt, index, value); }
     bool Step() override
     {
+        // A write would have to wait for the turn inside a transaction that did not take it.
+        if (m_turn.Reading() && !sqlite3_stmt_readonly(m_stmt))
+        {
+            m_last = SQLITE_READONLY;
+            m_error = "a write inside a read transaction";
+            return false;
+        }
         m_turn.TakeForStatement(m_stmt);
         m_last = sqlite3_step(m_stmt);
         if (m_last == SQLITE_DONE)
@@ -315,7 +330,7 @@ public:
     bool Exec(const std::string& sql, std::string* error) override
     {
         // A transaction's own statements come with every event: kept prepared, as queries are.
-        const bool transaction = sql == "BEGIN IMMEDIATE" || sql == "COMMIT" || sql == "ROLLBACK";
+        const bool transaction = sql == "BEGIN IMMEDIATE" || sql == "BEGIN" || sql == "COMMIT" || sql == "ROLLBACK";
         Query* kept = transaction ? Acquire(sql) : nullptr;
         bool done = false;
         std::string why;
@@ -353,6 +368,15 @@ public:
     {
         m_turn.TakeForTransaction();
         return Exec("BEGIN IMMEDIATE", nullptr);
+    }
+
+    // Deferred: the snapshot is taken at the first read, and no write lock ever.
+    bool BeginRead(std::int64_t) override
+    {
+        if (!sqlite3_get_autocommit(m_db))
+            return false;
+        m_turn.StartReading();
+        return Exec("BEGIN", nullptr);
     }
 
     // The last Exec's failure (a rollback after it would have replaced SQLite's own message).

@@ -56,6 +56,9 @@ public:
     // Starts the store's one kind of transaction. Transactions of one key (a player; 0: the whole
     // database) run one at a time over every process; SQLite has one writer at a time anyway.
     virtual bool Begin(std::int64_t key) = 0;
+    // A transaction that only reads, of one snapshot; where the database allows, it neither waits for
+    // the writers nor holds them up, and a write inside it fails.
+    virtual bool BeginRead(std::int64_t key) { return Begin(key); }
     // The last failure's text, for the log.
     virtual std::string LastError() const = 0;
 };

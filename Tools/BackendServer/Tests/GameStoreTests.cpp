@@ -9,9 +9,13 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -158,6 +162,54 @@ TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
                         expected.push_back(maze.mazeId);
                 EXPECT_EQ(ids(store.Mazes(query)), expected) << row.search << ", variant " << variant;
             }
+    }
+    std::filesystem::remove(file);
+    std::filesystem::remove(file + "-wal");
+    std::filesystem::remove(file + "-shm");
+}
+
+// A read transaction reads the last commit while another thread holds the write transaction (and
+// with it the writers' turn), and a write inside it fails it and stores nothing.
+TEST(GameStoreReads, AReadRunsBesideTheWriterAndCannotWrite)
+{
+    const std::string file = (std::filesystem::temp_directory_path() / ("store-reads-" + std::to_string(getpid()) + ".sqlite")).string();
+    {
+        ServerStore store;
+        ASSERT_TRUE(store.Open(file, nullptr, 2));
+        ASSERT_TRUE(store.SaveMaze("old", 7, "{}", "Old", 1));
+        std::promise<void> writing, readEnded;
+        std::atomic<bool> committed{false};
+        std::thread writer([&] {
+            ServerStore::Transaction transaction(store, 7);
+            EXPECT_TRUE(store.SaveMaze("new", 7, "{}", "New", 2));
+            writing.set_value();
+            // Held until the read has ended; the bound only turns a read that waits into a failure
+            // rather than a hang.
+            readEnded.get_future().wait_for(std::chrono::seconds(60));
+            EXPECT_TRUE(transaction.Commit());
+            committed = true;
+        });
+        writing.get_future().wait();
+        {
+            ServerStore::Transaction reading(store, 8, StoreAccess::Read);
+            EXPECT_TRUE(reading.Begun());
+            EXPECT_TRUE(store.MazeById("old"));
+            EXPECT_FALSE(store.MazeById("new")) << "not committed yet";
+            EXPECT_TRUE(reading.Commit());
+            EXPECT_FALSE(committed) << "the read waited for the writer";
+        }
+        readEnded.set_value();
+        writer.join();
+        EXPECT_TRUE(store.MazeById("new"));
+        {
+            ServerStore::Transaction reading(store, 8, StoreAccess::Read);
+            EXPECT_FALSE(store.SaveMaze("sneaked", 8, "{}", "Sneaked", 3));
+            EXPECT_TRUE(reading.Failed());
+            EXPECT_NE(reading.Failure().find("read transaction"), std::string::npos) << reading.Failure();
+            EXPECT_FALSE(reading.Commit());
+        }
+        EXPECT_FALSE(store.MazeById("sneaked"));
+        EXPECT_TRUE(store.SaveMaze("later", 8, "{}", "Later", 4)) << "the connection writes again";
     }
     std::filesystem::remove(file);
     std::filesystem::remove(file + "-wal");

@@ -291,7 +291,9 @@ std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded, 
     {
         if (plan == MazeListPlan::FromMatches)
             sql += " AND maze_titles MATCH ?";
-        sql += " AND LOWER(mazes.title) LIKE LOWER(?) ESCAPE '\\'";
+        // SQLite's LIKE ignores the case of ASCII letters as its LOWER folds them, and so tests the
+        // title as the order index holds it.
+        sql += IsPostgres() ? " AND LOWER(mazes.title) LIKE LOWER(?) ESCAPE '\\'" : " AND mazes.title LIKE ? ESCAPE '\\'";
     }
     if (excluded > 0)
     {
@@ -389,6 +391,16 @@ std::vector<std::string> ServerStore::MazesPlan(const MazeQuery& query)
     while (q.Step())
         steps.push_back(q.Text(pg ? 0 : 3));
     return steps;
+}
+
+std::int64_t ServerStore::MazesPagesRead(const MazeQuery& query)
+{
+    Lease lease(*this);
+    const std::int64_t before = lease->PagesRead();
+    if (before < 0)
+        return -1;
+    Mazes(query);
+    return lease->PagesRead() - before;
 }
 
 // The author's index alone: with a condition on published as well, PostgreSQL's plan made once may take

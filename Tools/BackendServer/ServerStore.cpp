@@ -141,7 +141,17 @@ CREATE EXTENSION IF NOT EXISTS pg_trgm;
 CREATE INDEX IF NOT EXISTS players_name_trigram ON players USING gin (LOWER(display_name) gin_trgm_ops);
 )sql";
 
-constexpr int CurrentSchema = 6;
+// SQLite: the order indexes of everyone's lists hold the author and the title, so that a title search
+// walking them tests each entry there and reads a maze's row (its dictionary before the title) only for
+// the rows it lists.
+constexpr const char* SchemaSevenSqlite = R"sql(
+DROP INDEX IF EXISTS mazes_latest;
+DROP INDEX IF EXISTS mazes_popular;
+CREATE INDEX IF NOT EXISTS mazes_latest_titles ON mazes (published, date DESC, seq DESC, author, title);
+CREATE INDEX IF NOT EXISTS mazes_popular_titles ON mazes (published, plays DESC, seq DESC, author, title);
+)sql";
+
+constexpr int CurrentSchema = 7;
 
 std::string ForDialect(std::string sql, Dialect dialect)
 {
@@ -333,6 +343,8 @@ bool ServerStore::Upgrade(int from, std::string* error)
             return lease->Exec("ROLLBACK TO SAVEPOINT trigram", error);
         return lease->Exec("RELEASE SAVEPOINT trigram", error);
     }
+    if (from == 6)
+        return m_pool->dialect != Dialect::Sqlite || lease->Exec(SchemaSevenSqlite, error);
     if (from == 1)
     {
         if (!lease->Exec(SchemaTwo, error))

@@ -260,6 +260,8 @@ public:
     // The query planner's steps for the statements a query runs (EXPLAIN QUERY PLAN details): a title
     // search counts its matches first, and lists nothing more when there are none.
     std::vector<std::string> MazesPlan(const MazeQuery& query);
+    // The database pages a list reads (SQLite; -1 on PostgreSQL), what its cost grows with.
+    std::int64_t MazesPagesRead(const MazeQuery& query);
     // Up to this many title matches a search reads its matches and orders them; past it a search
     // walks the list's order index, where matches are at least this dense.
     static constexpr std::int64_t SearchSortedUpTo = 2000;

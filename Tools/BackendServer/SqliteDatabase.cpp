@@ -379,6 +379,14 @@ public:
         return Exec("BEGIN", nullptr);
     }
 
+    std::int64_t PagesRead() const override
+    {
+        int hits = 0, misses = 0, high = 0;
+        sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_HIT, &hits, &high, 0);
+        sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &high, 0);
+        return std::int64_t(hits) + misses;
+    }
+
     // The last Exec's failure (a rollback after it would have replaced SQLite's own message).
     std::string LastError() const override { return m_failure.empty() ? sqlite3_errmsg(m_db) : m_failure; }
 

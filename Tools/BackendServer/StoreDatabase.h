@@ -61,6 +61,9 @@ public:
     virtual bool BeginRead(std::int64_t key) { return Begin(key); }
     // The last failure's text, for the log.
     virtual std::string LastError() const = 0;
+    // The database pages this connection has read so far (from its cache or the file); -1 where the
+    // database does not say.
+    virtual std::int64_t PagesRead() const { return -1; }
 };
 
 // A connection of its own that hears a channel's notifications on a thread of its own, until it is

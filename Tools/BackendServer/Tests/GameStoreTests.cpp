@@ -168,6 +168,81 @@ TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
     std::filesystem::remove(file + "-shm");
 }
 
+// A search walking the order index tests each title there: wherever its matches fall in the list's
+// order, it reads no maze's row (a dictionary of 6 KB before the title) to turn it away, only those it
+// lists, and answers what filtering the whole list gives. The oldest titles hold "Zed", past the count
+// up to which a search sorts its matches.
+TEST(GameStorePlans, ASearchReadsNoMazeRowToTurnItAway)
+{
+    const std::string file = (std::filesystem::temp_directory_path() / ("store-walk-" + std::to_string(getpid()) + ".sqlite")).string();
+    {
+        ServerStore store;
+        ASSERT_TRUE(store.Open(file, nullptr));
+        const std::int64_t matches = ServerStore::SearchSortedUpTo + 100, others = 1000;
+        const std::string dictionary = "{\"tiles\":\"" + std::string(6000, 't') + "\"}";
+        {
+            ServerStore::Transaction transaction(store);
+            for (std::int64_t i = 0; i < matches + others; ++i)
+            {
+                const std::string id = "m" + std::to_string(i);
+                const bool zed = i < matches;
+                ASSERT_TRUE(store.SaveMaze(id, 7 + i % 3, dictionary, zed ? "Zed " + std::to_string(i) : "New maze " + std::to_string(i), 1000 + i));
+                ASSERT_TRUE(store.SetMazePublished(id, i % 400 != 5));
+                // The oldest are the least played too, so they come last in both orders.
+                ASSERT_TRUE(store.AddToMaze(id, zed ? i % 3 : 10 + i % 50, 0, 0, 0, 0));
+            }
+            ASSERT_TRUE(transaction.Commit());
+        }
+        std::string error;
+        ASSERT_TRUE(store.Settle(&error)) << error;
+        auto ids = [](const std::vector<ServerStore::Maze>& mazes) {
+            std::vector<std::string> out;
+            for (const ServerStore::Maze& maze : mazes)
+                out.push_back(maze.mazeId);
+            return out;
+        };
+        auto lower = [](std::string text) {
+            for (char& c : text)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        // Matches the oldest, in another case, the newest, none, and common text.
+        const char* searches[] = {"Zed", "zED 20", "maze 30", "qqq", "new"};
+        for (const char* search : searches)
+            for (int variant = 0; variant < 4; ++variant)
+            {
+                ServerStore::MazeQuery query;
+                query.viewer = 8;
+                query.publishedOnly = true;
+                query.byPopularity = (variant & 1) != 0;
+                query.offset = (variant & 2) != 0 ? 40 : 0;
+                query.search = search;
+                const std::string name = std::string(search) + ", variant " + std::to_string(variant);
+                ServerStore::MazeQuery whole = query;
+                whole.search.clear();
+                whole.offset = 0;
+                whole.count = matches + others;
+                std::vector<std::string> expected;
+                std::int64_t skipped = 0, hits = 0;
+                for (const ServerStore::Maze& maze : store.Mazes(whole))
+                    if (lower(maze.title).find(lower(search)) != std::string::npos && ++hits && skipped++ >= query.offset &&
+                        std::int64_t(expected.size()) < query.count)
+                        expected.push_back(maze.mazeId);
+                EXPECT_EQ(ids(store.Mazes(query)), expected) << name;
+                // Read by row, the 1 000 a walk turns away would be two pages each at least; a search of
+                // few matches reads those rows, and no others.
+                const std::int64_t pages = store.MazesPagesRead(query);
+                if (hits > ServerStore::SearchSortedUpTo)
+                    EXPECT_LT(pages, others / 4) << name;
+                else
+                    EXPECT_LT(pages, 100 + 10 * hits) << name;
+            }
+    }
+    std::filesystem::remove(file);
+    std::filesystem::remove(file + "-wal");
+    std::filesystem::remove(file + "-shm");
+}
+
 // A read transaction reads the last commit while another thread holds the write transaction (and
 // with it the writers' turn), and a write inside it fails it and stores nothing.
 TEST(GameStoreReads, AReadRunsBesideTheWriterAndCannotWrite)

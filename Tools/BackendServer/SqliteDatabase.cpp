@@ -4,10 +4,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
 #include <map>
+#include <string_view>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,19 +23,27 @@ namespace Zanth::StoreDatabase
 // The writers' turn, and a thread of their own that moves the log into the file: a checkpoint waits
 // for the disk twice, and made in a commit it held up that request and, with the turn, every writer.
 //
-// A passive checkpoint never waits, so under steady writes, or beside a long reader (a backup), it may
-// never catch up with the log, and the log is only started over once it has. Past LogCapPages the
-// thread makes a checkpoint that waits a little for the readers and the writers and then empties the
-// file; one that could not (a reader kept an old snapshot all along) is tried again a cap later.
+// The log only shrinks when it starts over, which a writer does once every page of it is in the file
+// and no reader still reads any of it. Under steady writes that moment never comes by itself: each
+// commit adds to the log while the copy runs. So the thread copies without the turn (a passive
+// checkpoint never waits) and, once the log is past RestartPages and that copy came near its end,
+// holds this process's writers back for the short rest: it copies the last pages and waits, a little,
+// for the readers that started before them; the next commit then writes from the log's start and cuts
+// its file back to LogFileLimit. A reader that keeps an old snapshot for long (a backup) keeps the
+// log until it ends; the thread then gives up at once, and tries again some pages later.
 struct SqliteWriters
 {
     // The log's pages past which a checkpoint is asked for (SQLite's own default).
     static constexpr int CheckpointPages = 1000;
-    // The log's pages (4 KiB each) past which it is emptied, and the longest that waits for readers.
-    static constexpr int LogCapPages = 16384;
-    static constexpr int EmptyingWaitMs = 250;
+    // The log's pages (4 KiB each) past which it is started over, and the size its file is cut back to.
+    static constexpr int RestartPages = 8192;
+    static constexpr std::int64_t LogFileLimit = std::int64_t(16384) * 4096;
+    // The longest the writers are held back while the readers of the log's last pages finish.
+    static constexpr auto RestartWait = std::chrono::milliseconds(20);
 
     std::mutex mutex;
+    // False: the log is never started over on purpose (to measure what the bound costs).
+    bool bounded = true;
 
     ~SqliteWriters()
     {
@@ -58,14 +69,6 @@ struct SqliteWriters
             if (file.empty() || stopping)
                 return true;
             due = true;
-            // A log started over since an emptying failed is capped afresh.
-            if (pages < failedAt)
-                failedAt = 0;
-            if (pages >= LogCapPages && (failedAt == 0 || pages >= failedAt + LogCapPages))
-            {
-                emptying = true;
-                emptyingFrom = pages;
-            }
             if (!checkpointer.joinable())
                 checkpointer = std::thread([this] { Checkpoints(); });
         }
@@ -76,6 +79,16 @@ struct SqliteWriters
     std::string file; // set by the first connection
 
 private:
+    // The busy handler of the restart: short sleeps, up to RestartWait in all.
+    static int WaitBriefly(void*, int count)
+    {
+        constexpr auto step = std::chrono::microseconds(100);
+        if (step * count >= RestartWait)
+            return 0;
+        std::this_thread::sleep_for(step);
+        return 1;
+    }
+
     void Checkpoints()
     {
         // A connection of its own: it never writes, so it never needs the turn. It stays open while
@@ -91,7 +104,9 @@ private:
         // A connection learns that the file is in WAL mode at its first read; before, a checkpoint does
         // nothing.
         sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(db, EmptyingWaitMs);
+        sqlite3_busy_handler(db, &SqliteWriters::WaitBriefly, nullptr);
+        // Checkpoints to let pass after a restart that could not be made.
+        int skip = 0;
         std::unique_lock lock(checkpointMutex);
         for (;;)
         {
@@ -99,17 +114,21 @@ private:
             if (stopping)
                 break;
             due = false;
-            const bool empty = emptying;
-            const int from = emptyingFrom;
-            emptying = false;
             lock.unlock();
-            // Passive: copies what no reader still needs, and never waits for the writers. Truncate:
-            // waits (up to the busy timeout) for the writer and for every reader to leave the log.
-            const int mode = empty ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
-            const int done = sqlite3_wal_checkpoint_v2(db, nullptr, mode, nullptr, nullptr);
+            // Copies what no reader still needs, beside the writers.
+            int log = 0, copied = 0;
+            const bool done = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK;
+            if (skip > 0)
+                --skip;
+            else if (done && bounded && log >= RestartPages && log - copied <= CheckpointPages)
+            {
+                // The rest, with the writers held: what they committed meanwhile, then the wait for
+                // the readers of it. Restart mode copies all or fails, and leaves the log to start over.
+                std::lock_guard turn(mutex);
+                if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) != SQLITE_OK)
+                    skip = RestartPages / CheckpointPages / 2;
+            }
             lock.lock();
-            if (empty)
-                failedAt = done == SQLITE_OK ? 0 : from;
         }
         lock.unlock();
         sqlite3_close(db);
@@ -118,10 +137,6 @@ private:
     std::mutex checkpointMutex;
     std::condition_variable checkpointWanted;
     bool due = false;
-    // An emptying asked for, the log's pages then, and those of the last that could not empty it.
-    bool emptying = false;
-    int emptyingFrom = 0;
-    int failedAt = 0;
     bool stopping = false;
     std::atomic<bool> checkpointHere{false};
     std::thread checkpointer;
@@ -129,7 +144,11 @@ private:
 
 std::shared_ptr<SqliteWriters> MakeSqliteWriters()
 {
-    return std::make_shared<SqliteWriters>();
+    auto writers = std::make_shared<SqliteWriters>();
+    // For the load program's comparison only: the same run without the bound.
+    if (const char* unbounded = std::getenv("ZANTH_SQLITE_LOG_UNBOUNDED"); unbounded && std::string_view(unbounded) == "1")
+        writers->bounded = false;
+    return writers;
 }
 
 namespace
@@ -423,10 +442,10 @@ std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* err
         writers->file = file;
     auto connection = std::make_unique<SqliteConnection>(db, std::move(writers));
     // Readers do not wait for the writer, and a commit appends to the log instead of rewriting pages;
-    // a log started over is cut back to its cap.
+    // a log started over is cut back to its limit.
     if (file != ":memory:" &&
         !connection->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " +
-                              std::to_string(std::int64_t(SqliteWriters::LogCapPages) * 4096),
+                              std::to_string(SqliteWriters::LogFileLimit),
                           error))
         return nullptr;
     return connection;

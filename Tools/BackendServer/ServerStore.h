@@ -394,8 +394,9 @@ private:
     bool Exec(const char* sql, std::string* error);
     // The next value of a named counter (the order of mazes and replays).
     std::int64_t NextCount(const char* name);
-    // How a list reads its rows: a title search with few matches starts from the title index.
-    enum class MazeListPlan { Ordered, FromMatches };
+    // How a list reads its rows: a title search with few matches starts from the title index; on SQLite
+    // a search of everyone's list reads that list's own title index in its order.
+    enum class MazeListPlan { Ordered, FromMatches, Placed };
     std::string MazesSql(const MazeQuery& query, std::size_t excluded, MazeListPlan plan);
     // The title index's matches of a search, counted up to limit.
     std::string TitleHitsSql() const;

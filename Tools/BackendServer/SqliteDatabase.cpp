@@ -420,6 +420,11 @@ private:
 std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error, std::shared_ptr<SqliteWriters> writers,
                                        int busyTimeoutMs)
 {
+    // SQLite counts its memory under one lock of the whole process, taken at every allocation: readers
+    // beside the writer would take turns there. Only possible before SQLite starts (else refused, and
+    // nothing changes).
+    static std::once_flag uncounted;
+    std::call_once(uncounted, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     // SQLite would create the file with the process's default mode; its journals follow the file's.
     // Only a file that does not exist yet is made here: closing any descriptor of a file drops every
     // POSIX lock the process holds on it, those of its open connections included, and another process

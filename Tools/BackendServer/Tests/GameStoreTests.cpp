@@ -83,9 +83,8 @@ TEST(GameStorePlans, MazeListsReadAnIndexInTheirOrder)
     std::filesystem::remove(file + "-shm");
 }
 
-// A title search costs what it matches: one that matches nothing reads the title index and no list,
-// one of few matches reads those rows and sorts them, one of many walks the order index (where the
-// matches come soon); each answers the rows, in the order, that filtering the whole list gives.
+// A title search of everyone's list reads the list's title index in the list's order, the viewer's own
+// drafts never listed; each answers the rows, in the order, that filtering the whole list gives.
 TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
 {
     const std::string file = (std::filesystem::temp_directory_path() / ("store-search-" + std::to_string(getpid()) + ".sqlite")).string();
@@ -123,11 +122,13 @@ TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
             const char* mustRead;    // a step the plan has
             const char* mustNotRead; // a step it has not
         };
+        // Everyone's list: its own title index in its order (only the page's few rows are sorted after),
+        // then the page's rows by id.
         const Case cases[] = {
-            {"zzz", "SCAN maze_titles VIRTUAL TABLE INDEX", "mazes"},
-            {"rare gem", "SEARCH mazes USING INTEGER PRIMARY KEY", "SCAN mazes"},
-            {"gem 1507", "SEARCH mazes USING INTEGER PRIMARY KEY", "SCAN mazes"},
-            {"COMMON", "USING INDEX", "SCAN mazes"},
+            {"zzz", "VIRTUAL TABLE INDEX", "SCAN mazes"},
+            {"rare gem", "SEARCH mazes USING INDEX sqlite_autoindex_mazes_1", "SCAN mazes"},
+            {"gem 1507", "VIRTUAL TABLE INDEX", "SCAN mazes"},
+            {"COMMON", "VIRTUAL TABLE INDEX", "SCAN mazes"},
         };
         const std::int64_t offsets[] = {0, 3, 500};
         // Each order, with and without the viewer's drafts, another viewer, and three pages.
@@ -168,10 +169,10 @@ TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
     std::filesystem::remove(file + "-shm");
 }
 
-// A search walking the order index tests each title there: wherever its matches fall in the list's
-// order, it reads no maze's row (a dictionary of 6 KB before the title) to turn it away, only those it
-// lists, and answers what filtering the whole list gives. The oldest titles hold "Zed", past the count
-// up to which a search sorts its matches.
+// A search of everyone's list reads its matches in the list's order and stops at its page: wherever
+// they fall and however many there are, it reads no maze's row (a dictionary of 6 KB before the title)
+// to turn it away, and answers what filtering the whole list gives. The oldest titles (and the least
+// played) hold "Zed".
 TEST(GameStorePlans, ASearchReadsNoMazeRowToTurnItAway)
 {
     const std::string file = (std::filesystem::temp_directory_path() / ("store-walk-" + std::to_string(getpid()) + ".sqlite")).string();
@@ -229,13 +230,10 @@ TEST(GameStorePlans, ASearchReadsNoMazeRowToTurnItAway)
                         std::int64_t(expected.size()) < query.count)
                         expected.push_back(maze.mazeId);
                 EXPECT_EQ(ids(store.Mazes(query)), expected) << name;
-                // Read by row, the 1 000 a walk turns away would be two pages each at least; a search of
-                // few matches reads those rows, and no others.
-                const std::int64_t pages = store.MazesPagesRead(query);
-                if (hits > ServerStore::SearchSortedUpTo)
-                    EXPECT_LT(pages, others / 4) << name;
-                else
-                    EXPECT_LT(pages, 100 + 10 * hits) << name;
+                // A few pages a row it skips and a dozen a row it lists, whatever it matches: read by row, the
+                // 1 000 turned away would be two pages each at least, and so would gathering 1 000
+                // matches to sort them.
+                EXPECT_LT(store.MazesPagesRead(query), 150 + 12 * query.count + 4 * query.offset) << name << ", " << hits << " matches";
             }
     }
     std::filesystem::remove(file);
@@ -350,6 +348,14 @@ TEST(GameStoreSchema, AnOlderSchemaIsUpgradedAndANewerOneRefused)
         EXPECT_EQ(mazes[0].thumb, "T0");
         EXPECT_EQ(mazes[0].authorUserId, "olduser");
         EXPECT_EQ(mazes[0].authorName, "Old");
+        // Everyone's list's title indexes hold what was published before them.
+        for (const bool byPopularity : {false, true})
+        {
+            ServerStore::MazeQuery search = latest;
+            search.byPopularity = byPopularity;
+            search.search = mazes[0].title.substr(0, 3);
+            EXPECT_EQ(store.Mazes(search).size(), 1u) << search.search;
+        }
         ASSERT_TRUE(store.SaveMaze("new-maze", 1, "{}", "New", 200));
     }
     ServerStore again;
@@ -579,12 +585,16 @@ TEST_P(GameStoreOnBoth, EveryListShapeAtAHundredThousandMazesReadsAnIndex)
             }
             else
             {
-                // A search of few matches reads them from the title index, then their rows by id.
+                // A search of few matches of an author's list reads them from the title index, then their
+                // rows by id; one of everyone's list reads that list's title index in its order.
                 const bool rare = query.search == "rare gem";
-                EXPECT_NE(plan.find(rare ? "SEARCH mazes USING INTEGER PRIMARY KEY" : "USING INDEX"), std::string::npos) << name;
+                const bool placed = !query.search.empty() && shape.author == 0;
+                EXPECT_NE(plan.find(placed ? "VIRTUAL TABLE INDEX" : rare ? "SEARCH mazes USING INTEGER PRIMARY KEY" : "USING INDEX"),
+                          std::string::npos) << name;
                 EXPECT_EQ(plan.find("SCAN mazes\n"), std::string::npos) << name;
                 EXPECT_EQ(plan.find("LIST SUBQUERY"), std::string::npos) << name;
-                if (query.search != "rare gem")
+                // Everyone's search sorts only its page.
+                if (query.search != "rare gem" && !placed)
                 {
                     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << name;
                 }

@@ -388,7 +388,7 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
         if (arg == "--server")
             settings.server = argv[i + 1];
         else if (arg == "--sessions")
-            settings.sessions = std::max(1, std::atoi(argv[i + 1]));
+            settings.sessions = std::max(0, std::atoi(argv[i + 1])); // 0: only preloads (and floods)
         else if (arg == "--seconds")
             settings.seconds = std::max(0.1, std::atof(argv[i + 1]));
         else if (arg == "--preload")
@@ -600,7 +600,7 @@ bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Za
     else
         std::printf("\nclosed loop: each session sends its next event as soon as the last is answered");
     std::printf("\nconnected: %d of %d, the last after %.0f ms\n", results.connected.load(), everyone,
-                *std::max_element(connectMillis.begin(), connectMillis.end()));
+                connectMillis.empty() ? 0.0 : *std::max_element(connectMillis.begin(), connectMillis.end()));
     std::printf("%-16s %8s %9s %9s %9s\n", "event", "count", "p50 ms", "p90 ms", "p99 ms");
     std::vector<double> every;
     for (auto& [name, list] : results.millis)

@@ -100,7 +100,7 @@ bool Item::CanWalkToTile(Tile* dest, bool allowChangingMind, bool overrideHalfBl
 void Item::SetWalkingEnabled(bool enabled)
 {
     walkingEnabled = enabled;
-    m_slideLock = false;
+    m_slideLock = 0;
 }
 
 bool Item::MayEnterTile(Tile* dest, bool allowChangingMind, bool overrideHalfBlocking)
@@ -211,10 +211,12 @@ void Item::Slide()
                                                    : maze->TileAt(tile->coord.x, tile->coord.y + (d.y > 0 ? 1 : -1));
     // A slide's own lock keeps walks off while it runs, not the slide on from the next tile of a run
     // of ice, which comes before the lock ends.
-    if (target == nullptr || !(walkingEnabled || m_slideLock) || !MayEnterTile(target, true, false))
+    if (target == nullptr || !(walkingEnabled || m_slideLock != 0) || !MayEnterTile(target, true, false))
         return;
     walkingEnabled = false;
-    m_slideLock = true;
+    if (++m_slidesStarted == 0) // 0 stands for no lock
+        ++m_slidesStarted;
+    m_slideLock = m_slidesStarted;
     enableWalkingDelay = 0.2f;
     EnableWalkingAfterDelay();
     SetAnimation("slide", false, false);
@@ -227,7 +229,7 @@ void Item::Slide()
 void Item::JumpToTile(Tile& dest)
 {
     walkingEnabled = false;
-    m_slideLock = false;
+    m_slideLock = 0;
     enableWalkingDelay = 0.2f;
     EnableWalkingAfterDelay();
     SetAnimation("slide", false, false);

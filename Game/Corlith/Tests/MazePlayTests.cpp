@@ -321,4 +321,32 @@ TEST(MazePlay, AHeroPushingACrateAlongIceNeverGetsPastItAndTheReplayDoesTheSame)
             EXPECT_EQ(play.Replayed(), solved);
         }
 }
+TEST(MazePlay, GlueHoldsTheHeroItsSecondWhetherHeWalksOrSlidesOntoItAndTheReplayDoesTheSame)
+{
+    // The hero at (0, 1) steps right over a run of ice (or none) onto glue, and tries to walk on.
+    for (int run = 0; run <= 3; ++run)
+    {
+        SCOPED_TRACE(std::to_string(run) + " ice before the glue");
+        std::vector<Placed> items = {{0, 1, "start"}};
+        for (int x = 1; x <= run; ++x)
+            items.push_back({x, 1, "ice"});
+        items.push_back({run + 1, 1, "glue"});
+        Play play(MazeOf(run + 3, 3, items));
+        ASSERT_NE(play.solve, nullptr);
+        const Item& hero = *play.solve->hero;
+        const Item* glue = play.solve->maze->ItemWithId(int32_t(items.size()) - 1);
+        ASSERT_TRUE(play.solve->TryHeroRight());
+        ASSERT_TRUE(play.FramesUntil([&] { return hero.IsCollidingWith(glue); }, 600)) << "the squelch";
+        play.host.Seconds(0.95f);
+        EXPECT_EQ(TileOf(PlacesOf(*play.solve->maze), -1), Tiles(run + 1, 1));
+        EXPECT_FALSE(play.solve->TryHeroRight()) << "held";
+        play.host.Seconds(0.1f);
+        EXPECT_TRUE(play.solve->TryHeroRight()) << "let go after a second";
+        ASSERT_TRUE(play.FramesUntil([&] { return hero.ratioToNewTile < 0; }, 600));
+        play.host.Seconds(1.0f);
+        const Places solved = PlacesOf(*play.solve->maze);
+        EXPECT_EQ(TileOf(solved, -1), Tiles(run + 2, 1));
+        EXPECT_EQ(play.Replayed(), solved);
+    }
+}
 } // namespace MazePlayTests

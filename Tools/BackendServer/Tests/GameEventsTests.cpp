@@ -981,6 +981,13 @@ TEST_P(GameEventsServerTest, AnIdWithAControlCharacterIsRefused)
         {R"({"eventKey":"SaveMaze","maze":{"mazeId":"hidden\u0000x","title":"Taken","width":1,"height":1}})", "mazeId"},
         {R"({"eventKey":"SaveReplay","replay":{"replayId":"rb\u0000x","mazeId":"open","result":1}})", "replayId"},
         {R"({"eventKey":"SaveReplay","replay":{"replayId":"ra","mazeId":"open\u0000x","result":1}})", "mazeId"},
+        // C1 too, as UTF-8 (U+0085 is C2 85), at either end of the range and at the id's end.
+        {R"({"eventKey":"GetMaze","mazeId":"open\u0085"})", "mazeId"},
+        {R"({"eventKey":"GetReplay","replayId":"r\u0080b"})", "replayId"},
+        {"{\"eventKey\":\"FollowPlayer\",\"userId\":\"{B}\xc2\x9f\"}", "userId"},
+        {R"({"eventKey":"SaveMaze","maze":{"mazeId":"c1\u0085","title":"Taken","width":1,"height":1}})", "mazeId"},
+        {R"({"eventKey":"SaveReplay","replay":{"replayId":"ra\u009f","mazeId":"open","result":1}})", "replayId"},
+        {R"({"eventKey":"SaveReplay","replay":{"replayId":"ra","mazeId":"open\u0085","result":1}})", "mazeId"},
     };
     for (const Case& c : cases)
     {
@@ -990,7 +997,13 @@ TEST_P(GameEventsServerTest, AnIdWithAControlCharacterIsRefused)
         ASSERT_TRUE(error) << BackendJson::Write(answer);
         EXPECT_EQ(error->GetString(c.errorKey), "control character") << BackendJson::Write(answer);
     }
+    // Beside them, the characters of those bytes' neighbours are no control characters: U+00A0 (C2 A0),
+    // U+0100 (C4 80) and U+2085 (E2 82 85).
+    const Value kept = send(*m_a, R"({"eventKey":"SaveMaze","maze":{"mazeId":"\u00a0\u0100\u2085","title":"Kept","width":1,"height":1}})");
+    EXPECT_FALSE(kept.Find("error")) << BackendJson::Write(kept);
     m_server->WithStore([&](ServerStore& store) {
+        EXPECT_TRUE(store.MazeById("\xc2\xa0\xc4\x80\xe2\x82\x85"));
+        EXPECT_FALSE(store.MazeById("c1\xc2\x85"));
         EXPECT_EQ(store.MazeById("hidden")->author, m_players.bRow);
         EXPECT_EQ(store.ReplayById("rb")->player, m_players.bRow);
         EXPECT_FALSE(store.ReplayById("ra"));

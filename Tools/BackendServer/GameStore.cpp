@@ -426,20 +426,24 @@ std::int64_t ServerStore::ReportCount(std::string_view mazeId)
     return q.Bind(mazeId).Step() ? q.Int(0) : 0;
 }
 
+// An id another transaction took since the caller looked (on PostgreSQL one of another player, which
+// runs beside this one) is no failure: the insert waits for that one's end and then stores nothing.
 bool ServerStore::SaveReplay(const Replay& replay)
 {
     if (IsPostgres())
     {
         Statement q(*this, "INSERT INTO replays (replay_id, maze_id, player, json, result, date, seq) "
-                           "VALUES (?, ?, ?, ?, ?, ?, nextval('counter_replays'))");
+                           "VALUES (?, ?, ?, ?, ?, ?, nextval('counter_replays')) ON CONFLICT (replay_id) DO NOTHING");
         return q.Bind(replay.replayId).Bind(replay.mazeId).Bind(replay.player).Bind(replay.json).Bind(replay.result)
-            .Bind(replay.date).Run();
+                   .Bind(replay.date).Run() &&
+               q.Changes() > 0;
     }
     const std::int64_t seq = NextCount("replays");
     Statement q(*this, "INSERT INTO replays (replay_id, maze_id, player, json, result, date, seq) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?)");
+                      "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (replay_id) DO NOTHING");
     return q.Bind(replay.replayId).Bind(replay.mazeId).Bind(replay.player).Bind(replay.json).Bind(replay.result)
-        .Bind(replay.date).Bind(seq).Run();
+               .Bind(replay.date).Bind(seq).Run() &&
+           q.Changes() > 0;
 }
 
 std::optional<ServerStore::Replay> ServerStore::ReplayById(std::string_view replayId, Dictionary dictionary)

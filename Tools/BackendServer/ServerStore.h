@@ -266,6 +266,7 @@ public:
     bool AddReport(std::string_view mazeId, std::int64_t player);
     std::int64_t ReportCount(std::string_view mazeId);
 
+    // False when the id is taken (or the statement failed).
     bool SaveReplay(const Replay& replay);
     std::optional<Replay> ReplayById(std::string_view replayId, Dictionary dictionary = Dictionary::Read);
     // Newest first, without their dictionaries.

@@ -64,7 +64,9 @@ bool Item::LooksBlockingTo(Item& walker)
     };
     if (!has("pusher") && !has("shover"))
         return true;
-    if (tile == nullptr)
+    // A push is an item's own walk, which does not change its mind on the way: one still between
+    // tiles cannot be pushed on, so it stands in the way until it arrives.
+    if (tile == nullptr || ratioToNewTile >= 0)
         return true;
     const float dx = walker.position.x - position.x, dy = walker.position.y - position.y;
     Tile* beyond = std::fabs(dx) > std::fabs(dy) ? maze->TileAt(tile->coord.x + (dx < 0 ? 1 : -1), tile->coord.y)

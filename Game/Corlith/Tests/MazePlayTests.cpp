@@ -275,4 +275,50 @@ TEST(MazePlay, ARunOfIceSlidesToItsEndOrToWhatStopsItAndTheReplayDoesTheSame)
             EXPECT_EQ(play.Replayed(), solved);
         }
 }
+TEST(MazePlay, AHeroPushingACrateAlongIceNeverGetsPastItAndTheReplayDoesTheSame)
+{
+    // The hero at (0, 1) pushes the crate at (1, 1) along a run of ice ending in a wall or a pit,
+    // swiping right every 15 frames (a swipe while he walks waits for his arrival).
+    for (int run = 1; run <= 3; ++run)
+        for (const char* ending : {"wall", "pit"})
+        {
+            SCOPED_TRACE(std::to_string(run) + " ice, then a " + ending);
+            std::vector<Placed> items = {{0, 1, "start"}, {1, 1, "crate"}};
+            for (int x = 2; x <= run + 1; ++x)
+                items.push_back({x, 1, "ice"});
+            items.push_back({run + 2, 1, ending});
+            Play play(MazeOf(run + 4, 3, items));
+            ASSERT_NE(play.solve, nullptr);
+            Maze& maze = *play.solve->maze;
+            const Item& hero = *play.solve->hero;
+            int overtaken = 0;
+            for (int swipe = 0; swipe < 3 * (run + 3); ++swipe)
+            {
+                play.solve->SwipeRight();
+                for (int frame = 0; frame < 15; ++frame)
+                {
+                    play.host.Frame();
+                    const Item* crate = maze.ItemWithId(1);
+                    if (Alive(crate) && hero.position.x > crate->position.x - 0.5f && overtaken++ == 0)
+                        ADD_FAILURE() << "the hero at x " << hero.position.x << " reached the crate at x "
+                                      << crate->position.x << " on swipe " << swipe;
+                }
+            }
+            ASSERT_TRUE(play.FramesUntil([&] { return hero.ratioToNewTile < 0; }, 600));
+            play.host.Seconds(1.0f);
+            const Places solved = PlacesOf(maze);
+            if (std::string(ending) == "wall")
+            {
+                EXPECT_EQ(TileOf(solved, -1), Tiles(run, 1)) << "behind the crate";
+                EXPECT_EQ(TileOf(solved, 1), Tiles(run + 1, 1)) << "on the last ice, before the wall";
+            }
+            else
+            {
+                EXPECT_EQ(Missing(items, solved), std::set<int32_t>{1}) << "the crate went into the pit";
+                EXPECT_EQ(std::get<2>(solved.at(int32_t(items.size()) - 1)), "filled");
+                EXPECT_EQ(TileOf(solved, -1), Tiles(run + 3, 1)) << "over the filled pit to the edge";
+            }
+            EXPECT_EQ(play.Replayed(), solved);
+        }
+}
 } // namespace MazePlayTests

@@ -132,9 +132,14 @@ void MergeLevelAndMissions(const GSData& record, bool hasServerLevel, int32_t se
     const std::optional<std::vector<int32_t>> recordFlags = record ? record.GetIntList("missionsCompleted") : std::nullopt;
     if (!hasServerLevel)
     {
+        // A record without a level is a player who has not levelled up: its missions are level 1's, so
+        // a mission it has as done stays done where the device has lost its flag.
         PlayerRecord::lvl = 1;
         SetPref("lvl", 1);
         PlayerRecord::missionsCompleted = localFlags;
+        for (std::size_t i = 0; recordFlags && i < 3 && i < recordFlags->size(); ++i)
+            if ((*recordFlags)[i] == 1)
+                PlayerRecord::missionsCompleted[i] = 1;
         return;
     }
     const int32_t s = serverLevel;
@@ -329,6 +334,12 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
     PlayerRecord::adReward = RecordInt(record, "adReward", PlayerRecord::kRecordAdReward);
     RestoreUnlocks(record);
     MergeLevelAndMissions(record, hasServerLevel, serverLevel);
+    // The inbox's read time the server keeps stands where the device has none (its preferences lost or
+    // reset): the messages read before stay read.
+    System::String* readKey = Script::NewString(kInboxReadTimePreference);
+    if (!ZE::PlayerPrefs::HasKey(readKey))
+        if (const std::optional<int32_t> readTime = record ? record.GetInt(GameEvents::Keys::kInboxReadTime) : std::nullopt)
+            ZE::PlayerPrefs::SetInt(readKey, *readTime);
 
     const std::string* name = response.DisplayName();
     PlayerRecord::userDisplayName = record && name != nullptr ? *name : std::string();

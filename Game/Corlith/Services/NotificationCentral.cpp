@@ -439,6 +439,11 @@ void NotificationCentral::BarButton()
     ZE::NotificationServices::ScheduleLocalNotification(notification);
     hidden = !hidden;
     ZE::PlayerPrefs::SetInt(Script::NewString(kInboxReadTimePreference), Useful::CurrentTimestamp());
+    // The server keeps it too, for a device whose preferences are lost.
+    GameEventRequest(GameEvents::kMarkInboxRead).Send([](const LogEventResponse& response) {
+        if (response.HasErrors())
+            ZANTH_LOG_WARNING("The inbox's read time could not be saved on the server.");
+    });
     if (ZE::GameObject* inboxBadge = ChildNamed(get_gameObject(), InboxParts::kBadge))
         if (RectTransformDynamics* dynamics = inboxBadge->GetComponent<RectTransformDynamics>())
             dynamics->hidden = true;

@@ -118,8 +118,25 @@ inline constexpr Key kUnlockedHeads{"unlockedHeads"};
 inline constexpr Key kUnlockedBodies{"unlockedBodies"};
 inline constexpr Key kUnlockedThemes{"unlockedThemes"};
 inline constexpr Key kCompletedMazes{"completedMazes"};
+inline constexpr Key kAdReward{"adReward"};
 inline constexpr Key kInboxReadTime{"inboxReadTime"};
 } // namespace Keys
+
+// The server's records the game reads, by the keys of their fields. The game reads them by these names
+// only: scripts/check-layering refuses one of their keys written as a literal where the game reads, since
+// a misspelt key reads as an absent field (a record without a title is a new player's).
+namespace Records
+{
+inline constexpr Key kPlayer[] = {Keys::kTitle,           Keys::kHead,           Keys::kBody,           Keys::kSkin,
+                                  Keys::kLvl,             Keys::kMoney,          Keys::kPurseSize,      Keys::kAdReward,
+                                  Keys::kMissionsCompleted, Keys::kUnlockedPrizes, Keys::kUnlockedHeads,
+                                  Keys::kUnlockedBodies,  Keys::kUnlockedThemes, Keys::kCompletedMazes, Keys::kInboxReadTime};
+// the data of an inbox message
+inline constexpr Key kInboxMessage[] = {Keys::kTitle,        Keys::kDate,       Keys::kMessageText,
+                                        Keys::kButtonAction, Keys::kFromUserId, Keys::kRegardingId};
+inline constexpr Key kReplaySummary[] = {Keys::kReplayId, Keys::kMazeId, Keys::kUserId,
+                                         Keys::kUserName, Keys::kDate,   Keys::kResult};
+} // namespace Records
 
 enum class Kind : std::uint8_t
 {

@@ -141,6 +141,11 @@ CREATE EXTENSION IF NOT EXISTS pg_trgm;
 CREATE INDEX IF NOT EXISTS players_name_trigram ON players USING gin (LOWER(display_name) gin_trgm_ops);
 )sql";
 
+// An author's counts (each new maze counts the author's mazes and drafts) read from an index alone.
+constexpr const char* SchemaSeven = R"sql(
+CREATE INDEX IF NOT EXISTS mazes_author_published ON mazes (author, published);
+)sql";
+
 // SQLite: everyone's list in each order, as an index of its titles' three-letter pieces whose row id is
 // the maze's place in that order, so that a title search reads its matches in the list's order and
 // stops at its page, wherever they fall and however many there are. Only published mazes of a player
@@ -148,7 +153,7 @@ CREATE INDEX IF NOT EXISTS players_name_trigram ON players USING gin (LOWER(disp
 // match is what the LIKE of an author's list would find. Kept by triggers; an update that moves no
 // maze in an order leaves that order's index alone. A maze is named by its id (a table's row ids may
 // change in a VACUUM).
-constexpr const char* SchemaSevenSqlite = R"sql(
+constexpr const char* SchemaEightSqlite = R"sql(
 CREATE VIRTUAL TABLE IF NOT EXISTS maze_list_latest USING fts5(title, maze UNINDEXED, tokenize='trigram case_sensitive 1');
 CREATE VIRTUAL TABLE IF NOT EXISTS maze_list_popular USING fts5(title, maze UNINDEXED, tokenize='trigram case_sensitive 1');
 CREATE TRIGGER IF NOT EXISTS maze_list_insert AFTER INSERT ON mazes WHEN new.published = 1 AND new.author != 0 BEGIN
@@ -196,7 +201,7 @@ std::string ListPlaces(std::string sql)
     return sql;
 }
 
-constexpr int CurrentSchema = 7;
+constexpr int CurrentSchema = 8;
 
 std::string ForDialect(std::string sql, Dialect dialect)
 {
@@ -389,7 +394,9 @@ bool ServerStore::Upgrade(int from, std::string* error)
         return lease->Exec("RELEASE SAVEPOINT trigram", error);
     }
     if (from == 6)
-        return m_pool->dialect != Dialect::Sqlite || lease->Exec(ListPlaces(SchemaSevenSqlite), error);
+        return lease->Exec(SchemaSeven, error);
+    if (from == 7)
+        return m_pool->dialect != Dialect::Sqlite || lease->Exec(ListPlaces(SchemaEightSqlite), error);
     if (from == 1)
     {
         if (!lease->Exec(SchemaTwo, error))

@@ -26,11 +26,12 @@ namespace Zanth::StoreDatabase
 // The log only shrinks when it starts over, which a writer does once every page of it is in the file
 // and no reader still reads any of it. Under steady writes that moment never comes by itself: each
 // commit adds to the log while the copy runs. So the thread copies without the turn (a passive
-// checkpoint never waits) and, once the log is past RestartPages and that copy came near its end,
-// holds this process's writers back for the short rest: it copies the last pages and waits, a little,
-// for the readers that started before them; the next commit then writes from the log's start and cuts
-// its file back to LogFileLimit. A reader that keeps an old snapshot for long (a backup) keeps the
-// log until it ends; the thread then gives up at once, and tries again some pages later.
+// checkpoint never waits) and, once the log is past RestartPages and that copy came near its end (or
+// the log is twice that long, when the writers outpace the copy), holds this process's writers back
+// for the rest: it copies the last pages and waits, a little, for the readers that started before
+// them; the next commit then writes from the log's start and cuts its file back to LogFileLimit. A
+// reader that keeps an old snapshot for long (a backup) keeps the log until it ends; the thread then
+// gives up, and tries again once the log has grown by half of RestartPages.
 struct SqliteWriters
 {
     // The log's pages past which a checkpoint is asked for (SQLite's own default).
@@ -105,8 +106,8 @@ private:
         // nothing.
         sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
         sqlite3_busy_handler(db, &SqliteWriters::WaitBriefly, nullptr);
-        // Checkpoints to let pass after a restart that could not be made.
-        int skip = 0;
+        // After a restart that could not be made: the log's pages before the next try.
+        int retryAt = 0;
         std::unique_lock lock(checkpointMutex);
         for (;;)
         {
@@ -118,15 +119,16 @@ private:
             // Copies what no reader still needs, beside the writers.
             int log = 0, copied = 0;
             const bool done = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK;
-            if (skip > 0)
-                --skip;
-            else if (done && bounded && log >= RestartPages && log - copied <= CheckpointPages)
+            if (log < retryAt - RestartPages / 2)
+                retryAt = 0; // started over since
+            if (done && bounded && log >= RestartPages && log >= retryAt &&
+                (log - copied <= CheckpointPages || log >= 2 * RestartPages))
             {
                 // The rest, with the writers held: what they committed meanwhile, then the wait for
                 // the readers of it. Restart mode copies all or fails, and leaves the log to start over.
                 std::lock_guard turn(mutex);
-                if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) != SQLITE_OK)
-                    skip = RestartPages / CheckpointPages / 2;
+                const bool restarted = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) == SQLITE_OK;
+                retryAt = restarted ? 0 : log + RestartPages / 2;
             }
             lock.lock();
         }

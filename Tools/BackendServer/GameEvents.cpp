@@ -72,6 +72,13 @@ void RecordHandlers(Table& h, const Log& log)
         record.Data().Set(K::kMissionsCompleted, List({Value(0), Value(0), Value(0)}));
         return AnswerIfStored(record.Save());
     });
+    // When the player last opened the inbox, on the server's clock (the clock of the messages' dates): a
+    // device that has lost its own copy counts the new messages from it.
+    add(GE::kMarkInboxRead, [](const EventCall& call) {
+        Record record(call.store, call.player);
+        record.SetNumber(K::kInboxReadTime, call.now);
+        return AnswerIfStored(record.Save());
+    });
     auto textSetter = [](GE::Key attribute, GE::Key recordKey) {
         return [attribute, recordKey](const EventCall& call) {
             Record record(call.store, call.player);
@@ -437,7 +444,9 @@ void ReplayHandlers(Table& h)
         row.date = call.now;
         replay.Set(K::kDate, Value(row.date));
         row.json = BackendJson::Write(replay);
-        call.store.SaveReplay(row);
+        // Taken meanwhile by another player's save (a failed statement is the transaction's error).
+        if (!call.store.SaveReplay(row))
+            return Refuse(K::kReplayId, "taken");
         // A player's first failed attempt counts as a loss of the maze.
         if (maze->author != call.player && NumberAttribute(call, K::kFirstFailure) == 1)
             call.store.AddToMaze(maze->mazeId, 0, 1, 0, 0, 0);

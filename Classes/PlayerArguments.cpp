@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <strings.h>
 
@@ -23,19 +24,41 @@ struct Switch
     int maximum;
 };
 
-constexpr int kMaxFrames = 100000000; // about 19 days at 60 frames a second
-constexpr int kMaxSize = 16384;
+#define PLAYER_SWITCH(name, kind, least, most)
+#define PLAYER_SWITCH_TEXT(name, words) constexpr const char* name = words;
+#define PLAYER_SWITCH_LIMIT(name, number) constexpr int name = number;
+#include "Classes/PlayerSwitches.inc"
+#undef PLAYER_SWITCH
+#undef PLAYER_SWITCH_TEXT
+#undef PLAYER_SWITCH_LIMIT
 
 const Switch kSwitches[] = {
-    {"batchmode", Kind::kFlag, 0, 0},         {"automated", Kind::kFlag, 0, 0},
-    {"frames", Kind::kNumber, 1, kMaxFrames}, {"width", Kind::kNumber, 1, kMaxSize},
-    {"height", Kind::kNumber, 1, kMaxSize},   {"captureFramerate", Kind::kNumber, 1, kMaxSize},
-    {"userdata", Kind::kText, 0, 0},          {"screenshot", Kind::kText, 0, 0},
-    {"screens", Kind::kText, 0, 0},           {"renderingAPI", Kind::kNumber, 2, 4},
-    {"untilLevel", Kind::kText, 0, 0},        {"movieCamera", Kind::kText, 0, 0},
-    {"threadedRendering", Kind::kFlag, 0, 0}, {"recordMetalCalls", Kind::kText, 0, 0},
-    {"logFile", Kind::kText, 0, 0},
+#define PLAYER_SWITCH(name, kind, least, most) {#name, Kind::k##kind, least, most},
+#define PLAYER_SWITCH_TEXT(name, words)
+#define PLAYER_SWITCH_LIMIT(name, number)
+#include "Classes/PlayerSwitches.inc"
+#undef PLAYER_SWITCH
+#undef PLAYER_SWITCH_TEXT
+#undef PLAYER_SWITCH_LIMIT
 };
+
+// The refusal's words with each %s taken by the next of the given words.
+std::string Worded(const char* form, std::initializer_list<std::string> words)
+{
+    std::string out;
+    auto next = words.begin();
+    for (const char* at = form; *at != '\0'; ++at)
+    {
+        if (at[0] == '%' && at[1] == 's' && next != words.end())
+        {
+            out += *next++;
+            ++at;
+        }
+        else
+            out += *at;
+    }
+    return out;
+}
 
 const Switch* FindSwitch(const char* name)
 {
@@ -58,8 +81,6 @@ bool ParseWholeNumber(const char* text, int minimum, int maximum, int& value)
     return true;
 }
 
-constexpr size_t kMaxScreens = 4;
-
 // "WxH,WxH,...": at most four sizes, each side a whole number from 1 to the largest surface.
 bool ParseScreens(const char* text, std::vector<std::pair<int, int>>& screens)
 {
@@ -72,7 +93,7 @@ bool ParseScreens(const char* text, std::vector<std::pair<int, int>>& screens)
         const std::string size = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const size_t by = size.find('x');
         int width = 0, height = 0;
-        if (by == std::string::npos || screens.size() == kMaxScreens ||
+        if (by == std::string::npos || screens.size() == size_t(kMaxScreens) ||
             !ParseWholeNumber(size.substr(0, by).c_str(), 1, kMaxSize, width) ||
             !ParseWholeNumber(size.substr(by + 1).c_str(), 1, kMaxSize, height))
             return false;
@@ -132,9 +153,9 @@ PlayerArgumentsResult ParsePlayerArguments(int argc, const char* const* argv, Pl
         {
             if (!out.dataFolder.empty())
             {
-                error = std::string("More than one data folder given: ") + out.dataFolder + " and " + argument;
+                error = Worded(kTwoDataFolders, {out.dataFolder, argument});
                 if (previousUnknown != nullptr)
-                    error += std::string(" (it follows the unknown switch ") + previousUnknown + ")";
+                    error += Worded(kAfterUnknown, {previousUnknown});
                 return PlayerArgumentsResult::kError;
             }
             out.dataFolder = argument;
@@ -147,7 +168,7 @@ PlayerArgumentsResult ParsePlayerArguments(int argc, const char* const* argv, Pl
         const Switch* known = FindSwitch(name);
         if (known == nullptr)
         {
-            std::string warning = std::string("Ignoring unknown switch ") + argument;
+            std::string warning = Worded(kUnknown, {argument});
             bool seen = false;
             for (const std::string& earlier : out.warnings)
                 seen = seen || earlier == warning;
@@ -163,26 +184,25 @@ PlayerArgumentsResult ParsePlayerArguments(int argc, const char* const* argv, Pl
         }
         if (i + 1 >= argc || argv[i + 1] == nullptr)
         {
-            error = std::string("The switch -") + known->name + " needs a value";
+            error = Worded(kNeedsValue, {known->name});
             return PlayerArgumentsResult::kError;
         }
         const char* value = argv[++i];
         int number = 0;
         if (known->kind == Kind::kNumber && !ParseWholeNumber(value, known->minimum, known->maximum, number))
         {
-            error = std::string("Refusing -") + known->name + " " + value + ": it must be a whole number from " +
-                    std::to_string(known->minimum) + " to " + std::to_string(known->maximum);
+            error = Worded(kNotInRange,
+                           {known->name, value, std::to_string(known->minimum), std::to_string(known->maximum)});
             return PlayerArgumentsResult::kError;
         }
         if (known->kind == Kind::kText && *value == '\0')
         {
-            error = std::string("The switch -") + known->name + " needs a value";
+            error = Worded(kNeedsValue, {known->name});
             return PlayerArgumentsResult::kError;
         }
         if (strcasecmp(known->name, "screens") == 0 && !ParseScreens(value, out.screens))
         {
-            error = std::string("Refusing -screens ") + value + ": it must be up to " + std::to_string(kMaxScreens) +
-                    " sizes WxH separated by commas, each side a whole number from 1 to " + std::to_string(kMaxSize);
+            error = Worded(kNotScreens, {value, std::to_string(kMaxScreens), std::to_string(kMaxSize)});
             return PlayerArgumentsResult::kError;
         }
         Store(out, known->name, value, number);

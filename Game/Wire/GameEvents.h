@@ -7,7 +7,9 @@
 
 #include "Game/Wire/BackendProtocol.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -116,7 +118,25 @@ inline constexpr Key kUnlockedHeads{"unlockedHeads"};
 inline constexpr Key kUnlockedBodies{"unlockedBodies"};
 inline constexpr Key kUnlockedThemes{"unlockedThemes"};
 inline constexpr Key kCompletedMazes{"completedMazes"};
+inline constexpr Key kAdReward{"adReward"};
+inline constexpr Key kInboxReadTime{"inboxReadTime"};
 } // namespace Keys
+
+// The server's records the game reads, by the keys of their fields. The game reads them by these names
+// only: scripts/check-layering refuses one of their keys written as a literal where the game reads, since
+// a misspelt key reads as an absent field (a record without a title is a new player's).
+namespace Records
+{
+inline constexpr Key kPlayer[] = {Keys::kTitle,           Keys::kHead,           Keys::kBody,           Keys::kSkin,
+                                  Keys::kLvl,             Keys::kMoney,          Keys::kPurseSize,      Keys::kAdReward,
+                                  Keys::kMissionsCompleted, Keys::kUnlockedPrizes, Keys::kUnlockedHeads,
+                                  Keys::kUnlockedBodies,  Keys::kUnlockedThemes, Keys::kCompletedMazes, Keys::kInboxReadTime};
+// the data of an inbox message
+inline constexpr Key kInboxMessage[] = {Keys::kTitle,        Keys::kDate,       Keys::kMessageText,
+                                        Keys::kButtonAction, Keys::kFromUserId, Keys::kRegardingId};
+inline constexpr Key kReplaySummary[] = {Keys::kReplayId, Keys::kMazeId, Keys::kUserId,
+                                         Keys::kUserName, Keys::kDate,   Keys::kResult};
+} // namespace Records
 
 enum class Kind : std::uint8_t
 {
@@ -143,6 +163,7 @@ struct Event
 namespace Table
 {
 using K = Kind;
+inline constexpr std::span<const Field> kNothing{};
 // ---- the player record ----
 inline constexpr Field kSaveMoneyAttributes[] = {{Keys::kMoney, K::Number}};
 inline constexpr Field kCompleteMissionAttributes[] = {{Keys::kMissionNumber, K::Number}};
@@ -191,50 +212,27 @@ inline constexpr Field kFindPlayersAnswer[] = {{Keys::kPlayers, K::ObjectList}};
 inline constexpr Field kGetFriendListAnswer[] = {{Keys::kFriends, K::ObjectList}};
 } // namespace Table
 
-// The events, by key.
-inline constexpr Event kSaveMoney{"SaveMoney", Table::kSaveMoneyAttributes, {}};
-inline constexpr Event kCompleteMission{"CompleteMission", Table::kCompleteMissionAttributes, {}};
-inline constexpr Event kLevelUp{"LevelUp", Table::kLevelUpAttributes, {}};
-inline constexpr Event kSaveTitle{"SaveTitle", Table::kSaveTitleAttributes, {}};
-inline constexpr Event kAddPrize{"AddPrize", Table::kAddPrizeAttributes, {}};
-inline constexpr Event kSaveCharacter{"SaveCharacter", Table::kSaveCharacterAttributes, {}};
-inline constexpr Event kPurchaseHead{"PurchaseHead", Table::kPurchaseHeadAttributes, {}};
-inline constexpr Event kPurchaseBody{"PurchaseBody", Table::kPurchaseBodyAttributes, {}};
-inline constexpr Event kCheckDisplayName{"CheckDisplayName", Table::kCheckDisplayNameAttributes,
-                                         Table::kCheckDisplayNameAnswer};
-inline constexpr Event kSetPurseSizeAndMoney{"SetPurseSizeAndMoney", Table::kSetPurseSizeAndMoneyAttributes, {}};
-inline constexpr Event kSaveMaze{"SaveMaze", Table::kSaveMazeAttributes, Table::kMazeAnswer};
-inline constexpr Event kGetMaze{"GetMaze", Table::kMazeIdAttributes, Table::kMazeAnswer};
-inline constexpr Event kGetMazes{"GetMazes", Table::kGetMazesAttributes, Table::kGetMazesAnswer};
-inline constexpr Event kDeleteMaze{"DeleteMaze", Table::kMazeIdAttributes, {}};
-inline constexpr Event kUnpublishMaze{"UnpublishMaze", Table::kUnpublishMazeAttributes, Table::kUnpublishMazeAnswer};
-inline constexpr Event kPublishMaze{"PublishMaze", Table::kPublishMazeAttributes, Table::kPublishMazeAnswer};
-inline constexpr Event kCollectCoins{"CollectCoins", Table::kMazeIdAttributes, {}};
-inline constexpr Event kCompleteMaze{"CompleteMaze", Table::kMazeIdAttributes, Table::kCompleteMazeAnswer};
-inline constexpr Event kTipMaze{"TipMaze", Table::kTipMazeAttributes, {}};
-inline constexpr Event kReportMaze{"ReportMaze", Table::kMazeIdAttributes, {}};
-inline constexpr Event kUnlockTheme{"UnlockTheme", Table::kUnlockThemeAttributes, {}};
-inline constexpr Event kResetPlayer{"ResetPlayer", {}, {}};
-inline constexpr Event kGetReplays{"GetReplays", Table::kMazeIdAttributes, Table::kGetReplaysAnswer};
-inline constexpr Event kGetReplay{"GetReplay", Table::kReplayIdAttributes, Table::kGetReplayAnswer};
-inline constexpr Event kSaveReplay{"SaveReplay", Table::kSaveReplayAttributes, {}};
-inline constexpr Event kGetReplayMaze{"GetReplayMaze", Table::kReplayIdAttributes, Table::kMazeAnswer};
-inline constexpr Event kSendMessage{"SendMessage", Table::kSendMessageAttributes, Table::kSendMessageAnswer};
-inline constexpr Event kMessageFollowers{"MessageFollowers", Table::kMessageFollowersAttributes,
-                                         Table::kMessageFollowersAnswer};
-inline constexpr Event kFollowPlayer{"FollowPlayer", Table::kUserIdAttributes, Table::kFollowPlayerAnswer};
-inline constexpr Event kUnfollowPlayer{"UnfollowPlayer", Table::kUserIdAttributes, {}};
-inline constexpr Event kFindPlayers{"FindPlayers", Table::kFindPlayersAttributes, Table::kFindPlayersAnswer};
-inline constexpr Event kGetFriendList{"GetFriendList", {}, Table::kGetFriendListAnswer};
+// The events, by key (GameEventKinds.inc), and all of them.
+#define GAME_EVENT(Key, Attributes, Answer) inline constexpr Event k##Key{#Key, Table::Attributes, Table::Answer};
+#include "Game/Wire/GameEventKinds.inc"
 
 inline constexpr const Event* kAll[] = {
-    &kSaveMoney,    &kCompleteMission, &kLevelUp,        &kSaveTitle,      &kAddPrize,      &kSaveCharacter,
-    &kPurchaseHead, &kPurchaseBody,    &kCheckDisplayName, &kSetPurseSizeAndMoney, &kSaveMaze, &kGetMaze,
-    &kGetMazes,     &kDeleteMaze,      &kUnpublishMaze,  &kPublishMaze,    &kCollectCoins,  &kCompleteMaze,
-    &kTipMaze,      &kReportMaze,      &kUnlockTheme,    &kResetPlayer,    &kGetReplays,    &kGetReplay,
-    &kSaveReplay,   &kGetReplayMaze,   &kSendMessage,    &kMessageFollowers, &kFollowPlayer, &kUnfollowPlayer,
-    &kFindPlayers,  &kGetFriendList,
+#define GAME_EVENT(Key, Attributes, Answer) &k##Key,
+#include "Game/Wire/GameEventKinds.inc"
 };
+
+namespace Detail
+{
+constexpr bool KeysDiffer()
+{
+    for (std::size_t i = 0; i < std::size(kAll); ++i)
+        for (std::size_t j = i + 1; j < std::size(kAll); ++j)
+            if (kAll[i]->key == kAll[j]->key)
+                return false;
+    return true;
+}
+} // namespace Detail
+static_assert(Detail::KeysDiffer(), "an event's key is its own");
 
 // Values the senders put into text attributes.
 inline constexpr std::string_view kFlagOn = "1";  // the maze-list flags

@@ -375,6 +375,10 @@ struct GroupAxis
     float NativeGUIStyle::*styleFixed;
     // Across the stack the children's widths count their margins (their heights do not).
     bool marginsCountAcross;
+    // The placing: the entries' and the group's rectangle's position and size along the axis.
+    void (GUILayoutEntry::*set)(float, float);
+    void (Rect::*setPosition)(float);
+    void (Rect::*setSize)(float);
 };
 const GroupAxis kWidthAxis = {true,
                               &GUILayoutEntry::CalcWidth,
@@ -387,7 +391,10 @@ const GroupAxis kWidthAxis = {true,
                               &GUILayoutGroup::userSpecifiedWidth,
                               &::GUIStyle::stretchWidth,
                               &::GUIStyle::fixedWidth,
-                              true};
+                              true,
+                              &GUILayoutEntry::SetHorizontal,
+                              &Rect::set_x,
+                              &Rect::set_width};
 const GroupAxis kHeightAxis = {false,
                                &GUILayoutEntry::CalcHeight,
                                &GUILayoutEntry::minHeight,
@@ -399,7 +406,10 @@ const GroupAxis kHeightAxis = {false,
                                &GUILayoutGroup::userSpecifiedHeight,
                                &::GUIStyle::stretchHeight,
                                &::GUIStyle::fixedHeight,
-                               false};
+                               false,
+                               &GUILayoutEntry::SetVertical,
+                               &Rect::set_y,
+                               &Rect::set_height};
 
 // The outer margins of a group's children, the ones its padding or own margins take.
 struct OuterMargins
@@ -538,146 +548,101 @@ void GUILayoutGroup::GroupCalcWidth() { GroupCalcAlong(*this, kWidthAxis); }
 
 void GUILayoutGroup::GroupCalcHeight() { GroupCalcAlong(*this, kHeightAxis); }
 
-void GUILayoutGroup::GroupSetHorizontal(float x, float width)
+namespace
 {
-    rect.set_x(x);
-    rect.set_width(width);
-    if (resetCoords)
-        x = 0;
-    const int32_t n = entries->get_Count();
-    if (n == 0)
-        return;
-    const ::RectOffset& padding = Rec(m_Style).padding;
-    const bool styled = m_Style != GUIStyle::get_none();
-    if (isVertical)
-    {
-        const float baseX = styled ? x : x - float(GroupMarginRecord(this).left);
-        const float baseWidth = styled ? width : width + float((GroupMarginRecord(this).left + GroupMarginRecord(this).right));
-        for (int32_t i = 0; i < n; ++i)
-        {
-            GUILayoutEntry* e = entries->get_Item(i);
-            const ::RectOffset& m = MarginRecord(e);
-            float childX, childWidth;
-            if (styled)
-            {
-                const float left = float(std::max(m.left, padding.left));
-                const float right = float(std::max(m.right, padding.right));
-                childX = x + left;
-                childWidth = width - right - left;
-            }
-            else
-            {
-                childX = baseX + float(m.left);
-                childWidth = baseWidth - float((m.left + m.right));
-            }
-            e->SetHorizontal(childX, e->stretchWidth != 0 ? childWidth : ClampTo(childWidth, e->minWidth, e->maxWidth));
-        }
-        return;
-    }
-    if (styled)
-    {
-        float left = float(padding.left), right = float(padding.right);
-        left = std::max(left, float(MarginRecord(entries->get_Item(0)).left));
-        right = std::max(right, float(MarginRecord(entries->get_Item(n - 1)).right));
-        x += left;
-        width -= right + left;
-    }
-    const float toDistribute = width - spacing * float(n - 1);
-    float t = 0;
-    if (childMinWidth != childMaxWidth)
-        t = ClampTo((toDistribute - childMinWidth) / (childMaxWidth - childMinWidth), 0, 1);
-    float perStretch = 0;
-    if (toDistribute > childMaxWidth && stretchableCountX > 0)
-        perStretch = (toDistribute - childMaxWidth) / float(stretchableCountX);
-    int32_t lastMargin = 0;
-    bool first = true;
+// Across the stack: every child takes the group's extent inside its margins (the larger of each and the
+// padding when the group has a style; without one the group's own margins are given back), clamped to
+// its range unless it stretches.
+void GroupPlaceAcross(GUILayoutGroup& g, const GroupAxis& axis, float position, float size, int32_t n)
+{
+    const AxisMargins padding = MarginsAlong(Rec(g.m_Style).padding, axis.horizontal);
+    const bool styled = g.m_Style != GUIStyle::get_none();
+    const AxisMargins own = MarginsAlong(GroupMarginRecord(&g), axis.horizontal);
+    const float basePosition = styled ? position : position - float(own.lead);
+    const float baseSize = styled ? size : size + float((own.lead + own.trail));
     for (int32_t i = 0; i < n; ++i)
     {
-        GUILayoutEntry* e = entries->get_Item(i);
-        const float w = Lerp01(e->minWidth, e->maxWidth, t) + perStretch * float(e->stretchWidth);
-        if (!IsSpace(e))
+        GUILayoutEntry* e = g.entries->get_Item(i);
+        const AxisMargins m = MarginsAlong(MarginRecord(e), axis.horizontal);
+        float childPosition, childSize;
+        if (styled)
         {
-            const ::RectOffset& m = MarginRecord(e);
-            const int32_t lead = first ? 0 : m.left;
-            first = false;
-            x += float(std::max(lastMargin, lead));
-            lastMargin = m.right;
+            const float lead = float(std::max(m.lead, padding.lead));
+            const float trail = float(std::max(m.trail, padding.trail));
+            childPosition = position + lead;
+            childSize = size - trail - lead;
         }
-        e->SetHorizontal(std::round(x), std::round(w));
-        x += w + spacing;
+        else
+        {
+            childPosition = basePosition + float(m.lead);
+            childSize = baseSize - float((m.lead + m.trail));
+        }
+        (e->*axis.set)(childPosition, e->*axis.stretch != 0 ? childSize : ClampTo(childSize, e->*axis.min, e->*axis.max));
     }
 }
 
-void GUILayoutGroup::GroupSetVertical(float y, float height)
+// Along the stack: inside the padding (when the group has a style) the extent left after the spacing is
+// shared between each child's minimum and maximum, what is left beyond every maximum goes to the
+// stretching children by weight, and neighbours stand the larger of their two margins apart.
+void GroupPlaceAlong(GUILayoutGroup& g, const GroupAxis& axis, float position, float size, int32_t n)
 {
-    rect.set_y(y);
-    rect.set_height(height);
-    const int32_t n = entries->get_Count();
-    if (n == 0)
-        return;
-    if (resetCoords)
-        y = 0;
-    const ::RectOffset& padding = Rec(m_Style).padding;
-    const bool styled = m_Style != GUIStyle::get_none();
-    if (!isVertical)
+    if (g.m_Style != GUIStyle::get_none())
     {
-        const float baseY = styled ? y : y - float(GroupMarginRecord(this).top);
-        const float baseHeight = styled ? height : height + float((GroupMarginRecord(this).top + GroupMarginRecord(this).bottom));
-        for (int32_t i = 0; i < n; ++i)
-        {
-            GUILayoutEntry* e = entries->get_Item(i);
-            const ::RectOffset& m = MarginRecord(e);
-            float childY, childHeight;
-            if (styled)
-            {
-                const float top = float(std::max(m.top, padding.top));
-                const float bottom = float(std::max(m.bottom, padding.bottom));
-                childY = y + top;
-                childHeight = height - bottom - top;
-            }
-            else
-            {
-                childY = baseY + float(m.top);
-                childHeight = baseHeight - float((m.top + m.bottom));
-            }
-            e->SetVertical(childY,
-                           e->stretchHeight != 0 ? childHeight : ClampTo(childHeight, e->minHeight, e->maxHeight));
-        }
-        return;
+        const AxisMargins padding = MarginsAlong(Rec(g.m_Style).padding, axis.horizontal);
+        float lead = float(padding.lead), trail = float(padding.trail);
+        lead = std::max(lead, float(MarginsAlong(MarginRecord(g.entries->get_Item(0)), axis.horizontal).lead));
+        trail = std::max(trail, float(MarginsAlong(MarginRecord(g.entries->get_Item(n - 1)), axis.horizontal).trail));
+        position += lead;
+        size -= trail + lead;
     }
-    if (styled)
-    {
-        float top = float(padding.top), bottom = float(padding.bottom);
-        top = std::max(top, float(MarginRecord(entries->get_Item(0)).top));
-        bottom = std::max(bottom, float(MarginRecord(entries->get_Item(n - 1)).bottom));
-        y += top;
-        height -= bottom + top;
-    }
-    const float toDistribute = height - spacing * float(n - 1);
+    const float childMin = g.*axis.childMin, childMax = g.*axis.childMax;
+    const int32_t stretchable = g.*axis.stretchableCount;
+    const float toDistribute = size - g.spacing * float(n - 1);
     float t = 0;
-    if (childMinHeight != childMaxHeight)
-        t = ClampTo((toDistribute - childMinHeight) / (childMaxHeight - childMinHeight), 0, 1);
+    if (childMin != childMax)
+        t = ClampTo((toDistribute - childMin) / (childMax - childMin), 0, 1);
     float perStretch = 0;
-    if (toDistribute > childMaxHeight && stretchableCountY > 0)
-        perStretch = (toDistribute - childMaxHeight) / float(stretchableCountY);
+    if (toDistribute > childMax && stretchable > 0)
+        perStretch = (toDistribute - childMax) / float(stretchable);
     int32_t lastMargin = 0;
     bool first = true;
     for (int32_t i = 0; i < n; ++i)
     {
-        GUILayoutEntry* e = entries->get_Item(i);
-        const float h = Lerp01(e->minHeight, e->maxHeight, t) + perStretch * float(e->stretchHeight);
+        GUILayoutEntry* e = g.entries->get_Item(i);
+        const float extent = Lerp01(e->*axis.min, e->*axis.max, t) + perStretch * float(e->*axis.stretch);
         if (!IsSpace(e))
         {
-            const ::RectOffset& m = MarginRecord(e);
-            const int32_t lead = first ? 0 : m.top;
+            const AxisMargins m = MarginsAlong(MarginRecord(e), axis.horizontal);
+            const int32_t lead = first ? 0 : m.lead;
             first = false;
-            y += float(std::max(lastMargin, lead));
-            lastMargin = m.bottom;
+            position += float(std::max(lastMargin, lead));
+            lastMargin = m.trail;
         }
-        e->SetVertical(std::round(y), std::round(h));
-        y += h + spacing;
+        (e->*axis.set)(std::round(position), std::round(extent));
+        position += extent + g.spacing;
     }
 }
+
+// A group's placing along the axis: its own rectangle, then its children's, across the stack or along it.
+void GroupSetAlong(GUILayoutGroup& g, const GroupAxis& axis, float position, float size)
+{
+    (g.rect.*axis.setPosition)(position);
+    (g.rect.*axis.setSize)(size);
+    const int32_t n = g.entries->get_Count();
+    if (n == 0)
+        return;
+    if (g.resetCoords)
+        position = 0;
+    if (axis.horizontal == g.isVertical)
+        GroupPlaceAcross(g, axis, position, size, n);
+    else
+        GroupPlaceAlong(g, axis, position, size, n);
+}
+} // namespace
+
+void GUILayoutGroup::GroupSetHorizontal(float x, float width) { GroupSetAlong(*this, kWidthAxis, x, width); }
+
+void GUILayoutGroup::GroupSetVertical(float y, float height) { GroupSetAlong(*this, kHeightAxis, y, height); }
 
 std::string GUILayoutGroup::GroupText()
 {

@@ -72,6 +72,13 @@ void RecordHandlers(Table& h, const Log& log)
         record.Data().Set(K::kMissionsCompleted, List({Value(0), Value(0), Value(0)}));
         return AnswerIfStored(record.Save());
     });
+    // When the player last opened the inbox, on the server's clock (the clock of the messages' dates): a
+    // device that has lost its own copy counts the new messages from it.
+    add(GE::kMarkInboxRead, [](const EventCall& call) {
+        Record record(call.store, call.player);
+        record.SetNumber(K::kInboxReadTime, call.now);
+        return AnswerIfStored(record.Save());
+    });
     auto textSetter = [](GE::Key attribute, GE::Key recordKey) {
         return [attribute, recordKey](const EventCall& call) {
             Record record(call.store, call.player);

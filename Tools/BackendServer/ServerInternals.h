@@ -530,7 +530,11 @@ private:
     Value Register(const Value& request, Identity& who);
     Value LogIn(const Value& request, Identity& who);
     Value LogInDevice(const Value& request, Identity& who);
-    Value AnswerPlayer(P::RequestType type, const Value& request, const ServerStore::Player& player, Identity& who);
+    Value Downloadable(const Value& request);
+    Value AccountDetails(const ServerStore::Player& player);
+    Value UploadUrl(const Value& request, const ServerStore::Player& player);
+    Value Uploaded(const Value& request);
+    Value ListMessages(const Value& request, const ServerStore::Player& player);
     Value ChangeUserDetails(const Value& request, const ServerStore::Player& player, Identity& who);
     Value Authenticated(const ServerStore::Player& player, P::RequestType type, bool newPlayer, Identity& who);
 

@@ -40,45 +40,45 @@ Value FriendEntry(const ServerStore::Player& player, bool online)
 }
 } // namespace
 
-Value AnswerPlayerRequest(P::RequestType type, const Value& request, PlayerRequestContext& context)
+Value AnswerEvent(P::RequestType type, const Value& request, PlayerRequestContext& context)
 {
-    using T = P::RequestType;
+    return context.events.Dispatch(P::NameOf(type), request, context.player.userId, context.player.id, context.store,
+                                   context.session);
+}
+
+Value AnswerPushRegistration(const Value& request, PlayerRequestContext& context)
+{
     Value answer = Value::MakeObject();
-    switch (type)
-    {
-    case T::LogEventRequest:
-    case T::LogChallengeEventRequest:
-        return context.events.Dispatch(P::NameOf(type), request, context.player.userId, context.player.id, context.store,
-                                       context.session);
-    case T::PushRegistrationRequest:
-    {
-        // The token as the device gave it, in lower-case hexadecimal; anything else is refused.
-        const std::string pushId = request.GetString(P::kPushId);
-        if (!IsLowerHex(pushId))
-            return Fail(std::move(answer), P::kPushId, "invalid");
-        if (!context.store.SetPushToken(context.player.id, request.GetString(P::kDeviceOS), pushId))
-            return Fail(std::move(answer), P::kStore, P::kStoreUnavailable);
-        return answer;
-    }
-    case T::ListGameFriendsRequest:
-    {
-        Value friends = Value::MakeArray();
-        for (const ServerStore::Player& other : context.store.Friends(context.player.id))
-            friends.Append(FriendEntry(other, context.online.Online(other.userId)));
-        answer.Set(P::kFriends, std::move(friends));
-        return answer;
-    }
-    // What this server keeps none of: an empty list where the game reads one.
-    case T::ListAchievementsRequest: answer.Set(P::kAchievementList, Value::MakeArray()); return answer;
-    case T::ListVirtualGoodsRequest: answer.Set(P::kVirtualGoods, Value::MakeArray()); return answer;
-    case T::ListChallengeTypeRequest: answer.Set(P::kChallengeTemplates, Value::MakeArray()); return answer;
-    case T::LeaderboardDataRequest:
-    case T::SocialLeaderboardDataRequest:
-    case T::AroundMeLeaderboardRequest:
-        answer.Set(P::kData, Value::MakeArray());
-        answer.Set(P::kLeaderboardShortCode, Value(request.GetString(P::kLeaderboardShortCode)));
-        return answer;
-    default: return answer;
-    }
+    // The token as the device gave it, in lower-case hexadecimal; anything else is refused.
+    const std::string pushId = request.GetString(P::kPushId);
+    if (!IsLowerHex(pushId))
+        return Fail(std::move(answer), P::kPushId, "invalid");
+    if (!context.store.SetPushToken(context.player.id, request.GetString(P::kDeviceOS), pushId))
+        return Fail(std::move(answer), P::kStore, P::kStoreUnavailable);
+    return answer;
+}
+
+Value AnswerGameFriends(PlayerRequestContext& context)
+{
+    Value friends = Value::MakeArray();
+    for (const ServerStore::Player& other : context.store.Friends(context.player.id))
+        friends.Append(FriendEntry(other, context.online.Online(other.userId)));
+    Value answer = Value::MakeObject();
+    answer.Set(P::kFriends, std::move(friends));
+    return answer;
+}
+
+Value AnswerEmptyList(std::string_view key)
+{
+    Value answer = Value::MakeObject();
+    answer.Set(key, Value::MakeArray());
+    return answer;
+}
+
+Value AnswerEmptyLeaderboard(const Value& request)
+{
+    Value answer = AnswerEmptyList(P::kData);
+    answer.Set(P::kLeaderboardShortCode, Value(request.GetString(P::kLeaderboardShortCode)));
+    return answer;
 }
 } // namespace Zanth

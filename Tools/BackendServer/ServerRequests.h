@@ -33,7 +33,13 @@ struct PlayerRequestContext
     SessionMemory* session = nullptr;
 };
 
-// The answer's members: the keys the game reads, else an empty success.
-BackendJson::Value AnswerPlayerRequest(Corlith::BackendProtocol::RequestType type, const BackendJson::Value& request,
-                                       PlayerRequestContext& context);
+// The answers of the game's requests (the session chooses by kind): a custom event (its handler answers),
+// a device's push token, the player's game friends; and where this server keeps nothing the game reads
+// a list of, that list empty (a leaderboard's under its short code).
+BackendJson::Value AnswerEvent(Corlith::BackendProtocol::RequestType type, const BackendJson::Value& request,
+                               PlayerRequestContext& context);
+BackendJson::Value AnswerPushRegistration(const BackendJson::Value& request, PlayerRequestContext& context);
+BackendJson::Value AnswerGameFriends(PlayerRequestContext& context);
+BackendJson::Value AnswerEmptyList(std::string_view key);
+BackendJson::Value AnswerEmptyLeaderboard(const BackendJson::Value& request);
 } // namespace Zanth

@@ -115,9 +115,36 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
     const std::optional<P::RequestType> type = P::FindRequestType(name);
     if (!type)
         return Refused(P::kType, "unknown request");
-    // The ways in, answered to anyone.
+    // Everything but the ways in belongs to an authenticated player. A player's row is never removed and its id
+    // and user id never change, so the session's login vouches for them; the row itself is read only
+    // where its changeable fields are answered or checked (readRow).
+    const auto asPlayer = [&](bool readRow, const auto& answer) -> Value {
+        if (!who.player || who.userId.empty())
+            return Refused("authentication", "required");
+        std::optional<ServerStore::Player> player;
+        if (readRow)
+            player = store.PlayerById(who.player);
+        else
+        {
+            player.emplace();
+            player->id = who.player;
+            player->userId = who.userId;
+        }
+        if (!player)
+            return Refused("authentication", "required");
+        return answer(*player);
+    };
+    const auto playerRequest = [&](const auto& answer) {
+        return asPlayer(false, [&](const ServerStore::Player& player) {
+            PlayerRequestContext context{store, player, m_impl.customEvents, m_impl, &who.memory};
+            return answer(context);
+        });
+    };
+    // Every kind of the protocol is a case, and there is no default: a new kind does not compile until its
+    // answer here is decided.
     switch (*type)
     {
+    // ---- the ways in, answered to anyone ----
     // This server cannot check a social network's access token, so it never logs in with one.
     case T::FacebookConnectRequest:
     case T::TwitterConnectRequest: return Refused(P::kAccessToken, "cannot be verified by this server");
@@ -129,39 +156,132 @@ Value SessionBase::Answer(const std::string& name, const Value& request, Identit
             store.RevokeToken(who.token);
         who = Identity{0, {}, {}, who.failedLogins, {}};
         return Value::MakeObject();
-    case T::GetDownloadableRequest:
-    {
-        const std::string shortCode = request.GetString(P::kShortCode);
-        std::optional<ServerStore::File> file = store.Downloadable(shortCode);
-        if (!file || !m_impl.options.fileServer)
-            return Refused(P::kShortCode, "invalid");
-        Value answer = Value::MakeObject();
-        answer.Set(P::kLastModified, Value(file->modified));
-        answer.Set(P::kShortCode, Value(shortCode));
-        answer.Set(P::kSize, Value(std::int64_t(file->bytes.size())));
-        answer.Set(P::kUrl, Value(m_impl.FileBase() + "/files/" + PercentEncode(shortCode)));
-        return answer;
+    case T::GetDownloadableRequest: return Downloadable(request);
+    // ---- the account, its files and its inbox ----
+    case T::AccountDetailsRequest:
+        return asPlayer(true, [&](const ServerStore::Player& player) { return AccountDetails(player); });
+    case T::ChangeUserDetailsRequest:
+        return asPlayer(true, [&](const ServerStore::Player& player) { return ChangeUserDetails(request, player, who); });
+    case T::GetUploadUrlRequest:
+        return asPlayer(false, [&](const ServerStore::Player& player) { return UploadUrl(request, player); });
+    case T::GetUploadedRequest: return asPlayer(false, [&](const ServerStore::Player&) { return Uploaded(request); });
+    case T::ListMessageRequest:
+        return asPlayer(false, [&](const ServerStore::Player& player) { return ListMessages(request, player); });
+    case T::DismissMessageRequest:
+        return asPlayer(false, [&](const ServerStore::Player& player) {
+            if (!store.DismissMessage(player.id, request.GetString(P::kMessageId)))
+                return Refused(P::kMessageId, "invalid");
+            return Value::MakeObject();
+        });
+    // ---- the game's requests ----
+    case T::LogEventRequest:
+    case T::LogChallengeEventRequest:
+        return playerRequest([&](PlayerRequestContext& context) { return AnswerEvent(*type, request, context); });
+    case T::PushRegistrationRequest:
+        return playerRequest([&](PlayerRequestContext& context) { return AnswerPushRegistration(request, context); });
+    case T::ListGameFriendsRequest:
+        return playerRequest([&](PlayerRequestContext& context) { return AnswerGameFriends(context); });
+    // What this server keeps none of, where the game reads a list: the list, empty.
+    case T::ListAchievementsRequest:
+        return playerRequest([](PlayerRequestContext&) { return AnswerEmptyList(P::kAchievementList); });
+    case T::ListVirtualGoodsRequest:
+        return playerRequest([](PlayerRequestContext&) { return AnswerEmptyList(P::kVirtualGoods); });
+    case T::ListChallengeTypeRequest:
+        return playerRequest([](PlayerRequestContext&) { return AnswerEmptyList(P::kChallengeTemplates); });
+    case T::LeaderboardDataRequest:
+    case T::SocialLeaderboardDataRequest:
+    case T::AroundMeLeaderboardRequest:
+        return playerRequest([&](PlayerRequestContext&) { return AnswerEmptyLeaderboard(request); });
+    // What this server keeps none of and the game reads nothing of: an empty success.
+    case T::AcceptChallengeRequest:
+    case T::AnalyticsRequest:
+    case T::BuyVirtualGoodsRequest:
+    case T::ChatOnChallengeRequest:
+    case T::ConsumeVirtualGoodRequest:
+    case T::CreateChallengeRequest:
+    case T::CreateTeamRequest:
+    case T::DeclineChallengeRequest:
+    case T::DropTeamRequest:
+    case T::GetChallengeRequest:
+    case T::GetLeaderboardEntriesRequest:
+    case T::GetMessageRequest:
+    case T::GetMyTeamsRequest:
+    case T::GetRunningTotalsRequest:
+    case T::GetTeamRequest:
+    case T::JoinChallengeRequest:
+    case T::JoinTeamRequest:
+    case T::LeaveTeamRequest:
+    case T::ListChallengeRequest:
+    case T::ListInviteFriendsRequest:
+    case T::ListLeaderboardsRequest:
+    case T::ListMessageSummaryRequest:
+    case T::SendFriendMessageRequest:
+    case T::WithdrawChallengeRequest: return playerRequest([](PlayerRequestContext&) { return Value::MakeObject(); });
     }
-    default: break;
-    }
+    return Refused(P::kType, "unknown request");
+}
 
-    // Everything below belongs to an authenticated player. A player's row is never removed and its id
-    // and user id never change, so the session's login vouches for them; the row itself is read only
-    // where its changeable fields are answered or checked.
-    if (!who.player || who.userId.empty())
-        return Refused("authentication", "required");
-    std::optional<ServerStore::Player> player;
-    if (*type == T::AccountDetailsRequest || *type == T::ChangeUserDetailsRequest)
-        player = store.PlayerById(who.player);
-    else
-    {
-        player.emplace();
-        player->id = who.player;
-        player->userId = who.userId;
-    }
-    if (!player)
-        return Refused("authentication", "required");
-    return AnswerPlayer(*type, request, *player, who);
+Value SessionBase::Downloadable(const Value& request)
+{
+    const std::string shortCode = request.GetString(P::kShortCode);
+    std::optional<ServerStore::File> file = m_impl.store.Downloadable(shortCode);
+    if (!file || !m_impl.options.fileServer)
+        return Refused(P::kShortCode, "invalid");
+    Value answer = Value::MakeObject();
+    answer.Set(P::kLastModified, Value(file->modified));
+    answer.Set(P::kShortCode, Value(shortCode));
+    answer.Set(P::kSize, Value(std::int64_t(file->bytes.size())));
+    answer.Set(P::kUrl, Value(m_impl.FileBase() + "/files/" + PercentEncode(shortCode)));
+    return answer;
+}
+
+Value SessionBase::AccountDetails(const ServerStore::Player& player)
+{
+    Value answer = Value::MakeObject();
+    answer.Set(P::kAchievements, Value::MakeArray());
+    answer.Set(P::kDisplayName, Value(player.displayName));
+    answer.Set(P::kExternalIds, Value::MakeObject());
+    if (std::optional<Value> data = BackendJson::Parse(player.scriptData); data && data->IsObject())
+        answer.Set(P::kScriptData, std::move(*data));
+    answer.Set(P::kUserId, Value(player.userId));
+    answer.Set(P::kVirtualGoods, Value::MakeObject());
+    return answer;
+}
+
+Value SessionBase::UploadUrl(const Value& request, const ServerStore::Player& player)
+{
+    if (!m_impl.options.fileServer)
+        return Refused("upload", "unavailable");
+    const Value* data = request.Find(P::kUploadData);
+    const std::string slot = m_impl.store.CreateUploadSlot(player.id, data ? BackendJson::Write(*data) : "{}");
+    Value answer = Value::MakeObject();
+    answer.Set(P::kUrl, Value(m_impl.FileBase() + "/upload/" + slot));
+    return answer;
+}
+
+Value SessionBase::Uploaded(const Value& request)
+{
+    const std::string uploadId = request.GetString(P::kUploadId);
+    std::optional<ServerStore::File> file = m_impl.store.Upload(uploadId);
+    if (!file)
+        return Refused(P::kUploadId, "invalid");
+    Value answer = Value::MakeObject();
+    answer.Set(P::kSize, Value(std::int64_t(file->bytes.size())));
+    answer.Set(P::kUrl, Value(m_impl.FileBase() + "/uploads/" + PercentEncode(uploadId)));
+    return answer;
+}
+
+Value SessionBase::ListMessages(const Value& request, const ServerStore::Player& player)
+{
+    const std::int64_t count = request.GetInteger(P::kEntryCount, 50, 0, 200);
+    const std::int64_t offset = request.GetInteger(P::kOffset, 0, 0, std::numeric_limits<std::int32_t>::max());
+    Value list = Value::MakeArray();
+    for (const std::string& text : m_impl.store.Messages(player.id, offset, count))
+        if (std::optional<Value> message = BackendJson::Parse(text))
+            list.Append(std::move(*message));
+    Value answer = Value::MakeObject();
+    answer.Set(P::kMessageList, std::move(list));
+    return answer;
 }
 
 Value SessionBase::ChangeUserDetails(const Value& request, const ServerStore::Player& player, Identity& who)
@@ -192,62 +312,5 @@ Value SessionBase::ChangeUserDetails(const Value& request, const ServerStore::Pl
     if (displayName && !store.SetDisplayName(player.id, displayName->AsString()))
         return Refused(P::kStore, P::kStoreUnavailable);
     return Value::MakeObject();
-}
-
-Value SessionBase::AnswerPlayer(P::RequestType type, const Value& request, const ServerStore::Player& player,
-                                Identity& who)
-{
-    ServerStore& store = m_impl.store;
-    Value answer = Value::MakeObject();
-    switch (type)
-    {
-    case T::AccountDetailsRequest:
-        answer.Set(P::kAchievements, Value::MakeArray());
-        answer.Set(P::kDisplayName, Value(player.displayName));
-        answer.Set(P::kExternalIds, Value::MakeObject());
-        if (std::optional<Value> data = BackendJson::Parse(player.scriptData); data && data->IsObject())
-            answer.Set(P::kScriptData, std::move(*data));
-        answer.Set(P::kUserId, Value(player.userId));
-        answer.Set(P::kVirtualGoods, Value::MakeObject());
-        return answer;
-    case T::ChangeUserDetailsRequest: return ChangeUserDetails(request, player, who);
-    case T::GetUploadUrlRequest:
-    {
-        if (!m_impl.options.fileServer)
-            return Refused("upload", "unavailable");
-        const Value* data = request.Find(P::kUploadData);
-        const std::string slot = store.CreateUploadSlot(player.id, data ? BackendJson::Write(*data) : "{}");
-        answer.Set(P::kUrl, Value(m_impl.FileBase() + "/upload/" + slot));
-        return answer;
-    }
-    case T::GetUploadedRequest:
-    {
-        const std::string uploadId = request.GetString(P::kUploadId);
-        std::optional<ServerStore::File> file = store.Upload(uploadId);
-        if (!file)
-            return Refused(P::kUploadId, "invalid");
-        answer.Set(P::kSize, Value(std::int64_t(file->bytes.size())));
-        answer.Set(P::kUrl, Value(m_impl.FileBase() + "/uploads/" + PercentEncode(uploadId)));
-        return answer;
-    }
-    case T::ListMessageRequest:
-    {
-        const std::int64_t count = request.GetInteger(P::kEntryCount, 50, 0, 200);
-        const std::int64_t offset = request.GetInteger(P::kOffset, 0, 0, std::numeric_limits<std::int32_t>::max());
-        Value list = Value::MakeArray();
-        for (const std::string& text : store.Messages(player.id, offset, count))
-            if (std::optional<Value> message = BackendJson::Parse(text))
-                list.Append(std::move(*message));
-        answer.Set(P::kMessageList, std::move(list));
-        return answer;
-    }
-    case T::DismissMessageRequest:
-        if (!store.DismissMessage(player.id, request.GetString(P::kMessageId)))
-            return Refused(P::kMessageId, "invalid");
-        return answer;
-    default: break;
-    }
-    PlayerRequestContext context{store, player, m_impl.customEvents, m_impl, &who.memory};
-    return AnswerPlayerRequest(type, request, context);
 }
 } // namespace Zanth

@@ -413,7 +413,13 @@ void Item::AppearAfterDelay()
 
 void Item::EnableWalkingAfterDelay()
 {
-    maze->After(enableWalkingDelay, *this, [this] { SetWalkingEnabled(true); });
+    // A slide's timer lifts that slide's lock only: walking turned off since (by glue, a finish, a
+    // bite) stays off, and a later slide of the run keeps its own lock.
+    const uint32_t lock = m_slideLock;
+    maze->After(enableWalkingDelay, *this, [this, lock] {
+        if (lock == 0 || lock == m_slideLock)
+            SetWalkingEnabled(true);
+    });
 }
 
 void Item::FadeOut()

@@ -208,8 +208,9 @@ private:
 
     MazeObjectPtr m_root;
     bool m_isWall = false;
-    // Walking is off only for a slide under way: the slide on from the next tile of a run of ice
-    // may still start.
-    bool m_slideLock = false;
+    // Walking is off only for a slide under way (its number; 0 for none): the slide on from the next
+    // tile of a run of ice may still start. Walking turned off by anything else clears it.
+    uint32_t m_slideLock = 0;
+    uint32_t m_slidesStarted = 0;
 };
 } // namespace Corlith

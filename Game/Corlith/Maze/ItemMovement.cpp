@@ -64,7 +64,9 @@ bool Item::LooksBlockingTo(Item& walker)
     };
     if (!has("pusher") && !has("shover"))
         return true;
-    if (tile == nullptr)
+    // A push is an item's own walk, which does not change its mind on the way: one still between
+    // tiles cannot be pushed on, so it stands in the way until it arrives.
+    if (tile == nullptr || ratioToNewTile >= 0)
         return true;
     const float dx = walker.position.x - position.x, dy = walker.position.y - position.y;
     Tile* beyond = std::fabs(dx) > std::fabs(dy) ? maze->TileAt(tile->coord.x + (dx < 0 ? 1 : -1), tile->coord.y)
@@ -98,7 +100,7 @@ bool Item::CanWalkToTile(Tile* dest, bool allowChangingMind, bool overrideHalfBl
 void Item::SetWalkingEnabled(bool enabled)
 {
     walkingEnabled = enabled;
-    m_slideLock = false;
+    m_slideLock = 0;
 }
 
 bool Item::MayEnterTile(Tile* dest, bool allowChangingMind, bool overrideHalfBlocking)
@@ -204,15 +206,24 @@ void Item::Slide()
 {
     if (tile == nullptr)
         return;
-    const Vector2f d = Centre(*tile) - position.Position();
+    // The way the item came into its tile; at its very centre (where a teleport puts it), the way
+    // it last walked.
+    Vector2f d = Centre(*tile) - position.Position();
+    if (d.x * d.x + d.y * d.y < 1e-6f)
+    {
+        const Vector2f ways[] = {Vector2f(-1, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(0, -1)};
+        d = ways[lastDirection >= 0 && lastDirection < 4 ? lastDirection : 3];
+    }
     Tile* target = std::fabs(d.x) > std::fabs(d.y) ? maze->TileAt(tile->coord.x + (d.x > 0 ? 1 : -1), tile->coord.y)
                                                    : maze->TileAt(tile->coord.x, tile->coord.y + (d.y > 0 ? 1 : -1));
     // A slide's own lock keeps walks off while it runs, not the slide on from the next tile of a run
     // of ice, which comes before the lock ends.
-    if (target == nullptr || !(walkingEnabled || m_slideLock) || !MayEnterTile(target, true, false))
+    if (target == nullptr || !(walkingEnabled || m_slideLock != 0) || !MayEnterTile(target, true, false))
         return;
     walkingEnabled = false;
-    m_slideLock = true;
+    if (++m_slidesStarted == 0) // 0 stands for no lock
+        ++m_slidesStarted;
+    m_slideLock = m_slidesStarted;
     enableWalkingDelay = 0.2f;
     EnableWalkingAfterDelay();
     SetAnimation("slide", false, false);
@@ -225,7 +236,7 @@ void Item::Slide()
 void Item::JumpToTile(Tile& dest)
 {
     walkingEnabled = false;
-    m_slideLock = false;
+    m_slideLock = 0;
     enableWalkingDelay = 0.2f;
     EnableWalkingAfterDelay();
     SetAnimation("slide", false, false);

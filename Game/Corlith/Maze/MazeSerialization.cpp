@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_map>
 
 #include "Game/Backend/GemStackUtil.h"
@@ -9,6 +10,7 @@
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Services/Useful.h"
+#include "Game/Wire/GameEvents.h"
 #include "Foundation/Logging/LogAssert.h"
 
 namespace Corlith
@@ -21,23 +23,23 @@ class ReadError
 {
 };
 
-const GSValue& Required(const GSDict& dict, const char* key, const char* where)
+const GSValue& Required(const GSDict& dict, std::string_view key, const char* where)
 {
     const GSValue* value = dict.Find(key);
     if (value == nullptr)
     {
-        ZANTH_LOG_ERROR("The maze dictionary lacks '%s' %s.", key, where);
+        ZANTH_LOG_ERROR("The maze dictionary lacks '%.*s' %s.", int(key.size()), key.data(), where);
         throw ReadError();
     }
     return *value;
 }
 
-const std::string& RequiredString(const GSDict& dict, const char* key, const char* where)
+const std::string& RequiredString(const GSDict& dict, std::string_view key, const char* where)
 {
     const GSValue& value = Required(dict, key, where);
     if (!value.IsString())
     {
-        ZANTH_LOG_ERROR("The maze dictionary's '%s' %s is no text.", key, where);
+        ZANTH_LOG_ERROR("The maze dictionary's '%.*s' %s is no text.", int(key.size()), key.data(), where);
         throw ReadError();
     }
     return value.AsString();
@@ -329,8 +331,8 @@ std::unique_ptr<Maze> MazeSerialization::Deserialize(const GSDict& mazeDictionar
             return nullptr;
         }
         // The list lays titles out whole: one of any length costs the memory of its glyphs.
-        maze->title = MazeLimits::CutToUtf16Length(RequiredString(mazeDictionary, "title", header), MazeLimits::kMaxTitleLength);
-        maze->mazeId = RequiredString(mazeDictionary, "mazeId", header);
+        maze->title = MazeLimits::CutToUtf16Length(RequiredString(mazeDictionary, GameEvents::Keys::kTitle, header), MazeLimits::kMaxTitleLength);
+        maze->mazeId = RequiredString(mazeDictionary, GameEvents::Keys::kMazeId, header);
         if (const GSValue* prize = mazeDictionary.Find("prize"); prize != nullptr && !prize->IsNull())
         {
             if (!prize->IsString())
@@ -340,7 +342,7 @@ std::unique_ptr<Maze> MazeSerialization::Deserialize(const GSDict& mazeDictionar
             }
             maze->prize = prize->AsString();
         }
-        maze->userId = RequiredString(mazeDictionary, "userId", header);
+        maze->userId = RequiredString(mazeDictionary, GameEvents::Keys::kUserId, header);
         maze->theme = RequiredString(mazeDictionary, "theme", header);
         const GSList& tileMaps = ListOf(Required(mazeDictionary, "tiles", header), "tiles");
         if (tileMaps.size() < std::size_t(maze->gridWidth) * std::size_t(maze->gridHeight))

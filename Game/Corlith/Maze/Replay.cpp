@@ -8,6 +8,7 @@
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Services/Useful.h"
+#include "Game/Wire/GameEvents.h"
 #include "Foundation/Logging/LogAssert.h"
 
 namespace Corlith
@@ -96,7 +97,7 @@ void ReplayRecorder::EndRecording(int32_t result)
         host.AddFailedMaze(mazeId);
         firstFailure = 1;
     }
-    const std::string replayId = replay->Find("replayId")->AsString();
+    const std::string replayId = replay->Find(GameEvents::Keys::kReplayId)->AsString();
     std::weak_ptr<bool> alive = m_alive;
     host.SendSaveReplay(*replay, firstFailure, [this, alive, replayId](bool hasErrors) {
         if (hasErrors)

@@ -469,10 +469,12 @@ void CharacterSelectLogic::NewCharacterSelected()
 {
     if (TopBar* bar = SceneTopBar())
         bar->ReloadCharacter();
+    // a wearCharacter mission's catalogue lists of the heads and of the bodies it asks for
+    constexpr std::string_view kMissionHeads = "head", kMissionBodies = "body";
     const std::vector<DictPtr> missions = Data::GetCurrentMissions();
     for (std::size_t n = 0; n < missions.size(); ++n)
-        if (TextOf(missions[n], "type") == "wearCharacter" && ListHolds(missions[n]->Find("head"), PlayerRecord::head) &&
-            ListHolds(missions[n]->Find("body"), PlayerRecord::body))
+        if (TextOf(missions[n], "type") == "wearCharacter" && ListHolds(missions[n]->Find(kMissionHeads), PlayerRecord::head) &&
+            ListHolds(missions[n]->Find(kMissionBodies), PlayerRecord::body))
             PlayerRecord::MissionCompleted(int32_t(n));
 }
 

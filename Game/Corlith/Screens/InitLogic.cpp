@@ -75,14 +75,14 @@ void LoginAnswered(const AuthenticationResponse& response, const char* method, b
     init->PlayerDetailsCheck();
 }
 
-std::vector<std::string> StringList(const GSData& record, const char* key, bool& present)
+std::vector<std::string> StringList(const GSData& record, GameEvents::Key key, bool& present)
 {
     std::optional<std::vector<std::string>> list = record ? record.GetStringList(key) : std::nullopt;
     present = list.has_value();
     return list ? *list : std::vector<std::string>{};
 }
 
-int32_t RecordInt(const GSData& record, const char* key, int32_t fallback)
+int32_t RecordInt(const GSData& record, GameEvents::Key key, int32_t fallback)
 {
     const std::optional<int32_t> value = record ? record.GetInt(key) : std::nullopt;
     return value ? *value : fallback;
@@ -105,22 +105,22 @@ void RestoreLinks(const AccountDetailsResponse& response)
 void RestoreLook(const GSData& record)
 {
     const std::string first = Data::GetFirstCharacter();
-    const std::string* head = record ? record.GetString("head") : nullptr;
-    const std::string* body = record ? record.GetString("body") : nullptr;
+    const std::string* head = record ? record.GetString(GameEvents::Keys::kHead) : nullptr;
+    const std::string* body = record ? record.GetString(GameEvents::Keys::kBody) : nullptr;
     PlayerRecord::head = head ? *head : first;
     PlayerRecord::body = body ? *body : first;
-    PlayerRecord::skin = RecordInt(record, "skin", PlayerRecord::kRecordSkin);
+    PlayerRecord::skin = RecordInt(record, GameEvents::Keys::kSkin, PlayerRecord::kRecordSkin);
 }
 
 // The unlocked heads, bodies and themes; the free ones where the record has no list.
 void RestoreUnlocks(const GSData& record)
 {
     bool present = false;
-    std::vector<std::string> heads = StringList(record, "unlockedHeads", present);
+    std::vector<std::string> heads = StringList(record, GameEvents::Keys::kUnlockedHeads, present);
     PlayerRecord::unlockedHeads = present ? heads : Data::GetFreeCharacterNames();
-    std::vector<std::string> bodies = StringList(record, "unlockedBodies", present);
+    std::vector<std::string> bodies = StringList(record, GameEvents::Keys::kUnlockedBodies, present);
     PlayerRecord::unlockedBodies = present ? bodies : Data::GetFreeCharacterNames();
-    std::vector<std::string> themes = StringList(record, "unlockedThemes", present);
+    std::vector<std::string> themes = StringList(record, GameEvents::Keys::kUnlockedThemes, present);
     PlayerRecord::unlockedThemes = present ? themes : std::vector<std::string>{PlayerRecord::kRecordTheme};
 }
 
@@ -129,12 +129,17 @@ void MergeLevelAndMissions(const GSData& record, bool hasServerLevel, int32_t se
 {
     const std::vector<int32_t> localFlags = {Pref("missionCompleted0"), Pref("missionCompleted1"),
                                              Pref("missionCompleted2")};
-    const std::optional<std::vector<int32_t>> recordFlags = record ? record.GetIntList("missionsCompleted") : std::nullopt;
+    const std::optional<std::vector<int32_t>> recordFlags = record ? record.GetIntList(GameEvents::Keys::kMissionsCompleted) : std::nullopt;
     if (!hasServerLevel)
     {
+        // A record without a level is a player who has not levelled up: its missions are level 1's, so
+        // a mission it has as done stays done where the device has lost its flag.
         PlayerRecord::lvl = 1;
         SetPref("lvl", 1);
         PlayerRecord::missionsCompleted = localFlags;
+        for (std::size_t i = 0; recordFlags && i < 3 && i < recordFlags->size(); ++i)
+            if ((*recordFlags)[i] == 1)
+                PlayerRecord::missionsCompleted[i] = 1;
         return;
     }
     const int32_t s = serverLevel;
@@ -285,9 +290,9 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
     PlayerRecord::userId = response.UserId() ? *response.UserId() : std::string();
     RestoreLinks(response);
     bool present = false;
-    PlayerRecord::completedMazes = StringList(record, "completedMazes", present);
+    PlayerRecord::completedMazes = StringList(record, GameEvents::Keys::kCompletedMazes, present);
 
-    const std::string* title = record ? record.GetString("title") : nullptr;
+    const std::string* title = record ? record.GetString(GameEvents::Keys::kTitle) : nullptr;
     if (title != nullptr)
     {
         PlayerRecord::userTitle = *title;
@@ -309,15 +314,15 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
     bool hasServerLevel = false;
     int32_t serverLevel = PlayerRecord::kRecordLvl;
     if (record)
-        if (const std::optional<int32_t> level = record.GetInt("lvl"))
+        if (const std::optional<int32_t> level = record.GetInt(GameEvents::Keys::kLvl))
         {
             hasServerLevel = true;
             serverLevel = *level;
         }
     PlayerRecord::lvl = serverLevel;
-    PlayerRecord::money = RecordInt(record, "money", PlayerRecord::kRecordMoney);
-    PlayerRecord::purseSize = RecordInt(record, "purseSize", PlayerRecord::kRecordPurseSize);
-    std::vector<std::string> prizes = StringList(record, "unlockedPrizes", present);
+    PlayerRecord::money = RecordInt(record, GameEvents::Keys::kMoney, PlayerRecord::kRecordMoney);
+    PlayerRecord::purseSize = RecordInt(record, GameEvents::Keys::kPurseSize, PlayerRecord::kRecordPurseSize);
+    std::vector<std::string> prizes = StringList(record, GameEvents::Keys::kUnlockedPrizes, present);
     if (present)
     {
         PlayerRecord::unlockedPrizes = std::move(prizes);
@@ -326,9 +331,15 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
     }
     else
         ChoosePrize();
-    PlayerRecord::adReward = RecordInt(record, "adReward", PlayerRecord::kRecordAdReward);
+    PlayerRecord::adReward = RecordInt(record, GameEvents::Keys::kAdReward, PlayerRecord::kRecordAdReward);
     RestoreUnlocks(record);
     MergeLevelAndMissions(record, hasServerLevel, serverLevel);
+    // The inbox's read time the server keeps stands where the device has none (its preferences lost or
+    // reset): the messages read before stay read.
+    System::String* readKey = Script::NewString(kInboxReadTimePreference);
+    if (!ZE::PlayerPrefs::HasKey(readKey))
+        if (const std::optional<int32_t> readTime = record ? record.GetInt(GameEvents::Keys::kInboxReadTime) : std::nullopt)
+            ZE::PlayerPrefs::SetInt(readKey, *readTime);
 
     const std::string* name = response.DisplayName();
     PlayerRecord::userDisplayName = record && name != nullptr ? *name : std::string();

@@ -131,11 +131,11 @@ Script::Generator ReplaySelectLogic::AddCells(std::vector<DictPtr> list)
         const GSDict& replay = *replays[i];
         ZE::GameObject* cell = ZE::Object::Instantiate<ZE::GameObject>(replayCellPrefab);
         WireReplayButton(cell, ReplaySelectParts::kWatchButton, this, int32_t(i));
-        const GSValue* name = replay.Find("userName");
+        const GSValue* name = replay.Find(GameEvents::Keys::kUserName);
         SetChildLabel(cell, ReplaySelectParts::kNameLabel, name != nullptr && name->IsString() ? Useful::ShownName(name->AsString()) : std::string());
-        const GSValue* date = replay.Find("date");
+        const GSValue* date = replay.Find(GameEvents::Keys::kDate);
         SetChildLabel(cell, ReplaySelectParts::kDateLabel, date != nullptr ? Useful::TimestampObjectToString(*date) : std::string());
-        const GSValue* result = replay.Find("result");
+        const GSValue* result = replay.Find(GameEvents::Keys::kResult);
         const bool solved = result != nullptr && Useful::ObjectToInt(*result) == 1;
         if (ZE::GameObject* marker = ChildNamed(cell, solved ? ReplaySelectParts::kFailedMark : ReplaySelectParts::kSolvedMark))
             marker->SetActive(false);
@@ -153,7 +153,7 @@ void ReplaySelectLogic::IndexedButton(System::String* typeText, int32_t index)
         MainAudio::PlaySound("tap");
         MainAudio::FadeOutMenuMusic();
         SceneManager::Dim(SceneManager::text);
-        const GSValue* id = replays[std::size_t(index)]->Find("replayId");
+        const GSValue* id = replays[std::size_t(index)]->Find(GameEvents::Keys::kReplayId);
         ReplaySelectLogic* screen = this;
         GameEventRequest(GameEvents::kGetReplay)
             .Set(GameEvents::Keys::kReplayId, id != nullptr && id->IsString() ? id->AsString() : std::string())

@@ -54,7 +54,8 @@ InboxState* StateOf(const NotificationCentral* bar)
     return found != Live().end() ? &found->second : nullptr;
 }
 
-const std::string* TextOf(const GSDict& message, std::string_view key)
+// A text of a message (or of a record the server sends), by its wire key.
+const std::string* TextOf(const GSDict& message, GameEvents::Key key)
 {
     const GSValue* value = message.Find(key);
     return value != nullptr && value->IsString() ? &value->AsString() : nullptr;
@@ -164,8 +165,8 @@ void NotificationCentral::Answered(int32_t token, bool failed, std::vector<DictP
     table->RemoveLastCell();
     for (const DictPtr& message : loaded)
     {
-        const std::string* action = TextOf(*message, "buttonAction");
-        const std::string* regarding = TextOf(*message, "regardingId");
+        const std::string* action = TextOf(*message, GameEvents::Keys::kButtonAction);
+        const std::string* regarding = TextOf(*message, GameEvents::Keys::kRegardingId);
         if (action != nullptr && regarding != nullptr && *action == GameEvents::kActionWatchReplay)
             GameEventRequest(GameEvents::kGetReplayMaze).Set(GameEvents::Keys::kReplayId, *regarding).Send([](const LogEventResponse& r) {
                 if (r.HasErrors())
@@ -187,7 +188,8 @@ void NotificationCentral::CreditRatingMissions(const GSDict& maze)
     for (std::size_t i = 0; i < missions.size(); ++i)
     {
         const GSDict& mission = *missions[i];
-        const std::string* type = TextOf(mission, "type");
+        const GSValue* typeValue = mission.Find("type");
+        const std::string* type = typeValue != nullptr && typeValue->IsString() ? &typeValue->AsString() : nullptr;
         const GSValue* rating = mission.Find("rating");
         const GSValue* count = mission.Find("ratingCount");
         if (type != nullptr && *type == "mazeRating" && rating != nullptr && count != nullptr &&
@@ -234,20 +236,20 @@ void NotificationCentral::AddCells(const std::vector<DictPtr>& newMessages)
             cell->button->index = int32_t(i);
         }
         // The sender's name and the text, as long as the server keeps them.
-        if (const std::string* title = TextOf(message, "title"))
+        if (const std::string* title = TextOf(message, GameEvents::Keys::kTitle))
             SetText(cell->titleText, MazeLimits::CutToUtf16Length(*title, MazeLimits::kMaxDisplayNameLength));
-        if (const GSValue* date = message.Find("date"))
+        if (const GSValue* date = message.Find(GameEvents::Keys::kDate))
         {
             SetText(cell->dateText, Useful::TimestampObjectToString(*date));
             if (Useful::ObjectToInt(*date) > lastRead)
                 ++unread;
         }
-        if (const std::string* text = TextOf(message, "messageText"))
+        if (const std::string* text = TextOf(message, GameEvents::Keys::kMessageText))
             SetText(cell->messageText, MazeLimits::CutToUtf16Length(*text, MazeLimits::kMaxInboxTextLength));
         // The whole message is read in its cell: the cell is as tall as its words need.
         if (cell->messageText != nullptr)
             GrowCellToFitLabel(cellObject, cell->messageText->get_gameObject(), kInboxMessageLines, table->contentPanel);
-        const std::string* action = TextOf(message, "buttonAction");
+        const std::string* action = TextOf(message, GameEvents::Keys::kButtonAction);
         // A button without a step of its own would do nothing: it stays invisible like an empty one.
         const char* caption = action != nullptr ? InboxActionCaption(*action) : nullptr;
         if (caption != nullptr)
@@ -279,7 +281,7 @@ void AskReply(NotificationCentral* bar, InboxState& state, const GSDict& message
     // the addressee is the message opened now: a reload while the player types replaces the list
     state.replyTo = from;
     static const Script::Method* completion = Script::FindMethod(Script::ClassOf<NotificationCentral>(), "ReplyCompletion", 1);
-    const std::string* title = TextOf(message, "title");
+    const std::string* title = TextOf(message, GameEvents::Keys::kTitle);
     const std::string sender =
         title != nullptr ? MazeLimits::CutToUtf16Length(*title, MazeLimits::kMaxDisplayNameLength) : std::string();
     Dialogs::InputDialog(T::kReplyCaption, T::kReplyPrompt + sender, int32_t(MazeLimits::kMaxMessageLength),
@@ -341,7 +343,7 @@ void WatchReplay(const std::string& replayId)
             return;
         }
         PlayerRecord::currentReplay = replay;
-        const std::string* mazeId = TextOf(*replay, "mazeId");
+        const std::string* mazeId = TextOf(*replay, GameEvents::Keys::kMazeId);
         GameEventRequest(GameEvents::kGetMaze).Set(GameEvents::Keys::kMazeId, mazeId != nullptr ? *mazeId : std::string())
             .Send([](const LogEventResponse& answer) {
                 if (answer.HasErrors())
@@ -383,9 +385,9 @@ void NotificationCentral::IndexedButton(System::String*, int32_t index)
         return;
     currentIndex = index;
     const DictPtr m = state->messages[std::size_t(index)];
-    const std::string* action = TextOf(*m, "buttonAction");
-    const std::string* from = TextOf(*m, "fromUserId");
-    const std::string* regarding = TextOf(*m, "regardingId");
+    const std::string* action = TextOf(*m, GameEvents::Keys::kButtonAction);
+    const std::string* from = TextOf(*m, GameEvents::Keys::kFromUserId);
+    const std::string* regarding = TextOf(*m, GameEvents::Keys::kRegardingId);
     if (action == nullptr)
         return;
     if (from != nullptr && *action == GameEvents::kActionReply)
@@ -439,6 +441,11 @@ void NotificationCentral::BarButton()
     ZE::NotificationServices::ScheduleLocalNotification(notification);
     hidden = !hidden;
     ZE::PlayerPrefs::SetInt(Script::NewString(kInboxReadTimePreference), Useful::CurrentTimestamp());
+    // The server keeps it too, for a device whose preferences are lost.
+    GameEventRequest(GameEvents::kMarkInboxRead).Send([](const LogEventResponse& response) {
+        if (response.HasErrors())
+            ZANTH_LOG_WARNING("The inbox's read time could not be saved on the server.");
+    });
     if (ZE::GameObject* inboxBadge = ChildNamed(get_gameObject(), InboxParts::kBadge))
         if (RectTransformDynamics* dynamics = inboxBadge->GetComponent<RectTransformDynamics>())
             dynamics->hidden = true;

@@ -1,6 +1,7 @@
 #include "Game/Corlith/Services/PlayerRecord.h"
 
 #include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Wire/GameEvents.h"
 
 namespace Corlith
 {
@@ -42,7 +43,7 @@ void PlayerRecord::Activity(bool activity)
 
 bool PlayerRecord::CurrentMazeIsTutorial()
 {
-    const GSValue* id = currentMaze ? currentMaze->Find("mazeId") : nullptr;
+    const GSValue* id = currentMaze ? currentMaze->Find(GameEvents::Keys::kMazeId) : nullptr;
     return id != nullptr && id->IsString() && id->AsString() == "tutorial";
 }
 

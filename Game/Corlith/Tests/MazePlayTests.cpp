@@ -1,5 +1,6 @@
 // Mazes of the game's own catalogue solved on the solve screen and watched again on the replay
-// screen: portals, pits filled by crates, runs of ice.
+// screen: portals (onto ice too), pits filled by crates, crates pushed along ice, runs of ice and
+// glue after them.
 
 #include <gtest/gtest.h>
 
@@ -274,5 +275,117 @@ TEST(MazePlay, ARunOfIceSlidesToItsEndOrToWhatStopsItAndTheReplayDoesTheSame)
             EXPECT_EQ(play.solve->won, ending.wins);
             EXPECT_EQ(play.Replayed(), solved);
         }
+}
+
+TEST(MazePlay, AHeroPushingACrateAlongIceNeverGetsPastItAndTheReplayDoesTheSame)
+{
+    // The hero at (0, 1) pushes the crate at (1, 1) along a run of ice ending in a wall or a pit,
+    // swiping right every 15 frames (a swipe while he walks waits for his arrival).
+    for (int run = 1; run <= 3; ++run)
+        for (const char* ending : {"wall", "pit"})
+        {
+            SCOPED_TRACE(std::to_string(run) + " ice, then a " + ending);
+            std::vector<Placed> items = {{0, 1, "start"}, {1, 1, "crate"}};
+            for (int x = 2; x <= run + 1; ++x)
+                items.push_back({x, 1, "ice"});
+            items.push_back({run + 2, 1, ending});
+            Play play(MazeOf(run + 4, 3, items));
+            ASSERT_NE(play.solve, nullptr);
+            Maze& maze = *play.solve->maze;
+            const Item& hero = *play.solve->hero;
+            int overtaken = 0;
+            for (int swipe = 0; swipe < 3 * (run + 3); ++swipe)
+            {
+                play.solve->SwipeRight();
+                for (int frame = 0; frame < 15; ++frame)
+                {
+                    play.host.Frame();
+                    const Item* crate = maze.ItemWithId(1);
+                    if (Alive(crate) && hero.position.x > crate->position.x - 0.5f && overtaken++ == 0)
+                        ADD_FAILURE() << "the hero at x " << hero.position.x << " reached the crate at x "
+                                      << crate->position.x << " on swipe " << swipe;
+                }
+            }
+            ASSERT_TRUE(play.FramesUntil([&] { return hero.ratioToNewTile < 0; }, 600));
+            play.host.Seconds(1.0f);
+            const Places solved = PlacesOf(maze);
+            if (std::string(ending) == "wall")
+            {
+                EXPECT_EQ(TileOf(solved, -1), Tiles(run, 1)) << "behind the crate";
+                EXPECT_EQ(TileOf(solved, 1), Tiles(run + 1, 1)) << "on the last ice, before the wall";
+            }
+            else
+            {
+                EXPECT_EQ(Missing(items, solved), std::set<int32_t>{1}) << "the crate went into the pit";
+                EXPECT_EQ(std::get<2>(solved.at(int32_t(items.size()) - 1)), "filled");
+                EXPECT_EQ(TileOf(solved, -1), Tiles(run + 3, 1)) << "over the filled pit to the edge";
+            }
+            EXPECT_EQ(play.Replayed(), solved);
+        }
+}
+
+TEST(MazePlay, GlueHoldsTheHeroItsSecondWhetherHeWalksOrSlidesOntoItAndTheReplayDoesTheSame)
+{
+    // The hero at (0, 1) steps right over a run of ice (or none) onto glue, and tries to walk on.
+    for (int run = 0; run <= 3; ++run)
+    {
+        SCOPED_TRACE(std::to_string(run) + " ice before the glue");
+        std::vector<Placed> items = {{0, 1, "start"}};
+        for (int x = 1; x <= run; ++x)
+            items.push_back({x, 1, "ice"});
+        items.push_back({run + 1, 1, "glue"});
+        Play play(MazeOf(run + 3, 3, items));
+        ASSERT_NE(play.solve, nullptr);
+        const Item& hero = *play.solve->hero;
+        const Item* glue = play.solve->maze->ItemWithId(int32_t(items.size()) - 1);
+        ASSERT_TRUE(play.solve->TryHeroRight());
+        ASSERT_TRUE(play.FramesUntil([&] { return hero.IsCollidingWith(glue); }, 600)) << "the squelch";
+        play.host.Seconds(0.95f);
+        EXPECT_EQ(TileOf(PlacesOf(*play.solve->maze), -1), Tiles(run + 1, 1));
+        EXPECT_FALSE(play.solve->TryHeroRight()) << "held";
+        play.host.Seconds(0.1f);
+        EXPECT_TRUE(play.solve->TryHeroRight()) << "let go after a second";
+        ASSERT_TRUE(play.FramesUntil([&] { return hero.ratioToNewTile < 0; }, 600));
+        play.host.Seconds(1.0f);
+        const Places solved = PlacesOf(*play.solve->maze);
+        EXPECT_EQ(TileOf(solved, -1), Tiles(run + 2, 1));
+        EXPECT_EQ(play.Replayed(), solved);
+    }
+}
+
+TEST(MazePlay, APortalOntoIceSlidesTheHeroOnTheWayHeWalkedInAndTheReplayDoesTheSame)
+{
+    // The hero steps from the start into the portal beside it; its exit at (3, 3) lies on one tile
+    // of ice in the middle of the floor.
+    struct Case
+    {
+        const char* name;
+        int startX, startY, dx, dy;
+    };
+    const Case cases[] = {{"walking right", 0, 0, 1, 0},
+                          {"walking left", 6, 0, -1, 0},
+                          {"walking up", 0, 0, 0, 1},
+                          {"walking down", 0, 6, 0, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<Placed> items = {{c.startX, c.startY, "start"},
+                                           {c.startX + c.dx, c.startY + c.dy, "portalIn", 2},
+                                           {3, 3, "portalOut"},
+                                           {3, 3, "ice"}};
+        Play play(MazeOf(7, 7, items));
+        ASSERT_NE(play.solve, nullptr);
+        play.Step(c.dx > 0   ? &SolveLogic::TryHeroRight
+                  : c.dx < 0 ? &SolveLogic::TryHeroLeft
+                  : c.dy > 0 ? &SolveLogic::TryHeroUp
+                             : &SolveLogic::TryHeroDown);
+        play.host.Seconds(1.0f);
+        const Places solved = PlacesOf(*play.solve->maze);
+        EXPECT_EQ(TileOf(solved, -1), Tiles(3 + c.dx, 3 + c.dy));
+        EXPECT_LT(play.solve->hero->ratioToNewTile, 0) << "standing";
+        const auto recorded = play.Recorded();
+        EXPECT_EQ(std::count(recorded.begin(), recorded.end(), std::pair<int32_t, std::string>(-1, "slide")), 1);
+        EXPECT_EQ(play.Replayed(), solved);
+    }
 }
 } // namespace MazePlayTests

@@ -114,6 +114,7 @@ TEST(ItemMovement, ASlidesLockKeepsWalksOffButNotTheSlideOnWhichWalkingTurnedOff
     crate.Slide();
     EXPECT_EQ(crate.tile, maze->TileAt(2, 0)) << "the next tile's slide";
     RunFrames(*maze, 6);
+    EXPECT_FALSE(crate.walkingEnabled) << "the first slide's timer leaves the second slide's lock";
     crate.SetWalkingEnabled(false);
     crate.Slide();
     EXPECT_EQ(crate.tile, maze->TileAt(2, 0)) << "walking turned off by an action ends the run";

@@ -18,7 +18,9 @@
 #include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/InitLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/SceneManager.h"
+#include "Game/Corlith/Services/Useful.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -83,7 +85,7 @@ bool StartupListHas(const std::vector<std::string>& list, const std::string& ite
 // A logged-in host whose player state object starts the game (First, then Init).
 struct StartupScene
 {
-    StartupScene() : host({.backend = true})
+    explicit StartupScene(SceneHost::Options options = {.backend = true}) : host(options)
     {
         SocialKit::Facebook::Get().Reset();
         SocialKit::Twitter::Get().Reset();
@@ -247,6 +249,77 @@ TEST(Startup, DamagedPreferencesKeepTheServersPlayerAndSaySoOnce)
         EXPECT_EQ(NewestStartupDialog(), nullptr);
         SetIPreferenceStore(nullptr);
     }
+    std::filesystem::remove(file);
+}
+
+// What the server knows of a player still at level 1 (a mission done, the inbox read up to a time) stands
+// over preferences that were damaged and reset: the missions keep the one done, the inbox bar its count
+// of the messages that came after the last look.
+TEST(Startup, DamagedPreferencesKeepTheServersMissionsAndTheInboxsReadTime)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "corlith-reset-inbox-prefs.txt";
+    std::filesystem::remove(file);
+    {
+        auto before = std::make_unique<FilePreferenceStore>(file.string());
+        std::unique_ptr<FilePreferenceStore> after;
+        SetIPreferenceStore(before.get());
+        StartupScene scene({.backend = true, .gameServer = true});
+        SceneHost& host = scene.host;
+        ASSERT_TRUE(host.Server().SetAccountScriptData(host.UserId(), R"({"title": "Level 1 Quick Fox", "completedMazes": ["tutorial"]})"));
+        std::optional<ChangeUserDetailsResponse> renamed;
+        ChangeUserDetailsRequest().SetDisplayName("Mazer").Send([&](ChangeUserDetailsResponse r) { renamed.emplace(r); });
+        ASSERT_TRUE(host.FramesUntil([&] { return renamed.has_value(); }));
+        const int now = Useful::CurrentTimestamp();
+        auto message = [&](const char* id, int date) {
+            host.Server().AddInboxMessage(host.UserId(), std::string(R"({"messageId":")") + id + R"(","data":{"title":"Bea","date":)" +
+                                                             std::to_string(date) + R"(,"messageText":"hello"}})");
+        };
+        auto bar = [] { return SceneHost::Find(SceneParts::kInboxBar)->GetComponent<NotificationCentral>(); };
+        auto loaded = [&](std::size_t count) {
+            return host.FramesUntil([&] { return SceneHost::Find(SceneParts::kInboxBar) != nullptr && bar()->Messages().size() == count; }, 600);
+        };
+        const std::string twoNew = std::string("2") + InboxTexts::kUnreadSuffix;
+
+        // The first run: a mission done (the tutorial's), the inbox read, then two new messages.
+        message("m1", now - 100000);
+        scene.Launch();
+        ASSERT_TRUE(scene.ReachScene("MainMenu"));
+        PlayerRecord::MissionCompleted(1);
+        ASSERT_TRUE(host.FramesUntil([&] { return host.Events("CompleteMission").size() == 1 && host.Server().HeldCount() == 0; }));
+        ASSERT_TRUE(loaded(1));
+        bar()->BarButton();
+        bar()->BarButton();
+        ASSERT_TRUE(host.FramesUntil([&] { return host.Events("MarkInboxRead").size() == 2 && host.Server().HeldCount() == 0; }));
+        message("m2", now + 100000);
+        message("m3", now + 200000);
+        bar()->Refresh();
+        ASSERT_TRUE(loaded(3));
+        EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 1, 0}));
+        EXPECT_EQ(LabelOf(bar()->unreadLabel->get_gameObject()), twoNew);
+        ::PlayerPrefs::Sync();
+
+        // The file damaged: the next start resets the preferences and says so.
+        {
+            std::string noise(3000, '\0');
+            uint32_t seed = 135;
+            for (char& c : noise)
+                c = char((seed = seed * 1103515245u + 12345u) >> 24);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << noise;
+        }
+        LogCapture damaged;
+        after = std::make_unique<FilePreferenceStore>(file.string());
+        SetIPreferenceStore(after.get());
+        host.LoadScene("First");
+        ASSERT_TRUE(host.FramesUntil([&] { return NewestStartupDialog() != nullptr; }, 3000));
+        ChildNamed(NewestStartupDialog(), "OkButton")->GetComponent<ZE::UI::Button>()->Press();
+        ASSERT_TRUE(host.FramesUntil(
+            [&] { return std::count(host.SceneLoads().begin(), host.SceneLoads().end(), "MainMenu") == 2; }, 3000));
+        EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 1, 0})) << "the missions box keeps its 1/3";
+        ASSERT_TRUE(loaded(3));
+        EXPECT_EQ(LabelOf(bar()->unreadLabel->get_gameObject()), twoNew);
+        SetIPreferenceStore(before.get());
+    }
+    SetIPreferenceStore(nullptr);
     std::filesystem::remove(file);
 }
 

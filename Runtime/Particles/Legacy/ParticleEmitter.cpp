@@ -438,21 +438,6 @@ Matrix3x3f EmitterNormalMatrix(const Matrix3x3f& R, const Matrix4x4f& S)
     return N;
 }
 
-// The first submesh's vertices, normals and indices; nothing for a mesh without them.
-void ExtractEmitterMesh(Mesh* mesh, std::vector<Vector3f>& positions, std::vector<Vector3f>& normals,
-                        const uint16_t*& indices, uint32_t& indexCount, int& topology)
-{
-    if (mesh != nullptr && mesh->GetSubMeshCount() > 0 && mesh->GetSubMesh(0).indexCount > 0 &&
-        mesh->GetVertexCount() > 0)
-    {
-        mesh->ExtractVertexArray(positions);
-        mesh->ExtractNormalArray(normals);
-        indices = mesh->GetSubMeshIndexPointer(0);
-        indexCount = mesh->GetSubMesh(0).indexCount;
-        topology = mesh->GetSubMesh(0).topology;
-    }
-}
-
 // A point uniformly inside the ellipsoid of the given radii.
 Vector3f RandomInEllipsoid(Rand& M, const Vector3f& radii)
 {
@@ -508,102 +493,136 @@ uint32_t PickStripTriangle(Rand& M, const uint16_t* indices, uint32_t indexCount
 }
 } // namespace
 
-void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3f& velocityOffset, const Matrix3x3f& R,
-                                         int firstIndex)
+// What the particles of one emission share: the generator, the frame's time, the emitter's motion and
+// space, and the first submesh's vertices, normals and indices (one point at the emitter's middle for a
+// mesh without them).
+struct MeshParticleEmitter::Spawn
 {
-    Rand& M = LegacyMeshRand();
-    const float dt = FrameDeltaTime();
-    Mesh* mesh = m_Mesh;
-    Transform* transform = TransformOf(*this);
-    const Matrix4x4f S = EmitterScaleShear(transform);
-    const Matrix3x3f N = EmitterNormalMatrix(R, S);
+    Spawn(Rand& generator, float deltaTime, const Vector3f& velocity, const Matrix3x3f& R, Transform* transform,
+          Mesh* mesh)
+        : random(generator), dt(deltaTime), velocityOffset(velocity), rotation(R), scaleShear(EmitterScaleShear(transform)),
+          normalMatrix(EmitterNormalMatrix(R, scaleShear))
+    {
+        if (mesh != nullptr && mesh->GetSubMeshCount() > 0 && mesh->GetSubMesh(0).indexCount > 0 &&
+            mesh->GetVertexCount() > 0)
+        {
+            mesh->ExtractVertexArray(positions);
+            mesh->ExtractNormalArray(normals);
+            indices = mesh->GetSubMeshIndexPointer(0);
+            indexCount = mesh->GetSubMesh(0).indexCount;
+            topology = mesh->GetSubMesh(0).topology;
+        }
+        fallback = positions.empty();
+        if (fallback)
+            positions.assign(1, Vector3f(0, 0, 0));
+        hasNormals = !fallback && normals.size() == positions.size();
+        // The asset's indices are checked once: one past the vertices makes the whole list unusable.
+        indicesValid = IndicesBelow(indices, indexCount, positions.size());
+    }
+    const Vector3f* NormalAt(size_t index) const { return hasNormals ? &normals[index] : nullptr; }
 
+    Rand& random;
+    float dt;
+    Vector3f velocityOffset;
+    Matrix3x3f rotation;
+    Matrix4x4f scaleShear;
+    Matrix3x3f normalMatrix;
     std::vector<Vector3f> positions, normals;
     const uint16_t* indices = nullptr;
     uint32_t indexCount = 0;
     int topology = -1;
-    ExtractEmitterMesh(mesh, positions, normals, indices, indexCount, topology);
-    const bool fallback = positions.empty();
-    if (fallback)
-        positions.assign(1, Vector3f(0, 0, 0));
-    const bool hasNormals = !fallback && normals.size() == positions.size();
-    const size_t V = positions.size();
+    bool fallback = false, hasNormals = false, indicesValid = false;
+};
 
-    const auto setup = [&](Particle& P, const Vector3f& vertex, const Vector3f* normal) {
-        const Vector3f p = S.MultiplyPoint3(vertex);
-        Vector3f n(0, 0, 0);
-        if (normal != nullptr)
-        {
-            n = Mul(N, *normal);
-            const float len = Magnitude(n);
-            n = len != 0.0f ? n / len : Vector3f(0, 0, 0);
-        }
-        P.m_Position = m_PrevEmitterPos;
-        P.m_Position += velocityOffset * RangedRandom(M, 0.0f, dt);
-        P.m_Position += (m_EmitterPos - m_PrevEmitterPos) * M.GetFloat();
-        P.m_Position += Mul(R, p);
-        const float speed = RangedRandom(M, m_MinNormalVelocity, m_MaxNormalVelocity);
-        P.m_Velocity = velocityOffset + n * speed;
-        P.m_Velocity += Mul(R, RandomInEllipsoid(M, rndVelocity));
-        P.m_Rotation = rndRotation ? RangedRandom(M, 0.0f, kTwoPi) : 0.0f;
-        P.m_AngularVelocity =
-            ((angularVelocity + RangedRandom(M, -rndAngularVelocity, rndAngularVelocity)) / 360.0f * 2.0f) * kPi;
-        P.m_Color = ColorRGBA32(255, 255, 255, 255);
-        P.m_Size = RangedRandom(M, minSize, maxSize);
-        m_Info.aabb.Encapsulate(P.m_Position);
-    };
-    // A triangle's point by two folded draws; its normal likewise when the mesh has normals.
-    const auto onTriangle = [&](Particle& P, uint16_t i0, uint16_t i1, uint16_t i2) {
-        float a, b, c;
-        FoldedBarycentric(M, a, b, c);
-        const Vector3f point = positions[i0] * a + positions[i1] * b + positions[i2] * c;
-        Vector3f normal;
-        if (hasNormals)
-            normal = normals[i0] * a + normals[i1] * b + normals[i2] * c;
-        setup(P, point, hasNormals ? &normal : nullptr);
-    };
-    // The asset's indices are checked once: one past the vertices makes the whole list unusable.
-    const bool indicesValid = IndicesBelow(indices, indexCount, V);
+void MeshParticleEmitter::StartParticle(Particle& P, const Spawn& spawn, const Vector3f& vertex, const Vector3f* normal)
+{
+    Rand& M = spawn.random;
+    const Matrix3x3f& R = spawn.rotation;
+    const Vector3f p = spawn.scaleShear.MultiplyPoint3(vertex);
+    Vector3f n(0, 0, 0);
+    if (normal != nullptr)
+    {
+        n = Mul(spawn.normalMatrix, *normal);
+        const float len = Magnitude(n);
+        n = len != 0.0f ? n / len : Vector3f(0, 0, 0);
+    }
+    P.m_Position = m_PrevEmitterPos;
+    P.m_Position += spawn.velocityOffset * RangedRandom(M, 0.0f, spawn.dt);
+    P.m_Position += (m_EmitterPos - m_PrevEmitterPos) * M.GetFloat();
+    P.m_Position += Mul(R, p);
+    const float speed = RangedRandom(M, m_MinNormalVelocity, m_MaxNormalVelocity);
+    P.m_Velocity = spawn.velocityOffset + n * speed;
+    P.m_Velocity += Mul(R, RandomInEllipsoid(M, rndVelocity));
+    P.m_Rotation = rndRotation ? RangedRandom(M, 0.0f, kTwoPi) : 0.0f;
+    P.m_AngularVelocity =
+        ((angularVelocity + RangedRandom(M, -rndAngularVelocity, rndAngularVelocity)) / 360.0f * 2.0f) * kPi;
+    P.m_Color = ColorRGBA32(255, 255, 255, 255);
+    P.m_Size = RangedRandom(M, minSize, maxSize);
+    m_Info.aabb.Encapsulate(P.m_Position);
+}
 
+void MeshParticleEmitter::SpawnAtNextVertex(Particle& P, const Spawn& spawn)
+{
+    const size_t V = spawn.positions.size();
+    if (m_VertexIndex < 0 || size_t(m_VertexIndex) >= V)
+        m_VertexIndex = 0;
+    InitParticleEnergy(spawn.random, P, spawn.dt);
+    StartParticle(P, spawn, spawn.positions[size_t(m_VertexIndex)], spawn.NormalAt(size_t(m_VertexIndex)));
+    m_VertexIndex = size_t(m_VertexIndex) + 1 >= V ? 0 : m_VertexIndex + 1;
+}
+
+void MeshParticleEmitter::SpawnOnTriangle(Particle& P, const Spawn& spawn)
+{
+    // Fewer than three indices, indices past the vertices, or neither triangles nor a strip: the record
+    // stays empty.
+    if (!spawn.indicesValid || spawn.indexCount < 3)
+        return;
+    if (spawn.topology != kMeshTopologyTriangles && spawn.topology != kMeshTopologyTriangleStrip)
+        return;
+    Rand& M = spawn.random;
+    InitParticleEnergy(M, P, spawn.dt);
+    const uint32_t at = spawn.topology == kMeshTopologyTriangles ? 3 * (M.Get() % (spawn.indexCount / 3)) + 2
+                                                                 : PickStripTriangle(M, spawn.indices, spawn.indexCount);
+    if (at == 0)
+    {
+        P = Particle{};
+        return;
+    }
+    // The triangle's point by two folded draws; its normal likewise when the mesh has normals.
+    const uint16_t i0 = spawn.indices[at - 2], i1 = spawn.indices[at - 1], i2 = spawn.indices[at];
+    float a, b, c;
+    FoldedBarycentric(M, a, b, c);
+    const Vector3f point = spawn.positions[i0] * a + spawn.positions[i1] * b + spawn.positions[i2] * c;
+    Vector3f normal;
+    if (spawn.hasNormals)
+        normal = spawn.normals[i0] * a + spawn.normals[i1] * b + spawn.normals[i2] * c;
+    StartParticle(P, spawn, point, spawn.hasNormals ? &normal : nullptr);
+}
+
+void MeshParticleEmitter::SpawnAtRandomVertex(Particle& P, const Spawn& spawn)
+{
+    const uint32_t index = spawn.random.Get() % uint32_t(spawn.positions.size());
+    InitParticleEnergy(spawn.random, P, spawn.dt);
+    StartParticle(P, spawn, spawn.positions[index], spawn.NormalAt(index));
+}
+
+void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3f& velocityOffset, const Matrix3x3f& R,
+                                         int firstIndex)
+{
+    const Spawn spawn(LegacyMeshRand(), FrameDeltaTime(), velocityOffset, R, TransformOf(*this), m_Mesh);
     for (size_t i = size_t(firstIndex); i < particles.size(); ++i)
     {
         Particle& P = particles[i];
-        if (fallback)
+        if (spawn.fallback)
         {
-            InitParticleEnergy(M, P, dt);
-            setup(P, positions[0], nullptr);
-            continue;
+            InitParticleEnergy(spawn.random, P, spawn.dt);
+            StartParticle(P, spawn, spawn.positions[0], nullptr);
         }
-        if (m_Systematic)
-        {
-            if (m_VertexIndex < 0 || size_t(m_VertexIndex) >= V)
-                m_VertexIndex = 0;
-            InitParticleEnergy(M, P, dt);
-            setup(P, positions[size_t(m_VertexIndex)], hasNormals ? &normals[size_t(m_VertexIndex)] : nullptr);
-            m_VertexIndex = size_t(m_VertexIndex) + 1 >= V ? 0 : m_VertexIndex + 1;
-        }
+        else if (m_Systematic)
+            SpawnAtNextVertex(P, spawn);
         else if (m_InterpolateTriangles)
-        {
-            // Fewer than three indices, or indices past the vertices: the records stay empty.
-            if (!indicesValid || indexCount < 3)
-                continue;
-            if (topology != kMeshTopologyTriangles && topology != kMeshTopologyTriangleStrip)
-                continue;
-            InitParticleEnergy(M, P, dt);
-            const uint32_t at = topology == kMeshTopologyTriangles ? 3 * (M.Get() % (indexCount / 3)) + 2
-                                                                   : PickStripTriangle(M, indices, indexCount);
-            if (at == 0)
-            {
-                P = Particle{};
-                continue;
-            }
-            onTriangle(P, indices[at - 2], indices[at - 1], indices[at]);
-        }
+            SpawnOnTriangle(P, spawn);
         else
-        {
-            const uint32_t index = M.Get() % uint32_t(V);
-            InitParticleEnergy(M, P, dt);
-            setup(P, positions[index], hasNormals ? &normals[index] : nullptr);
-        }
+            SpawnAtRandomVertex(P, spawn);
     }
 }

@@ -340,6 +340,83 @@ TEST_F(LegacyParticles, MeshEmittersGuardDegenerateAndDamagedIndexLists)
     EXPECT_EQ(emitter.m_VertexIndex, 2);
 }
 
+// The mesh emitter's draws in each of its ways of choosing a point, on a moved, turned and stretched
+// emitter with normals: its seeded first particles are golden, so a reordered draw shows.
+TEST_F(LegacyParticles, SeededFirstParticlesOfTheMeshEmitterAreGoldenInEachWay)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(mesh);
+    made.push_back(mesh->GetInstanceID());
+    const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0.5f)};
+    const Vector3f normals[4] = {Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0.6f, 0.8f)};
+    mesh->SetVertices(corners, 4);
+    mesh->SetNormals(normals, 4);
+    GameObject& gameObject = MakeObject("golden mesh emitter", Vector3f(1, 2, 3));
+    gameObject.GetTransform().SetLocalRotation(Quaternionf(0.0f, 0.38268343f, 0.0f, 0.92387953f));
+    gameObject.GetTransform().SetLocalScale(Vector3f(2, 1, 0.5f));
+    MeshParticleEmitter& emitter = Add<MeshParticleEmitter>(gameObject);
+    emitter.SetMesh(mesh);
+    emitter.m_MinNormalVelocity = 0.5f;
+    emitter.m_MaxNormalVelocity = 2.0f;
+    emitter.rndVelocity = Vector3f(1, 2, 3);
+    emitter.localVelocity = Vector3f(0, 1, 0);
+    emitter.rndRotation = true;
+    emitter.angularVelocity = 90.0f;
+    emitter.rndAngularVelocity = 45.0f;
+    emitter.minSize = 0.1f;
+    emitter.maxSize = 0.4f;
+    emitter.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    AdvanceFrame(0.1f);
+    const struct
+    {
+        const char* name;
+        bool systematic, triangles;
+        std::vector<uint16_t> indices;
+        int topology;
+    } ways[] = {
+        {"a vertex at random", false, false, {0, 1, 2, 1, 3, 2}, kMeshTopologyTriangles},
+        {"the vertices in turn", true, false, {0, 1, 2, 1, 3, 2}, kMeshTopologyTriangles},
+        {"a point on a triangle", false, true, {0, 1, 2, 1, 3, 2}, kMeshTopologyTriangles},
+        {"a point on a strip's triangle", false, true, {0, 1, 2, 3}, kMeshTopologyTriangleStrip},
+    };
+    // Values of this implementation's draws with the mesh emitter's fixed seed (4), two a way.
+    struct Golden
+    {
+        Vector3f position, velocity;
+        float rotation, angularVelocity, size, energy;
+    };
+    const Golden golden[8] = {
+        {{1.0f, 2.02812767f, 3.0f}, {1.33228564f, -0.304618716f, 1.46803594f}, 5.98804712f, 1.65085495f, 0.311731249f, 3.10099983f},
+        {{1.0f, 2.03394508f, 3.0f}, {0.681828797f, 0.0187245607f, 0.459021956f}, 3.64093542f, 1.31507671f, 0.17518191f, 3.10099983f},
+        {{1.0f, 2.07365704f, 3.0f}, {-1.17564368f, -0.136556268f, -0.71576637f}, 2.93485022f, 1.90084982f, 0.35166797f, 3.10099983f},
+        {{2.41421342f, 2.06744218f, 1.58578634f}, {-0.655274749f, 2.82374716f, -1.5436573f}, 3.3005302f, 1.69913936f, 0.108150728f, 3.10099983f},
+        {{1.72088456f, 2.72948313f, 2.34901142f}, {-0.144421875f, 2.35234118f, 0.425944209f}, 1.95496833f, 0.939518154f, 0.122793131f, 3.10099983f},
+        {{1.66694963f, 2.16151094f, 2.33305025f}, {0.981391907f, 1.61404932f, 0.0922943652f}, 4.07891273f, 2.02240038f, 0.343648463f, 3.10099983f},
+        {{2.07178783f, 2.81541491f, 2.07768631f}, {0.580754399f, 3.05216217f, -0.381519049f}, 6.00016689f, 1.15227211f, 0.349606663f, 3.10099983f},
+        {{1.10157597f, 2.06027222f, 2.89842415f}, {1.29818225f, -0.752317548f, 1.3408587f}, 2.14910603f, 2.19302893f, 0.358386248f, 3.10099983f},
+    };
+    const Golden* expected = golden;
+    for (const auto& way : ways)
+    {
+        ASSERT_TRUE(mesh->SetIndices(way.indices.data(), uint32_t(way.indices.size()), 0, way.topology, kMeshIndices16Bit));
+        emitter.m_Systematic = way.systematic;
+        emitter.m_InterpolateTriangles = way.triangles;
+        emitter.GetParticles().clear();
+        emitter.Emit(2, 10.0f);
+        ASSERT_EQ(emitter.GetParticles().size(), 2u) << way.name;
+        for (const Particle& p : emitter.GetParticles())
+        {
+            const Golden& g = *expected++;
+            ExpectClose(p.m_Position, g.position, std::string(way.name) + ": position");
+            ExpectClose(p.m_Velocity, g.velocity, std::string(way.name) + ": velocity");
+            EXPECT_NEAR(p.m_Rotation, g.rotation, 1e-5f) << way.name;
+            EXPECT_NEAR(p.m_AngularVelocity, g.angularVelocity, 1e-5f) << way.name;
+            EXPECT_NEAR(p.m_Size, g.size, 1e-6f) << way.name;
+            EXPECT_NEAR(p.m_Energy, g.energy, 1e-6f) << way.name;
+        }
+    }
+}
+
 TEST_F(LegacyParticles, StoredFormsRoundTripWithTheirReadRules)
 {
     GameObject& source = MakeObject("source");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/ScriptRuntime/Array.h"
@@ -104,6 +106,75 @@ TEST_F(LayoutTest, PaddedColumnMeasuresAndPlacesWithCollapsedMargins)
     EXPECT_EQ(bare->get_margin()->get_top(), 4);
     EXPECT_EQ(bare->get_margin()->get_bottom(), 10);
     EXPECT_EQ(d->rect.get_y() - c->rect.get_yMax(), 10);
+}
+
+// A column and the row that is its mirror image (widths for heights, left and right margins for top
+// and bottom) place their children at the mirrored rectangles, framed by a style or bare, squeezed or
+// with room to stretch.
+TEST_F(LayoutTest, AColumnAndItsMirroredRowPlaceTheirChildrenAlike)
+{
+    // Sides left, right, top, bottom; mirrored: top, bottom, left, right.
+    const auto styled = [](std::array<int, 4> padding, std::array<int, 4> margin, bool mirrored) {
+        ZanthEngine::GUIStyle* style = Script::New<ZanthEngine::GUIStyle>();
+        style->Ctor();
+        for (auto [offset, sides] : {std::pair{style->get_padding(), padding}, std::pair{style->get_margin(), margin}})
+        {
+            if (mirrored)
+                sides = {sides[2], sides[3], sides[0], sides[1]};
+            offset->set_left(sides[0]);
+            offset->set_right(sides[1]);
+            offset->set_top(sides[2]);
+            offset->set_bottom(sides[3]);
+        }
+        return style;
+    };
+    struct Child
+    {
+        float minAlong, maxAlong, minAcross, maxAcross;
+        int stretchAlong, stretchAcross;
+        std::array<int, 4> margin;
+    };
+    const Child children[] = {{20, 40, 30, 60, 0, 1, {1, 2, 3, 4}}, {10, 10, 50, 50, 1, 0, {6, 5, 2, 8}},
+                              {15, 30, 10, 80, 0, 0, {0, 9, 7, 1}}};
+    for (bool framed : {true, false})
+        for (float along : {40.0f, 90.0f, 200.0f})
+        {
+            std::vector<ZanthEngine::GUILayoutEntry*> column, row;
+            for (const Child& c : children)
+            {
+                ZanthEngine::GUILayoutEntry* down =
+                    LayoutEntry(c.minAcross, c.maxAcross, c.minAlong, c.maxAlong, styled({}, c.margin, false));
+                down->stretchWidth = c.stretchAcross;
+                down->stretchHeight = c.stretchAlong;
+                ZanthEngine::GUILayoutEntry* across =
+                    LayoutEntry(c.minAlong, c.maxAlong, c.minAcross, c.maxAcross, styled({}, c.margin, true));
+                across->stretchWidth = c.stretchAlong;
+                across->stretchHeight = c.stretchAcross;
+                column.push_back(down);
+                row.push_back(across);
+            }
+            const std::array<int, 4> padding = {2, 7, 4, 3};
+            ZanthEngine::GUILayoutGroup* down =
+                LayoutGroupOf(true, framed ? styled(padding, {}, false) : ZanthEngine::GUIStyle::get_none(), column);
+            ZanthEngine::GUILayoutGroup* across =
+                LayoutGroupOf(false, framed ? styled(padding, {}, true) : ZanthEngine::GUIStyle::get_none(), row);
+            down->CalcWidth();
+            down->SetHorizontal(10, 70);
+            down->CalcHeight();
+            down->SetVertical(20, along);
+            across->CalcWidth();
+            across->SetHorizontal(20, along);
+            across->CalcHeight();
+            across->SetVertical(10, 70);
+            for (size_t i = 0; i < column.size(); ++i)
+            {
+                const ZanthEngine::Rect& a = column[i]->rect;
+                const ZanthEngine::Rect& b = row[i]->rect;
+                EXPECT_EQ((std::array<float, 4>{b.get_y(), b.get_x(), b.get_height(), b.get_width()}),
+                          (std::array<float, 4>{a.get_x(), a.get_y(), a.get_width(), a.get_height()}))
+                    << (framed ? "framed" : "bare") << ", " << along << " along, child " << i;
+            }
+        }
 }
 
 TEST_F(LayoutTest, RowsShareTheirWidthByRangeAndStretchWeight)

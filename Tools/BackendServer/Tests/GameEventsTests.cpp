@@ -397,6 +397,11 @@ TEST_P(GameEventsServerTest, TwoPlayersThroughEveryEvent)
         {'B', "DeleteMaze", R"({"mazeId":"m1"})", {}, {}, "mazeId", nullptr},
         {'A', "DeleteMaze", R"({"mazeId":"m1"})", {}, {}, nullptr,
          [](S& s, const P&, const Value&) { EXPECT_FALSE(s.MazeById("m1")); }},
+        {'A', "MarkInboxRead", "{}", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) {
+             const std::string record = s.PlayerById(p.aRow)->scriptData;
+             EXPECT_NE(record.find("\"inboxReadTime\":"), std::string::npos) << record;
+         }},
         {'A', "ResetPlayer", "{}", {}, {}, nullptr,
          [](S& s, const P& p, const Value&) {
              EXPECT_EQ(s.PlayerById(p.aRow)->scriptData, "");

@@ -242,6 +242,7 @@ const std::map<std::string_view, EventRow> kEveryEvent{
     {"ReportMaze", {'B', R"({"mazeId":"pub"})"}},
     {"UnlockTheme", {'A', R"({"theme":"ice"})"}},
     {"ResetPlayer", {'B', "{}"}},
+    {"MarkInboxRead", {'A', "{}"}},
     {"GetReplays", {'A', R"({"mazeId":"pub"})"}},
     {"GetReplay", {'A', R"({"replayId":"r1"})"}},
     {"SaveReplay", {'B', R"({"replay":{"replayId":"r2","mazeId":"pub","result":0},"firstFailure":1})"}},

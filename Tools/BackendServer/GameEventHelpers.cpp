@@ -492,7 +492,18 @@ std::optional<ServerStore::Replay> VisibleReplay(const EventCall& call, std::str
 
 bool HasControlCharacter(std::string_view text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    // C0, DEL and C1 (U+0080 to U+009F). Texts are UTF-8, where C2 only ever leads a character and
+    // C2 80 to C2 9F are the C1 characters.
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f)
+            return true;
+        if (c == 0xc2 && i + 1 < text.size())
+            if (const auto next = static_cast<unsigned char>(text[i + 1]); next >= 0x80 && next <= 0x9f)
+                return true;
+    }
+    return false;
 }
 
 std::optional<Value> IdRefusal(const EventCall& call)

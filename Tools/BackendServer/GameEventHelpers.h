@@ -161,7 +161,8 @@ std::optional<ServerStore::Maze> VisibleMaze(const EventCall& call, std::string_
 std::optional<ServerStore::Replay> VisibleReplay(const EventCall& call, std::string_view replayId,
                                                  ServerStore::Dictionary dictionary = ServerStore::Dictionary::Read);
 
-// Search texts are matched literally; a control character (a NUL ends SQLite's match) is refused.
+// Search texts are matched literally; a control character (a NUL ends SQLite's match) is refused:
+// C0, DEL or C1 (U+0080 to U+009F) of the UTF-8 text.
 bool HasControlCharacter(std::string_view text);
 
 // The refusal of a request whose id attributes hold a control character: an id is looked up as it

@@ -444,7 +444,9 @@ void ReplayHandlers(Table& h)
         row.date = call.now;
         replay.Set(K::kDate, Value(row.date));
         row.json = BackendJson::Write(replay);
-        call.store.SaveReplay(row);
+        // Taken meanwhile by another player's save (a failed statement is the transaction's error).
+        if (!call.store.SaveReplay(row))
+            return Refuse(K::kReplayId, "taken");
         // A player's first failed attempt counts as a loss of the maze.
         if (maze->author != call.player && NumberAttribute(call, K::kFirstFailure) == 1)
             call.store.AddToMaze(maze->mazeId, 0, 1, 0, 0, 0);

@@ -391,14 +391,40 @@ std::vector<std::string> ServerStore::MazesPlan(const MazeQuery& query)
     return steps;
 }
 
-// The author's index alone: with a condition on published as well, PostgreSQL's plan made once may take
-// the (published, order) index and read every player's drafts.
+// An author's counts, from the (author, published) index alone. SQLite is told that index: with
+// statistics of a young store (the server never takes them; an operator's ANALYZE may) it would
+// scan the table, a page a maze, or read each of the author's rows through an order index.
+std::string ServerStore::MazeCountSql(MazeCount count) const
+{
+    const std::string from = std::string("SELECT COUNT(*)") +
+                             (count == MazeCount::AllAndDrafts ? ", COUNT(*) FILTER (WHERE published = 0)" : "") +
+                             (IsPostgres() ? " FROM mazes" : " FROM mazes INDEXED BY mazes_author_published");
+    const std::string where = count == MazeCount::Published ? " WHERE author = ? AND published = 1" : " WHERE author = ?";
+    return from + where;
+}
+
 ServerStore::OwnMazes ServerStore::OwnMazeCounts(std::int64_t author)
 {
-    Statement q(*this, "SELECT COUNT(*), COUNT(*) FILTER (WHERE published = 0) FROM mazes WHERE author = ?");
+    Statement q(*this, MazeCountSql(MazeCount::AllAndDrafts));
     if (!q.Bind(author).Step())
         return {};
     return OwnMazes{q.Int(0), q.Int(1)};
+}
+
+std::vector<std::string> ServerStore::MazeCountPlans(std::int64_t author)
+{
+    const bool pg = IsPostgres();
+    std::vector<std::string> plans;
+    for (const MazeCount count : {MazeCount::AllAndDrafts, MazeCount::All, MazeCount::Published})
+    {
+        Statement q(*this, (pg ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + MazeCountSql(count));
+        q.Bind(author);
+        std::string plan;
+        while (q.Step())
+            plan += q.Text(pg ? 0 : 3) + "\n";
+        plans.push_back(std::move(plan));
+    }
+    return plans;
 }
 
 std::int64_t ServerStore::CountReplays(std::string_view mazeId, std::int64_t player)
@@ -409,8 +435,7 @@ std::int64_t ServerStore::CountReplays(std::string_view mazeId, std::int64_t pla
 
 std::int64_t ServerStore::CountMazes(std::int64_t author, bool publishedOnly)
 {
-    Statement q(*this, publishedOnly ? "SELECT COUNT(*) FROM mazes WHERE author = ? AND published = 1"
-                                     : "SELECT COUNT(*) FROM mazes WHERE author = ?");
+    Statement q(*this, MazeCountSql(publishedOnly ? MazeCount::Published : MazeCount::All));
     return q.Bind(author).Step() ? q.Int(0) : 0;
 }
 
@@ -426,20 +451,24 @@ std::int64_t ServerStore::ReportCount(std::string_view mazeId)
     return q.Bind(mazeId).Step() ? q.Int(0) : 0;
 }
 
+// An id another transaction took since the caller looked (on PostgreSQL one of another player, which
+// runs beside this one) is no failure: the insert waits for that one's end and then stores nothing.
 bool ServerStore::SaveReplay(const Replay& replay)
 {
     if (IsPostgres())
     {
         Statement q(*this, "INSERT INTO replays (replay_id, maze_id, player, json, result, date, seq) "
-                           "VALUES (?, ?, ?, ?, ?, ?, nextval('counter_replays'))");
+                           "VALUES (?, ?, ?, ?, ?, ?, nextval('counter_replays')) ON CONFLICT (replay_id) DO NOTHING");
         return q.Bind(replay.replayId).Bind(replay.mazeId).Bind(replay.player).Bind(replay.json).Bind(replay.result)
-            .Bind(replay.date).Run();
+                   .Bind(replay.date).Run() &&
+               q.Changes() > 0;
     }
     const std::int64_t seq = NextCount("replays");
     Statement q(*this, "INSERT INTO replays (replay_id, maze_id, player, json, result, date, seq) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?)");
+                      "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (replay_id) DO NOTHING");
     return q.Bind(replay.replayId).Bind(replay.mazeId).Bind(replay.player).Bind(replay.json).Bind(replay.result)
-        .Bind(replay.date).Bind(seq).Run();
+               .Bind(replay.date).Bind(seq).Run() &&
+           q.Changes() > 0;
 }
 
 std::optional<ServerStore::Replay> ServerStore::ReplayById(std::string_view replayId, Dictionary dictionary)

@@ -141,7 +141,12 @@ CREATE EXTENSION IF NOT EXISTS pg_trgm;
 CREATE INDEX IF NOT EXISTS players_name_trigram ON players USING gin (LOWER(display_name) gin_trgm_ops);
 )sql";
 
-constexpr int CurrentSchema = 6;
+// An author's counts (each new maze counts the author's mazes and drafts) read from an index alone.
+constexpr const char* SchemaSeven = R"sql(
+CREATE INDEX IF NOT EXISTS mazes_author_published ON mazes (author, published);
+)sql";
+
+constexpr int CurrentSchema = 7;
 
 std::string ForDialect(std::string sql, Dialect dialect)
 {
@@ -328,6 +333,8 @@ bool ServerStore::Upgrade(int from, std::string* error)
             return lease->Exec("ROLLBACK TO SAVEPOINT trigram", error);
         return lease->Exec("RELEASE SAVEPOINT trigram", error);
     }
+    if (from == 6)
+        return lease->Exec(SchemaSeven, error);
     if (from == 1)
     {
         if (!lease->Exec(SchemaTwo, error))

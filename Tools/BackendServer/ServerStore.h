@@ -262,10 +262,14 @@ public:
         std::int64_t drafts = 0;
     };
     OwnMazes OwnMazeCounts(std::int64_t author);
+    // The query planner's steps for each of an author's counts (OwnMazeCounts, then CountMazes of all
+    // and of the published), one text a count, a step a line.
+    std::vector<std::string> MazeCountPlans(std::int64_t author);
     std::int64_t CountReplays(std::string_view mazeId, std::int64_t player);
     bool AddReport(std::string_view mazeId, std::int64_t player);
     std::int64_t ReportCount(std::string_view mazeId);
 
+    // False when the id is taken (or the statement failed).
     bool SaveReplay(const Replay& replay);
     std::optional<Replay> ReplayById(std::string_view replayId, Dictionary dictionary = Dictionary::Read);
     // Newest first, without their dictionaries.
@@ -389,6 +393,8 @@ private:
     std::string TitleHitsSql() const;
     std::int64_t TitleHits(std::string_view search, std::int64_t limit);
     std::string FindPlayersSql() const;
+    enum class MazeCount { AllAndDrafts, All, Published };
+    std::string MazeCountSql(MazeCount count) const;
     void BindFindPlayers(Statement& q, std::string_view search, std::int64_t exceptPlayer, std::int64_t count);
     void BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded, MazeListPlan plan);
     bool Migrate(std::string* error);

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "Game/Backend/BackendRequests.h"
+#include "Game/Corlith/Content/ScreenContent.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/InitLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/SceneManager.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
@@ -253,8 +255,8 @@ TEST(Startup, DamagedPreferencesKeepTheServersPlayerAndSaySoOnce)
 }
 
 // What the server knows of a player still at level 1 (a mission done, the inbox read up to a time) stands
-// over preferences that were damaged and reset: the missions keep the one done, the inbox bar its count
-// of the messages that came after the last look.
+// over preferences that were damaged and reset: the top bar's missions box keeps the one done, the
+// inbox bar its count of the messages that came after the last look.
 TEST(Startup, DamagedPreferencesKeepTheServersMissionsAndTheInboxsReadTime)
 {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "corlith-reset-inbox-prefs.txt";
@@ -278,6 +280,14 @@ TEST(Startup, DamagedPreferencesKeepTheServersMissionsAndTheInboxsReadTime)
         auto loaded = [&](std::size_t count) {
             return host.FramesUntil([&] { return SceneHost::Find(SceneParts::kInboxBar) != nullptr && bar()->Messages().size() == count; }, 600);
         };
+        // the top bar's missions box, as the menu screens build it under their canvas (the inbox bar's)
+        auto missionsBox = [&] {
+            ZE::GameObject* canvas = SceneHost::Find(SceneParts::kInboxBar)->get_transform()->get_parent()->get_gameObject();
+            ZE::GameObject* panel = Content::BuildTopBarPanel(canvas);
+            host.Frame();
+            return LabelOf(panel->GetComponent<TopBar>()->achievementsText);
+        };
+        const std::string oneOfThree = std::string("1") + kTopBarMissionSuffix;
         const std::string twoNew = std::string("2") + InboxTexts::kUnreadSuffix;
 
         // The first run: a mission done (the tutorial's), the inbox read, then two new messages.
@@ -294,7 +304,7 @@ TEST(Startup, DamagedPreferencesKeepTheServersMissionsAndTheInboxsReadTime)
         message("m3", now + 200000);
         bar()->Refresh();
         ASSERT_TRUE(loaded(3));
-        EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 1, 0}));
+        EXPECT_EQ(missionsBox(), oneOfThree);
         EXPECT_EQ(LabelOf(bar()->unreadLabel->get_gameObject()), twoNew);
         ::PlayerPrefs::Sync();
 
@@ -314,8 +324,8 @@ TEST(Startup, DamagedPreferencesKeepTheServersMissionsAndTheInboxsReadTime)
         ChildNamed(NewestStartupDialog(), "OkButton")->GetComponent<ZE::UI::Button>()->Press();
         ASSERT_TRUE(host.FramesUntil(
             [&] { return std::count(host.SceneLoads().begin(), host.SceneLoads().end(), "MainMenu") == 2; }, 3000));
-        EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 1, 0})) << "the missions box keeps its 1/3";
         ASSERT_TRUE(loaded(3));
+        EXPECT_EQ(missionsBox(), oneOfThree) << "the mission done stays done";
         EXPECT_EQ(LabelOf(bar()->unreadLabel->get_gameObject()), twoNew);
         SetIPreferenceStore(before.get());
     }

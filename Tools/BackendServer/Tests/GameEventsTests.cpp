@@ -11,11 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
+
+#include <chrono>
 #include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -80,6 +84,7 @@ protected:
             options.databaseFile = postgres.NewDatabase("events" + std::to_string(getpid()) + "_" + std::to_string(++made));
             ASSERT_FALSE(options.databaseFile.empty());
         }
+        m_database = options.databaseFile;
         options.secret = GameSecret;
         options.log = [this](const std::string& line) { std::lock_guard lock(m_logMutex); m_log.push_back(line); };
         options.clock = [] { return kServerNow; };
@@ -168,6 +173,7 @@ protected:
 
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
+    std::string m_database;
     std::unique_ptr<BackendServer> m_server;
     std::unique_ptr<RawClient> m_a, m_b;
     GamePlayers m_players;
@@ -986,6 +992,13 @@ TEST_P(GameEventsServerTest, AnIdWithAControlCharacterIsRefused)
         {R"({"eventKey":"SaveMaze","maze":{"mazeId":"hidden\u0000x","title":"Taken","width":1,"height":1}})", "mazeId"},
         {R"({"eventKey":"SaveReplay","replay":{"replayId":"rb\u0000x","mazeId":"open","result":1}})", "replayId"},
         {R"({"eventKey":"SaveReplay","replay":{"replayId":"ra","mazeId":"open\u0000x","result":1}})", "mazeId"},
+        // C1 too, as UTF-8 (U+0085 is C2 85), at either end of the range and at the id's end.
+        {R"({"eventKey":"GetMaze","mazeId":"open\u0085"})", "mazeId"},
+        {R"({"eventKey":"GetReplay","replayId":"r\u0080b"})", "replayId"},
+        {"{\"eventKey\":\"FollowPlayer\",\"userId\":\"{B}\xc2\x9f\"}", "userId"},
+        {R"({"eventKey":"SaveMaze","maze":{"mazeId":"c1\u0085","title":"Taken","width":1,"height":1}})", "mazeId"},
+        {R"({"eventKey":"SaveReplay","replay":{"replayId":"ra\u009f","mazeId":"open","result":1}})", "replayId"},
+        {R"({"eventKey":"SaveReplay","replay":{"replayId":"ra","mazeId":"open\u0085","result":1}})", "mazeId"},
     };
     for (const Case& c : cases)
     {
@@ -995,7 +1008,13 @@ TEST_P(GameEventsServerTest, AnIdWithAControlCharacterIsRefused)
         ASSERT_TRUE(error) << BackendJson::Write(answer);
         EXPECT_EQ(error->GetString(c.errorKey), "control character") << BackendJson::Write(answer);
     }
+    // Beside them, the characters of those bytes' neighbours are no control characters: U+00A0 (C2 A0),
+    // U+0100 (C4 80) and U+2085 (E2 82 85).
+    const Value kept = send(*m_a, R"({"eventKey":"SaveMaze","maze":{"mazeId":"\u00a0\u0100\u2085","title":"Kept","width":1,"height":1}})");
+    EXPECT_FALSE(kept.Find("error")) << BackendJson::Write(kept);
     m_server->WithStore([&](ServerStore& store) {
+        EXPECT_TRUE(store.MazeById("\xc2\xa0\xc4\x80\xe2\x82\x85"));
+        EXPECT_FALSE(store.MazeById("c1\xc2\x85"));
         EXPECT_EQ(store.MazeById("hidden")->author, m_players.bRow);
         EXPECT_EQ(store.ReplayById("rb")->player, m_players.bRow);
         EXPECT_FALSE(store.ReplayById("ra"));
@@ -1004,6 +1023,71 @@ TEST_P(GameEventsServerTest, AnIdWithAControlCharacterIsRefused)
         EXPECT_FALSE(store.ReplayById(std::string_view("rb\0", 3)));
         EXPECT_FALSE(store.SaveMaze(std::string_view("open\0x", 6), m_players.aRow, "{}", "T", kServerNow) &&
                      store.MazeById("open")->json == "{}");
+    });
+}
+
+// Two players saving one new replay id: the second finds it taken, whichever commits first. SQLite
+// runs one write at a time, so the second's check sees the first's row; on PostgreSQL the two run
+// beside each other, and the second's insert waits for the first's commit (here a session of the
+// test's own holds Bea's row uncommitted until Ann's insert waits on it).
+TEST_P(GameEventsServerTest, TwoPlayersSavingOneNewReplayIdAtOnceFindItTaken)
+{
+    auto send = [&](RawClient& client, const std::string& attributes) {
+        std::optional<Value> request = BackendJson::Parse(attributes);
+        EXPECT_TRUE(request) << attributes;
+        static int n = 0;
+        std::optional<Value> answer = client.Call("LogEventRequest", "race" + std::to_string(++n), request ? *request : Value::MakeObject());
+        EXPECT_TRUE(answer);
+        return answer ? *answer : Value::MakeObject();
+    };
+    ASSERT_FALSE(send(*m_a, R"({"eventKey":"SaveMaze","maze":{"mazeId":"open","title":"Open","width":1,"height":1}})").Find("error"));
+    ASSERT_FALSE(send(*m_a, R"({"eventKey":"PublishMaze","mazeId":"open"})").Find("error"));
+    const std::size_t logged = LogLines().size();
+    const std::string annSaves = R"({"eventKey":"SaveReplay","replay":{"replayId":"race","mazeId":"open","result":1},"firstFailure":1})";
+    Value second;
+    if (!GetParam())
+    {
+        ASSERT_FALSE(send(*m_b, R"({"eventKey":"SaveReplay","replay":{"replayId":"race","mazeId":"open","result":0}})").Find("error"));
+        second = send(*m_a, annSaves);
+    }
+    else
+    {
+        PGconn* bea = PQconnectdb(m_database.c_str());
+        ASSERT_EQ(PQstatus(bea), CONNECTION_OK) << PQerrorMessage(bea);
+        auto exec = [](PGconn* conn, const std::string& sql) {
+            PGresult* result = PQexec(conn, sql.c_str());
+            const ExecStatusType status = PQresultStatus(result);
+            EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << sql << ": " << PQresultErrorMessage(result);
+            std::string first = status == PGRES_TUPLES_OK && PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
+            PQclear(result);
+            return first;
+        };
+        exec(bea, "BEGIN");
+        exec(bea, "INSERT INTO replays (replay_id, maze_id, player, json, result, date, seq) VALUES ('race', 'open', " +
+                      std::to_string(m_players.bRow) + ", '{}', 0, 1, 0)");
+        std::thread ann([&] { second = send(*m_a, annSaves); });
+        // Until Ann's insert waits for Bea's transaction.
+        PGconn* watch = PQconnectdb(m_database.c_str());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (exec(watch, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                           "wait_event_type = 'Lock' AND query LIKE 'INSERT INTO replays%'") != "1" &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        PQfinish(watch);
+        exec(bea, "COMMIT");
+        ann.join();
+        PQfinish(bea);
+    }
+    const Value* error = second.Find("error");
+    EXPECT_EQ(error ? BackendJson::Write(*error) : "", R"({"replayId":"taken"})") << BackendJson::Write(second);
+    EXPECT_FALSE(second.Find("scriptData")) << BackendJson::Write(second);
+    std::vector<std::string> lines = LogLines();
+    lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(logged));
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("not stored"), std::string::npos) << line;
+    m_server->WithStore([&](ServerStore& store) {
+        EXPECT_EQ(store.ReplayById("race")->player, m_players.bRow);
+        EXPECT_EQ(store.MazeById("open")->losses, 0) << "nothing else of Ann's save is kept";
     });
 }
 

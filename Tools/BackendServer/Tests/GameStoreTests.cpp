@@ -224,6 +224,10 @@ TEST(GameStoreSchema, AnOlderSchemaIsUpgradedAndANewerOneRefused)
         EXPECT_EQ(mazes[0].authorUserId, "olduser");
         EXPECT_EQ(mazes[0].authorName, "Old");
         ASSERT_TRUE(store.SaveMaze("new-maze", 1, "{}", "New", 200));
+        // The indexes of later versions are there too.
+        for (const std::string& plan : store.MazeCountPlans(1))
+            EXPECT_NE(plan.find("COVERING INDEX mazes_author_published"), std::string::npos) << plan;
+        EXPECT_EQ(store.OwnMazeCounts(1).all, 2) << "the stored maze and the new one";
     }
     ServerStore again;
     ASSERT_TRUE(again.Open(folder.File("legacy.sqlite"), nullptr)) << "a current schema opens as it is";
@@ -477,6 +481,71 @@ TEST_P(GameStoreOnBoth, EveryListShapeAtAHundredThousandMazesReadsAnIndex)
     for (const ServerStore::Maze& maze : m_store.Mazes(own))
         drafts += maze.published ? 0 : 1;
     EXPECT_EQ(drafts, 100u);
+}
+
+// A new maze counts its author's mazes, and publishing counts the published: each count reads the
+// author's entries of an index, whatever the planner's statistics say. Here they are those of a store
+// analyzed with one maze in it, grown since to 30 000 mazes at 100 an author, read by a server started
+// after (a running one keeps the statistics it read); on SQLite also a store analyzed before the
+// index came, and one analyzed as it is.
+TEST_P(GameStoreOnBoth, EachAuthorCountReadsAnIndexWhateverTheStatistics)
+{
+    const bool pg = GetParam();
+    ASSERT_TRUE(m_store.SaveMaze("first", 1, "{}", "First", 10));
+    if (pg)
+        Execute("ALTER TABLE mazes SET (autovacuum_enabled = false); ANALYZE");
+    else
+        Execute("ANALYZE");
+    const std::string rows = "'m' || i, 2 + i / 100, '{\"tiles\":[' || printf('%0500d', 0) || ']}', 'Maze ' || i, i % 2, 1000 + i, i";
+    const std::string columns = "INSERT INTO mazes (maze_id, author, json, title, published, date, seq) ";
+    Execute(pg ? columns + "SELECT " + std::string(rows).replace(rows.find("printf('%0500d', 0)"), 19, "repeat('0', 500)") +
+                     " FROM generate_series(0, 29999) i"
+               : "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 29999) " + columns + "SELECT " +
+                     rows + " FROM n");
+    struct Statistics
+    {
+        const char* name;
+        const char* sqlite; // what is done to SQLite's statistics before the server starts
+    };
+    const Statistics statistics[] = {
+        {"taken with one maze", ""},
+        {"taken before the author's published index came", "DELETE FROM sqlite_stat1 WHERE idx = 'mazes_author_published'"},
+        {"taken now", "ANALYZE"},
+        {"none", "DELETE FROM sqlite_stat1"},
+    };
+    for (const Statistics& stat : statistics)
+    {
+        if (pg && stat.sqlite[0] != '\0')
+            break;
+        SCOPED_TRACE(stat.name);
+        if (stat.sqlite[0] != '\0')
+            Execute(stat.sqlite);
+        ServerStore started;
+        ASSERT_TRUE(started.Open(m_database, nullptr));
+        // A new player's, one author's of 100 and the first maze's author's.
+        for (const std::int64_t author : {std::int64_t(9999), std::int64_t(7), std::int64_t(1)})
+        {
+            const std::vector<std::string> plans = started.MazeCountPlans(author);
+            ASSERT_EQ(plans.size(), 3u);
+            for (const std::string& plan : plans)
+            {
+                if (pg)
+                {
+                    EXPECT_NE(plan.find("mazes_author_published"), std::string::npos) << author << ":\n" << plan;
+                    EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << author << ":\n" << plan;
+                }
+                else
+                {
+                    EXPECT_NE(plan.find("SEARCH mazes USING COVERING INDEX mazes_author_published (author=?"), std::string::npos)
+                        << author << ":\n" << plan;
+                }
+            }
+        }
+        EXPECT_EQ(started.OwnMazeCounts(7).all, 100);
+        EXPECT_EQ(started.OwnMazeCounts(7).drafts, 50);
+        EXPECT_EQ(started.CountMazes(7, true), 50);
+        EXPECT_EQ(started.CountMazes(9999, false), 0);
+    }
 }
 
 // Messages go in a few rows a statement, and an inbox keeps only its newest.

@@ -199,15 +199,16 @@ ZE::GameObject* BuildMessageCell()
 {
     ZE::GameObject* root = NewPrefabRoot(InboxParts::kMessageCell);
     root->AddComponent<ZE::RectTransform>();
-    CellPlate(root, kCellWidth, 140, kCellColor);
+    CellPlate(root, kCellWidth, InboxLayout::kCellHeight, kCellColor);
     Sliding(root, true);
     NotificationCell* cell = root->AddComponent<NotificationCell>();
     const auto text = [&](const char* name, float x, float y, float width, float height, float size) {
         return PlacedLabel(name, root, kMiddle, x, y, width, height, size, nullptr, false)->GetComponent<GlyphKit::GlyphTextUI>();
     };
-    cell->titleText = text("TitleText", -120, 42, 340, 44, 30);
-    cell->dateText = text("DateText", 170, 42, 220, 36, 22);
-    cell->messageText = text("MessageText", -90, -22, 400, 80, 24);
+    // a name as long as the server keeps, of the widest letters, beside the longest age phrase
+    cell->titleText = text("TitleText", -115, 42, 360, 44, 28);
+    cell->dateText = text("DateText", 175, 42, 200, 36, 22);
+    cell->messageText = text("MessageText", -90, -22, 400, 80, InboxLayout::kMessageTextSize);
     // a note runs over two or three lines beside the button
     cell->messageText->set_enableWordWrapping(true);
     ZE::GameObject* button = NewUIObject("ActionButton", root);
@@ -232,14 +233,14 @@ void InboxParts(ZE::GameObject* root)
     rect->set_anchorMin(ZE::Vector2(0.5f, 0));
     rect->set_anchorMax(ZE::Vector2(0.5f, 0));
     rect->set_pivot(ZE::Vector2(0.5f, 0));
-    rect->set_sizeDelta(ZE::Vector2(kLayoutWidth, 200));
+    rect->set_sizeDelta(ZE::Vector2(kLayoutWidth, InboxLayout::kBarHeight));
     NotificationCentral* bar = root->AddComponent<NotificationCentral>();
     Paint(root, kBarColor);
-    ZE::GameObject* tab = PlacedButton("BarButton", root, kTop, 0, -22, kLayoutWidth, 44, kPanelColor, "Messages", bar,
-                                       "BarButton");
+    ZE::GameObject* tab = PlacedButton("BarButton", root, kTop, 0, -InboxLayout::kTabHeight / 2, kLayoutWidth,
+                                       InboxLayout::kTabHeight, kPanelColor, "Messages", bar, "BarButton");
     Caption(ChildNamed(tab, "Label"), 26);
     ZE::GameObject* badge = NewUIObject(InboxParts::kBadge, root);
-    Place(badge, kTopRight, -90, -22, 120, 36);
+    Place(badge, kTopRight, -90, -InboxLayout::kTabHeight / 2, 120, 36);
     Paint(badge, ZE::Color(0.85f, 0.2f, 0.2f, 1));
     bar->badge = Sliding(badge, true);
     bar->badge->hidden = true;
@@ -247,8 +248,9 @@ void InboxParts(ZE::GameObject* root)
     Fill(unread);
     Caption(unread, 22);
     bar->unreadLabel = unread->GetComponent<GlyphKit::GlyphTextUI>();
-    Table* table = ScrollingTable("MessageList", root, kBottom, 0, 157.0f / 2, kLayoutWidth, 157);
-    table->cellPadding = 8;
+    Table* table = ScrollingTable("MessageList", root, kBottom, 0, InboxLayout::kListHeight / 2, kLayoutWidth,
+                                  InboxLayout::kListHeight);
+    table->cellPadding = InboxLayout::kCellPadding;
     bar->table = table;
     bar->scrollRect = table->GetComponent<ZE::UI::ScrollRect>();
 }

@@ -10,6 +10,7 @@
 #include "Game/Corlith/Services/SmallBehaviours.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
@@ -51,11 +52,14 @@ ZE::GameObject* BuildMissionCompleteBanner()
     RectTransformDynamics* dynamics = Sliding(root);
     dynamics->destroyWhenHidden = false;
     dynamics->noninteractable = true;
-    PlacedLabel(BannerParts::kMessageText, root, kMiddle, -40, 0, 500, 90, 32, nullptr, true, kDarkText);
+    // the longest mission's words over two lines, beside the badge
+    PlacedLabel(BannerParts::kMessageText, root, kMiddle, -70, 0, 480, 90, 28, nullptr, true, kDarkText)
+        ->GetComponent<GlyphKit::GlyphTextUI>()
+        ->set_enableWordWrapping(true);
     RectTransformDynamics* badge = Sliding(NewUIObject(BannerParts::kLevelUpBadge, root));
-    Place(badge->get_gameObject(), kMiddle, 250, 0, 100, 80);
+    Place(badge->get_gameObject(), kMiddle, 245, 0, 130, 80);
     Paint(badge->get_gameObject(), kOkColor);
-    PlacedLabel("Label", badge->get_gameObject(), kMiddle, 0, 0, 100, 80, 26, "Level up!");
+    PlacedLabel("Label", badge->get_gameObject(), kMiddle, 0, 0, 130, 80, 24, "Level up!");
     return root;
 }
 } // namespace Content

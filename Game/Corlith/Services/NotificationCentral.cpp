@@ -91,8 +91,8 @@ void NotificationCentral::Ctor()
     showDuration = 0.3f;
     hidden = true;
     oldHidden = true;
-    offscreenPosition = ZE::Vector2(0, -200);
-    hiddenPosition = ZE::Vector2(0, -157);
+    offscreenPosition = ZE::Vector2(0, -InboxLayout::kBarHeight);
+    hiddenPosition = ZE::Vector2(0, -InboxLayout::kListHeight);
     shownPosition = ZE::Vector2(0, 0);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/EngineObjects.h"
@@ -42,6 +43,20 @@ constexpr const char* kStartPlaySound = "startPlay";
 constexpr int32_t kInboxEntryCount = 10;
 // The most lines a message's cell grows by to show the whole of its text (the longest the server keeps).
 constexpr int32_t kInboxMessageLines = 8;
+
+// The bar's layout, which its slides follow: the tab over the list of cells. The list's view holds the
+// tallest cell a message makes (its own height and the lines it grows by) with the padding above and
+// below it, so every message is read whole; closed, only the tab shows.
+namespace InboxLayout
+{
+inline constexpr float kTabHeight = 44;
+inline constexpr float kCellHeight = 140;
+inline constexpr float kMessageTextSize = 24;
+inline constexpr float kCellPadding = 8;
+inline constexpr float kListHeight =
+    kCellHeight + float(kInboxMessageLines) * kMessageTextSize * kGrownLineHeight + 2 * kCellPadding;
+inline constexpr float kBarHeight = kTabHeight + kListHeight;
+} // namespace InboxLayout
 
 namespace InboxTexts
 {

@@ -56,7 +56,7 @@ float GrowCellToFitLabel(ZE::GameObject* cell, ZE::GameObject* labelObject, int3
         return 0;
     if (parent != nullptr)
         cell->get_transform()->SetParent(parent->get_transform(), false);
-    const float line = label->get_fontSize() * 1.25f;
+    const float line = label->get_fontSize() * kGrownLineHeight;
     float grown = 0;
     for (int32_t i = 0; i < lines; ++i)
     {

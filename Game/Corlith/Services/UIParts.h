@@ -45,6 +45,7 @@ void SetLabelColor(ZanthEngine::GameObject* labelObject, ZanthEngine::Color colo
 // its top. For a cell about to be added to a table, which lays cells out by their heights: the cell is
 // first put under `parent` (the table's content), as text is laid out only under a canvas. The pixels
 // it grew by.
+inline constexpr float kGrownLineHeight = 1.25f; // the line a cell grows by, in the label's font sizes
 float GrowCellToFitLabel(ZanthEngine::GameObject* cell, ZanthEngine::GameObject* labelObject, int32_t lines,
                          ZanthEngine::GameObject* parent);
 

@@ -150,7 +150,8 @@ TEST(MessageInbox, CountsMessagesNewerThanTheReadTimeAndShowsTheBadge)
     EXPECT_EQ(Script::As<ZE::RectTransform>(bar->get_transform())->get_anchoredPosition().y, 0.0f) << "slid up";
     bar->BarButton();
     scene.host.Seconds(0.4f);
-    EXPECT_EQ(Script::As<ZE::RectTransform>(bar->get_transform())->get_anchoredPosition().y, -157.0f) << "and down";
+    EXPECT_EQ(Script::As<ZE::RectTransform>(bar->get_transform())->get_anchoredPosition().y, -InboxLayout::kListHeight)
+        << "and down: only the tab shows";
 }
 
 // A long message (a tip's thanks, or as long as the server keeps) is read whole in its cell: the cell

@@ -49,6 +49,16 @@
 #include "Game/Corlith/PlayModes/ResultLogic.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
+#include "Game/Corlith/Services/NotificationCentral.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
+#include "Game/Corlith/Services/UIParts.h"
+#include "Game/Corlith/Services/Useful.h"
+#include "Game/Wire/MazeLimits.h"
+#include "Game/Backend/GSValue.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "ScriptApi/UI/ScrollRect.h"
+#include "ScriptApi/UIApi.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -528,5 +538,189 @@ TEST_F(GameData, TheLabelPrefabDrawsItsTextWhereTheLabelIs)
 
     label.textObject.reset();
     DestroyObjectImmediate(&eye);
+}
+// ----- every text of the inbox bar and of the mission banner, whole on the screen -----------------
+
+// A rectangle on the screen in pixels.
+struct ScreenBox
+{
+    float left, bottom, right, top;
+};
+
+ScreenBox BoxOf(ZE::Component* part)
+{
+    System::Array* corners = Script::NewArray<ZE::Vector3>(4);
+    Script::As<ZE::RectTransform>(part->get_transform())->GetWorldCorners(corners);
+    const ZE::Vector3* c = corners->Elements<ZE::Vector3>();
+    return {c[0].x, c[0].y, c[2].x, c[2].y};
+}
+
+ScreenBox Within(const ScreenBox& a, const ScreenBox& b)
+{
+    return {std::max(a.left, b.left), std::max(a.bottom, b.bottom), std::min(a.right, b.right), std::min(a.top, b.top)};
+}
+
+std::string Described(const ScreenBox& b)
+{
+    return "(" + std::to_string(int(b.left)) + ", " + std::to_string(int(b.bottom)) + ") to (" + std::to_string(int(b.right)) +
+           ", " + std::to_string(int(b.top)) + ")";
+}
+
+std::string TextOf(GlyphKit::GlyphTextUI* text)
+{
+    return text->get_text() != nullptr ? std::string(Script::ToUTF8(text->get_text()).c_str()) : std::string();
+}
+
+// The texts under the part a player sees now: active, enabled, not empty, under no faded-out group.
+std::vector<GlyphKit::GlyphTextUI*> ShownTexts(ZE::GameObject* part)
+{
+    std::vector<GlyphKit::GlyphTextUI*> shown;
+    System::Array* texts = part->GetComponentsInternal(Script::TypeOf<GlyphKit::GlyphTextUI>(), true, true, false, false);
+    for (int32_t i = 0; texts != nullptr && i < texts->get_Length(); ++i)
+    {
+        auto* text = texts->Elements<GlyphKit::GlyphTextUI*>()[i];
+        if (text == nullptr || !text->get_enabled() || text->get_color().a == 0.0f || TextOf(text).empty())
+            continue;
+        float alpha = 1;
+        for (ZE::Transform* t = text->get_transform(); t != nullptr; t = t->get_parent())
+            if (auto* group = t->get_gameObject()->GetComponent<ZE::CanvasGroup>())
+                alpha *= group->get_alpha();
+        if (alpha > 0.0f)
+            shown.push_back(text);
+    }
+    return shown;
+}
+
+// What keeps the text from being read whole inside the area: its lines past its box (cut, or spilling
+// over), or its box past the area; empty when nothing does.
+std::string NotWholeIn(GlyphKit::GlyphTextUI* text, const ScreenBox& area)
+{
+    text->ForceMeshUpdate();
+    const std::string quoted = "\"" + TextOf(text) + "\" (" + Script::ToUTF8(text->get_gameObject()->get_name()).c_str() + ")";
+    if (text->get_isTextTruncated())
+        return quoted + " is cut to its box";
+    const ZE::Rect rect = Script::As<ZE::RectTransform>(text->get_transform())->get_rect();
+    if (text->get_preferredHeight() > rect.get_height() + 0.5f ||
+        (!text->get_enableWordWrapping() && text->get_preferredWidth() > rect.get_width() + 0.5f))
+        return quoted + " spills over its box";
+    const ScreenBox box = BoxOf(text);
+    if (box.left < area.left - 0.5f || box.bottom < area.bottom - 0.5f || box.right > area.right + 0.5f || box.top > area.top + 0.5f)
+        return quoted + " lies at " + Described(box) + ", past " + Described(area);
+    return {};
+}
+
+// The inbox bar open over the main menu with the messages the game sends and the longest the server
+// keeps, each of its cells scrolled into view in turn, and the mission banner with each mission's words
+// (and the level-up badge): every text lies whole in its box and its box on the screen (in the list,
+// inside the list's view), on a phone's portrait screen and in a wide window.
+TEST_F(GameData, TheInboxAndTheMissionBannerShowEveryTextWholeOnAPortraitAndAWideScreen)
+{
+    const int32_t now = Corlith::Useful::CurrentTimestamp();
+    const std::string tip = "I solved your maze \\\"Tower of Winding\\\" and tipped 5 coins. Watch how I did it!";
+    std::string longest;
+    while (longest.size() < Corlith::MazeLimits::kMaxInboxTextLength)
+        longest += "Well played, what a maze! ";
+    longest.resize(Corlith::MazeLimits::kMaxInboxTextLength);
+    const struct
+    {
+        const char* from;
+        std::string text, action;
+        int32_t age; // seconds: one of each phrase of the message's age
+    } messages[] = {
+        {"Bartholomew", tip, "watchReplay", 10},
+        {"Maximiliana", longest, "reply", 110},
+        {"WWWWWWWWWWWW", std::string(Corlith::MazeLimits::kMaxInboxTextLength, 'W'), "reply", 130},
+        {"Ann", "Bob follows you now.", "followBack", 3000},
+        {"Cal", "Try my new maze!", "playMaze", 7300},
+        {"Dee", "Hi", "", 90000},
+        {"Eve", "Thanks for the tip!", "reply", 180000},
+        {"Fay", "Welcome to Corlith!", "", 700000},
+        {"Gus", "Nice one", "reply", 1300000},
+        {"Hal", "Old news", "", 6000000},
+    };
+    std::vector<Corlith::DictPtr> inbox;
+    for (const auto& m : messages)
+        inbox.push_back(Corlith::Data::Parse(std::string(R"({"title":")") + m.from + R"(","date":)" + std::to_string(now - m.age) +
+                                             R"(,"messageText":")" + m.text + R"(","buttonAction":")" + m.action +
+                                             R"(","fromUserId":"u","regardingId":"r"})"));
+    std::vector<std::string> missions;
+    for (int level = 1; !Corlith::Data::GetMissions(level).empty(); ++level)
+        for (const Corlith::DictPtr& mission : Corlith::Data::GetMissions(level))
+            if (const GSValue* words = mission->Find("description"); words != nullptr && words->IsString())
+                missions.push_back(words->AsString());
+    ASSERT_GE(missions.size(), 3u) << "the catalogue's missions";
+
+    ScreenManager& screen = *GetScreenManagerPtr();
+    const float oldWidth = float(screen.GetWidth()), oldHeight = float(screen.GetHeight());
+    const auto frames = [](int count) {
+        for (int i = 0; i < count; ++i)
+            PlayerLoop(true, true);
+    };
+    for (const auto& [width, height] : {std::pair{480, 720}, std::pair{1280, 720}})
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        screen.SetWidthHeight(float(width), float(height));
+        GetRenderManager().SetWindowRect(Rectf(0, 0, float(width), float(height)));
+        const ScreenBox whole = {0, 0, float(width), float(height)};
+        LoadByName("MainMenu");
+        frames(30);
+        ZE::GameObject* barObject = ZE::GameObject::Find(Script::NewString(Corlith::SceneParts::kInboxBar));
+        ASSERT_NE(barObject, nullptr);
+        auto* bar = barObject->GetComponent<Corlith::NotificationCentral>();
+        // no server answers here: the bar's own loads stop, and it shows these messages
+        bar->StopAllCoroutines();
+        ++bar->loadToken;
+        bar->table->EmptyTable();
+        frames(30);
+        bar->AddCells(inbox);
+        bar->hidden = false;
+        frames(30);
+        ASSERT_EQ(bar->table->CellCount(), int32_t(std::size(messages)));
+        // the bar's own texts: the tab and the unread count
+        for (GlyphKit::GlyphTextUI* text : ShownTexts(barObject))
+        {
+            bool inList = false;
+            for (ZE::Transform* t = text->get_transform(); t != nullptr; t = t->get_parent())
+                inList = inList || t == bar->table->contentPanel->get_transform();
+            if (!inList)
+            {
+                EXPECT_EQ(NotWholeIn(text, whole), "");
+            }
+        }
+        // each cell with its top at the top of the list's view
+        const ScreenBox view = Within(BoxOf(bar->scrollRect), whole);
+        ZE::Transform* content = bar->table->contentPanel->get_transform();
+        for (int32_t i = 0; i < bar->table->CellCount(); ++i)
+        {
+            ZE::GameObject* cell = bar->table->CellAt(i);
+            ZE::Vector3 at = content->get_position();
+            at.y += view.top - BoxOf(cell->get_transform()).top;
+            content->set_position(at);
+            for (GlyphKit::GlyphTextUI* text : ShownTexts(cell))
+                EXPECT_EQ(NotWholeIn(text, view), "") << "message " << i;
+        }
+
+        ZE::GameObject* canvas = ZE::GameObject::Find(Script::NewString("Canvas"));
+        ASSERT_NE(canvas, nullptr);
+        auto* banner = ZE::Object::Instantiate<ZE::GameObject>(
+            ZE::Resources::Load<ZE::GameObject>(Script::NewString(Corlith::BannerParts::kMissionCompleteBanner)));
+        ASSERT_NE(banner, nullptr);
+        banner->get_transform()->SetParent(canvas->get_transform(), false);
+        banner->GetComponent<Corlith::RectTransformDynamics>()->hidden = false;
+        Corlith::ChildNamed(banner, Corlith::BannerParts::kLevelUpBadge)->GetComponent<Corlith::RectTransformDynamics>()->hidden = false;
+        for (const std::string& words : missions)
+        {
+            Corlith::SetChildLabel(banner, Corlith::BannerParts::kMessageText, words);
+            frames(10);
+            const std::vector<GlyphKit::GlyphTextUI*> shown = ShownTexts(banner);
+            EXPECT_EQ(shown.size(), 2u) << "the mission's words and the level-up badge";
+            for (GlyphKit::GlyphTextUI* text : shown)
+                EXPECT_EQ(NotWholeIn(text, whole), "");
+        }
+        ZE::Object::Destroy(banner);
+    }
+    screen.SetWidthHeight(oldWidth, oldHeight);
+    GetRenderManager().SetWindowRect(Rectf(0, 0, float(kFrameWidth), float(kFrameHeight)));
+    frames(2);
 }
 } // namespace

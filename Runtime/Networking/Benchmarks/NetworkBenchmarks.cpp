@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "Runtime/Networking/NetworkRPC.h"
@@ -59,33 +60,120 @@ void BM_ViewsSynchroniseTransforms(benchmark::State& state)
 }
 BENCHMARK(BM_ViewsSynchroniseTransforms)->Unit(benchmark::kMicrosecond);
 
+// A view's id and transform as a client holds them.
+struct ViewValues
+{
+    uint32_t id;
+    float rotation[4], position[3], scale[3];
+};
+
+// The views' values as a client decodes the engine's state messages: an initial state against zeros,
+// each update against the state before it.
+class ClientViews
+{
+public:
+    bool Read(const std::vector<uint8_t>& message)
+    {
+        NetBitStream s(message.data(), message.size());
+        uint8_t id = 0;
+        uint64_t stamp = 0;
+        if (!s.Read(id) || (id == kNetTimestamp && !(s.Read(stamp) && s.Read(id))))
+            return false;
+        if (id != 127 && id != 128)
+            return true; // not a state
+        NetworkViewID view;
+        if (!view.Read(s))
+            return false;
+        std::vector<uint8_t>& last = m_Last[view.m_ID];
+        std::vector<uint8_t> next;
+        DeltaStatePacker packer(true, s, &next, id == 128 ? nullptr : last.data(), id == 128 ? 0 : last.size());
+        Vector3f position(0, 0, 0), scale(0, 0, 0);
+        Quaternionf rotation(0, 0, 0, 0);
+        packer.Serialize(position);
+        packer.Serialize(rotation);
+        packer.Serialize(scale);
+        if (!packer.IsOK())
+            return false;
+        last.swap(next);
+        m_Values[view.m_ID] = ViewValues{view.m_ID, {rotation.x, rotation.y, rotation.z, rotation.w},
+                                         {position.x, position.y, position.z}, {scale.x, scale.y, scale.z}};
+        return true;
+    }
+    // In the order of their ids.
+    std::vector<ViewValues> Values() const
+    {
+        std::vector<ViewValues> out;
+        for (const auto& [id, values] : m_Values)
+            out.push_back(values);
+        return out;
+    }
+
+private:
+    std::map<uint32_t, std::vector<uint8_t>> m_Last;
+    std::map<uint32_t, ViewValues> m_Values;
+};
+
+// What the engine benchmark's client holds after its first frame: the initial states, then the views
+// moved to step 1 and sent. Empty when the engine did not deliver them.
+std::vector<ViewValues> EngineClientAfterFirstFrame()
+{
+    NetworkTestWorld world;
+    world.manager.InitializeServer(2, 0, "127.0.0.1");
+    std::vector<GameObject*> objects(kBenchViews);
+    for (int v = 0; v < kBenchViews; ++v)
+        world.MakeView(NetworkViewID::Allocated(uint32_t(v + 1)), kReliableDeltaCompressed, &objects[size_t(v)]);
+    RawPeer client;
+    if (!world.JoinAsClient(client))
+        return {};
+    world.AllowStateSend();
+    if (!world.RunUntil([&] { return client.Of(128).size() == kBenchViews; }, {&client}))
+        return {};
+    for (GameObject* o : objects)
+        o->GetTransform().SetLocalTRS(Quaternionf(0, 0, 0, 1), Vector3f(1, 0, 0), Vector3f(1, 1, 1));
+    if (!world.RunUntil([&] { return client.Of(127).size() == kBenchViews; }, {&client}))
+        return {};
+    ClientViews views;
+    for (const std::vector<uint8_t>& message : client.got)
+        if (!views.Read(message))
+            return {};
+    return views.Values();
+}
+
 // The least the same frame can cost: every view's id and transform (ten floats) in one reliable packet,
-// read back on the client. Each frame's values are checked as they arrive.
+// read back on the client. Each frame's values are checked as they arrive, the first frame's against
+// what the engine's client received.
 void BM_PlainTransformsUnpacked(benchmark::State& state)
 {
+    const std::vector<ViewValues> engine = EngineClientAfterFirstFrame();
     PlainTransportPair pair;
     if (!pair.Connected())
     {
         state.SkipWithError("the plain pair did not connect");
         return;
     }
-    struct Values
-    {
-        uint32_t id;
-        float rotation[4], position[3], scale[3];
-    };
-    std::vector<Values> sent(kBenchViews);
+    std::vector<ViewValues> sent(kBenchViews);
     std::vector<uint8_t> got;
+    const auto frame = [&](float step) {
+        for (int v = 0; v < kBenchViews; ++v)
+            sent[size_t(v)] = ViewValues{uint32_t(v + 1), {0, 0, 0, 1}, {step, 0, 0}, {1, 1, 1}};
+    };
+    frame(1);
+    pair.SendToClient(sent.data(), sent.size() * sizeof(ViewValues));
+    if (engine.size() != sent.size() || pair.ReceiveOnClient(1, got) != engine.size() * sizeof(ViewValues) ||
+        std::memcmp(got.data(), engine.data(), got.size()) != 0)
+    {
+        state.SkipWithError("the plain frame is not what the engine's client received");
+        return;
+    }
     size_t bytes = 0, frames = 0;
-    float step = 0;
+    float step = 1;
     for (auto _ : state)
     {
         step += 1;
-        for (int v = 0; v < kBenchViews; ++v)
-            sent[size_t(v)] = Values{uint32_t(v + 1), {0, 0, 0, 1}, {step, 0, 0}, {1, 1, 1}};
-        pair.SendToClient(sent.data(), sent.size() * sizeof(Values));
+        frame(step);
+        pair.SendToClient(sent.data(), sent.size() * sizeof(ViewValues));
         const size_t arrived = pair.ReceiveOnClient(1, got);
-        if (arrived != sent.size() * sizeof(Values) || std::memcmp(got.data(), sent.data(), arrived) != 0)
+        if (arrived != sent.size() * sizeof(ViewValues) || std::memcmp(got.data(), sent.data(), arrived) != 0)
         {
             state.SkipWithError("the client did not get the frame's values");
             return;

@@ -161,15 +161,6 @@ protected:
     void SetupParticles(ParticleArray& particles, const Vector3f& velocityOffset, const Matrix3x3f& rotation,
                         int firstIndex) override;
 
-private:
-    // What the particles of one emission share.
-    struct Spawn;
-    // A particle's start at a point of the mesh, pushed along the normal when it has one.
-    void StartParticle(Particle& particle, const Spawn& spawn, const Vector3f& vertex, const Vector3f* normal);
-    // The ways of choosing the point: the vertices in turn, a point on a random triangle, a random vertex.
-    void SpawnAtNextVertex(Particle& particle, const Spawn& spawn);
-    void SpawnOnTriangle(Particle& particle, const Spawn& spawn);
-    void SpawnAtRandomVertex(Particle& particle, const Spawn& spawn);
 };
 
 // Ages, colours, pushes, turns and grows an emitter's particles; can destroy its game object once they

@@ -493,15 +493,36 @@ uint32_t PickStripTriangle(Rand& M, const uint16_t* indices, uint32_t indexCount
 }
 } // namespace
 
-// What the particles of one emission share: the generator, the frame's time, the emitter's motion and
-// space, and the first submesh's vertices, normals and indices (one point at the emitter's middle for a
-// mesh without them).
-struct MeshParticleEmitter::Spawn
+namespace
 {
-    Spawn(Rand& generator, float deltaTime, const Vector3f& velocity, const Matrix3x3f& R, Transform* transform,
-          Mesh* mesh)
-        : random(generator), dt(deltaTime), velocityOffset(velocity), rotation(R), scaleShear(EmitterScaleShear(transform)),
-          normalMatrix(EmitterNormalMatrix(R, scaleShear))
+// What the particles of one emission share: the generator, the frame's time, the emitter's motion,
+// space and settings, the box its particles grow, and the first submesh's vertices, normals and indices
+// (one point at the emitter's middle for a mesh without them).
+struct MeshSpawn
+{
+    Rand& random;
+    float dt;
+    Vector3f velocityOffset;
+    Matrix3x3f rotation;
+    Matrix4x4f scaleShear;
+    Matrix3x3f normalMatrix;
+    Vector3f previousPosition, position;
+    float minNormalVelocity, maxNormalVelocity;
+    Vector3f randomVelocity;
+    bool randomRotation;
+    float angularVelocity, randomAngularVelocity;
+    float minSize, maxSize;
+    MinMaxAABB& box;
+    std::vector<Vector3f> positions, normals;
+    const uint16_t* indices = nullptr;
+    uint32_t indexCount = 0;
+    int topology = -1;
+    bool fallback = false, hasNormals = false;
+    // Three indices or more, all below the vertices (the asset's list is checked once), as triangles or
+    // a strip.
+    bool trianglesUsable = false;
+
+    void ReadMesh(Mesh* mesh)
     {
         if (mesh != nullptr && mesh->GetSubMeshCount() > 0 && mesh->GetSubMesh(0).indexCount > 0 &&
             mesh->GetVertexCount() > 0)
@@ -516,25 +537,14 @@ struct MeshParticleEmitter::Spawn
         if (fallback)
             positions.assign(1, Vector3f(0, 0, 0));
         hasNormals = !fallback && normals.size() == positions.size();
-        // The asset's indices are checked once: one past the vertices makes the whole list unusable.
-        indicesValid = IndicesBelow(indices, indexCount, positions.size());
+        trianglesUsable = IndicesBelow(indices, indexCount, positions.size()) && indexCount >= 3 &&
+                          (topology == kMeshTopologyTriangles || topology == kMeshTopologyTriangleStrip);
     }
     const Vector3f* NormalAt(size_t index) const { return hasNormals ? &normals[index] : nullptr; }
-
-    Rand& random;
-    float dt;
-    Vector3f velocityOffset;
-    Matrix3x3f rotation;
-    Matrix4x4f scaleShear;
-    Matrix3x3f normalMatrix;
-    std::vector<Vector3f> positions, normals;
-    const uint16_t* indices = nullptr;
-    uint32_t indexCount = 0;
-    int topology = -1;
-    bool fallback = false, hasNormals = false, indicesValid = false;
 };
 
-void MeshParticleEmitter::StartParticle(Particle& P, const Spawn& spawn, const Vector3f& vertex, const Vector3f* normal)
+// A particle's start at a point of the mesh, pushed along the normal when it has one.
+void StartParticle(Particle& P, const MeshSpawn& spawn, const Vector3f& vertex, const Vector3f* normal)
 {
     Rand& M = spawn.random;
     const Matrix3x3f& R = spawn.rotation;
@@ -546,83 +556,87 @@ void MeshParticleEmitter::StartParticle(Particle& P, const Spawn& spawn, const V
         const float len = Magnitude(n);
         n = len != 0.0f ? n / len : Vector3f(0, 0, 0);
     }
-    P.m_Position = m_PrevEmitterPos;
+    P.m_Position = spawn.previousPosition;
     P.m_Position += spawn.velocityOffset * RangedRandom(M, 0.0f, spawn.dt);
-    P.m_Position += (m_EmitterPos - m_PrevEmitterPos) * M.GetFloat();
+    P.m_Position += (spawn.position - spawn.previousPosition) * M.GetFloat();
     P.m_Position += Mul(R, p);
-    const float speed = RangedRandom(M, m_MinNormalVelocity, m_MaxNormalVelocity);
+    const float speed = RangedRandom(M, spawn.minNormalVelocity, spawn.maxNormalVelocity);
     P.m_Velocity = spawn.velocityOffset + n * speed;
-    P.m_Velocity += Mul(R, RandomInEllipsoid(M, rndVelocity));
-    P.m_Rotation = rndRotation ? RangedRandom(M, 0.0f, kTwoPi) : 0.0f;
+    P.m_Velocity += Mul(R, RandomInEllipsoid(M, spawn.randomVelocity));
+    P.m_Rotation = spawn.randomRotation ? RangedRandom(M, 0.0f, kTwoPi) : 0.0f;
     P.m_AngularVelocity =
-        ((angularVelocity + RangedRandom(M, -rndAngularVelocity, rndAngularVelocity)) / 360.0f * 2.0f) * kPi;
+        ((spawn.angularVelocity + RangedRandom(M, -spawn.randomAngularVelocity, spawn.randomAngularVelocity)) / 360.0f *
+         2.0f) *
+        kPi;
     P.m_Color = ColorRGBA32(255, 255, 255, 255);
-    P.m_Size = RangedRandom(M, minSize, maxSize);
-    m_Info.aabb.Encapsulate(P.m_Position);
+    P.m_Size = RangedRandom(M, spawn.minSize, spawn.maxSize);
+    spawn.box.Encapsulate(P.m_Position);
 }
 
-void MeshParticleEmitter::SpawnAtNextVertex(Particle& P, const Spawn& spawn)
+// A point on a random triangle by two folded draws, its normal likewise when the mesh has normals;
+// false for a strip whose triangles are all degenerate.
+bool PointOnTriangle(const MeshSpawn& spawn, Vector3f& point, Vector3f& normal)
 {
-    const size_t V = spawn.positions.size();
-    if (m_VertexIndex < 0 || size_t(m_VertexIndex) >= V)
-        m_VertexIndex = 0;
-    InitParticleEnergy(spawn.random, P, spawn.dt);
-    StartParticle(P, spawn, spawn.positions[size_t(m_VertexIndex)], spawn.NormalAt(size_t(m_VertexIndex)));
-    m_VertexIndex = size_t(m_VertexIndex) + 1 >= V ? 0 : m_VertexIndex + 1;
-}
-
-void MeshParticleEmitter::SpawnOnTriangle(Particle& P, const Spawn& spawn)
-{
-    // Fewer than three indices, indices past the vertices, or neither triangles nor a strip: the record
-    // stays empty.
-    if (!spawn.indicesValid || spawn.indexCount < 3)
-        return;
-    if (spawn.topology != kMeshTopologyTriangles && spawn.topology != kMeshTopologyTriangleStrip)
-        return;
     Rand& M = spawn.random;
-    InitParticleEnergy(M, P, spawn.dt);
     const uint32_t at = spawn.topology == kMeshTopologyTriangles ? 3 * (M.Get() % (spawn.indexCount / 3)) + 2
                                                                  : PickStripTriangle(M, spawn.indices, spawn.indexCount);
     if (at == 0)
-    {
-        P = Particle{};
-        return;
-    }
-    // The triangle's point by two folded draws; its normal likewise when the mesh has normals.
+        return false;
     const uint16_t i0 = spawn.indices[at - 2], i1 = spawn.indices[at - 1], i2 = spawn.indices[at];
     float a, b, c;
     FoldedBarycentric(M, a, b, c);
-    const Vector3f point = spawn.positions[i0] * a + spawn.positions[i1] * b + spawn.positions[i2] * c;
-    Vector3f normal;
+    point = spawn.positions[i0] * a + spawn.positions[i1] * b + spawn.positions[i2] * c;
     if (spawn.hasNormals)
         normal = spawn.normals[i0] * a + spawn.normals[i1] * b + spawn.normals[i2] * c;
-    StartParticle(P, spawn, point, spawn.hasNormals ? &normal : nullptr);
+    return true;
 }
-
-void MeshParticleEmitter::SpawnAtRandomVertex(Particle& P, const Spawn& spawn)
-{
-    const uint32_t index = spawn.random.Get() % uint32_t(spawn.positions.size());
-    InitParticleEnergy(spawn.random, P, spawn.dt);
-    StartParticle(P, spawn, spawn.positions[index], spawn.NormalAt(index));
-}
+} // namespace
 
 void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3f& velocityOffset, const Matrix3x3f& R,
                                          int firstIndex)
 {
-    const Spawn spawn(LegacyMeshRand(), FrameDeltaTime(), velocityOffset, R, TransformOf(*this), m_Mesh);
+    const Matrix4x4f S = EmitterScaleShear(TransformOf(*this));
+    MeshSpawn spawn{LegacyMeshRand(), FrameDeltaTime(), velocityOffset, R, S, EmitterNormalMatrix(R, S), m_PrevEmitterPos,
+                    m_EmitterPos, m_MinNormalVelocity, m_MaxNormalVelocity, rndVelocity, rndRotation, angularVelocity,
+                    rndAngularVelocity, minSize, maxSize, m_Info.aabb, {}, {}};
+    spawn.ReadMesh(m_Mesh);
+    Rand& M = spawn.random;
+    const size_t V = spawn.positions.size();
     for (size_t i = size_t(firstIndex); i < particles.size(); ++i)
     {
         Particle& P = particles[i];
         if (spawn.fallback)
         {
-            InitParticleEnergy(spawn.random, P, spawn.dt);
+            InitParticleEnergy(M, P, spawn.dt);
             StartParticle(P, spawn, spawn.positions[0], nullptr);
         }
         else if (m_Systematic)
-            SpawnAtNextVertex(P, spawn);
+        {
+            // the vertices in turn
+            if (m_VertexIndex < 0 || size_t(m_VertexIndex) >= V)
+                m_VertexIndex = 0;
+            InitParticleEnergy(M, P, spawn.dt);
+            StartParticle(P, spawn, spawn.positions[size_t(m_VertexIndex)], spawn.NormalAt(size_t(m_VertexIndex)));
+            m_VertexIndex = size_t(m_VertexIndex) + 1 >= V ? 0 : m_VertexIndex + 1;
+        }
         else if (m_InterpolateTriangles)
-            SpawnOnTriangle(P, spawn);
+        {
+            // a mesh without triangles to give leaves the records empty
+            if (!spawn.trianglesUsable)
+                continue;
+            InitParticleEnergy(M, P, spawn.dt);
+            Vector3f point, normal;
+            if (PointOnTriangle(spawn, point, normal))
+                StartParticle(P, spawn, point, spawn.hasNormals ? &normal : nullptr);
+            else
+                P = Particle{};
+        }
         else
-            SpawnAtRandomVertex(P, spawn);
+        {
+            // a vertex at random
+            const uint32_t index = M.Get() % uint32_t(V);
+            InitParticleEnergy(M, P, spawn.dt);
+            StartParticle(P, spawn, spawn.positions[index], spawn.NormalAt(index));
+        }
     }
 }

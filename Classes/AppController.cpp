@@ -635,6 +635,11 @@ void ZanthAppController::RunFrame(bool lastFrame)
     StopOnDataFault();
 }
 
+uint64_t ZanthAppController::GetLastFrameWorkNanoseconds() const
+{
+    return m_LastFrameEnd > m_LastFrameStart ? AbsoluteTimeToNanoseconds(m_LastFrameEnd - m_LastFrameStart) : 0;
+}
+
 void ZanthAppController::PollEvents()
 {
     if (!ProcessMainWindowEvents() || m_StopRequested || IsAppStopRequested() || GetInputQuitFlag())

@@ -147,6 +147,8 @@ public:
     bool IsEngineReady() const { return m_EngineReady; }
     bool DidResignActive() const { return m_DidResignActive; }
     int GetFramesRun() const { return m_FramesRun; }
+    // The last frame's work, its start to its end (the pacing wait left out), in nanoseconds.
+    uint64_t GetLastFrameWorkNanoseconds() const;
     const AppFrameTimes& GetFrameTimes() const { return m_Times; }
     int GetRenderingAPI() const { return m_SelectedRenderingAPI; }
     ShellRunLoop& GetRunLoop() { return *m_RunLoop; }

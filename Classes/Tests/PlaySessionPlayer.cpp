@@ -7,6 +7,7 @@
 //   corlith_playsession <data folder> <user folder> frames <count>
 //   corlith_playsession <data folder> <user folder> screen <name> <width> <height> headless|window <frames>
 //   corlith_playsession <data folder> <user folder> walk <name> <width> <height> headless|window <frames>
+//   corlith_playsession <data folder> <user folder> paced <name> <width> <height> window <frames>
 // A part prints one line "step <name>" for each named step it reaches and writes that frame to
 // <frames folder>/<name>.png; "blocked <step>: <reason>" and exit code 3 when a step cannot be
 // reached; and for each frame that loaded a level, "loading <scene> black <share> other <pixels>" of
@@ -20,7 +21,10 @@
 // script heap collections, shader program builds, texture uploads, canvas layout, delayed calls (the
 // Start of new behaviours), behaviours, rendering and the present, and the whole process's processor
 // time in it), then one line "walk <name> ..." with the count and the longest. With PLAY_SESSION_DUMP set, each step also lists the active UI objects with their screen rectangles
-// (for writing the script's taps).
+// (for writing the script's taps). "paced" walks to the screen as "screen" does, then runs its timed
+// frames as the player runs them in a window, on the display link's beat of the real clock with the
+// game's time the real time, and prints one line "paced <name> ..." with the frames a second, the beats
+// (a frame's start to the next one's), the frames' work and the plain program's frames.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +62,8 @@
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
 #include "Runtime/PlatformLayer/Testing/ScriptedTouchSource.h"
 #include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/KeptFrame.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Screenshots.h"
@@ -235,6 +241,7 @@ public:
                                    double& processorMilliseconds)
     {
         m_Timed.clear();
+        m_TimedWork.clear();
         m_Timing = true;
         const PlaySessionMeasure::ProcessorTimes before = PlaySessionMeasure::ReadProcessorTimes();
         PlaySessionScript::TimedFrames(screen, *this, count);
@@ -245,6 +252,15 @@ public:
         processorMilliseconds = double(process) / 1e6 / double(count);
         return m_Timed;
     }
+    // From now on the frames run as the player runs them in a window: each on the display link's beat of
+    // the real clock, the game's time the real time. Timed frames then record their beat (a frame's
+    // start to the next one's, the wait included) and, apart, their work.
+    void Pace()
+    {
+        m_Paced = true;
+        GetTimeManager().SetCaptureFrameRate(0);
+    }
+    const std::vector<double>& TimedWork() const { return m_TimedWork; }
     double FrameMilliseconds() const { return m_Frames > 0 ? m_FrameSeconds * 1000.0 / m_Frames : 0; }
     // From now on every frame is timed and each one over the bound is printed with what it spent.
     void WatchLongFrames(double boundMilliseconds)
@@ -426,10 +442,31 @@ private:
         // the whole process's processor time in the frame, its threads together: far below the frame's
         // length, the frame waited (or the machine ran something else); and the page faults that waited
         // for the disk (code or mapped data the machine's memory pressure had evicted)
+        PrintKeptFrames();
         std::printf(" start %.1f behaviours %.1f rendering %.1f present %.1f processor %.1f faults %ld read %lld KiB\n",
                     ms(stats.delayedCalls), ms(stats.behaviours), ms(stats.rendering), ms(stats.presenting),
                     m_FrameProcessor, m_FrameMajorFaults, m_FrameDiskReads / 1024);
         std::fflush(stdout);
+    }
+
+    // How each camera drew the frame: through its kept picture (moved with a scroll or not) and how many
+    // of its pixels it drew again, or straight to the screen.
+    static void PrintKeptFrames()
+    {
+        DynamicArray<Object*, alignof(Object*)> cameras;
+        Object::FindObjectsOfType(ClassID(Camera), &cameras, false);
+        for (Object* object : cameras)
+        {
+            auto* camera = static_cast<::Camera*>(object);
+            if (!camera->GetEnabled() || !camera->GetGameObject().IsActive())
+                continue;
+            const KeptFrameStats kept = GetKeptFrameStats(camera->GetRenderLoop());
+            if (kept.kept)
+                std::printf(" camera %s kept%s %lld px", camera->GetGameObject().GetName(), kept.scrolled ? " scrolled" : "",
+                            static_cast<long long>(kept.redrawnPixels));
+            else
+                std::printf(" camera %s straight", camera->GetGameObject().GetName());
+        }
     }
 
     // The frame on the screen while a level loads: the share of its pixels that are black and how many
@@ -455,7 +492,7 @@ private:
             return false;
         const uint64_t loadsBefore = GetFrameCost(FrameCost::kLevelLoad).count;
         // a window's own events (its mapping and focus) as the shell's run loop would read them
-        if (m_Window && !ProcessMainWindowEvents())
+        if (m_Window && !m_Paced && !ProcessMainWindowEvents())
             return false;
         FrameCostTotal costs[int(FrameCost::kCount)];
         const float cover = m_LongBound > 0 ? CoverShown() : -1;
@@ -466,21 +503,36 @@ private:
         const double processorBefore = ProcessorMilliseconds();
         const long faultsBefore = MajorFaults();
         const long long readBefore = m_LongBound > 0 ? DiskReadBytes() : -1;
-        m_Controller.RunFrame(false);
+        if (m_Paced)
+        {
+            // the loop's passes until the display link's frame has run and the wait for the next beat is over
+            const int framesBefore = m_Controller.GetFramesRun();
+            while (m_Controller.GetFramesRun() == framesBefore)
+                if (!m_Controller.GetRunLoop().RunOnce())
+                    return false;
+        }
+        else
+            m_Controller.RunFrame(false);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         m_FrameProcessor = ProcessorMilliseconds() - processorBefore;
         m_FrameMajorFaults = MajorFaults() - faultsBefore;
         m_FrameDiskReads = readBefore >= 0 ? DiskReadBytes() - readBefore : 0;
+        const double work = double(m_Controller.GetLastFrameWorkNanoseconds()) / 1e6;
         if (m_LongBound > 0)
-            NoteWalkedFrame(seconds * 1000.0, costs, cover);
+            NoteWalkedFrame(m_Paced ? work : seconds * 1000.0, costs, cover);
         if (!m_Timing && m_LongBound <= 0)
             NoteShownFrame(loadsBefore);
         MixFrameOfSound();
         m_FrameSeconds += seconds;
         if (m_Timing)
+        {
             m_Timed.push_back(seconds * 1000.0);
-        // The session paces itself: its time between frames is the shell's after a paced frame.
-        ZanthBetweenFrames();
+            m_TimedWork.push_back(work);
+        }
+        // The session paces itself: its time between frames is the shell's after a paced frame (a paced
+        // run's loop does it).
+        if (!m_Paced)
+            ZanthBetweenFrames();
         ++m_Frames;
         return !m_Controller.GetRunLoop().IsStopped();
     }
@@ -493,7 +545,9 @@ private:
     int m_Height;
     bool m_Window;
     bool m_Timing = false;
+    bool m_Paced = false;
     std::vector<double> m_Timed;
+    std::vector<double> m_TimedWork;
     double m_FrameSeconds = 0;
     int m_Frames = 0;
     SessionClock m_Clock{m_Frames};
@@ -518,6 +572,7 @@ struct RunRequest
     int height = kHeight;
     bool window = false;
     bool walk = false;
+    bool paced = false;
 };
 
 // A frame longer than this is a hitch: it shows (a third of a second at 30 frames a second is lost).
@@ -564,6 +619,33 @@ void MeasureScreen(Driver& driver, const RunRequest& request)
                 counted.wholeAbove4 * 100.0, plain.median, plain.p99, plain.longest);
 }
 
+// The screen's frames as the player runs them in a window (the display link's beat, the real clock):
+// the frames a second, the beats and the frames' work, then the plain program's frames unpaced.
+void MeasurePaced(Driver& driver, const RunRequest& request)
+{
+    driver.Pace();
+    // PLAY_SESSION_LONG_FRAME lists the frames whose work is over that bound (ms), with what it spent
+    if (const char* bound = std::getenv("PLAY_SESSION_LONG_FRAME"); bound != nullptr && std::atof(bound) > 0)
+        driver.WatchLongFrames(std::atof(bound));
+    double share = 0, processor = 0;
+    const std::vector<double> beats = driver.TimeFrames(request.screen, request.frames, share, processor);
+    double seconds = 0;
+    for (double ms : beats)
+        seconds += ms / 1000.0;
+    const PlaySessionMeasure::FrameStats beat = PlaySessionMeasure::Summarize(beats);
+    const PlaySessionMeasure::FrameStats work = PlaySessionMeasure::Summarize(driver.TimedWork());
+    const std::vector<PlaySessionMeasure::ScreenRect> rects =
+        PlaySessionMeasure::VisibleSpriteRects(request.width, request.height);
+    const PlaySessionMeasure::FrameStats plain = PlaySessionMeasure::Summarize(
+        PlaySessionMeasure::RunPlainBaseline(rects, request.width, request.height, request.frames));
+    std::printf("paced %s %dx%d window frames %zu fps %.2f beatmedian %.2f beatp99 %.2f beatlongest %.2f "
+                "median %.2f p99 %.2f longest %.2f rasteriser %.0f%% cpu %.2f sprites %zu "
+                "baseline median %.2f p99 %.2f longest %.2f\n",
+                request.screen.c_str(), request.width, request.height, beats.size(),
+                seconds > 0 ? double(beats.size()) / seconds : 0, beat.median, beat.p99, beat.longest, work.median,
+                work.p99, work.longest, share * 100.0, processor, rects.size(), plain.median, plain.p99, plain.longest);
+}
+
 int RunSession(const std::string& data, const RunRequest& request)
 {
     // No real-time mixing: the session mixes the sound itself, frame by frame.
@@ -594,10 +676,12 @@ int RunSession(const std::string& data, const RunRequest& request)
             WalkToScreen(driver, request, blocked, exitCode);
         else if (!request.screen.empty())
         {
-            if (PlaySessionScript::ReachScreen(request.screen, driver, blocked))
-                MeasureScreen(driver, request);
-            else
+            if (!PlaySessionScript::ReachScreen(request.screen, driver, blocked))
                 exitCode = 3;
+            else if (request.paced)
+                MeasurePaced(driver, request);
+            else
+                MeasureScreen(driver, request);
         }
         else if (request.frames > 0)
         {
@@ -633,15 +717,18 @@ int main(int argc, char** argv)
         request.frames = std::atoi(argv[4]);
     else if (argc == 5)
         request.part = argv[3], request.framesFolder = argv[4];
-    else if (argc == 9 && (std::strcmp(argv[3], "screen") == 0 || std::strcmp(argv[3], "walk") == 0))
+    else if (argc == 9 && (std::strcmp(argv[3], "screen") == 0 || std::strcmp(argv[3], "walk") == 0 ||
+                           std::strcmp(argv[3], "paced") == 0))
     {
         request.walk = std::strcmp(argv[3], "walk") == 0;
+        request.paced = std::strcmp(argv[3], "paced") == 0;
         request.screen = argv[4];
         request.width = std::atoi(argv[5]);
         request.height = std::atoi(argv[6]);
         request.window = std::strcmp(argv[7], "window") == 0;
         request.frames = std::atoi(argv[8]);
-        if (request.width <= 0 || request.height <= 0 || (!request.window && std::strcmp(argv[7], "headless") != 0))
+        if (request.width <= 0 || request.height <= 0 || (!request.window && std::strcmp(argv[7], "headless") != 0) ||
+            (request.paced && !request.window))
             request.frames = 0;
     }
     if (argc != 5 && request.frames <= 0)
@@ -652,6 +739,8 @@ int main(int argc, char** argv)
                              "headless|window <frames>\n"
                              "       corlith_playsession <data folder> <user folder> walk <name> <width> <height> "
                              "headless|window <frames>\n"
+                             "       corlith_playsession <data folder> <user folder> paced <name> <width> <height> "
+                             "window <frames>\n"
                              "       (any of them with -threadedRendering last)\n");
         return 2;
     }

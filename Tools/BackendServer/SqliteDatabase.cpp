@@ -4,14 +4,14 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <cerrno>
-#include <cstring>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <map>
-#include <string_view>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 

@@ -236,7 +236,11 @@ bool BackendServer::Start(std::string* error)
     if (impl.running)
         return failed("already running");
     std::string reason;
-    if (!impl.store.Open(impl.options.databaseFile, &reason, impl.options.workers,
+    // On SQLite a reader waits for no writer, so each thread that calls the store (the workers and the
+    // password threads) has a connection of its own: none waits for one that a writer holds.
+    const int connections = impl.options.workers +
+                            (ServerStore::IsPostgresDatabase(impl.options.databaseFile) ? 0 : int(Impl::HashingThreads));
+    if (!impl.store.Open(impl.options.databaseFile, &reason, connections,
                          int(std::min<std::int64_t>(impl.options.storeBusyTimeout.count(), INT32_MAX))))
         return failed("database: " + reason);
     if (!impl.store.SetInboxListener(impl, &reason))
@@ -473,9 +477,9 @@ void BackendServer::WithStore(const std::function<void(ServerStore&)>& fn)
     fn(impl.store);
 }
 
-void BackendServer::SetEventHandler(std::string eventKey, EventHandler handler)
+void BackendServer::SetEventHandler(std::string eventKey, EventHandler handler, StoreAccess access)
 {
-    m_impl->customEvents.Set(std::move(eventKey), std::move(handler));
+    m_impl->customEvents.Set(std::move(eventKey), std::move(handler), access);
 }
 
 bool BackendServer::AddGameFriends(const std::string& userId, const std::string& otherUserId)

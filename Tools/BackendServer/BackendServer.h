@@ -194,8 +194,9 @@ public:
     // An inbox message kept for a user (listed by ListMessageRequest); json is the message object.
     void AddInboxMessage(const std::string& userId, const std::string& json);
     // The handler of one custom event key (LogEventRequest and LogChallengeEventRequest); an empty
-    // handler removes it. A key without handler is answered with an error under `eventKey`.
-    void SetEventHandler(std::string eventKey, EventHandler handler);
+    // handler removes it. A key without handler is answered with an error under `eventKey`. A handler
+    // that only reads runs in a read transaction (a write in it fails the event).
+    void SetEventHandler(std::string eventKey, EventHandler handler, StoreAccess access = StoreAccess::Write);
     // Makes two players game friends of each other (listed by ListGameFriendsRequest).
     bool AddGameFriends(const std::string& userId, const std::string& otherUserId);
     // The account's script data (a JSON object text), as AccountDetailsRequest answers it.

@@ -599,9 +599,21 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
     return h;
 }
 
+bool ReadsOnly(std::string_view eventKey)
+{
+    for (const GE::Event* event : {&GE::kGetMaze, &GE::kGetMazes, &GE::kGetReplays, &GE::kGetReplay, &GE::kGetReplayMaze,
+                                   &GE::kFindPlayers, &GE::kGetFriendList, &GE::kCheckDisplayName})
+        if (std::string_view(event->key) == eventKey)
+            return true;
+    return false;
+}
+
 void Install(BackendServer& server, Log log)
 {
     for (auto& [key, handler] : Handlers(std::move(log)))
-        server.SetEventHandler(key, std::move(handler));
+    {
+        const StoreAccess access = ReadsOnly(key) ? StoreAccess::Read : StoreAccess::Write;
+        server.SetEventHandler(key, std::move(handler), access);
+    }
 }
 } // namespace Zanth::GameServer

@@ -57,6 +57,8 @@ inline constexpr std::int64_t PaidSolvesPerHour = 5;
 
 // Every handler by event key; log hears one line per money change and per refusal.
 std::vector<std::pair<std::string, EventHandler>> Handlers(std::function<void(const std::string&)> log);
+// The events that only read (lists, a maze, a replay, a name check): they run in read transactions.
+bool ReadsOnly(std::string_view eventKey);
 // Registers them all on the server.
 void Install(BackendServer& server, std::function<void(const std::string&)> log);
 } // namespace GameServer

@@ -78,6 +78,16 @@ std::string LiteralPattern(std::string_view text)
     return pattern + "%";
 }
 
+// ASCII letters in lower case, as SQLite's LOWER and LIKE fold them.
+std::string AsciiLower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
 // One FTS5 phrase: its characters are literal, a quotation mark doubled.
 std::string FtsPhrase(std::string_view text)
 {
@@ -276,6 +286,25 @@ std::int64_t ServerStore::NextCount(const char* name)
 // depends on how many titles match, which only the bound text tells.
 std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded, MazeListPlan plan)
 {
+    if (plan == MazeListPlan::Placed)
+    {
+        // The page is read from the list's title index in its own order (its row id is the place; only
+        // published mazes of players are in it), the rows skipped included, and only the page's mazes
+        // are read.
+        const std::string list = query.byPopularity ? "maze_list_popular" : "maze_list_latest";
+        std::string sql = "SELECT rowid AS place, maze FROM " + list + " WHERE " + list + " MATCH ?";
+        if (excluded > 0)
+        {
+            sql += " AND maze NOT IN (?";
+            for (std::size_t i = 1; i < excluded; ++i)
+                sql += ", ?";
+            sql += ")";
+        }
+        sql += " ORDER BY rowid DESC LIMIT ? OFFSET ?";
+        return std::string("SELECT ") + MazeListColumns + " FROM (" + sql +
+               ") AS page CROSS JOIN mazes ON mazes.maze_id = page.maze LEFT JOIN players ON players.id = mazes.author "
+               "ORDER BY page.place DESC";
+    }
     std::string sql = std::string("SELECT ") + MazeListColumns +
                       (plan == MazeListPlan::FromMatches ? MazeListFromMatches : MazeListFrom) + " WHERE ";
     if (query.author != 0)
@@ -313,6 +342,14 @@ std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded, 
 
 void ServerStore::BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded, MazeListPlan plan)
 {
+    if (plan == MazeListPlan::Placed)
+    {
+        q.Bind(FtsPhrase(AsciiLower(query.search)));
+        for (const std::string& id : excluded)
+            q.Bind(id);
+        q.Bind(query.count).Bind(query.offset);
+        return;
+    }
     if (query.author != 0)
         q.Bind(query.author);
     const bool search = !query.search.empty();
@@ -348,7 +385,9 @@ std::int64_t ServerStore::TitleHits(std::string_view search, std::int64_t limit)
 std::vector<ServerStore::Maze> ServerStore::Mazes(const MazeQuery& query)
 {
     MazeListPlan plan = MazeListPlan::Ordered;
-    if (!query.search.empty() && !IsPostgres())
+    if (!query.search.empty() && !IsPostgres() && query.author == 0)
+        plan = MazeListPlan::Placed;
+    else if (!query.search.empty() && !IsPostgres())
     {
         const std::int64_t hits = TitleHits(query.search, SearchSortedUpTo + 1);
         if (hits == 0)
@@ -371,7 +410,9 @@ std::vector<std::string> ServerStore::MazesPlan(const MazeQuery& query)
     const std::string explain = pg ? "EXPLAIN " : "EXPLAIN QUERY PLAN ";
     std::vector<std::string> steps;
     MazeListPlan plan = MazeListPlan::Ordered;
-    if (!query.search.empty() && !pg)
+    if (!query.search.empty() && !pg && query.author == 0)
+        plan = MazeListPlan::Placed;
+    else if (!query.search.empty() && !pg)
     {
         Statement hits(*this, explain + TitleHitsSql());
         hits.Bind(FtsPhrase(query.search)).Bind(SearchSortedUpTo + 1);
@@ -389,6 +430,16 @@ std::vector<std::string> ServerStore::MazesPlan(const MazeQuery& query)
     while (q.Step())
         steps.push_back(q.Text(pg ? 0 : 3));
     return steps;
+}
+
+std::int64_t ServerStore::MazesPagesRead(const MazeQuery& query)
+{
+    Lease lease(*this);
+    const std::int64_t before = lease->PagesRead();
+    if (before < 0)
+        return -1;
+    Mazes(query);
+    return lease->PagesRead() - before;
 }
 
 // An author's counts, from the (author, published) index alone. SQLite is told that index: with
@@ -613,7 +664,7 @@ ServerStore::Transaction* ServerStore::Transaction::OpenHere(const ServerStore& 
     return nullptr;
 }
 
-ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player)
+ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player, StoreAccess access)
     : m_store(store), m_outer(OpenHere(store))
 {
     if (m_outer)
@@ -622,7 +673,7 @@ ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player)
         return;
     }
     m_lease = std::make_unique<Lease>(store);
-    m_begun = m_open = (*m_lease)->Begin(player);
+    m_begun = m_open = access == StoreAccess::Read ? (*m_lease)->BeginRead(player) : (*m_lease)->Begin(player);
     // Not begun, its statements would each commit on their own: they fail instead.
     if (!m_begun)
         NoteFailure("cannot begin: " + (*m_lease)->LastError());

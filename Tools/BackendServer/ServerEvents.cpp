@@ -11,11 +11,11 @@ namespace Zanth
 namespace P = Corlith::BackendProtocol;
 using BackendJson::Value;
 
-void ServerEvents::Set(std::string eventKey, EventHandler handler)
+void ServerEvents::Set(std::string eventKey, EventHandler handler, StoreAccess access)
 {
     std::lock_guard lock(m_mutex);
     if (handler)
-        m_handlers[std::move(eventKey)] = std::move(handler);
+        m_handlers[std::move(eventKey)] = Registered{std::move(handler), access};
     else
         m_handlers.erase(eventKey);
 }
@@ -38,11 +38,12 @@ Value ServerEvents::Dispatch(std::string_view requestType, const Value& request,
 {
     const std::string eventKey = request.GetString(P::kEventKey);
     EventHandler handler;
+    StoreAccess access = StoreAccess::Write;
     {
         std::lock_guard lock(m_mutex);
         const auto it = m_handlers.find(eventKey);
         if (it != m_handlers.end())
-            handler = it->second;
+            handler = it->second.handler, access = it->second.access;
     }
     if (!handler)
     {
@@ -55,8 +56,9 @@ Value ServerEvents::Dispatch(std::string_view requestType, const Value& request,
     const std::int64_t now = m_clock ? m_clock() : std::int64_t(std::time(nullptr));
     // One event, one transaction: a record and its money log row are written together or not at all,
     // and one player's events run one at a time. Nothing is answered as done before it is stored:
-    // a failed statement or commit answers an error, and the game keeps what it has.
-    ServerStore::Transaction transaction(store, player);
+    // a failed statement or commit answers an error, and the game keeps what it has. An event that
+    // only reads reads one snapshot, and on SQLite waits for no writer.
+    ServerStore::Transaction transaction(store, player, access);
     // What the session remembers goes back with the transaction: a maze served by a failed event
     // was not served, one taken by a failed completion is still there to complete.
     const std::optional<SessionMemory> remembered = session ? std::optional(*session) : std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/ServerStore.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,8 +16,6 @@
 // request names as its sender is outside data.
 namespace Zanth
 {
-class ServerStore;
-
 // What one connection's session remembers between its events: the mazes it was served, newest last.
 // A connection's events run one at a time, so it needs no lock.
 struct SessionMemory
@@ -49,8 +48,9 @@ using EventHandler = std::function<BackendJson::Value(const EventCall&)>;
 class ServerEvents
 {
 public:
-    // Registers (or, with an empty handler, removes) the handler of one event key. Any thread.
-    void Set(std::string eventKey, EventHandler handler);
+    // Registers (or, with an empty handler, removes) the handler of one event key. Any thread. A
+    // handler that only reads runs in a read transaction.
+    void Set(std::string eventKey, EventHandler handler, StoreAccess access = StoreAccess::Write);
     // The clock events are stamped with (seconds since 1970); empty: the system clock. Before serving.
     void SetClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
     // Where an event the store failed is told, one line each; empty: nowhere. Before serving.
@@ -64,7 +64,12 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::map<std::string, EventHandler, std::less<>> m_handlers;
+    struct Registered
+    {
+        EventHandler handler;
+        StoreAccess access = StoreAccess::Write;
+    };
+    std::map<std::string, Registered, std::less<>> m_handlers;
     std::function<std::int64_t()> m_clock;
     std::function<void(const std::string&)> m_log;
 };

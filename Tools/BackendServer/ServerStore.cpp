@@ -146,7 +146,62 @@ constexpr const char* SchemaSeven = R"sql(
 CREATE INDEX IF NOT EXISTS mazes_author_published ON mazes (author, published);
 )sql";
 
-constexpr int CurrentSchema = 7;
+// SQLite: everyone's list in each order, as an index of its titles' three-letter pieces whose row id is
+// the maze's place in that order, so that a title search reads its matches in the list's order and
+// stops at its page, wherever they fall and however many there are. Only published mazes of a player
+// are in it; its titles are lower-cased as LIKE folds them (ASCII), and matched with case, so that a
+// match is what the LIKE of an author's list would find. Kept by triggers; an update that moves no
+// maze in an order leaves that order's index alone. A maze is named by its id (a table's row ids may
+// change in a VACUUM).
+constexpr const char* SchemaEightSqlite = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS maze_list_latest USING fts5(title, maze UNINDEXED, tokenize='trigram case_sensitive 1');
+CREATE VIRTUAL TABLE IF NOT EXISTS maze_list_popular USING fts5(title, maze UNINDEXED, tokenize='trigram case_sensitive 1');
+CREATE TRIGGER IF NOT EXISTS maze_list_insert AFTER INSERT ON mazes WHEN new.published = 1 AND new.author != 0 BEGIN
+  INSERT OR REPLACE INTO maze_list_latest (rowid, title, maze) VALUES ({LATEST_NEW}, LOWER(new.title), new.maze_id);
+  INSERT OR REPLACE INTO maze_list_popular (rowid, title, maze) VALUES ({POPULAR_NEW}, LOWER(new.title), new.maze_id);
+END;
+CREATE TRIGGER IF NOT EXISTS maze_list_delete AFTER DELETE ON mazes WHEN old.published = 1 AND old.author != 0 BEGIN
+  DELETE FROM maze_list_latest WHERE rowid = {LATEST_OLD} AND maze = old.maze_id;
+  DELETE FROM maze_list_popular WHERE rowid = {POPULAR_OLD} AND maze = old.maze_id;
+END;
+CREATE TRIGGER IF NOT EXISTS maze_list_latest_update AFTER UPDATE OF published, author, title, date, seq ON mazes
+WHEN old.published IS NOT new.published OR old.author IS NOT new.author OR old.title IS NOT new.title OR
+     old.date IS NOT new.date OR old.seq IS NOT new.seq BEGIN
+  DELETE FROM maze_list_latest WHERE old.published = 1 AND old.author != 0 AND rowid = {LATEST_OLD} AND maze = old.maze_id;
+  INSERT OR REPLACE INTO maze_list_latest (rowid, title, maze)
+    SELECT {LATEST_NEW}, LOWER(new.title), new.maze_id WHERE new.published = 1 AND new.author != 0;
+END;
+CREATE TRIGGER IF NOT EXISTS maze_list_popular_update AFTER UPDATE OF published, author, title, plays, seq ON mazes
+WHEN old.published IS NOT new.published OR old.author IS NOT new.author OR old.title IS NOT new.title OR
+     old.plays IS NOT new.plays OR old.seq IS NOT new.seq BEGIN
+  DELETE FROM maze_list_popular WHERE old.published = 1 AND old.author != 0 AND rowid = {POPULAR_OLD} AND maze = old.maze_id;
+  INSERT OR REPLACE INTO maze_list_popular (rowid, title, maze)
+    SELECT {POPULAR_NEW}, LOWER(new.title), new.maze_id WHERE new.published = 1 AND new.author != 0;
+END;
+INSERT OR REPLACE INTO maze_list_latest (rowid, title, maze)
+  SELECT {LATEST_ROW}, LOWER(title), maze_id FROM mazes WHERE published = 1 AND author != 0;
+INSERT OR REPLACE INTO maze_list_popular (rowid, title, maze)
+  SELECT {POPULAR_ROW}, LOWER(title), maze_id FROM mazes WHERE published = 1 AND author != 0;
+)sql";
+
+// A maze's place in each order, larger first: (date, seq) and (plays, seq) in one integer.
+std::string ListPlaces(std::string sql)
+{
+    const std::pair<const char*, std::string> places[] = {
+        {"{LATEST_NEW}", "new.date * 2147483648 + (new.seq & 2147483647)"},
+        {"{LATEST_OLD}", "old.date * 2147483648 + (old.seq & 2147483647)"},
+        {"{LATEST_ROW}", "date * 2147483648 + (seq & 2147483647)"},
+        {"{POPULAR_NEW}", "new.plays * 4294967296 + (new.seq & 4294967295)"},
+        {"{POPULAR_OLD}", "old.plays * 4294967296 + (old.seq & 4294967295)"},
+        {"{POPULAR_ROW}", "plays * 4294967296 + (seq & 4294967295)"},
+    };
+    for (const auto& [name, place] : places)
+        for (std::size_t at = sql.find(name); at != std::string::npos; at = sql.find(name, at))
+            sql.replace(at, std::string_view(name).size(), place);
+    return sql;
+}
+
+constexpr int CurrentSchema = 8;
 
 std::string ForDialect(std::string sql, Dialect dialect)
 {
@@ -175,6 +230,11 @@ ServerStore::~ServerStore() = default;
 bool ServerStore::IsPostgres() const
 {
     return m_pool && m_pool->dialect == Dialect::Postgres;
+}
+
+bool ServerStore::IsPostgresDatabase(std::string_view database)
+{
+    return StoreDatabase::IsPostgresUri(database);
 }
 
 bool ServerStore::Backup(const std::string& database, const std::string& copy, std::string* error)
@@ -335,6 +395,8 @@ bool ServerStore::Upgrade(int from, std::string* error)
     }
     if (from == 6)
         return lease->Exec(SchemaSeven, error);
+    if (from == 7)
+        return m_pool->dialect != Dialect::Sqlite || lease->Exec(ListPlaces(SchemaEightSqlite), error);
     if (from == 1)
     {
         if (!lease->Exec(SchemaTwo, error))

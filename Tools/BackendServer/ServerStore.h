@@ -29,6 +29,13 @@ public:
     virtual void InboxChanged(std::int64_t /*player*/) {}
 };
 
+// What a transaction does: writes (one writer at a time), or only reads.
+enum class StoreAccess
+{
+    Write,
+    Read,
+};
+
 class ServerStore
 {
 public:
@@ -79,6 +86,8 @@ public:
     // busyTimeoutMs for another process's write lock, then fails.
     bool Open(const std::string& database, std::string* error, int connections = 4, int busyTimeoutMs = 10000);
     bool IsPostgres() const;
+    // Whether Open takes database for a PostgreSQL server's.
+    static bool IsPostgresDatabase(std::string_view database);
     // The schema version this server writes, and the one the database holds.
     static int SchemaVersion();
     // Copies a SQLite database file, as one snapshot, into a new file while servers write it; false
@@ -251,6 +260,8 @@ public:
     // The query planner's steps for the statements a query runs (EXPLAIN QUERY PLAN details): a title
     // search counts its matches first, and lists nothing more when there are none.
     std::vector<std::string> MazesPlan(const MazeQuery& query);
+    // The database pages a list reads (SQLite; -1 on PostgreSQL), what its cost grows with.
+    std::int64_t MazesPagesRead(const MazeQuery& query);
     // Up to this many title matches a search reads its matches and orders them; past it a search
     // walks the list's order index, where matches are at least this dense.
     static constexpr std::int64_t SearchSortedUpTo = 2000;
@@ -311,11 +322,12 @@ public:
     // of the whole database) run one at a time, also over several server processes on one database.
     // The calling thread's store calls belong to it, and a transaction made inside it is part of it.
     // Once one of its statements has failed (or it did not begin), its later statements fail without
-    // running and it cannot commit: a transaction is stored whole or not at all.
+    // running and it cannot commit: a transaction is stored whole or not at all. A read transaction
+    // reads one snapshot; on SQLite it runs beside the writer, and any write in it fails it.
     class Transaction
     {
     public:
-        explicit Transaction(ServerStore& store, std::int64_t player = 0);
+        explicit Transaction(ServerStore& store, std::int64_t player = 0, StoreAccess access = StoreAccess::Write);
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
@@ -386,8 +398,9 @@ private:
     bool Exec(const char* sql, std::string* error);
     // The next value of a named counter (the order of mazes and replays).
     std::int64_t NextCount(const char* name);
-    // How a list reads its rows: a title search with few matches starts from the title index.
-    enum class MazeListPlan { Ordered, FromMatches };
+    // How a list reads its rows: a title search with few matches starts from the title index; on SQLite
+    // a search of everyone's list reads that list's own title index in its order.
+    enum class MazeListPlan { Ordered, FromMatches, Placed };
     std::string MazesSql(const MazeQuery& query, std::size_t excluded, MazeListPlan plan);
     // The title index's matches of a search, counted up to limit.
     std::string TitleHitsSql() const;

@@ -4,10 +4,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
 #include <map>
+#include <string_view>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,19 +23,28 @@ namespace Zanth::StoreDatabase
 // The writers' turn, and a thread of their own that moves the log into the file: a checkpoint waits
 // for the disk twice, and made in a commit it held up that request and, with the turn, every writer.
 //
-// A passive checkpoint never waits, so under steady writes, or beside a long reader (a backup), it may
-// never catch up with the log, and the log is only started over once it has. Past LogCapPages the
-// thread makes a checkpoint that waits a little for the readers and the writers and then empties the
-// file; one that could not (a reader kept an old snapshot all along) is tried again a cap later.
+// The log only shrinks when it starts over, which a writer does once every page of it is in the file
+// and no reader still reads any of it. Under steady writes that moment never comes by itself: each
+// commit adds to the log while the copy runs. So the thread copies without the turn (a passive
+// checkpoint never waits) and, once the log is past RestartPages and that copy came near its end (or
+// the log is twice that long, when the writers outpace the copy), holds this process's writers back
+// for the rest: it copies the last pages and waits, a little, for the readers that started before
+// them; the next commit then writes from the log's start and cuts its file back to LogFileLimit. A
+// reader that keeps an old snapshot for long (a backup) keeps the log until it ends; the thread then
+// gives up, and tries again once the log has grown by half of RestartPages.
 struct SqliteWriters
 {
     // The log's pages past which a checkpoint is asked for (SQLite's own default).
     static constexpr int CheckpointPages = 1000;
-    // The log's pages (4 KiB each) past which it is emptied, and the longest that waits for readers.
-    static constexpr int LogCapPages = 16384;
-    static constexpr int EmptyingWaitMs = 250;
+    // The log's pages (4 KiB each) past which it is started over, and the size its file is cut back to.
+    static constexpr int RestartPages = 8192;
+    static constexpr std::int64_t LogFileLimit = std::int64_t(16384) * 4096;
+    // The longest the writers are held back while the readers of the log's last pages finish.
+    static constexpr auto RestartWait = std::chrono::milliseconds(20);
 
     std::mutex mutex;
+    // False: the log is never started over on purpose (to measure what the bound costs).
+    bool bounded = true;
 
     ~SqliteWriters()
     {
@@ -58,14 +70,6 @@ struct SqliteWriters
             if (file.empty() || stopping)
                 return true;
             due = true;
-            // A log started over since an emptying failed is capped afresh.
-            if (pages < failedAt)
-                failedAt = 0;
-            if (pages >= LogCapPages && (failedAt == 0 || pages >= failedAt + LogCapPages))
-            {
-                emptying = true;
-                emptyingFrom = pages;
-            }
             if (!checkpointer.joinable())
                 checkpointer = std::thread([this] { Checkpoints(); });
         }
@@ -76,6 +80,16 @@ struct SqliteWriters
     std::string file; // set by the first connection
 
 private:
+    // The busy handler of the restart: short sleeps, up to RestartWait in all.
+    static int WaitBriefly(void*, int count)
+    {
+        constexpr auto step = std::chrono::microseconds(100);
+        if (step * count >= RestartWait)
+            return 0;
+        std::this_thread::sleep_for(step);
+        return 1;
+    }
+
     void Checkpoints()
     {
         // A connection of its own: it never writes, so it never needs the turn. It stays open while
@@ -91,7 +105,9 @@ private:
         // A connection learns that the file is in WAL mode at its first read; before, a checkpoint does
         // nothing.
         sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(db, EmptyingWaitMs);
+        sqlite3_busy_handler(db, &SqliteWriters::WaitBriefly, nullptr);
+        // After a restart that could not be made: the log's pages before the next try.
+        int retryAt = 0;
         std::unique_lock lock(checkpointMutex);
         for (;;)
         {
@@ -99,17 +115,22 @@ private:
             if (stopping)
                 break;
             due = false;
-            const bool empty = emptying;
-            const int from = emptyingFrom;
-            emptying = false;
             lock.unlock();
-            // Passive: copies what no reader still needs, and never waits for the writers. Truncate:
-            // waits (up to the busy timeout) for the writer and for every reader to leave the log.
-            const int mode = empty ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
-            const int done = sqlite3_wal_checkpoint_v2(db, nullptr, mode, nullptr, nullptr);
+            // Copies what no reader still needs, beside the writers.
+            int log = 0, copied = 0;
+            const bool done = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK;
+            if (log < retryAt - RestartPages / 2)
+                retryAt = 0; // started over since
+            if (done && bounded && log >= RestartPages && log >= retryAt &&
+                (log - copied <= CheckpointPages || log >= 2 * RestartPages))
+            {
+                // The rest, with the writers held: what they committed meanwhile, then the wait for
+                // the readers of it. Restart mode copies all or fails, and leaves the log to start over.
+                std::lock_guard turn(mutex);
+                const bool restarted = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) == SQLITE_OK;
+                retryAt = restarted ? 0 : log + RestartPages / 2;
+            }
             lock.lock();
-            if (empty)
-                failedAt = done == SQLITE_OK ? 0 : from;
         }
         lock.unlock();
         sqlite3_close(db);
@@ -118,10 +139,6 @@ private:
     std::mutex checkpointMutex;
     std::condition_variable checkpointWanted;
     bool due = false;
-    // An emptying asked for, the log's pages then, and those of the last that could not empty it.
-    bool emptying = false;
-    int emptyingFrom = 0;
-    int failedAt = 0;
     bool stopping = false;
     std::atomic<bool> checkpointHere{false};
     std::thread checkpointer;
@@ -129,7 +146,11 @@ private:
 
 std::shared_ptr<SqliteWriters> MakeSqliteWriters()
 {
-    return std::make_shared<SqliteWriters>();
+    auto writers = std::make_shared<SqliteWriters>();
+    // For the load program's comparison only: the same run without the bound.
+    if (const char* unbounded = std::getenv("ZANTH_SQLITE_LOG_UNBOUNDED"); unbounded && std::string_view(unbounded) == "1")
+        writers->bounded = false;
+    return writers;
 }
 
 namespace
@@ -164,10 +185,17 @@ public:
     // Once no transaction is open (committed, rolled back, never begun) and no statement writes.
     void GiveIfDone()
     {
-        if (m_holding && sqlite3_get_autocommit(m_db))
-            Give();
+        if (sqlite3_get_autocommit(m_db))
+        {
+            m_reading = false;
+            if (m_holding)
+                Give();
+        }
     }
     bool Holding() const { return m_holding; }
+    // A read transaction holds no turn: it reads its snapshot of the log beside the writer.
+    void StartReading() { m_reading = true; }
+    bool Reading() const { return m_reading && !sqlite3_get_autocommit(m_db); }
 
 private:
     void Take()
@@ -195,6 +223,7 @@ private:
     sqlite3* m_db;
     std::shared_ptr<SqliteWriters> m_writers;
     bool m_holding = false;
+    bool m_reading = false;
 };
 
 class SqliteQuery final : public Query
@@ -222,6 +251,13 @@ public:
     void BindReal(int index, double value) override { sqlite3_bind_double(m_stmt, index, value); }
     bool Step() override
     {
+        // A write would have to wait for the turn inside a transaction that did not take it.
+        if (m_turn.Reading() && !sqlite3_stmt_readonly(m_stmt))
+        {
+            m_last = SQLITE_READONLY;
+            m_error = "a write inside a read transaction";
+            return false;
+        }
         m_turn.TakeForStatement(m_stmt);
         m_last = sqlite3_step(m_stmt);
         if (m_last == SQLITE_DONE)
@@ -315,7 +351,7 @@ public:
     bool Exec(const std::string& sql, std::string* error) override
     {
         // A transaction's own statements come with every event: kept prepared, as queries are.
-        const bool transaction = sql == "BEGIN IMMEDIATE" || sql == "COMMIT" || sql == "ROLLBACK";
+        const bool transaction = sql == "BEGIN IMMEDIATE" || sql == "BEGIN" || sql == "COMMIT" || sql == "ROLLBACK";
         Query* kept = transaction ? Acquire(sql) : nullptr;
         bool done = false;
         std::string why;
@@ -355,6 +391,23 @@ public:
         return Exec("BEGIN IMMEDIATE", nullptr);
     }
 
+    // Deferred: the snapshot is taken at the first read, and no write lock ever.
+    bool BeginRead(std::int64_t) override
+    {
+        if (!sqlite3_get_autocommit(m_db))
+            return false;
+        m_turn.StartReading();
+        return Exec("BEGIN", nullptr);
+    }
+
+    std::int64_t PagesRead() const override
+    {
+        int hits = 0, misses = 0, high = 0;
+        sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_HIT, &hits, &high, 0);
+        sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &high, 0);
+        return std::int64_t(hits) + misses;
+    }
+
     // The last Exec's failure (a rollback after it would have replaced SQLite's own message).
     std::string LastError() const override { return m_failure.empty() ? sqlite3_errmsg(m_db) : m_failure; }
 
@@ -369,6 +422,11 @@ private:
 std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error, std::shared_ptr<SqliteWriters> writers,
                                        int busyTimeoutMs)
 {
+    // SQLite counts its memory under one lock of the whole process, taken at every allocation: readers
+    // beside the writer would take turns there. Only possible before SQLite starts (else refused, and
+    // nothing changes).
+    static std::once_flag uncounted;
+    std::call_once(uncounted, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     // SQLite would create the file with the process's default mode; its journals follow the file's.
     // Only a file that does not exist yet is made here: closing any descriptor of a file drops every
     // POSIX lock the process holds on it, those of its open connections included, and another process
@@ -391,10 +449,10 @@ std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* err
         writers->file = file;
     auto connection = std::make_unique<SqliteConnection>(db, std::move(writers));
     // Readers do not wait for the writer, and a commit appends to the log instead of rewriting pages;
-    // a log started over is cut back to its cap.
+    // a log started over is cut back to its limit.
     if (file != ":memory:" &&
         !connection->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " +
-                              std::to_string(std::int64_t(SqliteWriters::LogCapPages) * 4096),
+                              std::to_string(SqliteWriters::LogFileLimit),
                           error))
         return nullptr;
     return connection;

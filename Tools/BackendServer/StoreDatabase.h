@@ -56,8 +56,14 @@ public:
     // Starts the store's one kind of transaction. Transactions of one key (a player; 0: the whole
     // database) run one at a time over every process; SQLite has one writer at a time anyway.
     virtual bool Begin(std::int64_t key) = 0;
+    // A transaction that only reads, of one snapshot; where the database allows, it neither waits for
+    // the writers nor holds them up, and a write inside it fails.
+    virtual bool BeginRead(std::int64_t key) { return Begin(key); }
     // The last failure's text, for the log.
     virtual std::string LastError() const = 0;
+    // The database pages this connection has read so far (from its cache or the file); -1 where the
+    // database does not say.
+    virtual std::int64_t PagesRead() const { return -1; }
 };
 
 // A connection of its own that hears a channel's notifications on a thread of its own, until it is

@@ -58,6 +58,8 @@ struct Settings
     std::string floodSearch = "qzxj"; // what they search: by default a text no title holds
     double rate = 0;  // events a second offered across the sessions, 0: each session sends as soon as answered
     std::string sqliteFile; // an existing SQLite file to run on (a copy of a preloaded one), empty: a fresh one
+    int preloadMatching = 0; // the oldest this many preloaded titles hold the flood's search text
+    int floodRounds = 0; // > 0: rounds of a window without the flood then one with it, the sessions' median of each
 };
 
 struct Results
@@ -270,8 +272,16 @@ private:
 void PlayRounds(SessionEvents& events, int index)
 {
     // Paced sessions would stay in step and all send the large maze at once; each starts at its own
-    // place in the eight rounds instead.
+    // place in the eight rounds instead. A later window of the same session goes on where the last
+    // ended, so that its replay ids are new and a maze's replays stay within what a player keeps.
+    static std::mutex resumeMutex;
+    static std::map<int, int> resume;
     int round = events.Paced() ? index % 8 : 0;
+    {
+        std::lock_guard lock(resumeMutex);
+        if (const auto it = resume.find(index); it != resume.end())
+            round = it->second;
+    }
     while (events.GoesOn())
     {
         const std::string mazeId = "load-" + std::to_string(index) + "-" + std::to_string(round % 8);
@@ -289,7 +299,8 @@ void PlayRounds(SessionEvents& events, int index)
         {
             Value replay = Event("SaveReplay");
             Value recording = Value::MakeObject();
-            recording.Set("replayId", Value("r-" + std::to_string(index) + "-" + std::to_string(round)));
+            // The run's process in the id: a copy of a store that a run wrote holds that run's replays.
+            recording.Set("replayId", Value("r-" + std::to_string(getpid()) + "-" + std::to_string(index) + "-" + std::to_string(round)));
             recording.Set("mazeId", Value(mazeId));
             recording.Set("result", Value(1));
             replay.Set("replay", std::move(recording));
@@ -300,6 +311,8 @@ void PlayRounds(SessionEvents& events, int index)
         events.Request(RequestType::ListMessageRequest, std::move(inbox), "ListMessage");
         ++round;
     }
+    std::lock_guard lock(resumeMutex);
+    resume[index] = round;
 }
 
 // One session's whole life; nothing but a failure counted when it could not start. A flooding one only
@@ -331,7 +344,7 @@ double Percentile(std::vector<double>& values, double fraction)
 }
 
 // Stores mazes ahead of the run, published, straight into the database in one transaction.
-bool Preload(const std::string& database, int count)
+bool Preload(const std::string& database, int count, int matching, const std::string& matchingText)
 {
     Zanth::ServerStore store;
     std::string error;
@@ -348,7 +361,7 @@ bool Preload(const std::string& database, int count)
         for (int i = 0; i < count; ++i)
         {
             const std::string mazeId = "pre-" + std::to_string(i);
-            const std::string title = "Stored " + std::to_string(i % 1000);
+            const std::string title = (i < matching ? matchingText + " " : std::string("Stored ")) + std::to_string(i % 1000);
             const Value maze = GameMaze(mazeId, title, i % 8 == 7);
             if (!store.SaveMaze(mazeId, author->id, Zanth::BackendJson::Write(maze), title, 1797465600 + i) ||
                 !store.SetMazePublished(mazeId, true))
@@ -375,7 +388,7 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
         if (arg == "--server")
             settings.server = argv[i + 1];
         else if (arg == "--sessions")
-            settings.sessions = std::max(1, std::atoi(argv[i + 1]));
+            settings.sessions = std::max(0, std::atoi(argv[i + 1])); // 0: only preloads (and floods)
         else if (arg == "--seconds")
             settings.seconds = std::max(0.1, std::atof(argv[i + 1]));
         else if (arg == "--preload")
@@ -401,13 +414,18 @@ std::optional<int> ParseSettings(int argc, char** argv, Settings& settings)
             settings.floodSearch = argv[i + 1];
         else if (arg == "--sqlite")
             settings.sqliteFile = argv[i + 1];
+        else if (arg == "--preload-matching")
+            settings.preloadMatching = std::max(0, std::atoi(argv[i + 1]));
+        else if (arg == "--flood-rounds")
+            settings.floodRounds = std::clamp(std::atoi(argv[i + 1]), 0, 100);
         else if (arg == "--rate")
             settings.rate = std::clamp(std::atof(argv[i + 1]), 0.0, 1e6);
         else
         {
             std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n"
                                  "       [--database sqlite|postgresql|URI] [--servers N] [--cpus LIST] [--workers N] [--flood N]\n"
-                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE] [--flood-search TEXT]\n");
+                                 "       [--rate EVENTS_PER_SECOND] [--database-cpus LIST] [--sqlite FILE] [--flood-search TEXT]\n"
+                                 "       [--preload-matching MAZES] [--flood-rounds N]\n");
             return 2;
         }
     }
@@ -448,10 +466,90 @@ bool StartServers(const Settings& settings, const std::string& folder, const std
     return true;
 }
 
+// One window of the sessions (and flooding ones) until they end; the time it took.
+double RunWindow(const Settings& settings, int flood, const std::vector<std::uint16_t>& ports, Results& results,
+                 std::vector<double>& connectMillis)
+{
+    const int everyone = settings.sessions + flood;
+    connectMillis.assign(std::size_t(everyone), -1);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < everyone; ++i)
+        threads.emplace_back(RunSession, i, i >= settings.sessions, std::cref(settings), ports, start, end,
+                             std::ref(results), std::ref(connectMillis));
+    for (std::thread& thread : threads)
+        thread.join();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The largest size the SQLite file's log reaches while it lives, sampled every few milliseconds.
+class LogWatch
+{
+public:
+    explicit LogWatch(std::string log) : m_log(std::move(log))
+    {
+        if (!m_log.empty())
+            m_thread = std::thread([this] {
+                while (!m_stop)
+                {
+                    std::error_code error;
+                    const std::uintmax_t size = std::filesystem::file_size(m_log, error);
+                    if (!error)
+                        m_peak = std::max<std::uintmax_t>(m_peak, size);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+    }
+    ~LogWatch()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double PeakMegabytes() const { return double(m_peak.load()) / double(1 << 20); }
+
+private:
+    std::string m_log;
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::uintmax_t> m_peak{0};
+    std::thread m_thread;
+};
+
+// Rounds of a window of the playing sessions alone, then one beside the flood: the sessions' median of
+// each, and the flood's; false when an event failed.
+bool CompareFlood(const Settings& settings, const std::vector<std::uint16_t>& ports)
+{
+    std::printf("%d sessions, %d flooding from another address searching \"%s\", %d mazes stored before (%s); "
+                "%d rounds of %.1f s alone and %.1f s beside the flood\n",
+                settings.sessions, settings.flood, settings.floodSearch.c_str(), settings.preload,
+                settings.postgres ? "PostgreSQL" : "SQLite", settings.floodRounds, settings.seconds, settings.seconds);
+    bool ok = true;
+    auto median = [](const Results& results, bool flood) {
+        std::vector<double> all;
+        for (const auto& [name, list] : results.millis)
+            if (name.starts_with(kFloodPrefix) == flood && !name.starts_with(kSentPrefix) && !name.starts_with(kWakePrefix))
+                all.insert(all.end(), list.begin(), list.end());
+        return Percentile(all, 0.5);
+    };
+    for (int round = 0; round < settings.floodRounds; ++round)
+    {
+        std::vector<double> connectMillis;
+        Results alone, beside;
+        RunWindow(settings, 0, ports, alone, connectMillis);
+        RunWindow(settings, settings.flood, ports, beside, connectMillis);
+        std::printf("round %d: alone p50 %.3f ms, beside the flood p50 %.3f ms, the flood's search p50 %.3f ms\n", round,
+                    median(alone, false), median(beside, false), median(beside, true));
+        ok = ok && alone.failures == 0 && beside.failures == 0;
+    }
+    return ok;
+}
+
 // Runs the sessions against the servers and prints what they saw; false when one failed or never connected.
 // cluster: the PostgreSQL server of the run's own, whose processor time is counted too.
 bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Zanth::Testing::ServerProgram>>& servers,
-                  const std::vector<std::uint16_t>& ports, const Zanth::Testing::PostgresServer* cluster)
+                  const std::vector<std::uint16_t>& ports, const Zanth::Testing::PostgresServer* cluster,
+                  const std::string& database)
 {
     auto serversMillis = [&] {
         double sum = 0;
@@ -476,16 +574,13 @@ bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Za
     const double serversBefore = serversMillis(), clusterBefore = clusterMillis();
     Results results;
     const int everyone = settings.sessions + settings.flood;
-    std::vector<double> connectMillis(std::size_t(everyone), -1);
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
-    std::vector<std::thread> threads;
-    for (int i = 0; i < everyone; ++i)
-        threads.emplace_back(RunSession, i, i >= settings.sessions, std::cref(settings), ports, start, end,
-                             std::ref(results), std::ref(connectMillis));
-    for (std::thread& thread : threads)
-        thread.join();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> connectMillis;
+    std::optional<LogWatch> logWatch;
+    if (!settings.postgres)
+        logWatch.emplace(database + "-wal");
+    const double elapsed = RunWindow(settings, settings.flood, ports, results, connectMillis);
+    const double logPeak = logWatch ? logWatch->PeakMegabytes() : 0;
+    logWatch.reset();
     const double serversUsed = serversMillis() - serversBefore, clusterUsed = clusterMillis() - clusterBefore;
     // Closed sessions are let go by the server once it reads their close.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -505,17 +600,25 @@ bool RunAndReport(const Settings& settings, const std::vector<std::unique_ptr<Za
     else
         std::printf("\nclosed loop: each session sends its next event as soon as the last is answered");
     std::printf("\nconnected: %d of %d, the last after %.0f ms\n", results.connected.load(), everyone,
-                *std::max_element(connectMillis.begin(), connectMillis.end()));
+                connectMillis.empty() ? 0.0 : *std::max_element(connectMillis.begin(), connectMillis.end()));
     std::printf("%-16s %8s %9s %9s %9s\n", "event", "count", "p50 ms", "p90 ms", "p99 ms");
+    std::vector<double> every;
     for (auto& [name, list] : results.millis)
     {
         if (!name.starts_with(kFloodPrefix) && !name.starts_with(kSentPrefix) && !name.starts_with(kWakePrefix))
+        {
             events += long(list.size());
+            every.insert(every.end(), list.begin(), list.end());
+        }
         std::printf("%-16s %8zu %9.2f %9.2f %9.2f\n", name.c_str(), list.size(), Percentile(list, 0.5),
                     Percentile(list, 0.9), Percentile(list, 0.99));
     }
+    std::printf("%-16s %8zu %9.2f %9.2f %9.2f\n", "every event", every.size(), Percentile(every, 0.5),
+                Percentile(every, 0.9), Percentile(every, 0.99));
     std::printf("events per second: %.0f (%ld events, %ld failed)\n", double(events) / elapsed, events,
                 results.failures.load());
+    if (!settings.postgres)
+        std::printf("log peak: %.1f MiB\n", logPeak);
     // The processor time of the whole run (the flood's too) over the counted events.
     const double perEvent = events > 0 ? 1.0 / double(events) : 0;
     std::printf("processor an event: servers %.3f ms", serversUsed * perEvent);
@@ -558,7 +661,7 @@ int main(int argc, char** argv)
             }
             database = postgres->Uri();
         }
-        if (settings.preload > 0 && !Preload(database, settings.preload))
+        if (settings.preload > 0 && !Preload(database, settings.preload, settings.preloadMatching, settings.floodSearch))
         {
             std::fprintf(stderr, "preloading failed\n");
             status = 1;
@@ -570,7 +673,8 @@ int main(int argc, char** argv)
             std::filesystem::remove_all(folder);
             return 1;
         }
-        if (!RunAndReport(settings, servers, ports, postgres ? &*postgres : nullptr))
+        if (settings.floodRounds > 0 ? !CompareFlood(settings, ports)
+                                     : !RunAndReport(settings, servers, ports, postgres ? &*postgres : nullptr, database))
             status = 1;
         for (const auto& server : servers)
             if (server->Stop() != 0)

@@ -9,9 +9,13 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -79,9 +83,8 @@ TEST(GameStorePlans, MazeListsReadAnIndexInTheirOrder)
     std::filesystem::remove(file + "-shm");
 }
 
-// A title search costs what it matches: one that matches nothing reads the title index and no list,
-// one of few matches reads those rows and sorts them, one of many walks the order index (where the
-// matches come soon); each answers the rows, in the order, that filtering the whole list gives.
+// A title search of everyone's list reads the list's title index in the list's order, the viewer's own
+// drafts never listed; each answers the rows, in the order, that filtering the whole list gives.
 TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
 {
     const std::string file = (std::filesystem::temp_directory_path() / ("store-search-" + std::to_string(getpid()) + ".sqlite")).string();
@@ -119,11 +122,13 @@ TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
             const char* mustRead;    // a step the plan has
             const char* mustNotRead; // a step it has not
         };
+        // Everyone's list: its own title index in its order (only the page's few rows are sorted after),
+        // then the page's rows by id.
         const Case cases[] = {
-            {"zzz", "SCAN maze_titles VIRTUAL TABLE INDEX", "mazes"},
-            {"rare gem", "SEARCH mazes USING INTEGER PRIMARY KEY", "SCAN mazes"},
-            {"gem 1507", "SEARCH mazes USING INTEGER PRIMARY KEY", "SCAN mazes"},
-            {"COMMON", "USING INDEX", "SCAN mazes"},
+            {"zzz", "VIRTUAL TABLE INDEX", "SCAN mazes"},
+            {"rare gem", "SEARCH mazes USING INDEX sqlite_autoindex_mazes_1", "SCAN mazes"},
+            {"gem 1507", "VIRTUAL TABLE INDEX", "SCAN mazes"},
+            {"COMMON", "VIRTUAL TABLE INDEX", "SCAN mazes"},
         };
         const std::int64_t offsets[] = {0, 3, 500};
         // Each order, with and without the viewer's drafts, another viewer, and three pages.
@@ -158,6 +163,126 @@ TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
                         expected.push_back(maze.mazeId);
                 EXPECT_EQ(ids(store.Mazes(query)), expected) << row.search << ", variant " << variant;
             }
+    }
+    std::filesystem::remove(file);
+    std::filesystem::remove(file + "-wal");
+    std::filesystem::remove(file + "-shm");
+}
+
+// A search of everyone's list reads its matches in the list's order and stops at its page: wherever
+// they fall and however many there are, it reads no maze's row (a dictionary of 6 KB before the title)
+// to turn it away, and answers what filtering the whole list gives. The oldest titles (and the least
+// played) hold "Zed".
+TEST(GameStorePlans, ASearchReadsNoMazeRowToTurnItAway)
+{
+    const std::string file = (std::filesystem::temp_directory_path() / ("store-walk-" + std::to_string(getpid()) + ".sqlite")).string();
+    {
+        ServerStore store;
+        ASSERT_TRUE(store.Open(file, nullptr));
+        const std::int64_t matches = ServerStore::SearchSortedUpTo + 100, others = 1000;
+        const std::string dictionary = "{\"tiles\":\"" + std::string(6000, 't') + "\"}";
+        {
+            ServerStore::Transaction transaction(store);
+            for (std::int64_t i = 0; i < matches + others; ++i)
+            {
+                const std::string id = "m" + std::to_string(i);
+                const bool zed = i < matches;
+                ASSERT_TRUE(store.SaveMaze(id, 7 + i % 3, dictionary, zed ? "Zed " + std::to_string(i) : "New maze " + std::to_string(i), 1000 + i));
+                ASSERT_TRUE(store.SetMazePublished(id, i % 400 != 5));
+                // The oldest are the least played too, so they come last in both orders.
+                ASSERT_TRUE(store.AddToMaze(id, zed ? i % 3 : 10 + i % 50, 0, 0, 0, 0));
+            }
+            ASSERT_TRUE(transaction.Commit());
+        }
+        std::string error;
+        ASSERT_TRUE(store.Settle(&error)) << error;
+        auto ids = [](const std::vector<ServerStore::Maze>& mazes) {
+            std::vector<std::string> out;
+            for (const ServerStore::Maze& maze : mazes)
+                out.push_back(maze.mazeId);
+            return out;
+        };
+        auto lower = [](std::string text) {
+            for (char& c : text)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        // Matches the oldest, in another case, the newest, none, and common text.
+        const char* searches[] = {"Zed", "zED 20", "maze 30", "qqq", "new"};
+        for (const char* search : searches)
+            for (int variant = 0; variant < 4; ++variant)
+            {
+                ServerStore::MazeQuery query;
+                query.viewer = 8;
+                query.publishedOnly = true;
+                query.byPopularity = (variant & 1) != 0;
+                query.offset = (variant & 2) != 0 ? 40 : 0;
+                query.search = search;
+                const std::string name = std::string(search) + ", variant " + std::to_string(variant);
+                ServerStore::MazeQuery whole = query;
+                whole.search.clear();
+                whole.offset = 0;
+                whole.count = matches + others;
+                std::vector<std::string> expected;
+                std::int64_t skipped = 0, hits = 0;
+                for (const ServerStore::Maze& maze : store.Mazes(whole))
+                    if (lower(maze.title).find(lower(search)) != std::string::npos && ++hits && skipped++ >= query.offset &&
+                        std::int64_t(expected.size()) < query.count)
+                        expected.push_back(maze.mazeId);
+                EXPECT_EQ(ids(store.Mazes(query)), expected) << name;
+                // A few pages a row it skips and a dozen a row it lists, whatever it matches: read by row, the
+                // 1 000 turned away would be two pages each at least, and so would gathering 1 000
+                // matches to sort them.
+                EXPECT_LT(store.MazesPagesRead(query), 150 + 12 * query.count + 4 * query.offset) << name << ", " << hits << " matches";
+            }
+    }
+    std::filesystem::remove(file);
+    std::filesystem::remove(file + "-wal");
+    std::filesystem::remove(file + "-shm");
+}
+
+// A read transaction reads the last commit while another thread holds the write transaction (and
+// with it the writers' turn), and a write inside it fails it and stores nothing.
+TEST(GameStoreReads, AReadRunsBesideTheWriterAndCannotWrite)
+{
+    const std::string file = (std::filesystem::temp_directory_path() / ("store-reads-" + std::to_string(getpid()) + ".sqlite")).string();
+    {
+        ServerStore store;
+        ASSERT_TRUE(store.Open(file, nullptr, 2));
+        ASSERT_TRUE(store.SaveMaze("old", 7, "{}", "Old", 1));
+        std::promise<void> writing, readEnded;
+        std::atomic<bool> committed{false};
+        std::thread writer([&] {
+            ServerStore::Transaction transaction(store, 7);
+            EXPECT_TRUE(store.SaveMaze("new", 7, "{}", "New", 2));
+            writing.set_value();
+            // Held until the read has ended; the bound only turns a read that waits into a failure
+            // rather than a hang.
+            readEnded.get_future().wait_for(std::chrono::seconds(60));
+            EXPECT_TRUE(transaction.Commit());
+            committed = true;
+        });
+        writing.get_future().wait();
+        {
+            ServerStore::Transaction reading(store, 8, StoreAccess::Read);
+            EXPECT_TRUE(reading.Begun());
+            EXPECT_TRUE(store.MazeById("old"));
+            EXPECT_FALSE(store.MazeById("new")) << "not committed yet";
+            EXPECT_TRUE(reading.Commit());
+            EXPECT_FALSE(committed) << "the read waited for the writer";
+        }
+        readEnded.set_value();
+        writer.join();
+        EXPECT_TRUE(store.MazeById("new"));
+        {
+            ServerStore::Transaction reading(store, 8, StoreAccess::Read);
+            EXPECT_FALSE(store.SaveMaze("sneaked", 8, "{}", "Sneaked", 3));
+            EXPECT_TRUE(reading.Failed());
+            EXPECT_NE(reading.Failure().find("read transaction"), std::string::npos) << reading.Failure();
+            EXPECT_FALSE(reading.Commit());
+        }
+        EXPECT_FALSE(store.MazeById("sneaked"));
+        EXPECT_TRUE(store.SaveMaze("later", 8, "{}", "Later", 4)) << "the connection writes again";
     }
     std::filesystem::remove(file);
     std::filesystem::remove(file + "-wal");
@@ -223,6 +348,14 @@ TEST(GameStoreSchema, AnOlderSchemaIsUpgradedAndANewerOneRefused)
         EXPECT_EQ(mazes[0].thumb, "T0");
         EXPECT_EQ(mazes[0].authorUserId, "olduser");
         EXPECT_EQ(mazes[0].authorName, "Old");
+        // Everyone's list's title indexes hold what was published before them.
+        for (const bool byPopularity : {false, true})
+        {
+            ServerStore::MazeQuery search = latest;
+            search.byPopularity = byPopularity;
+            search.search = mazes[0].title.substr(0, 3);
+            EXPECT_EQ(store.Mazes(search).size(), 1u) << search.search;
+        }
         ASSERT_TRUE(store.SaveMaze("new-maze", 1, "{}", "New", 200));
         // The indexes of later versions are there too.
         for (const std::string& plan : store.MazeCountPlans(1))
@@ -456,12 +589,16 @@ TEST_P(GameStoreOnBoth, EveryListShapeAtAHundredThousandMazesReadsAnIndex)
             }
             else
             {
-                // A search of few matches reads them from the title index, then their rows by id.
+                // A search of few matches of an author's list reads them from the title index, then their
+                // rows by id; one of everyone's list reads that list's title index in its order.
                 const bool rare = query.search == "rare gem";
-                EXPECT_NE(plan.find(rare ? "SEARCH mazes USING INTEGER PRIMARY KEY" : "USING INDEX"), std::string::npos) << name;
+                const bool placed = !query.search.empty() && shape.author == 0;
+                EXPECT_NE(plan.find(placed ? "VIRTUAL TABLE INDEX" : rare ? "SEARCH mazes USING INTEGER PRIMARY KEY" : "USING INDEX"),
+                          std::string::npos) << name;
                 EXPECT_EQ(plan.find("SCAN mazes\n"), std::string::npos) << name;
                 EXPECT_EQ(plan.find("LIST SUBQUERY"), std::string::npos) << name;
-                if (query.search != "rare gem")
+                // Everyone's search sorts only its page.
+                if (query.search != "rare gem" && !placed)
                 {
                     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << name;
                 }

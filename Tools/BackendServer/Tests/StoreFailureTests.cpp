@@ -284,12 +284,20 @@ TEST(BackendStoreFailures, EveryEventWhoseCommitFailsIsAnsweredAnErrorAndLeavesN
     const std::string before = Rows(options.databaseFile);
     const std::size_t logged = log.Size();
     CommitRefusals::refusing = true;
+    std::size_t writing = 0;
     for (const GE::Event* event : GE::kAll)
     {
         SCOPED_TRACE(std::string(event->key));
         const auto row = kEveryEvent.find(event->key);
         ASSERT_NE(row, kEveryEvent.end()) << "every kind of event has a row";
         const Value answer = send(row->second.sender, event->key, row->second.attributes);
+        // An event that only reads commits nothing, so nothing of it can be refused.
+        if (GameServer::ReadsOnly(event->key))
+        {
+            EXPECT_TRUE(Done(answer)) << BackendJson::Write(answer);
+            continue;
+        }
+        ++writing;
         EXPECT_TRUE(NotStored(answer)) << BackendJson::Write(answer);
     }
     EXPECT_EQ(log.From(logged, "money of "), std::vector<std::string>{}) << "no money line of a change not kept";
@@ -308,7 +316,7 @@ TEST(BackendStoreFailures, EveryEventWhoseCommitFailsIsAnsweredAnErrorAndLeavesN
     CommitRefusals::refusing = false;
     EXPECT_EQ(Rows(options.databaseFile), before) << "nothing of an event that was not stored is kept";
     const std::vector<std::string> lines = log.NotStoredFrom(logged);
-    EXPECT_EQ(lines.size(), std::size(GE::kAll)) << "one line an event";
+    EXPECT_EQ(lines.size(), writing) << "one line an event that writes";
     for (const std::string& line : lines)
         EXPECT_NE(line.find("cannot commit: "), std::string::npos) << line;
 
@@ -472,8 +480,9 @@ TEST(BackendStoreFailures, AnUploadWhoseCommitFailsKeepsItsSlot)
     server.Stop();
 }
 
-// Another process holds the write lock past the server's wait: the events fail as they wait (the
-// lock is held until their answers came, so no timing decides it), and nothing of them is stored.
+// Another process holds the write lock past the server's wait: the events that write fail as they
+// wait (the lock is held until their answers came, so no timing decides it), and nothing of them is
+// stored; one that only reads waits for no one.
 TEST(BackendStoreFailures, AnEventThatWaitsPastAnotherWritersLockIsAnsweredAnError)
 {
     Folder folder;
@@ -495,9 +504,11 @@ TEST(BackendStoreFailures, AnEventThatWaitsPastAnotherWritersLockIsAnsweredAnErr
     const std::size_t logged = log.Size();
     EXPECT_TRUE(NotStored(Event(*ann.client, "SaveMoney", R"({"money":870})")));
     EXPECT_TRUE(NotStored(Event(*ann.client, "SaveMaze", R"({"maze":{"mazeId":"later","title":"Later","width":1,"height":1}})")));
-    EXPECT_TRUE(NotStored(Event(*ann.client, "GetMazes", R"({"publishedOnly":"1"})")));
+    // A read waits for no writer: it is answered from the last commit while the lock is held.
+    const Value list = Event(*ann.client, "GetMazes", R"({"publishedOnly":"1"})");
+    EXPECT_TRUE(Done(list)) << BackendJson::Write(list);
     const std::vector<std::string> lines = log.NotStoredFrom(logged);
-    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.size(), 2u);
     for (const std::string& line : lines)
         EXPECT_NE(line.find("database is locked"), std::string::npos) << line;
     EXPECT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);

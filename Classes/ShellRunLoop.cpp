@@ -52,6 +52,11 @@ void ShellRunLoop::SetTimerPaused(int timer, bool paused)
     t.paused = paused;
 }
 
+void ShellRunLoop::SetTimerDue(int timer, uint64_t due)
+{
+    m_Timers[size_t(timer)].due = due;
+}
+
 void ShellRunLoop::SetEventSource(std::function<void()> poll, int fd)
 {
     m_Poll = std::move(poll);
@@ -126,6 +131,7 @@ void ShellRunLoop::Run()
 DisplayLink::DisplayLink(ShellRunLoop& loop, int frameInterval, std::function<void()> frame)
     : m_Loop(loop), m_Frame(std::move(frame)), m_Interval(frameInterval < 1 ? 1 : frameInterval)
 {
+    m_Origin = m_Loop.Clock().Now();
     m_Timer = m_Loop.AddTimer(kRefreshNanoseconds * uint64_t(m_Interval), [this] { Tick(); });
 }
 
@@ -138,9 +144,15 @@ void DisplayLink::SetFrameInterval(int frameInterval)
 void DisplayLink::Tick()
 {
     ++m_Ticks;
+    // the timer's next due time, as its firing set it
+    const uint64_t next = m_Loop.TimerDue(m_Timer);
     m_Loop.SetTimerPaused(m_Timer, true);
-    m_Loop.Defer([this] {
+    m_Loop.Defer([this, next] {
         m_Frame();
         m_Loop.SetTimerPaused(m_Timer, false);
+        const uint64_t now = m_Loop.Clock().Now();
+        // Late: the next refresh, then the interval from there.
+        if (now >= next)
+            m_Loop.SetTimerDue(m_Timer, m_Origin + ((now - m_Origin) / kRefreshNanoseconds + 1) * kRefreshNanoseconds);
     });
 }

@@ -55,6 +55,9 @@ public:
     void SetTimerPeriod(int timer, uint64_t periodNanoseconds);
     // A paused timer does not fire; resumed, it is due a period after the resume.
     void SetTimerPaused(int timer, bool paused);
+    // The timer's next due time; setting it moves only that one firing, its period stays.
+    uint64_t TimerDue(int timer) const { return m_Timers[size_t(timer)].due; }
+    void SetTimerDue(int timer, uint64_t due);
     // Called on every pass before waiting (the window's events); the descriptor wakes the wait.
     void SetEventSource(std::function<void()> poll, int fd);
     // Work for the time between frames: called before a wait for a timer when at least kIdleNanoseconds
@@ -88,7 +91,9 @@ private:
 
 // Fires at a whole number of refreshes of a 60 Hz display. A tick pauses the link and defers the frame
 // to the run loop; the link resumes once the frame has run, so at most one frame is ever queued and a
-// slow frame lowers the rate instead of piling frames up.
+// slow frame lowers the rate instead of piling frames up. A frame that ran past the next tick is followed
+// at the display's next refresh, as a swap waits for the next vertical blank: it costs the refreshes it
+// took, not a whole interval more.
 class DisplayLink
 {
 public:
@@ -106,5 +111,7 @@ private:
     std::function<void()> m_Frame;
     int m_Timer = -1;
     int m_Interval = 1;
+    // when the link started: its refreshes come at whole refreshes from there
+    uint64_t m_Origin = 0;
     int m_Ticks = 0;
 };

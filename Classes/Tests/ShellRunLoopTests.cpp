@@ -62,6 +62,16 @@ TEST(ShellPacing, ASlowFrameLowersTheRateInsteadOfPilingFramesUp)
     EXPECT_EQ(second.ticks, second.frames + 1);
 }
 
+// A frame a little longer than its beat is followed at the next refresh, as a swap that missed its
+// vertical blank shows at the next one: at 30 a second each 34 ms frame takes three refreshes (20 a
+// second), not its own length and a whole beat more (15).
+TEST(ShellPacing, AFrameJustPastItsBeatCostsTheRefreshesItTook)
+{
+    const PacedSecond second = RunOneVirtualSecond(30, 34000000ull);
+    EXPECT_EQ(second.frames, 20);
+    EXPECT_EQ(second.ticks, second.frames + 1);
+}
+
 TEST(ShellRunLoop, DeferredCallsRunOnTheNextPassInOrder)
 {
     VirtualShellClock clock;

@@ -286,7 +286,8 @@ bool SpriteRenderer::GetOpaqueCover(OpaqueCover& cover)
     if (data == nullptr || data->opaqueIndices.empty() || (PackedColor(IsActiveColorSpaceLinear()) >> 24) != 255u)
         return false;
     const Texture2D* texture = data->texture;
-    if (texture == nullptr || texture->HasMipMaps() || texture->GetUploadCount() > 1)
+    if (texture == nullptr || texture->HasMipMaps() || texture->GetUploadCount() > 1 ||
+        texture->GetWrapMode() != data->opaqueInsideWrapMode)
         return false;
     const TextureFormat format = texture->GetTextureFormat();
     if (format != RGBA32 && format != ARGB32 && format != BGRA32)

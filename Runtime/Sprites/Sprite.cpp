@@ -125,6 +125,9 @@ void Sprite::BuildOpaqueInside(const uint8_t* pixels, int width, int height)
     inside.meshIndices = &m_RD.indices;
     inside.outVertices = &m_RD.opaqueVertices;
     inside.outIndices = &m_RD.opaqueIndices;
+    const Texture2D* texture = m_RD.texture;
+    inside.wrapMode = texture != nullptr ? texture->GetWrapMode() : -1;
+    m_RD.opaqueInsideWrapMode = inside.wrapMode;
     BuildSpriteOpaqueInside(pixels, width, height, inside);
 }
 

@@ -36,6 +36,8 @@ struct SpriteRenderData
     std::vector<SpriteVertex> opaqueVertices;
     std::vector<uint16_t> opaqueIndices;
     bool opaqueInsideKnown = false;
+    // the texture's wrap mode the inside read its outer texels by: another one makes it unknown
+    int opaqueInsideWrapMode = -1;
     bool uvDirty = true;
     // The CPU fence of the last batch that read these vertices and indices (run time only, never saved):
     // with a render thread, whoever changes them waits on it first.

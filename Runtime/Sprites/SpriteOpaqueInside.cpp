@@ -110,38 +110,60 @@ void BuildSpriteOpaqueInside(const uint8_t* pixels, int textureWidth, int textur
     const int w = x1 - x0, h = y1 - y0;
     if (w < 3 || h < 3)
         return;
-    auto opaque = [&](int x, int y) { return pixels[(size_t(y0 + y) * size_t(textureWidth) + size_t(x0 + x)) * 4 + 3] == 255; };
+    // A texel as a bilinear sample reads it, (x, y) from the rectangle's corner: the texture's own beside
+    // the rectangle, and past the texture's edge the one its wrap mode reads.
+    auto opaque = [&](int x, int y) {
+        int tx = x0 + x, ty = y0 + y;
+        if (tx < 0 || tx >= textureWidth || ty < 0 || ty >= textureHeight)
+        {
+            if (request.wrapMode == kSpriteTextureClamp)
+                tx = std::clamp(tx, 0, textureWidth - 1), ty = std::clamp(ty, 0, textureHeight - 1);
+            else if (request.wrapMode == kSpriteTextureRepeat)
+                tx = (tx % textureWidth + textureWidth) % textureWidth, ty = (ty % textureHeight + textureHeight) % textureHeight;
+            else
+                return false;
+        }
+        return pixels[(size_t(ty) * size_t(textureWidth) + size_t(tx)) * 4 + 3] == 255;
+    };
 
-    // Texels whose 3 x 3 neighbourhood inside the rectangle is opaque: a bilinear sample within half a
-    // texel of such a texel reads none but them.
+    // Texels whose 3 x 3 neighbourhood is opaque: a bilinear sample within half a texel of such a texel
+    // reads none but them. The rectangle's outer texels count too, by what lies beside them.
     std::vector<uint8_t> cells(size_t(w) * size_t(h), 0);
-    std::vector<uint8_t> rowOpaque(size_t(w) * size_t(h));
+    const int stride = w + 2;
+    std::vector<uint8_t> rowOpaque(size_t(stride) * size_t(h + 2));
+    for (int y = -1; y <= h; ++y)
+        for (int x = -1; x <= w; ++x)
+            rowOpaque[size_t(y + 1) * size_t(stride) + size_t(x + 1)] = opaque(x, y) ? 1 : 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            rowOpaque[size_t(y) * size_t(w) + size_t(x)] = opaque(x, y) ? 1 : 0;
-    for (int y = 1; y + 1 < h; ++y)
-        for (int x = 1; x + 1 < w; ++x)
         {
             bool all = true;
-            for (int dy = -1; dy <= 1 && all; ++dy)
-                for (int dx = -1; dx <= 1 && all; ++dx)
-                    all = rowOpaque[size_t(y + dy) * size_t(w) + size_t(x + dx)] != 0;
+            for (int dy = 0; dy <= 2 && all; ++dy)
+                for (int dx = 0; dx <= 2 && all; ++dx)
+                    all = rowOpaque[size_t(y + dy) * size_t(stride) + size_t(x + dx)] != 0;
             cells[size_t(y) * size_t(w) + size_t(x)] = all ? 1 : 0;
         }
 
     // ... and which the mesh covers with a margin: no outline edge comes near the texel and its centre
-    // is inside (an odd number of outline edges to its right).
+    // is inside (an odd number of outline edges to its right). An edge along the rectangle's own side
+    // has the mesh on the texel's side only: it bounds the texels beside it without cutting them.
     const std::vector<Edge> edges = BoundaryEdges(request);
     const float margin = 1.0f / 64.0f;
+    const auto alongSide = [&](const Edge& e) {
+        const auto at = [margin](float a, float b, int side) {
+            return std::fabs(a - float(side)) < margin && std::fabs(b - float(side)) < margin;
+        };
+        return at(e.ax, e.bx, x0) || at(e.ax, e.bx, x1) || at(e.ay, e.by, y0) || at(e.ay, e.by, y1);
+    };
     std::vector<const Edge*> band;
-    for (int y = 1; y + 1 < h; ++y)
+    for (int y = 0; y < h; ++y)
     {
         const float by0 = float(y0 + y) - margin, by1 = float(y0 + y + 1) + margin;
         band.clear();
         for (const Edge& e : edges)
             if (std::max(e.ay, e.by) >= by0 && std::min(e.ay, e.by) <= by1)
                 band.push_back(&e);
-        for (int x = 1; x + 1 < w; ++x)
+        for (int x = 0; x < w; ++x)
         {
             uint8_t& cell = cells[size_t(y) * size_t(w) + size_t(x)];
             if (!cell)
@@ -151,7 +173,7 @@ void BuildSpriteOpaqueInside(const uint8_t* pixels, int textureWidth, int textur
             int crossings = 0;
             for (const Edge* e : band)
             {
-                if (SegmentMeetsBox(*e, bx0, by0, bx1, by1))
+                if (!alongSide(*e) && SegmentMeetsBox(*e, bx0, by0, bx1, by1))
                 {
                     crossings = -1;
                     break;

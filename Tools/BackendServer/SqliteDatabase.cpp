@@ -4,14 +4,14 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <cerrno>
-#include <cstring>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <map>
-#include <string_view>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -106,8 +106,9 @@ private:
         // nothing.
         sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
         sqlite3_busy_handler(db, &SqliteWriters::WaitBriefly, nullptr);
-        // After a restart that could not be made: the log's pages before the next try.
-        int retryAt = 0;
+        // After a restart that could not be made: the log's pages before the next try. And the last
+        // copy's reach: one that moved no further was held back by a reader, not outpaced by writers.
+        int retryAt = 0, lastLog = 0, lastCopied = 0;
         std::unique_lock lock(checkpointMutex);
         for (;;)
         {
@@ -121,8 +122,11 @@ private:
             const bool done = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK;
             if (log < retryAt - RestartPages / 2)
                 retryAt = 0; // started over since
+            const bool heldBack = log >= lastLog && copied <= lastCopied;
+            lastLog = log;
+            lastCopied = copied;
             if (done && bounded && log >= RestartPages && log >= retryAt &&
-                (log - copied <= CheckpointPages || log >= 2 * RestartPages))
+                (log - copied <= CheckpointPages || (log >= 2 * RestartPages && !heldBack)))
             {
                 // The rest, with the writers held: what they committed meanwhile, then the wait for
                 // the readers of it. Restart mode copies all or fails, and leaves the log to start over.

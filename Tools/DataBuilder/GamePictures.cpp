@@ -460,6 +460,33 @@ bool StoreAtlasAsRGBA32(Texture2D& atlas)
     return true;
 }
 
+namespace
+{
+// Each picture's outer texels copied once more round it, into the atlas's padding: a bilinear sample at
+// a picture's edge reads its own colours there, not the clear gap beside it, so pictures opaque to their
+// edges (floors, walls) draw opaque to their edges and tiles laid side by side show no seam of what is
+// behind them.
+bool ExtrudePictureEdges(Texture2D& atlas, const std::vector<Rectf>& rects, const std::vector<Texture2D*>& pictures)
+{
+    ImageReference image;
+    if (atlas.GetTextureFormat() != RGBA32 || !atlas.GetImageReference(&image, 0, 0))
+        return false;
+    const int width = atlas.GetWidth(), height = atlas.GetHeight();
+    uint8_t* data = image.GetImageData();
+    const auto texel = [&](int x, int y) { return data + size_t(y) * size_t(image.GetRowBytes()) + size_t(x) * 4; };
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+        const int x0 = int(std::lround(rects[i].x * float(width))), y0 = int(std::lround(rects[i].y * float(height)));
+        const int x1 = x0 + pictures[i]->GetWidth(), y1 = y0 + pictures[i]->GetHeight();
+        for (int y = std::max(0, y0 - 1); y <= std::min(height - 1, y1); ++y)
+            for (int x = std::max(0, x0 - 1); x <= std::min(width - 1, x1); ++x)
+                if (x < x0 || x >= x1 || y < y0 || y >= y1)
+                    std::memcpy(texel(x, y), texel(std::clamp(x, x0, x1 - 1), std::clamp(y, y0, y1 - 1)), 4);
+    }
+    return true;
+}
+} // namespace
+
 bool AddGamePictures(MadeObjects& made, DataFile& resources, ResourceManager& resourceManager, GameLevels& levels,
                      const GameSpriteNames& names)
 {
@@ -475,12 +502,14 @@ bool AddGamePictures(MadeObjects& made, DataFile& resources, ResourceManager& re
         atlas->InitTexture(4, 4, RGBA32, 0, 1);
         std::vector<Rectf> rects(ordered.size());
         if (!pictures.empty() && (!PackTextures(atlas, 4096, int(pictures.size()), pictures.data(), rects.data(), 2, false, false) ||
-                                  !StoreAtlasAsRGBA32(*atlas)))
+                                  !StoreAtlasAsRGBA32(*atlas) || !ExtrudePictureEdges(*atlas, rects, pictures)))
         {
             ZANTH_LOG_ERROR("The pictures of the atlas %s do not fit one texture", atlasName.c_str());
             return false;
         }
         atlas->SetFilterMode(kTexFilterBilinear);
+        // a sample past the atlas's edge reads the picture there, not the far side's
+        atlas->SetWrapMode(kTexWrapClamp);
         resources.Add(*atlas);
         std::vector<Sprite*> sprites;
         for (size_t i = 0; i < ordered.size(); ++i)

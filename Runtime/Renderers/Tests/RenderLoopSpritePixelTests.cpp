@@ -722,6 +722,63 @@ TEST_F(SpritePixels, ASpriteStoredAsFilesLayItOutLoadsAndDrawsWithAndWithoutAnIn
     EXPECT_NE(At(0.2f, -0.1f).r, 0) << "the disc is there";
 }
 
+// Tiles opaque to their edges, laid side by side over a ground that moves with the camera and differs in
+// every row: a move up or down shows no ground between them, so only the rows that came into view are
+// drawn again, and the picture is the one a full draw shows.
+TEST_F(SpritePixels, TilesOpaqueToTheirEdgesHideTheGroundBetweenThemWhenTheCameraMovesUp)
+{
+    auto picture = [&](int size, float perUnit, SpriteMeshType mesh, int wrap) {
+        Texture2D* texture = Make<Texture2D>();
+        texture->InitTexture(size, size, RGBA32, 0, 1);
+        std::vector<ColorRGBAf> texels(size_t(size * size));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                texels[size_t(y * size + x)] = ColorRGBAf(float(x) / float(size - 1), float(y) / float(size - 1), 0.4f, 1);
+        texture->SetPixels(0, 0, size, size, size * size, texels.data());
+        texture->GetSettings().m_WrapMode = wrap;
+        texture->Apply(false, false);
+        Sprite* sprite = Make<Sprite>();
+        sprite->Initialize(texture, Rectf(0, 0, float(size), float(size)), Vector2f(0.5f, 0.5f), perUnit, 0, mesh,
+                           Vector4f(0, 0, 0, 0));
+        sprite->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return sprite;
+    };
+    UseEngineClearShader();
+    Material* material = SpriteMaterial();
+    Camera& camera = MakeCamera();
+    camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+    // the ground: a texel a pixel, every row another colour
+    Transform& ground = MakeSprite(picture(64, 16, kSpriteMeshTypeFullRect, 1), material, Vector3f(0, 0, 5),
+                                   ColorRGBAf(1, 1, 1, 1), 0)
+                            .GetGameObject()
+                            .GetTransform();
+    // Three by three tiles of 4/3 units over the whole view, their edges between pixels' centres.
+    Sprite* tile = picture(32, 24, kSpriteMeshTypeTight, 1);
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            MakeSprite(tile, material, Vector3f(float(x) * 4 / 3, float(y) * 4 / 3, 1), ColorRGBAf(1, 1, 1, 1), 0);
+    auto place = [&](float y) {
+        camera.GetGameObject().GetTransform().SetPosition(Vector3f(0, y, -10));
+        ground.SetPosition(Vector3f(0, y, 5));
+    };
+    place(0);
+    DrawKeptFrame(camera);
+    EXPECT_TRUE(DrawKeptFrame(camera).kept);
+    for (const int dy : {-2, -3, 4})
+    {
+        SCOPED_TRACE(dy);
+        place(float(dy) / 16.0f);
+        const KeptFrameStats stats = DrawKeptFrame(camera);
+        EXPECT_TRUE(stats.kept);
+        EXPECT_TRUE(stats.scrolled);
+        EXPECT_LE(stats.redrawnPixels, int64_t(kTestWidth) * 8) << "a row of cells where the ground came into view";
+        const std::vector<Pixel> kept = ReadTestSurface();
+        EXPECT_EQ(CountDifferent(DrawnAsUsual(camera), kept), 0);
+        place(0);
+        DrawKeptFrame(camera);
+    }
+}
+
 TEST_F(SpritePixels, CountedOverdrawIsEachSpritesPixelsAndAKeptFramesRedrawAndCopy)
 {
     // One unit is 16 pixels: [24, 40) and [32, 48) across overlap in 8 columns; the third reaches past the

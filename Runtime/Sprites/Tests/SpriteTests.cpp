@@ -319,6 +319,62 @@ TEST_F(SpriteTest, SixteenBitAtlasesFollowTheDeviceFormats)
     EXPECT_EQ(RGBA4444, atlas->GetTextureFormat());
 }
 
+// The outer texels of a sprite's rectangle are opaque by what a sample there reads beside them: the
+// texture's own texels beside the rectangle, and past the texture's edge the ones its wrap mode gives.
+TEST_F(SpriteTest, TheOpaqueInsideReachesTheEdgesWhereTheSamplesThereReadOpaqueTexels)
+{
+    struct Case
+    {
+        const char* what;
+        int side;           // the texture's side, texels
+        bool frame;         // its outer ring of texels transparent
+        bool clearLeft;     // its left column transparent
+        int wrap;           // the texture's wrap mode
+        Rectf rect;         // the sprite's rectangle
+        int x0, y0, x1, y1; // the inside's bounds, texels (x0 == x1: none)
+    };
+    const Case cases[] = {
+        {"opaque to its edges, clamped", 32, false, false, kTexWrapClamp, Rectf(0, 0, 32, 32), 0, 0, 32, 32},
+        {"opaque to its edges, repeated", 32, false, false, kTexWrapRepeat, Rectf(0, 0, 32, 32), 0, 0, 32, 32},
+        {"inside an opaque texture", 34, false, false, kTexWrapClamp, Rectf(1, 1, 32, 32), 1, 1, 33, 33},
+        {"inside a transparent frame", 34, true, false, kTexWrapClamp, Rectf(1, 1, 32, 32), 2, 2, 32, 32},
+        {"clamped beside a clear column", 32, false, true, kTexWrapClamp, Rectf(0, 0, 32, 32), 2, 0, 32, 32},
+        {"repeated into a clear column", 32, false, true, kTexWrapRepeat, Rectf(0, 0, 32, 32), 2, 0, 31, 32},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> rgba(size_t(c.side) * size_t(c.side) * 4, 200);
+        for (int y = 0; y < c.side; ++y)
+            for (int x = 0; x < c.side; ++x)
+            {
+                const bool clear = (c.frame && (x == 0 || y == 0 || x == c.side - 1 || y == c.side - 1)) || (c.clearLeft && x == 0);
+                rgba[(size_t(y) * size_t(c.side) + size_t(x)) * 4 + 3] = clear ? 0 : 255;
+            }
+        Texture2D* texture = MakeTexture(c.side, c.side, &rgba);
+        texture->SetWrapMode(c.wrap);
+        Sprite* sprite = MakeSprite();
+        sprite->Initialize(texture, c.rect, Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeTight, Vector4f(0, 0, 0, 0));
+        const SpriteRenderData& rd = sprite->GetRenderData();
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1, texels = 0;
+        for (size_t r = 0; r + 3 < rd.opaqueVertices.size(); r += 4)
+        {
+            const Vector3f& a = rd.opaqueVertices[r].pos;
+            const Vector3f& b = rd.opaqueVertices[r + 3].pos;
+            const int ax = int(std::lround(rd.uvTransform.x * a.x + rd.uvTransform.y));
+            const int ay = int(std::lround(rd.uvTransform.z * a.y + rd.uvTransform.w));
+            const int bx = int(std::lround(rd.uvTransform.x * b.x + rd.uvTransform.y));
+            const int by = int(std::lround(rd.uvTransform.z * b.y + rd.uvTransform.w));
+            x0 = std::min(x0, ax), y0 = std::min(y0, ay), x1 = std::max(x1, bx), y1 = std::max(y1, by);
+            texels += (bx - ax) * (by - ay);
+        }
+        EXPECT_EQ(x0, c.x0) << c.what;
+        EXPECT_EQ(y0, c.y0) << c.what;
+        EXPECT_EQ(x1, c.x1) << c.what;
+        EXPECT_EQ(y1, c.y1) << c.what;
+        EXPECT_EQ(texels, (c.x1 - c.x0) * (c.y1 - c.y0)) << c.what << ": one rectangle, or ones that do not overlap";
+    }
+}
+
 TEST_F(SpriteTest, TheOpaqueInsideHoldsOnlyTexelsWhoseEveryNeighbourIsOpaqueAndSurvivesAFile)
 {
     // A ring, opaque, with one texel of alpha 254 in it.

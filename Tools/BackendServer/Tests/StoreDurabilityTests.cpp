@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -205,42 +206,77 @@ TEST(BackendStoreDurability, ABackupFinishesWhilePlayersWrite)
     EXPECT_FALSE(std::filesystem::exists(folder.File("pg.sqlite")));
 }
 
-// The log is cut back while the store runs: a reader that keeps an old snapshot lets it grow past its
-// cap, and once that reader is gone the next writes bring the file back within it.
-TEST(BackendStoreDurability, TheLogIsCutBackOnceNoReaderHoldsItsOldPages)
+// The log's upkeep never holds a write back behind a reader, nor on SQLite's own lock: beside a reader
+// that keeps an old snapshot, the store is written far past the log's bound, every write landing
+// though the store may not wait a moment for another process's lock (an emptying of the whole log
+// that took that lock and waited for the reader failed every write meanwhile). Once the reader ends,
+// writes go on, the log starts over and its file is cut back within the bound, and every maze reads
+// back as last written.
+TEST(BackendStoreDurability, WritesGoOnBesideAnOldReaderAndTheLogIsCutBackOnceItEnds)
 {
     Folder folder;
     const std::string database = folder.File("backend.sqlite");
     const std::string log = database + "-wal";
-    constexpr std::uintmax_t Cap = std::uintmax_t(16384) * 4096;
+    constexpr std::uintmax_t Cap = std::uintmax_t(64) << 20;
+    // Saves over a few mazes again and again, each time all of it anew: the log grows, the file does not.
+    constexpr int Mazes = 16;
     ServerStore store;
     std::string error;
-    ASSERT_TRUE(store.Open(database, &error, 2)) << error;
+    ASSERT_TRUE(store.Open(database, &error, 2, 0)) << error;
     std::optional<ServerStore::Player> author = store.CreatePlayer({}, {}, "Writer", "log-device");
     ASSERT_TRUE(author);
-    const std::string text = R"({"title":"Large","pad":")" + std::string(240000, 'x') + R"("})";
-    auto save = [&](int from, int to) {
-        for (int i = from; i < to; ++i)
-            ASSERT_TRUE(store.SaveMaze("m" + std::to_string(i), author->id, text, "Large", 1797465600 + i));
+    auto text = [](int round, std::size_t pad) {
+        return R"({"title":"Large","round":)" + std::to_string(round) + R"(,"pad":")" + std::string(pad, char('a' + round % 26)) + R"("})";
     };
-    save(0, 5);
+    int rounds = 0;
+    auto save = [&] {
+        const int round = rounds++;
+        return store.SaveMaze("m" + std::to_string(round % Mazes), author->id, text(round, 240000), "Large", 1797465600 + round);
+    };
+    for (int i = 0; i < Mazes; ++i)
+        ASSERT_TRUE(save());
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open(database.c_str(), &reader), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM mazes", nullptr, nullptr, nullptr), SQLITE_OK);
-    save(5, 330);
-    EXPECT_GT(std::filesystem::file_size(log), Cap) << "the reader's snapshot keeps the log";
-    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // Until the log is well past its bound, kept by the reader's snapshot.
+    std::promise<void> written;
+    int failures = 0;
+    std::thread writer([&] {
+        while (rounds < 4000 && std::filesystem::file_size(log) < Cap + (Cap >> 2))
+            failures += save() ? 0 : 1;
+        written.set_value();
+    });
+    // The bound only turns a write that waits for the reader into a failure rather than a hang.
+    const bool wrote = written.get_future().wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    EXPECT_TRUE(wrote) << "a write waited for the reader to end";
+    EXPECT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(reader);
-    // The emptying runs on a thread of its own: wait for it, without a clock in the check.
+    writer.join();
+    EXPECT_EQ(failures, 0) << "writes the log's upkeep held back";
+    EXPECT_GT(std::filesystem::file_size(log), Cap) << "the reader's snapshot keeps the log";
+
+    // The log starts over on a thread of its own, which commits wake: small new mazes, until it has.
+    int small = 0;
     bool cut = false;
-    for (int i = 0; i < 400 && !cut; ++i)
+    while (small < 2000 && !cut)
     {
-        save(330 + i, 331 + i);
+        ASSERT_TRUE(store.SaveMaze("s" + std::to_string(small), author->id, text(small, 10), "Small", 1));
+        ++small;
         cut = std::filesystem::file_size(log) <= Cap;
         if (!cut)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(cut) << std::filesystem::file_size(log) << " bytes of log";
+    auto holds = [&](const std::string& mazeId, int round) {
+        const std::optional<ServerStore::Maze> maze = store.MazeById(mazeId);
+        return maze && maze->json.find(R"("round":)" + std::to_string(round) + ",") != std::string::npos;
+    };
+    for (int round = rounds - Mazes; round < rounds; ++round)
+        EXPECT_TRUE(holds("m" + std::to_string(round % Mazes), round)) << "the last save of m" << round % Mazes;
+    for (int i = 0; i < small; ++i)
+        EXPECT_TRUE(holds("s" + std::to_string(i), i)) << "s" << i;
+    EXPECT_EQ(MazesIn(database), Mazes + small);
 }
 
 // A server that logs far more than a pipe holds (a refused frame is a line each) goes on answering

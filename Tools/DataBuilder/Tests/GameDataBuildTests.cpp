@@ -394,6 +394,52 @@ TEST_F(GameData, EveryAtlasListsTheSpritesTheCatalogueNamesWithTheirPictures)
     }
 }
 
+// A picture opaque to its edges (a floor, a wall) is opaque to its edges on the screen: its atlas clamps
+// and holds its edges' colours round it, so its opaque inside covers it whole and tiles laid side by side
+// hide what is behind their seams.
+TEST_F(GameData, PicturesOpaqueToTheirEdgesHaveOpaqueInsidesToTheirEdges)
+{
+    const GameSpriteNames names = CatalogueSpriteNames();
+    int whole = 0;
+    for (const auto& [atlas, expected] : names.atlases)
+    {
+        SCOPED_TRACE(atlas);
+        ZE::GameObject* prefab = LoadPrefab("Atlases/" + atlas);
+        ASSERT_NE(prefab, nullptr);
+        auto* store = prefab->GetComponent<Corlith::AtlasStore>();
+        ASSERT_TRUE(store != nullptr && store->sprites != nullptr);
+        for (int32_t i = 0; i < store->sprites->get_Length(); ++i)
+        {
+            auto* sprite = static_cast<::Sprite*>(ScriptingObjectToObject(store->sprites->At<ZE::Sprite*>(i)));
+            Texture2D* texture = sprite->GetRenderData().texture;
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->GetWrapMode(), int(kTexWrapClamp));
+            const Rectf rect = sprite->GetRect();
+            const int x0 = int(rect.x), y0 = int(rect.y), x1 = int(rect.x + rect.width), y1 = int(rect.y + rect.height);
+            const uint8_t* pixels = texture->GetRawImageData();
+            ASSERT_NE(pixels, nullptr);
+            const auto alpha = [&](int x, int y) { return pixels[(size_t(y) * size_t(texture->GetWidth()) + size_t(x)) * 4 + 3]; };
+            bool opaque = true;
+            for (int y = y0; y < y1 && opaque; ++y)
+                for (int x = x0; x < x1 && opaque; ++x)
+                    opaque = alpha(x, y) == 255;
+            if (!opaque)
+                continue;
+            const SpriteRenderData& rd = sprite->GetRenderData();
+            float ix0 = 1e9f, iy0 = 1e9f, ix1 = -1e9f, iy1 = -1e9f;
+            for (const SpriteVertex& v : rd.opaqueVertices)
+            {
+                const float x = rd.uvTransform.x * v.pos.x + rd.uvTransform.y, y = rd.uvTransform.z * v.pos.y + rd.uvTransform.w;
+                ix0 = std::min(ix0, x), iy0 = std::min(iy0, y), ix1 = std::max(ix1, x), iy1 = std::max(iy1, y);
+            }
+            EXPECT_TRUE(std::lround(ix0) == x0 && std::lround(iy0) == y0 && std::lround(ix1) == x1 && std::lround(iy1) == y1)
+                << sprite->GetName() << ": inside " << ix0 << "," << iy0 << " - " << ix1 << "," << iy1;
+            ++whole;
+        }
+    }
+    EXPECT_GT(whole, 4) << "the themes' floors and walls";
+}
+
 // Every name the screens and the play modes look up is found: the thumbnails through the catalogue's
 // own reader, the hero's frames and the look pictures under "Sprites/", each skin its own colours.
 TEST_F(GameData, EverySpriteTheGameAsksForIsInTheData)

@@ -235,7 +235,5 @@ void BM_ThreeRawFullScreenPasses(benchmark::State& state)
 }
 } // namespace
 
-// The processor time of the whole process, the rasteriser's threads with the caller: the frames' work,
-// steadier than their wall time on a shared machine, where the rasterisers wait for processors.
-BENCHMARK(BM_ThreeImageFiltersThroughTheCamera)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_ThreeRawFullScreenPasses)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ThreeImageFiltersThroughTheCamera)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeRawFullScreenPasses)->Unit(benchmark::kMillisecond);

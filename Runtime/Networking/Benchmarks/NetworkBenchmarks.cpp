@@ -21,17 +21,29 @@ constexpr int kBenchViews = 100;
 // A round that takes this many polls without an answer is a fault, reported instead of waited on.
 constexpr int kMaximumPolls = 2000000;
 
+// A server of the benchmark's views with one client joined that holds every view's initial state.
+bool StartViews(NetworkTestWorld& world, std::vector<GameObject*>& objects, RawPeer& client)
+{
+    world.manager.InitializeServer(2, 0, "127.0.0.1");
+    objects.assign(kBenchViews, nullptr);
+    for (int v = 0; v < kBenchViews; ++v)
+        world.MakeView(NetworkViewID::Allocated(uint32_t(v + 1)), kReliableDeltaCompressed, &objects[size_t(v)]);
+    if (!world.JoinAsClient(client))
+        return false;
+    world.AllowStateSend();
+    return world.RunUntil([&] { return client.Of(128).size() == kBenchViews; }, {&client});
+}
+
 void BM_ViewsSynchroniseTransforms(benchmark::State& state)
 {
     NetworkTestWorld world;
-    world.manager.InitializeServer(2, 0, "127.0.0.1");
-    std::vector<GameObject*> objects(kBenchViews);
-    for (int v = 0; v < kBenchViews; ++v)
-        world.MakeView(NetworkViewID::Allocated(uint32_t(v + 1)), kReliableDeltaCompressed, &objects[size_t(v)]);
+    std::vector<GameObject*> objects;
     RawPeer client;
-    world.JoinAsClient(client);
-    world.AllowStateSend();
-    world.RunUntil([&] { return client.Of(128).size() == kBenchViews; }, {&client});
+    if (!StartViews(world, objects, client))
+    {
+        state.SkipWithError("the client did not get the views' initial states");
+        return;
+    }
     size_t bytes = 0, frames = 0, engineFrames = 0;
     float step = 0;
     for (auto _ : state)
@@ -118,15 +130,9 @@ private:
 std::vector<ViewValues> EngineClientAfterFirstFrame()
 {
     NetworkTestWorld world;
-    world.manager.InitializeServer(2, 0, "127.0.0.1");
-    std::vector<GameObject*> objects(kBenchViews);
-    for (int v = 0; v < kBenchViews; ++v)
-        world.MakeView(NetworkViewID::Allocated(uint32_t(v + 1)), kReliableDeltaCompressed, &objects[size_t(v)]);
+    std::vector<GameObject*> objects;
     RawPeer client;
-    if (!world.JoinAsClient(client))
-        return {};
-    world.AllowStateSend();
-    if (!world.RunUntil([&] { return client.Of(128).size() == kBenchViews; }, {&client}))
+    if (!StartViews(world, objects, client))
         return {};
     for (GameObject* o : objects)
         o->GetTransform().SetLocalTRS(Quaternionf(0, 0, 0, 1), Vector3f(1, 0, 0), Vector3f(1, 1, 1));

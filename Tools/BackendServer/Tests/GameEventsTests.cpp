@@ -126,6 +126,17 @@ protected:
         return text;
     }
 
+    // A game event written as JSON ({A} and {B} the players' ids) sent by a client, and its answer: an
+    // empty object when it could not be read or had none.
+    Value Event(RawClient& client, const std::string& attributes)
+    {
+        std::optional<Value> request = BackendJson::Parse(WithIds(attributes));
+        EXPECT_TRUE(request) << attributes;
+        std::optional<Value> answer = client.Call("LogEventRequest", "event" + std::to_string(++m_events), request ? *request : Value::MakeObject());
+        EXPECT_TRUE(answer);
+        return answer ? *answer : Value::MakeObject();
+    }
+
     void Run(const std::vector<GameEventCase>& cases)
     {
         int n = 0;
@@ -177,6 +188,7 @@ protected:
     std::unique_ptr<BackendServer> m_server;
     std::unique_ptr<RawClient> m_a, m_b;
     GamePlayers m_players;
+    int m_events = 0;
 };
 
 double NumberAt(const Value& object, std::string_view key)
@@ -958,14 +970,7 @@ TEST_P(GameEventsServerTest, AMazeIsStoredAndSentInTheGamesForm)
 // read, on both stores (PostgreSQL would read it only up to a NUL: another player's maze or replay).
 TEST_P(GameEventsServerTest, AnIdWithAControlCharacterIsRefused)
 {
-    auto send = [&](RawClient& client, const std::string& attributes) {
-        std::optional<Value> request = BackendJson::Parse(WithIds(attributes));
-        EXPECT_TRUE(request) << attributes;
-        static int n = 0;
-        std::optional<Value> answer = client.Call("LogEventRequest", "nul" + std::to_string(++n), request ? *request : Value::MakeObject());
-        EXPECT_TRUE(answer);
-        return answer ? *answer : Value::MakeObject();
-    };
+    auto send = [&](RawClient& client, const std::string& attributes) { return Event(client, attributes); };
     // Bea's draft and replay, and Ann's published maze.
     ASSERT_FALSE(send(*m_b, R"({"eventKey":"SaveMaze","maze":{"mazeId":"hidden","title":"Mine","width":1,"height":1}})").Find("error"));
     ASSERT_FALSE(send(*m_a, R"({"eventKey":"SaveMaze","maze":{"mazeId":"open","title":"Open","width":1,"height":1}})").Find("error"));
@@ -1032,14 +1037,7 @@ TEST_P(GameEventsServerTest, AnIdWithAControlCharacterIsRefused)
 // test's own holds Bea's row uncommitted until Ann's insert waits on it).
 TEST_P(GameEventsServerTest, TwoPlayersSavingOneNewReplayIdAtOnceFindItTaken)
 {
-    auto send = [&](RawClient& client, const std::string& attributes) {
-        std::optional<Value> request = BackendJson::Parse(attributes);
-        EXPECT_TRUE(request) << attributes;
-        static int n = 0;
-        std::optional<Value> answer = client.Call("LogEventRequest", "race" + std::to_string(++n), request ? *request : Value::MakeObject());
-        EXPECT_TRUE(answer);
-        return answer ? *answer : Value::MakeObject();
-    };
+    auto send = [&](RawClient& client, const std::string& attributes) { return Event(client, attributes); };
     ASSERT_FALSE(send(*m_a, R"({"eventKey":"SaveMaze","maze":{"mazeId":"open","title":"Open","width":1,"height":1}})").Find("error"));
     ASSERT_FALSE(send(*m_a, R"({"eventKey":"PublishMaze","mazeId":"open"})").Find("error"));
     const std::size_t logged = LogLines().size();

@@ -1,6 +1,7 @@
 // The store's statements as the query planner runs them: every maze list reads one index in its
 // order, never the whole table or a sort of it. The store on both databases, and its schema's
 // versions.
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Tools/BackendServer/ServerStore.h"
 #include "Tools/BackendServer/Testing/PostgresServer.h"
 
@@ -25,7 +26,8 @@ namespace Zanth::GameStoreTests
 {
 TEST(GameStorePlans, MazeListsReadAnIndexInTheirOrder)
 {
-    const std::string file = (std::filesystem::temp_directory_path() / ("store-plans-" + std::to_string(getpid()) + ".sqlite")).string();
+    const TemporaryFolder folder;
+    const std::string file = folder / "store.sqlite";
     {
         ServerStore store;
         ASSERT_TRUE(store.Open(file, nullptr));
@@ -78,16 +80,14 @@ TEST(GameStorePlans, MazeListsReadAnIndexInTheirOrder)
     ServerStore::MazeQuery own;
     own.author = own.viewer = 7;
     EXPECT_EQ(again.Mazes(own).front().mazeId, "m9") << "same date: the newer first";
-    std::filesystem::remove(file);
-    std::filesystem::remove(file + "-wal");
-    std::filesystem::remove(file + "-shm");
 }
 
 // A title search of everyone's list reads the list's title index in the list's order, the viewer's own
 // drafts never listed; each answers the rows, in the order, that filtering the whole list gives.
 TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
 {
-    const std::string file = (std::filesystem::temp_directory_path() / ("store-search-" + std::to_string(getpid()) + ".sqlite")).string();
+    const TemporaryFolder folder;
+    const std::string file = folder / "store.sqlite";
     {
         ServerStore store;
         ASSERT_TRUE(store.Open(file, nullptr));
@@ -164,9 +164,6 @@ TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
                 EXPECT_EQ(ids(store.Mazes(query)), expected) << row.search << ", variant " << variant;
             }
     }
-    std::filesystem::remove(file);
-    std::filesystem::remove(file + "-wal");
-    std::filesystem::remove(file + "-shm");
 }
 
 // A search of everyone's list reads its matches in the list's order and stops at its page: wherever
@@ -175,7 +172,8 @@ TEST(GameStorePlans, ATitleSearchReadsItsMatchesNotTheWholeList)
 // played) hold "Zed".
 TEST(GameStorePlans, ASearchReadsNoMazeRowToTurnItAway)
 {
-    const std::string file = (std::filesystem::temp_directory_path() / ("store-walk-" + std::to_string(getpid()) + ".sqlite")).string();
+    const TemporaryFolder folder;
+    const std::string file = folder / "store.sqlite";
     {
         ServerStore store;
         ASSERT_TRUE(store.Open(file, nullptr));
@@ -236,16 +234,14 @@ TEST(GameStorePlans, ASearchReadsNoMazeRowToTurnItAway)
                 EXPECT_LT(store.MazesPagesRead(query), 150 + 12 * query.count + 4 * query.offset) << name << ", " << hits << " matches";
             }
     }
-    std::filesystem::remove(file);
-    std::filesystem::remove(file + "-wal");
-    std::filesystem::remove(file + "-shm");
 }
 
 // A read transaction reads the last commit while another thread holds the write transaction (and
 // with it the writers' turn), and a write inside it fails it and stores nothing.
 TEST(GameStoreReads, AReadRunsBesideTheWriterAndCannotWrite)
 {
-    const std::string file = (std::filesystem::temp_directory_path() / ("store-reads-" + std::to_string(getpid()) + ".sqlite")).string();
+    const TemporaryFolder folder;
+    const std::string file = folder / "store.sqlite";
     {
         ServerStore store;
         ASSERT_TRUE(store.Open(file, nullptr, 2));
@@ -284,32 +280,14 @@ TEST(GameStoreReads, AReadRunsBesideTheWriterAndCannotWrite)
         EXPECT_FALSE(store.MazeById("sneaked"));
         EXPECT_TRUE(store.SaveMaze("later", 8, "{}", "Later", 4)) << "the connection writes again";
     }
-    std::filesystem::remove(file);
-    std::filesystem::remove(file + "-wal");
-    std::filesystem::remove(file + "-shm");
 }
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "store-tests-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(m_path); }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 // A file of the schema from before it had versions: brought up to date, its rows kept, their
 // summary fields filled and its clear device ids hashed.
 TEST(GameStoreTokens, ATokenTheStoreCouldNotKeepIsNotHandedOut)
 {
-    TempFolder folder;
-    const std::string file = folder.File("store.sqlite");
+    TemporaryFolder folder;
+    const std::string file = folder / "store.sqlite";
     ServerStore store;
     std::string error;
     ASSERT_TRUE(store.Open(file, &error)) << error;
@@ -328,14 +306,14 @@ TEST(GameStoreTokens, ATokenTheStoreCouldNotKeepIsNotHandedOut)
 
 TEST(GameStoreSchema, AnOlderSchemaIsUpgradedAndANewerOneRefused)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     const std::filesystem::path data = std::filesystem::path(ZANTH_TEST_DATA_DIR);
-    std::filesystem::copy_file(data / "legacy.sqlite", folder.File("legacy.sqlite"));
-    std::filesystem::copy_file(data / "newer.sqlite", folder.File("newer.sqlite"));
+    std::filesystem::copy_file(data / "legacy.sqlite", folder / "legacy.sqlite");
+    std::filesystem::copy_file(data / "newer.sqlite", folder / "newer.sqlite");
     {
         ServerStore store;
         std::string error;
-        ASSERT_TRUE(store.Open(folder.File("legacy.sqlite"), &error)) << error;
+        ASSERT_TRUE(store.Open(folder / "legacy.sqlite", &error)) << error;
         EXPECT_EQ(store.StoredSchemaVersion(), ServerStore::SchemaVersion());
         std::optional<ServerStore::Player> player = store.PlayerByDevice("old-device");
         ASSERT_TRUE(player);
@@ -363,14 +341,14 @@ TEST(GameStoreSchema, AnOlderSchemaIsUpgradedAndANewerOneRefused)
         EXPECT_EQ(store.OwnMazeCounts(1).all, 2) << "the stored maze and the new one";
     }
     ServerStore again;
-    ASSERT_TRUE(again.Open(folder.File("legacy.sqlite"), nullptr)) << "a current schema opens as it is";
+    ASSERT_TRUE(again.Open(folder / "legacy.sqlite", nullptr)) << "a current schema opens as it is";
     ServerStore::MazeQuery own;
     own.author = own.viewer = 1;
     EXPECT_EQ(again.Mazes(own).front().mazeId, "new-maze") << "the order counter follows the stored rows";
 
     ServerStore newer;
     std::string error;
-    EXPECT_FALSE(newer.Open(folder.File("newer.sqlite"), &error));
+    EXPECT_FALSE(newer.Open(folder / "newer.sqlite", &error));
     EXPECT_NE(error.find("newer than this server"), std::string::npos) << error;
 }
 
@@ -380,7 +358,7 @@ class GameStoreOnBoth : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        std::string database = m_folder.File("store.sqlite");
+        std::string database = m_folder / "store.sqlite";
         if (GetParam())
         {
             Testing::PostgresServer& postgres = Testing::PostgresServer::Shared();
@@ -416,7 +394,7 @@ protected:
         sqlite3_close(db);
     }
 
-    TempFolder m_folder;
+    TemporaryFolder m_folder;
     ServerStore m_store;
     std::string m_database;
 };
